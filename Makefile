@@ -1,0 +1,40 @@
+# make demo  - build, then run the main job on the bundled sample disc
+# make check - build with the sanitizers, then run every test under a private Xvfb
+# make fuzz  - build the libFuzzer targets with clang (build/fuzz)
+# make bench - build, then run the benchmarks
+
+JOBS ?= $(shell nproc)
+BUILD := build
+CHECK := build/check
+FUZZ := build/fuzz
+
+.PHONY: all deps build demo check check-build fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	scripts/demo $(BUILD)
+
+check-build: deps
+	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Debug -DQEN_SANITIZE=ON -DQEN_WERROR=ON -DQEN_BENCH=OFF
+	cmake --build $(CHECK) -j $(JOBS)
+
+check: check-build
+	scripts/with-xvfb ctest --test-dir $(CHECK) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+
+bench: build
+	scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf build

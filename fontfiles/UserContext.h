@@ -1,0 +1,34 @@
+// Who the program runs as, and where the system directories it reads and
+// changes are. Everything that depends on the effective user or on a fixed
+// system path asks here, so that tests can point all of it at a temporary
+// tree and never touch this machine's /usr, /var/tmp or real home.
+#ifndef FONTFILES_USERCONTEXT_H
+#define FONTFILES_USERCONTEXT_H
+
+#include <string>
+#include <sys/types.h>
+
+struct UserContext {
+    uid_t euid;                  // effective user id (0 is root)
+    std::string home;            // home directory of the effective user
+    std::string usrPsres;        // the old resource directory, "/usr/psres"
+    std::string sharePsres;      // the recommended one, "/usr/share/psres"
+    std::string legacyX11;       // the OpenWindows directory, "/usr/openwin/lib/X11"
+    std::string rootPerUserBase; // where root's per-user directories live, "/var/tmp"
+};
+
+// The context of this process. Read once from the system; in a test process,
+// two environment variables the users never see redirect it:
+//   VOREL_TEST_ROOT  prefixes every system path above (and is the base of
+//                    root's per-user directories);
+//   VOREL_TEST_EUID  the effective user id to act as.
+// With either set, the home directory is $HOME rather than the password entry.
+const UserContext& GetUserContext();
+
+// Replaces the context for the rest of the process (unit tests).
+void SetUserContext(const UserContext& context);
+
+// Drops a replaced context, so the next GetUserContext reads it again.
+void ResetUserContext();
+
+#endif
