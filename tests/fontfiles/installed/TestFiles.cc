@@ -23,7 +23,7 @@ TempDir::TempDir(const char* tag)
 
 TempDir::~TempDir()
 {
-    std::string command = "rm -rf '" + path_ + "'";
+    std::string command = "rm -rf " + Sh(path_);
     if (system(command.c_str()) != 0)
         fprintf(stderr, "could not remove %s\n", path_.c_str());
 }
@@ -53,7 +53,7 @@ std::vector<std::string> UrwFontNames()
 void WriteUrwPfa(const std::string& fontName, const std::string& path)
 {
     int status = 0;
-    std::string out = RunCommand("t1ascii '" + UrwPfb(fontName) + "' '" + path + "'", &status);
+    std::string out = RunCommand("t1ascii " + Sh(UrwPfb(fontName)) + " " + Sh(path), &status);
     ASSERT_EQ(status, 0) << out;
 }
 
@@ -97,6 +97,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+std::string Sh(const std::string& word)
+{
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string RunCommand(const std::string& command, int* status)
 {
     std::string output;
@@ -111,4 +119,32 @@ std::string RunCommand(const std::string& command, int* status)
     if (status)
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return output;
+}
+
+const std::string& MakepsresBinDir()
+{
+    static TempDir dir("bin");
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const char* tool = getenv("MAKEPSRES_TOOL");
+        if (!tool) {
+            ADD_FAILURE() << "MAKEPSRES_TOOL is not set";
+            tool = "/nonexistent";
+        }
+        for (const char* name : {"makepsres", "mkpsres"}) {
+            if (symlink(tool, (dir / name).c_str()) != 0)
+                ADD_FAILURE() << "symlink " << name;
+        }
+    }
+    return dir.path();
+}
+
+void PutMakepsresOnPath()
+{
+    const char* old = getenv("PATH");
+    std::string bin = MakepsresBinDir();
+    if (old && std::string(old).compare(0, bin.size() + 1, bin + ":") == 0)
+        return;
+    setenv("PATH", (bin + ":" + (old ? old : "/usr/bin:/bin")).c_str(), 1);
 }

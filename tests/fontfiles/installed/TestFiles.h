@@ -37,7 +37,18 @@ std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
 
+// A word for a test's own shell command lines, in single quotes.
+std::string Sh(const std::string& word);
+
 // Runs a shell command line; its standard output and error together.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
+// A directory holding the makepsres stand-in under both its names
+// (makepsres, mkpsres), made once per test process.
+const std::string& MakepsresBinDir();
+
+// Puts that directory first on PATH, as the installers' users have it.
+void PutMakepsresOnPath();
+
 #endif
+
