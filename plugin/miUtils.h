@@ -1,0 +1,14 @@
+/*
+ * String and geometry helpers shared by the plug-in's modules.
+ */
+#ifndef NETLACE_MIUTILS_H
+#define NETLACE_MIUTILS_H
+
+#include "PIHost.h"
+
+char *miCopyStr(const char *text);
+ASBool miStrncpy(char *out, const char *text, uint32_t size);
+void miIfNotNullFree(void *block);
+void miSubstituteDots(char *text);
+
+#endif
