@@ -291,8 +291,8 @@ enum {
   kFolioViewHFTSize = 184
 };
 
-/* Alert icon codes and the most buttons an alert has. */
-enum { kFVIconNone = 0, kFVIconError = 1, kFVIconNote = 2, kFVIconCaution = 3 };
+/* Alert icon codes. */
+enum { kFVIconNone = 0, kFVIconError = 1, kFVIconCaution = 2, kFVIconNote = 3 };
 
 /* The busy cursor that long operations show. */
 #define kFVBusyCursor 1112

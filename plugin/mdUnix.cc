@@ -3,6 +3,7 @@
 
 #include "mdUnix.h"
 
+#include "PIMain.h"
 #include "miUtils.h"
 
 FVCursor mdGetCursor(int32_t) { return 0; }
@@ -23,6 +24,24 @@ void mdGetSavedDriverName(char *buffer, uint32_t size) {
   miStrncpy(buffer, gData != NULL && gData->driverName != NULL ? gData->driverName : "", size);
 }
 
-const char *mdGetSavedAppSpecification(ASBool) {
+const char *mdGetSavedAppSpecification(ASBool ask) {
+  if (gData != NULL && gData->browserPath != NULL && gData->browserPath[0] != '\0')
+    return gData->browserPath;
+  if (ask && mdAlert(kMDIconCaution, kMDAlertYesNo, kMDStrErrorCantFindDriver) == kMDReplyYes)
+    mdPrefs();
   return gData != NULL ? gData->browserPath : NULL;
 }
+
+void *mdBeginWebProgress(void) {
+  FVNote("Netlace: no web progress on this platform");
+  return NULL;
+}
+
+ASBool mdUpdateWebProgress(void *, int32_t, int32_t, int32_t) {
+  FVNote("Netlace: web progress update without a progress window");
+  return true;
+}
+
+void mdEndWebProgress(void *) { FVNote("Netlace: web progress end without a progress window"); }
+
+ASBool mdWebProgressDidCancel(void *) { return false; }

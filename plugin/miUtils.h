@@ -11,4 +11,8 @@ ASBool miStrncpy(char *out, const char *text, uint32_t size);
 void miIfNotNullFree(void *block);
 void miSubstituteDots(char *text);
 
+void FixedQuadToEnclosingRect(const FixedQuad *quad, FixedRect *rect);
+void FixedRectUnion(FixedRect *out, const FixedRect *a, const FixedRect *b);
+void PDWordGetUnionRect(PDWord word, FixedRect *rect);
+
 #endif

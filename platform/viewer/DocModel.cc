@@ -274,15 +274,16 @@ PDAction PDActionNew(PDDoc doc, ASAtom type) {
   return action;
 }
 
-VobObj PDActionGetVobObj(PDAction action) {
-  Need(action, kVobDict);
-  return action;
-}
-
-PDAction PDActionFromVobObj(VobObj obj) {
-  Need(obj, kVobDict);
+// Actions and annotations are their objects; any object will do here and
+// the plug-in checks the type.
+VobObj Valid(VobObj obj) {
+  if (Docs().object(obj) == nullptr) Host().raise(kBadObject);
   return obj;
 }
+
+VobObj PDActionGetVobObj(PDAction action) { return Valid(action); }
+
+PDAction PDActionFromVobObj(VobObj obj) { return Valid(obj); }
 
 ASAtom PDAnnotGetSubtype(PDAnnot annot) {
   Need(annot, kVobDict);
@@ -294,10 +295,7 @@ void PDAnnotGetRect(PDAnnot annot, FixedRect *rect) { *rect = Need(annot, kVobDi
 
 ASBool PDAnnotEqual(PDAnnot a, PDAnnot b) { return a.id == b.id && a.gen == b.gen; }
 
-VobObj PDAnnotGetVobObj(PDAnnot annot) {
-  Need(annot, kVobDict);
-  return annot;
-}
+VobObj PDAnnotGetVobObj(PDAnnot annot) { return Valid(annot); }
 
 void PDLinkAnnotSetBorder(PDAnnot link, const PDLinkBorder *border) {
   VobObject *o = Need(link, kVobDict);
