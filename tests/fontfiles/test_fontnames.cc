@@ -35,6 +35,19 @@ TEST(FontNames, UrwFontsGiveTheFontNamesOfTheirAfmFiles)
     }
 }
 
+TEST(FontNames, TheScannerListsEveryUrwFontUnderItsAfmFontName)
+{
+    FontFileEntry* list = GetFontNamesFromFiles(kUrwPfbDir, nullptr, SCAN_BINARY);
+    size_t count = 0;
+    for (FontFileEntry* e = list; e; e = e->next, ++count) {
+        std::string stem = std::filesystem::path(e->path).stem();
+        EXPECT_EQ(e->kind, FONTFILE_PFB);
+        EXPECT_EQ(e->fontName, AfmFontName(std::string(kUrwAfmDir) + "/" + stem + ".afm"));
+    }
+    EXPECT_EQ(count, 35u);
+    FreeFontFileList(list);
+}
+
 TEST(FontNames, Matcher)
 {
     struct { const char* text; const char* name; } cases[] = {
