@@ -54,19 +54,28 @@ void Application::setToolkit(Widget shell, XtAppContext context)
     installDestroyHandler();
 }
 
+// Main windows first, then message windows, each in registration order.
+// Over copies: a visited window may create or destroy other windows.
+template <class MainVisit, class MsgVisit>
+void Application::visitWindows(MainVisit visitMain, MsgVisit visitMsg)
+{
+    for (MainWindow* window : std::vector<MainWindow*>(_windows))
+        visitMain(window);
+    for (MsgWindow* window : std::vector<MsgWindow*>(_msgWindows))
+        visitMsg(window);
+}
+
 void Application::initializeWindows()
 {
-    // Copies: a window's initialize may create or destroy other windows.
-    std::vector<MainWindow*> windows = _windows;
-    for (MainWindow* window : windows) {
-        window->initialize();
-        window->manage();
-    }
-    std::vector<MsgWindow*> msgWindows = _msgWindows;
-    for (MsgWindow* window : msgWindows) {
-        window->initialize(_w);
-        window->manage();
-    }
+    visitWindows(
+        [](MainWindow* w) {
+            w->initialize();
+            w->manage();
+        },
+        [this](MsgWindow* w) {
+            w->initialize(_w);
+            w->manage();
+        });
 }
 
 void Application::handleEvents()
@@ -110,26 +119,17 @@ void Application::exitWhenNoWindows()
 
 void Application::manage()
 {
-    for (MainWindow* window : std::vector<MainWindow*>(_windows))
-        window->manage();
-    for (MsgWindow* window : std::vector<MsgWindow*>(_msgWindows))
-        window->manage();
+    visitWindows([](MainWindow* w) { w->manage(); }, [](MsgWindow* w) { w->manage(); });
 }
 
 void Application::unmanage()
 {
-    for (MainWindow* window : std::vector<MainWindow*>(_windows))
-        window->unmanage();
-    for (MsgWindow* window : std::vector<MsgWindow*>(_msgWindows))
-        window->unmanage();
+    visitWindows([](MainWindow* w) { w->unmanage(); }, [](MsgWindow* w) { w->unmanage(); });
 }
 
 void Application::iconify()
 {
-    for (MainWindow* window : std::vector<MainWindow*>(_windows))
-        window->iconify();
-    for (MsgWindow* window : std::vector<MsgWindow*>(_msgWindows))
-        window->iconify();
+    visitWindows([](MainWindow* w) { w->iconify(); }, [](MsgWindow* w) { w->iconify(); });
 }
 
 void Application::exitProgram(int status)
@@ -143,9 +143,4 @@ void Application::exitProgram(int status)
 void Application::guardExit()
 {
     std::atexit(noteExit);
-}
-
-bool Application::exiting()
-{
-    return exitStarted;
 }

@@ -39,7 +39,6 @@ class Application : public UIComponent {
     // exitProgram; main calls it before start-up, so it runs ahead of the
     // destructors of objects built during static initialisation.
     static void guardExit();
-    static bool exiting();
 
   protected:
     // For a replacement of initialize: the shell it made and its context.
@@ -51,6 +50,8 @@ class Application : public UIComponent {
 
   private:
     void exitWhenNoWindows();
+    template <class MainVisit, class MsgVisit>
+    void visitWindows(MainVisit visitMain, MsgVisit visitMsg);
 
     std::string _applicationClass;
     std::vector<MainWindow*> _windows;

@@ -56,20 +56,27 @@ void Cmd::undo()
 
 void Cmd::activate()
 {
-    for (CmdInterface* ci : _interfaces)
-        if (ci)
-            ci->activate();
-    _previouslyActive = _active;
-    _active = 1;
+    setActive(1);
 }
 
 void Cmd::deactivate()
 {
-    for (CmdInterface* ci : _interfaces)
-        if (ci)
+    setActive(0);
+}
+
+// Every interface hears every change, even one to the state it already has.
+void Cmd::setActive(int active)
+{
+    for (CmdInterface* ci : _interfaces) {
+        if (!ci)
+            continue;
+        if (active)
+            ci->activate();
+        else
             ci->deactivate();
+    }
     _previouslyActive = _active;
-    _active = 0;
+    _active = active;
 }
 
 void Cmd::revert()

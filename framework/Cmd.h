@@ -39,6 +39,8 @@ class Cmd {
     static Cmd* _lastCmd;
 
   private:
+    void setActive(int active);
+
     std::string _name;
     int _active;
     int _previouslyActive;

@@ -94,28 +94,29 @@ Widget DialogManager::showDialog(Widget dialog, void* clientData, DialogCallback
     return dialog;
 }
 
+void DialogManager::answer(Widget dialog, DialogCallbackData* data, DialogCallback callback)
+{
+    if (callback)
+        callback(data->clientData());
+    data->dialogManager()->cleanup(dialog, data);
+}
+
 void DialogManager::okCallback(Widget w, XtPointer clientData, XtPointer)
 {
     auto* data = static_cast<DialogCallbackData*>(clientData);
-    if (data->ok())
-        data->ok()(data->clientData());
-    data->dialogManager()->cleanup(w, data);
+    answer(w, data, data->ok());
 }
 
 void DialogManager::cancelCallback(Widget w, XtPointer clientData, XtPointer)
 {
     auto* data = static_cast<DialogCallbackData*>(clientData);
-    if (data->cancel())
-        data->cancel()(data->clientData());
-    data->dialogManager()->cleanup(w, data);
+    answer(w, data, data->cancel());
 }
 
 void DialogManager::helpCallback(Widget w, XtPointer clientData, XtPointer)
 {
     auto* data = static_cast<DialogCallbackData*>(clientData);
-    if (data->help())
-        data->help()(data->clientData());
-    data->dialogManager()->cleanup(w, data);
+    answer(w, data, data->help());
 }
 
 // A window manager's close counts as Cancel, whether or not the post showed

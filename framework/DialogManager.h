@@ -64,6 +64,7 @@ class DialogManager : public UIComponent {
     static void destroyTmpDialogCallback(Widget w, XtPointer, XtPointer);
 
   private:
+    static void answer(Widget dialog, DialogCallbackData* data, DialogCallback callback);
     static void windowClosedCallback(Widget shell, XtPointer clientData, XtPointer);
     static void tmpDialogDestroyedCallback(Widget w, XtPointer clientData, XtPointer);
 

@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "FrameworkAssert.h"
+#include "TopLevelShell.h"
 
 MainWindow::MainWindow(const char* name) : UIComponent(name), _main(nullptr), _workArea(nullptr)
 {
@@ -32,10 +33,7 @@ void MainWindow::initialize()
 void MainWindow::manage()
 {
     QEN_ASSERT(_w);
-    XtPopup(_w, XtGrabNone);
-    // A window that is already up comes to the front.
-    if (XtIsRealized(_w))
-        XMapRaised(XtDisplay(_w), XtWindow(_w));
+    popUpAndRaise(_w, XtGrabNone);
 }
 
 void MainWindow::unmanage()
@@ -47,9 +45,7 @@ void MainWindow::unmanage()
 void MainWindow::iconify()
 {
     QEN_ASSERT(_w);
-    XtVaSetValues(_w, XmNiconic, True, nullptr);
-    if (XtIsRealized(_w))
-        XIconifyWindow(XtDisplay(_w), XtWindow(_w), 0);
+    iconifyShell(_w);
 }
 
 void MainWindow::title(const char* text)

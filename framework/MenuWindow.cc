@@ -54,18 +54,12 @@ Cursor MenuWindow::get_normal_cursor()
 
 void MenuWindow::busy()
 {
-    if (!_w || !XtIsRealized(_w))
-        return;
-    if (!_busyCursor)
-        _busyCursor = XCreateFontCursor(XtDisplay(_w), XC_watch);
-    XDefineCursor(XtDisplay(_w), XtWindow(_w), _busyCursor);
-    XmUpdateDisplay(_w);
+    if (_w && XtIsRealized(_w))
+        showCursor(_busyCursor);
 }
 
 void MenuWindow::normal()
 {
-    if (!_w || !XtIsRealized(_w))
-        return;
-    XDefineCursor(XtDisplay(_w), XtWindow(_w), get_normal_cursor());
-    XmUpdateDisplay(_w);
+    if (_w && XtIsRealized(_w))
+        showCursor(get_normal_cursor());
 }

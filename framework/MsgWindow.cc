@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "FrameworkAssert.h"
+#include "TopLevelShell.h"
 
 MsgWindow::MsgWindow(const char* name) : UIComponent(name), _form(nullptr), _workArea(nullptr)
 {
@@ -42,17 +43,14 @@ void MsgWindow::deleteWindowCallback(Widget, XtPointer clientData, XtPointer)
 void MsgWindow::manage()
 {
     QEN_ASSERT(_w);
-    XtPopup(_w, XtGrabNone);
-    if (XtIsRealized(_w))
-        XMapRaised(XtDisplay(_w), XtWindow(_w));
+    popUpAndRaise(_w, XtGrabNone);
 }
 
 void MsgWindow::blockmanage()
 {
     QEN_ASSERT(_w);
-    XtPopup(_w, XtGrabExclusive);
-    if (XtIsRealized(_w))
-        XMapRaised(XtDisplay(_w), XtWindow(_w));
+    // Only this window and its popups take input until it goes down.
+    popUpAndRaise(_w, XtGrabExclusive);
 }
 
 void MsgWindow::unmanage()
@@ -64,9 +62,7 @@ void MsgWindow::unmanage()
 void MsgWindow::iconify()
 {
     QEN_ASSERT(_w);
-    XtVaSetValues(_w, XmNiconic, True, nullptr);
-    if (XtIsRealized(_w))
-        XIconifyWindow(XtDisplay(_w), XtWindow(_w), 0);
+    iconifyShell(_w);
 }
 
 void MsgWindow::title(const char* text)

@@ -61,14 +61,19 @@ void UIComponent::setDefaultResources(Widget w, const char** lines)
     XrmSetDatabase(XtDisplay(w), target);
 }
 
+void UIComponent::showCursor(Cursor cursor)
+{
+    XDefineCursor(XtDisplay(_w), XtWindow(_w), cursor);
+    XmUpdateDisplay(_w);
+}
+
 void UIComponent::busy()
 {
     if (!_w || !XtIsRealized(_w))
         return;
     if (!_busyCursor)
         _busyCursor = XCreateFontCursor(XtDisplay(_w), XC_watch);
-    XDefineCursor(XtDisplay(_w), XtWindow(_w), _busyCursor);
-    XmUpdateDisplay(_w);
+    showCursor(_busyCursor);
 }
 
 void UIComponent::normal()
@@ -77,6 +82,5 @@ void UIComponent::normal()
         return;
     if (!_normalCursor)
         _normalCursor = XCreateFontCursor(XtDisplay(_w), XC_left_ptr);
-    XDefineCursor(XtDisplay(_w), XtWindow(_w), _normalCursor);
-    XmUpdateDisplay(_w);
+    showCursor(_normalCursor);
 }

@@ -20,6 +20,8 @@ class UIComponent : public BasicComponent {
   protected:
     explicit UIComponent(const char* name);
     void installDestroyHandler();
+    // Shows cursor on the widget's window at once; nothing before realization.
+    void showCursor(Cursor cursor);
 
   private:
     static void widgetDestroyedCallback(Widget, XtPointer clientData, XtPointer);

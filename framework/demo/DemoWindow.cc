@@ -112,20 +112,31 @@ const char* readMe =
 const char* families[] = {"Roman text faces", "Sans serif faces", "Monospaced faces",
                           "Script faces", "Symbol and pi fonts", "Clip art"};
 
-// Each logs what the user answered; the client data is the log.
-void logOk(void* log)
+// The client data of a post whose answer is only logged.
+struct Answer {
+    const char* kind;
+    DemoLog* log;
+};
+
+void logAnswer(void* clientData, const char* reply)
 {
-    static_cast<DemoLog*>(log)->append("OK");
+    auto* answer = static_cast<Answer*>(clientData);
+    answer->log->append((std::string(answer->kind) + ": " + reply).c_str());
 }
 
-void logCancel(void* log)
+void logOk(void* answer)
 {
-    static_cast<DemoLog*>(log)->append("Cancel");
+    logAnswer(answer, "OK");
 }
 
-void logHelp(void* log)
+void logCancel(void* answer)
 {
-    static_cast<DemoLog*>(log)->append("Help");
+    logAnswer(answer, "Cancel");
+}
+
+void logHelp(void* answer)
+{
+    logAnswer(answer, "Help");
 }
 }
 
@@ -233,21 +244,27 @@ void DemoWindow::addToCounter(int amount)
 
 void DemoWindow::postInformation()
 {
-    theInfoDialogManager->post("This is an information message.\nIt has two lines.", _log, logOk);
+    static Answer answer = {"Information", nullptr};
+    answer.log = _log;
+    theInfoDialogManager->post("This is an information message.\nIt has two lines.", &answer, logOk);
 }
 
 void DemoWindow::postError()
 {
+    static Answer answer = {"Error", nullptr};
+    answer.log = _log;
     theErrorDialogManager->post("Something went wrong (not really).\n"
                                 "Other windows stay usable meanwhile.",
-                                _log, logOk);
+                                &answer, logOk);
 }
 
 void DemoWindow::postBlockingError()
 {
+    static Answer answer = {"Blocking error", nullptr};
+    answer.log = _log;
     theBlockErrorDialogManager->post("This error blocks the rest of the program\n"
                                      "until you answer it.",
-                                     _log, logOk, logCancel);
+                                     &answer, logOk, logCancel);
 }
 
 void DemoWindow::postQuestion()
@@ -276,13 +293,17 @@ void DemoWindow::postPrompt()
 
 void DemoWindow::postWarning()
 {
-    theWarningDialogManager->post("This warning can be accepted or cancelled.", _log, logOk,
+    static Answer answer = {"Warning", nullptr};
+    answer.log = _log;
+    theWarningDialogManager->post("This warning can be accepted or cancelled.", &answer, logOk,
                                   logCancel);
 }
 
 void DemoWindow::postScrolledText()
 {
-    theScrolledTextDialogManager->post(readMe, _log, logOk, logCancel);
+    static Answer answer = {"Scrolled text", nullptr};
+    answer.log = _log;
+    theScrolledTextDialogManager->post(readMe, &answer, logOk, logCancel);
     theScrolledTextDialogManager->buttonNames("Continue", "Close");
 }
 
@@ -304,7 +325,9 @@ void DemoWindow::postScrolledList()
 
 void DemoWindow::postImage()
 {
-    theImageDialogManager->post("", _log, logOk, nullptr, logHelp);
+    static Answer answer = {"Image", nullptr};
+    answer.log = _log;
+    theImageDialogManager->post("", &answer, logOk, nullptr, logHelp);
     theImageDialogManager->image(picture());
     theImageDialogManager->message("A picture drawn by the demo program.");
 }
