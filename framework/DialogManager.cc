@@ -136,7 +136,7 @@ void DialogManager::windowClosedCallback(Widget shell, XtPointer clientData, XtP
     bool temporary = dialog != manager->_w;
     manager->cleanup(dialog, data);
     if (temporary)
-        XtDestroyWidget(shell);
+        XtDestroyWidget(dialog);
 }
 
 void DialogManager::cleanup(Widget dialog, DialogCallbackData* data)
@@ -152,8 +152,8 @@ void DialogManager::cleanup(Widget dialog, DialogCallbackData* data)
 
 void DialogManager::destroyTmpDialogCallback(Widget w, XtPointer, XtPointer)
 {
-    // The shell goes too, so no empty dialog shell is left behind.
-    XtDestroyWidget(XtParent(w));
+    // The dialog shell goes with its only child.
+    XtDestroyWidget(w);
 }
 
 void DialogManager::tmpDialogDestroyedCallback(Widget w, XtPointer clientData, XtPointer)

@@ -77,6 +77,7 @@ TEST_F(DialogTest, PostingTwiceMakesATemporaryDialogThatOkDestroys)
     ASSERT_TRUE(harness::pressButton(temporary, "OK"));
     harness::processPending(app());
     EXPECT_TRUE(temporaryGone);
+    EXPECT_EQ(harness::findAllWidgets(top(), "ErrorDialog_popup").size(), 1u);
     EXPECT_EQ(second.ok, 1);
     EXPECT_EQ(first.ok, 0);
     EXPECT_TRUE(harness::isShown(kept));
