@@ -1,6 +1,6 @@
 // The makepsres stand-in, run as the child process the installers start,
 // and its PSres.upr read back the way the resource library reads it.
-#include "TestFiles.h"
+#include "InstalledFixtures.h"
 #include "UprReader.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ protected:
         ASSERT_EQ(mkdir(dest_.c_str(), 0755), 0);
         for (const char* font : kFonts)
             InstallUrwPackage(dest_, font);
-        WriteText(dest_ + "/fonts.dir", "0\n");
-        WriteText(dest_ + "/fonts.alias", "");
-        WriteText(dest_ + "/readme", "installed fonts\n");
+        WriteWholeFile(dest_ + "/fonts.dir", "0\n");
+        WriteWholeFile(dest_ + "/fonts.alias", "");
+        WriteWholeFile(dest_ + "/readme", "installed fonts\n");
     }
 
     std::string Run(const std::string& tool, int* status)
@@ -75,7 +75,7 @@ TEST_F(MakepsresTool, CopiedDatabaseStillNamesTheInstalledFiles)
     ASSERT_EQ(status, 0);
     // The legacy copy lives in another directory under another name.
     std::string copy = dir_ / "_elsewhere_PSres.upr";
-    WriteText(copy, ReadText(dest_ + "/PSres.upr"));
+    WriteWholeFile(copy, ReadWholeFile(dest_ + "/PSres.upr"));
     UprContents upr = ReadUpr(copy);
     ASSERT_EQ(upr.entries["FontOutline"].size(), std::size(kFonts));
     for (auto& [name, file] : upr.entries["FontOutline"])

@@ -1,7 +1,7 @@
 // The squeezed-entry decompressor: hand-made files for its edge cases, and
 // round trips through the sample disc's encoder.
 #include "Squeeze.h"
-#include "TestFiles.h"
+#include "InstalledFixtures.h"
 #include "Unsqueeze.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ int Checksum(const std::string& text)
 
 void WriteBytes(const std::string& path, const Bytes& bytes)
 {
-    WriteText(path, std::string(bytes.begin(), bytes.end()));
+    WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Four two-bit codes: 'A', the escape, a count and the end.
@@ -134,7 +134,7 @@ TEST(Unsqueeze, HandMadeFiles)
         EXPECT_EQ(unsqueeze(in.c_str(), out.c_str()), c.result) << c.what;
         EXPECT_EQ(Exists(out), c.outputMade) << c.what;
         if (c.outputMade) {
-            EXPECT_EQ(ReadText(out), c.output) << c.what;
+            EXPECT_EQ(ReadWholeFile(out), c.output) << c.what;
         }
     }
 }
@@ -147,7 +147,7 @@ TEST(Unsqueeze, InputEndingWithoutEndSymbolStopsCleanly)
     TempDir dir;
     WriteBytes(dir / "in", Build(f));
     EXPECT_EQ(unsqueeze((dir / "in").c_str(), (dir / "out").c_str()), 0);
-    EXPECT_EQ(ReadText(dir / "out"), "ABCD");
+    EXPECT_EQ(ReadWholeFile(dir / "out"), "ABCD");
 }
 
 TEST(Unsqueeze, MissingFilesFail)
@@ -161,7 +161,7 @@ TEST(Unsqueeze, MissingFilesFail)
 TEST(Unsqueeze, RoundTripsTheDiscEncoder)
 {
     std::vector<Bytes> inputs;
-    std::string afm = ReadText(UrwAfm("NimbusSans-Regular"));
+    std::string afm = ReadWholeFile(UrwAfm("NimbusSans-Regular"));
     inputs.emplace_back(afm.begin(), afm.end());
     inputs.emplace_back();
     inputs.push_back(Bytes(1000, 'x'));               // runs longer than a count can say
@@ -177,7 +177,7 @@ TEST(Unsqueeze, RoundTripsTheDiscEncoder)
         Bytes squeezed = Squeeze(input, "data.bin");
         WriteBytes(dir / "in.sq", squeezed);
         ASSERT_EQ(unsqueeze((dir / "in.sq").c_str(), (dir / "out").c_str()), 0) << input.size();
-        std::string out = ReadText(dir / "out");
+        std::string out = ReadWholeFile(dir / "out");
         EXPECT_EQ(Bytes(out.begin(), out.end()), input) << input.size();
     }
     // The text of a metrics file shrinks, or the disc would not bother.

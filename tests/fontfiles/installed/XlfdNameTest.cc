@@ -1,6 +1,6 @@
 // XLFD names of installed fonts: the URW fonts as they are, and small font
 // texts for the cases the URW set does not hold.
-#include "TestFiles.h"
+#include "InstalledFixtures.h"
 #include "XlfdName.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST(MakeXLFD, FollowsTheFieldRules)
     TempDir dir;
     for (const TextRow& row : rows) {
         std::string pfa = dir / "font.pfa";
-        WriteText(pfa, std::string("%!PS-AdobeFont-1.0\n") + row.fontText);
+        WriteWholeFile(pfa, std::string("%!PS-AdobeFont-1.0\n") + row.fontText);
         EXPECT_EQ(Xlfd(row.fontName, pfa), row.xlfd) << row.fontName << " / " << row.fontText;
     }
 }
@@ -94,7 +94,7 @@ TEST(ReadFontKeyValue, ReadsFromWhereTheStreamStands)
 {
     TempDir dir;
     std::string path = dir / "keys";
-    WriteText(path, "/Weight\r\n\t(Bold Face)\n/Weight (Light)\n/Encoding");
+    WriteWholeFile(path, "/Weight\r\n\t(Bold Face)\n/Weight (Light)\n/Encoding");
     FILE* f = fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(ReadFontKeyValue(f, "/Weight"), "Bold");

@@ -1,53 +1,22 @@
-#include "TestFiles.h"
+#include "InstalledFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir(const char* tag)
-{
-    const char* base = getenv("QEN_BINARY_DIR");
-    std::string root = std::string(base ? base : "/tmp") + "/test-tmp";
-    mkdir(root.c_str(), 0755);
-    std::string pattern = root + "/" + tag + ".XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        ADD_FAILURE() << "mkdtemp " << pattern;
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::string command = "rm -rf " + Sh(path_);
-    if (system(command.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", path_.c_str());
-}
-
 std::string UrwPfb(const std::string& fontName)
 {
-    return "/usr/share/fonts/X11/Type1/" + fontName + ".pfb";
+    return std::string(kUrwPfbDir) + "/" + fontName + ".pfb";
 }
 
 std::string UrwAfm(const std::string& fontName)
 {
-    return "/usr/share/fonts/type1/urw-base35/" + fontName + ".afm";
-}
-
-std::vector<std::string> UrwFontNames()
-{
-    std::vector<std::string> names;
-    std::string list = RunCommand("cd /usr/share/fonts/X11/Type1 && ls *.pfb");
-    for (std::string& file : Lines(list)) {
-        std::string name = file.substr(0, file.size() - 4);
-        if (Exists(UrwAfm(name)))
-            names.push_back(name);
-    }
-    return names;
+    return std::string(kUrwAfmDir) + "/" + fontName + ".afm";
 }
 
 void WriteUrwPfa(const std::string& fontName, const std::string& path)
@@ -63,22 +32,7 @@ void InstallUrwPackage(const std::string& resourceDir, const std::string& fontNa
     mkdir((resourceDir + "/fonts").c_str(), 0755);
     mkdir(package.c_str(), 0755);
     WriteUrwPfa(fontName, package + "/" + fontName + ".pfa");
-    WriteText(package + "/" + fontName + ".afm", ReadText(UrwAfm(fontName)));
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    WriteWholeFile(package + "/" + fontName + ".afm", ReadWholeFile(UrwAfm(fontName)));
 }
 
 bool Exists(const std::string& path)
@@ -123,7 +77,7 @@ std::string RunCommand(const std::string& command, int* status)
 
 const std::string& MakepsresBinDir()
 {
-    static TempDir dir("bin");
+    static TempDir dir;
     static bool made = false;
     if (!made) {
         made = true;
