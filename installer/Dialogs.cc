@@ -34,8 +34,14 @@ int choiceOf(XtPointer clientData)
 
 void ok_choice_cb(Widget, XtPointer, XtPointer) { okReply = 1; }
 void qen_choice_cb(Widget, XtPointer clientData, XtPointer) { qenReply = choiceOf(clientData); }
-void migrate_choice_cb(Widget, XtPointer clientData, XtPointer) { migrateReply = choiceOf(clientData); }
-void remove_choice_cb(Widget, XtPointer clientData, XtPointer) { removeReply = choiceOf(clientData); }
+void migrate_choice_cb(Widget, XtPointer clientData, XtPointer)
+{
+    migrateReply = choiceOf(clientData);
+}
+void remove_choice_cb(Widget, XtPointer clientData, XtPointer)
+{
+    removeReply = choiceOf(clientData);
+}
 
 using DialogCreator = Widget (*)(Widget, String, ArgList, Cardinal);
 

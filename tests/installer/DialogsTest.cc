@@ -23,6 +23,7 @@
 namespace {
 
 using installer_test::app;
+using installer_test::textOf;
 using installer_test::toplevel;
 
 const char* const closeByWm = "(window manager close)";
@@ -85,31 +86,6 @@ Widget find(const std::string& path)
     return XtNameToWidget(toplevel(), path.c_str());
 }
 
-// The text of a compound-string resource, with its line breaks.
-std::string label(Widget w, const char* resource)
-{
-    XmString value = nullptr;
-    XtVaGetValues(w, resource, &value, nullptr);
-    std::string result;
-    XmStringContext context;
-    if (value && XmStringInitContext(&context, value)) {
-        char* text;
-        XmStringCharSet charset;
-        XmStringDirection direction;
-        Boolean separator;
-        while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
-            result += text;
-            if (separator)
-                result += '\n';
-            XtFree(text);
-            XtFree(charset);
-        }
-        XmStringFreeContext(context);
-    }
-    XmStringFree(value);
-    return result;
-}
-
 TEST(InstallerDialogs, EachButtonGivesItsReply)
 {
     for (const ReplyCase& c : replyCases) {
@@ -131,10 +107,10 @@ TEST(InstallerDialogs, ButtonsAndTitlesComeFromTheFallbacks)
     // Every dialog exists after the reply table; they are never destroyed.
     Widget migrate = find("*migratequestiondialog_popup.migratequestiondialog");
     ASSERT_NE(nullptr, migrate);
-    EXPECT_EQ("Yes", label(XmMessageBoxGetChild(migrate, XmDIALOG_OK_BUTTON), XmNlabelString));
+    EXPECT_EQ("Yes", textOf(XmMessageBoxGetChild(migrate, XmDIALOG_OK_BUTTON), XmNlabelString));
     EXPECT_EQ("No (Never)",
-              label(XmMessageBoxGetChild(migrate, XmDIALOG_CANCEL_BUTTON), XmNlabelString));
-    EXPECT_EQ("No (This time)", label(XtNameToWidget(migrate, "install_dialog"), XmNlabelString));
+              textOf(XmMessageBoxGetChild(migrate, XmDIALOG_CANCEL_BUTTON), XmNlabelString));
+    EXPECT_EQ("No (This time)", textOf(XtNameToWidget(migrate, "install_dialog"), XmNlabelString));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(migrate, XmDIALOG_HELP_BUTTON)));
 
     String title = nullptr;
@@ -160,7 +136,7 @@ TEST(InstallerDialogs, SecondCallReusesTheDialogWithItsOwnText)
 
     std::string shown;
     installer_test::later([&] {
-        shown = label(find("*infodialog_popup.infodialog"), XmNmessageString);
+        shown = textOf(find("*infodialog_popup.infodialog"), XmNmessageString);
         installer_test::pressLater("*infodialog_popup.infodialog.OK");
     });
     infodialog(toplevel(), "second\ntext");

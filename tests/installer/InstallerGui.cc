@@ -12,19 +12,6 @@ namespace {
 XtAppContext context;
 Widget shell;
 
-bool onScreen(Widget w)
-{
-    if (!w || !XtIsManaged(w))
-        return false;
-    Widget top = w;
-    while (top && !XtIsShell(top))
-        top = XtParent(top);
-    XWindowAttributes attributes;
-    return top && XtIsRealized(top) &&
-           XGetWindowAttributes(XtDisplay(top), XtWindow(top), &attributes) &&
-           attributes.map_state == IsViewable;
-}
-
 Widget firstChild(Widget shell)
 {
     WidgetList children = nullptr;
@@ -51,16 +38,7 @@ void act(XtPointer data, XtIntervalId*)
     if (!w) {
         fprintf(stderr, "installer_test: no widget %s\n", pending->path.c_str());
     } else if (pending->close) {
-        Display* display = XtDisplay(w);
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = XtWindow(w);
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, XtWindow(w), False, NoEventMask, &event);
-        XFlush(display);
+        sendClose(w);
     } else {
         press(w);
     }
@@ -105,6 +83,57 @@ void press(Widget button)
     call.event = &event;
     call.click_count = 1;
     XtCallCallbacks(button, XmNactivateCallback, &call);
+}
+
+bool onScreen(Widget w)
+{
+    if (!w || !XtIsManaged(w))
+        return false;
+    Widget top = w;
+    while (top && !XtIsShell(top))
+        top = XtParent(top);
+    XWindowAttributes attributes;
+    return top && XtIsRealized(top) &&
+           XGetWindowAttributes(XtDisplay(top), XtWindow(top), &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+void sendClose(Widget shell)
+{
+    Display* display = XtDisplay(shell);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::string textOf(Widget w, const char* resource)
+{
+    XmString value = nullptr;
+    XtVaGetValues(w, resource, &value, nullptr);
+    std::string result;
+    XmStringContext context;
+    if (value && XmStringInitContext(&context, value)) {
+        char* text;
+        XmStringCharSet charset;
+        XmStringDirection direction;
+        Boolean separator;
+        while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
+            result += text;
+            if (separator)
+                result += '\n';
+            XtFree(text);
+            XtFree(charset);
+        }
+        XmStringFreeContext(context);
+    }
+    XmStringFree(value);
+    return result;
 }
 
 void pressLater(const std::string& path)

@@ -27,6 +27,15 @@ void closeLater(const std::string& shellPath);
 // Runs fn from the event loop a moment later.
 void later(std::function<void()> fn);
 
+// Sends WM_DELETE_WINDOW to the shell now.
+void sendClose(Widget shell);
+
+// The managed widget's shell is mapped.
+bool onScreen(Widget w);
+
+// The text of a compound-string resource, with its line breaks.
+std::string textOf(Widget w, const char* resource);
+
 // Sends a button press to the widget's window.
 void click(Widget widget);
 

@@ -26,6 +26,8 @@
 
 namespace {
 
+using installer_test::textOf;
+
 // ---------------------------------------------------------------------------
 // The two programs
 
@@ -70,38 +72,6 @@ const Variant catalog = {"catalog", catalogCheck, "*QuestionDialog_popup.Questio
 // ---------------------------------------------------------------------------
 // Answering the dialogs as they come up
 
-std::string textOf(Widget w, const char* resource)
-{
-    XmString value = nullptr;
-    XtVaGetValues(w, resource, &value, nullptr);
-    std::string result;
-    XmStringContext context;
-    if (value && XmStringInitContext(&context, value)) {
-        char* text;
-        XmStringCharSet charset;
-        XmStringDirection direction;
-        Boolean separator;
-        while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
-            result += text;
-            if (separator)
-                result += '\n';
-            XtFree(text);
-            XtFree(charset);
-        }
-        XmStringFreeContext(context);
-    }
-    XmStringFree(value);
-    return result;
-}
-
-bool onScreen(Widget w)
-{
-    XWindowAttributes attributes;
-    return w && XtIsManaged(w) && XtIsRealized(XtParent(w)) &&
-           XGetWindowAttributes(XtDisplay(w), XtWindow(XtParent(w)), &attributes) &&
-           attributes.map_state == IsViewable;
-}
-
 // Watches for either dialog of a variant and answers it: the question with
 // the scripted answer, the information with its only button.
 class Responder {
@@ -127,14 +97,14 @@ private:
     {
         Widget question = XtNameToWidget(installer_test::toplevel(), variant_.question);
         Widget info = XtNameToWidget(installer_test::toplevel(), variant_.info);
-        if (onScreen(question)) {
+        if (installer_test::onScreen(question)) {
             seen.push_back("question");
             noteLabels(question);
             if (answer_ == AnswerClose)
-                closeByWindowManager(XtParent(question));
+                installer_test::sendClose(XtParent(question));
             else
                 installer_test::press(XtNameToWidget(question, button()));
-        } else if (onScreen(info)) {
+        } else if (installer_test::onScreen(info)) {
             std::string text = textOf(info, XmNmessageString);
             seen.push_back("info:" + text.substr(0, text.find('\n')));
             installer_test::press(XmMessageBoxGetChild(info, XmDIALOG_OK_BUTTON));
@@ -153,25 +123,13 @@ private:
     void noteLabels(Widget question)
     {
         questionLabels.clear();
-        for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON})
+        const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
+                                         XmDIALOG_HELP_BUTTON};
+        for (unsigned char child : buttons)
             questionLabels += textOf(XmMessageBoxGetChild(question, child), XmNlabelString) + "|";
         String title = nullptr;
         XtVaGetValues(XtParent(question), XmNtitle, &title, nullptr);
         questionLabels += title ? title : "";
-    }
-
-    static void closeByWindowManager(Widget shell)
-    {
-        Display* display = XtDisplay(shell);
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = XtWindow(shell);
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
-        XFlush(display);
     }
 
     const Variant& variant_;
@@ -312,7 +270,7 @@ private:
 // ---------------------------------------------------------------------------
 // The cases
 
-const char* const askedText = "question";
+const char* const asked = "question";
 const char* const movedInfo = "info:The fonts that were installed in /usr/psres";
 const char* const bothInfo = "info:It appears that you may have fonts installed in /usr/psres";
 const char* const linkInfo = "info:/usr/psres was a symbolic link to";
@@ -331,22 +289,23 @@ const std::vector<MigrationCase> migrationCases = {
     {"no /usr/psres: the link is made silently", Absent, NoAnswer, {},
      "link->/usr/share/psres", "absent", true},
     {"already moved", LinkToShare, NoAnswer, {}, "link->/usr/share/psres", "dir", true},
-    {"directory, yes", DirectoryOnly, AnswerYes, {askedText, movedInfo},
+    {"directory, yes", DirectoryOnly, AnswerYes, {asked, movedInfo},
      "link->/usr/share/psres", "dir+font", true},
-    {"directory, not this time", DirectoryOnly, AnswerNotNow, {askedText}, "dir+font", "absent", false},
-    {"directory, never", DirectoryOnly, AnswerNever, {askedText}, "dir+font", "absent", true},
-    {"directory, closed by the window manager", DirectoryOnly, AnswerClose, {askedText}, "dir+font",
+    {"directory, not this time", DirectoryOnly, AnswerNotNow, {asked}, "dir+font", "absent",
+     false},
+    {"directory, never", DirectoryOnly, AnswerNever, {asked}, "dir+font", "absent", true},
+    {"directory, closed by the window manager", DirectoryOnly, AnswerClose, {asked}, "dir+font",
      "absent", false},
     {"both directories", BothDirectories, NoAnswer, {bothInfo}, "dir+font", "dir", true},
     {"a regular file", RegularFile, NoAnswer, {bothInfo}, "file", "absent", false},
-    {"link elsewhere, yes: only the link moves", LinkElsewhere, AnswerYes, {askedText, linkInfo},
+    {"link elsewhere, yes: only the link moves", LinkElsewhere, AnswerYes, {asked, linkInfo},
      "link->/usr/share/psres", "link->/opt/psres", true},
-    {"relative link elsewhere, yes", RelativeLink, AnswerYes, {askedText, linkInfo},
+    {"relative link elsewhere, yes", RelativeLink, AnswerYes, {asked, linkInfo},
      "link->/usr/share/psres", "link->/usr/../opt/psres", true},
-    {"link elsewhere, not this time", LinkElsewhere, AnswerNotNow, {askedText}, "link->/opt/psres",
+    {"link elsewhere, not this time", LinkElsewhere, AnswerNotNow, {asked}, "link->/opt/psres",
      "absent", false},
-    {"the move fails: reported, prompt still off", NoShareFolder, AnswerYes, {askedText}, "dir+font",
-     "absent", true},
+    {"the move fails: reported, prompt still off", NoShareFolder, AnswerYes, {asked},
+     "dir+font",     "absent", true},
 };
 
 void runCases(const Variant& variant)

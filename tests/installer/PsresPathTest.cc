@@ -129,7 +129,11 @@ protected:
         setenv("HOME", savedHome.c_str(), 1);
         ResetUserContext();
     }
-    std::string exported() { return getenv("PSRESOURCEPATH") ? getenv("PSRESOURCEPATH") : "(unset)"; }
+    std::string exported()
+    {
+        const char* value = getenv("PSRESOURCEPATH");
+        return value ? value : "(unset)";
+    }
 
     InstallerData record = {};
     std::string savedPath, savedHome;
