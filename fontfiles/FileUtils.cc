@@ -1,0 +1,297 @@
+#include "FileUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wordexp.h>
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix)
+{
+    size_t n = strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool statMode(const char* path, mode_t* mode)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return false;
+    *mode = st.st_mode;
+    return true;
+}
+
+bool nameExists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+int PathHasExtension(const char* string, const char* suffix)
+{
+    if (!string || !suffix)
+        return 0;
+    size_t n = strlen(string), m = strlen(suffix);
+    return n > m && memcmp(string + n - m, suffix, m) == 0;
+}
+
+int IsDirectory(const char* path)
+{
+    mode_t mode;
+    return statMode(path, &mode) && S_ISDIR(mode);
+}
+
+int IsFile(const char* path)
+{
+    mode_t mode;
+    return statMode(path, &mode) && S_ISREG(mode);
+}
+
+int IsSymLink(const char* path)
+{
+    struct stat st;
+    return path && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int FileExists(const char* path)
+{
+    mode_t mode;
+    return statMode(path, &mode);
+}
+
+int ExecutableFileExists(const char* path)
+{
+    mode_t mode;
+    return statMode(path, &mode) && (mode & 0555) == 0555;
+}
+
+int WritableDirectory(const char* directory)
+{
+    if (!directory)
+        return 0;
+    std::string probe = std::string(directory) + "/.KWR.Test";
+    int fd = open(probe.c_str(), O_RDONLY | O_CREAT, 0755);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    unlink(probe.c_str());
+    return 1;
+}
+
+int IsDestinationWritable(const char* path)
+{
+    if (!path)
+        return 0;
+    if (FileExists(path))
+        return WritableDirectory(path);
+    std::string root = GetRootPath(path);
+    return WritableDirectory(root.c_str());
+}
+
+int IsFontPackage(const char* path)
+{
+    if (!path)
+        return 0;
+    const char* slash = strrchr(path, '/');
+    if (!slash)
+        return 0;
+    std::string dir(path, slash - path);
+    return PathHasExtension(dir.c_str(), ".font");
+}
+
+int IsFontPackageDirectory(const char* path)
+{
+    return path && strchr(path, '/') && PathHasExtension(path, ".font");
+}
+
+int IsFontsDirectoryContainingFontPackages(const char* path)
+{
+    if (!path || strlen(path) < 6 || !endsWith(path, "/fonts"))
+        return 0;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return 0;
+    int found = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        std::string joined = std::string(path) + "/" + entry->d_name;
+        if (IsFontPackageDirectory(joined.c_str()) && IsDirectory(joined.c_str())) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+const char* GetRootPath(const char* path)
+{
+    static std::string buffer;
+    buffer = path ? path : "";
+    if (buffer == "/")
+        return buffer.c_str();
+    if (!buffer.empty() && buffer.back() == '/')
+        buffer.pop_back();
+    while (!buffer.empty()) {
+        if (FileExists(buffer.c_str()))
+            return buffer.c_str();
+        size_t slash = buffer.rfind('/');
+        if (slash == std::string::npos)
+            break;
+        buffer.erase(slash);
+    }
+    buffer = "/";
+    return buffer.c_str();
+}
+
+char* GetParentDirectory(const char* path)
+{
+    if (!path)
+        return nullptr;
+    std::string parent = path;
+    size_t slash = parent.rfind('/');
+    if (parent != "/" && slash != std::string::npos)
+        parent.erase(slash);
+    return strdup(parent.c_str());
+}
+
+void MakeIntermediateDirectories(const char* existingPrefix, const char* fullPath)
+{
+    if (!fullPath)
+        return;
+    std::string full = fullPath;
+    std::string built = existingPrefix ? existingPrefix : "";
+    // A prefix that is not a leading part of the path (a relative path whose
+    // nearest ancestor came back as "/") would never grow into it: build the
+    // path from its first component instead.
+    if (full.compare(0, built.size(), built) != 0)
+        built.clear();
+    // Each round appends at least one byte of the path, so the loop ends.
+    while (built.size() < full.size()) {
+        size_t n = built.size();
+        size_t slash = full.find('/', n + 1);
+        built.append(full, n, slash == std::string::npos ? std::string::npos : slash - n);
+        mkdir(built.c_str(), 0755);
+    }
+}
+
+int WriteFile(const char* path, const char* text)
+{
+    if (!path || !text)
+        return 0;
+    int fd = open(path, O_WRONLY | O_CREAT, 0644);
+    if (fd < 0)
+        return 0;
+    size_t left = strlen(text);
+    const char* p = text;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    close(fd);
+    return left == 0;
+}
+
+off_t FileSize(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+void string2lower(char* string)
+{
+    if (!string)
+        return;
+    for (char* p = string; *p; ++p)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p - 'A' + 'a');
+}
+
+char* GetPath(const char* specification)
+{
+    if (!specification)
+        return nullptr;
+    wordexp_t words;
+    int status = wordexp(specification, &words, WRDE_NOCMD);
+    if (status != 0) {
+        if (status == WRDE_NOSPACE)
+            wordfree(&words);
+        fprintf(stderr, "GetPath: cannot expand %s\n", specification);
+        return nullptr;
+    }
+    // echo prints its arguments joined by one blank, and a caller reads one line.
+    std::string line;
+    for (size_t i = 0; i < words.we_wordc; ++i) {
+        if (i)
+            line += ' ';
+        line += words.we_wordv[i];
+    }
+    wordfree(&words);
+    size_t newline = line.find('\n');
+    if (newline != std::string::npos)
+        line.erase(newline);
+    return strdup(line.c_str());
+}
+
+void remove_double_slash(char* path)
+{
+    if (!path)
+        return;
+    char* out = path;
+    for (const char* in = path; *in; ++in)
+        if (!(*in == '/' && out > path && out[-1] == '/'))
+            *out++ = *in;
+    *out = '\0';
+}
+
+const char* getBackupString(const char* name)
+{
+    static std::string buffer;
+    std::string base = name ? name : "";
+    buffer = base + ".bak";
+    for (unsigned n = 1; nameExists(buffer); ++n)
+        buffer = base + ".bak" + std::to_string(n);
+    return buffer.c_str();
+}
+
+uint16_t swap_bytes_of_ushort(uint16_t value)
+{
+    return static_cast<uint16_t>((value >> 8) | (value << 8));
+}
+
+uint32_t swap_bytes_of_ulong(uint32_t value)
+{
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+uint16_t LittleEndian16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+uint32_t LittleEndian32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+           uint32_t(bytes[3]);
+}

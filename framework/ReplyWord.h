@@ -1,0 +1,23 @@
+#ifndef REPLYWORD_H
+#define REPLYWORD_H
+
+#include <X11/Intrinsic.h>
+
+// Modal questions: the caller clears an int, posts a dialog with its
+// address as client data and these callbacks on the buttons (OK 1,
+// Cancel 2, Help 3), then waits for the reply:
+//
+//   int reply = 0;
+//   Widget d = theQuestionDialogManager->post(text, &reply, setChoice1, setChoice2);
+//   if (waitForReply(d, &reply) == 1) ...
+void setChoice1(void* word);
+void setChoice2(void* word);
+void setChoice3(void* word);
+
+// Processes events until *word is not 0 and returns it. When the dialog is
+// closed by the window manager, hidden or destroyed while *word is still 0,
+// the wait ends as Cancel: *word becomes 2. `dialog` is the dialog box (or a
+// shell) the reply comes from.
+int waitForReply(Widget dialog, int* word);
+
+#endif

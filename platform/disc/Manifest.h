@@ -1,0 +1,49 @@
+// The manifest from which mkdisc makes a sample disc: the catalog tree, the
+// fonts behind its items and the items sold only as sets.
+//
+// One statement a line; blank lines and lines starting with '#' are skipped:
+//   setofsets CODE NAME           a set of sets
+//   set CODE NAME                 a set of items
+//   package CODE NAME             a package
+//   font CODE STEM FONT NAME      a font item (type 50): STEM its disc name
+//                                 (5 to 8 of a-z 0-9 _; the first five name
+//                                 the font), FONT the source font file name
+//                                 without ".pfb"/".afm"
+//   members CODE CODE...          members of the node CODE, in order; may
+//                                 be repeated to continue the list
+//   discontinued CODE...          codes that lists name but no node has
+//   onlyset ITEM SET              ITEM is sold only as part of SET
+//                                 (SET 0: not sold on its own at all)
+// NAME is the rest of the line.
+#ifndef PLATFORM_DISC_MANIFEST_H
+#define PLATFORM_DISC_MANIFEST_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct DiscNode {
+    uint32_t code = 0;
+    int kind = 0;        // 1 set of items, 2 item, 3 set of sets, 4 package
+    int type = 0;        // product type; 50 for a font
+    int accessible = 1;
+    std::string name;
+    std::string dir;     // as the catalog stores it, e.g. "/DATA/FONTS"
+    std::string file;    // as the catalog stores it, e.g. "NR_RG___.PF_"
+    std::vector<uint32_t> members;
+    std::string stem;    // font items: lower-case disc name without suffix
+    std::string font;    // font items: source font name
+};
+
+struct Manifest {
+    std::vector<DiscNode> nodes;
+    std::vector<std::pair<uint32_t, uint32_t>> onlySets;  // item, set
+    std::set<uint32_t> discontinued;
+};
+
+// Reads and checks a manifest; false with a message naming the line.
+bool ReadManifest(const std::string& path, Manifest* out, std::string* error);
+
+#endif

@@ -1,0 +1,6 @@
+// The NCSA Mosaic driver.
+
+#include "miNCSA.h"
+
+// The driver does not exist yet, so nothing registers.
+ASBool RegisterNCSA(void) { return false; }

@@ -1,0 +1,39 @@
+/*
+ * The plug-in's state record and its presence in the viewer: notifications,
+ * menus, toolbar buttons and the Link and URI handlers.
+ */
+#ifndef NETLACE_MIPI_H
+#define NETLACE_MIPI_H
+
+#include "PIHost.h"
+
+enum { kLinkDisplayAlways = 0, kLinkDisplayCtrl = 1, kLinkDisplayNever = 2 };
+
+typedef struct NLData {
+  void *shell; /* the plug-in's own invisible application shell */
+  int32_t linkDisplay;
+  uint8_t toolbarPref;
+  uint8_t progressPref;
+  uint8_t isMappedPref;
+  uint8_t openURLPref;
+  char *browserPath; /* SelectedBrowser, may be none */
+  char *driverName;  /* SelectedDriver */
+  void *viewerLinkHandler;
+  void *oldURIHandler;
+  FVToolButton separatorButton;
+  FVToolButton browserButton;
+  uint16_t separatorShown;
+  uint16_t browserShown;
+  FVCursor linkCursor;
+  uint32_t toolbarPicture;
+  uint16_t progressBusy;
+} NLData;
+
+extern NLData *gData;
+
+void UrlKnotPI_RegisterNotifications(void);
+void UrlKnotPI_AddMenus(void);
+void UrlKnotPI_CreateToolbarButtons(void);
+ASBool UrlKnotPI_InstallHandlers(void);
+
+#endif

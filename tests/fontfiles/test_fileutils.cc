@@ -1,0 +1,286 @@
+// The file and path utilities: pure functions as tables, file tests on a
+// real temporary tree, GetPath against the shell's expansion rules.
+#include "FileUtils.h"
+#include "FontFilesProgram.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+// After gtest: the X headers define macros (None, Bool) that gtest uses as names.
+#include "XpmPixmap.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+std::string freed(char* s)
+{
+    std::unique_ptr<char, decltype(&free)> owner(s, &free);
+    return s ? s : "(null)";
+}
+
+std::string inPlace(void (*f)(char*), const char* input)
+{
+    std::string s = input;
+    f(s.data());
+    return s.c_str();
+}
+
+TEST(PathStrings, PathHasExtension)
+{
+    struct { const char* string; const char* suffix; int expected; } cases[] = {
+        {"a.pfa", ".pfa", 1}, {".pfa", ".pfa", 0}, {"A.PFA", ".pfa", 0},
+        {"a.pfa.bak", ".pfa", 0}, {"", ".pfa", 0}, {"x.font", ".font", 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(PathHasExtension(c.string, c.suffix), c.expected) << c.string << " " << c.suffix;
+}
+
+TEST(PathStrings, RemoveDoubleSlashAndLowerCase)
+{
+    struct { const char* input; const char* expected; } slashes[] = {
+        {"//a///b//", "/a/b/"}, {"/a/b", "/a/b"}, {"", ""}, {"////", "/"}, {"a//b", "a/b"},
+    };
+    for (auto& c : slashes)
+        EXPECT_EQ(inPlace(remove_double_slash, c.input), c.expected) << c.input;
+    EXPECT_EQ(inPlace(string2lower, "/DATA/Fonts/NR_RG___.PF_\xC9"), "/data/fonts/nr_rg___.pf_\xC9");
+}
+
+TEST(PathStrings, GetParentDirectory)
+{
+    struct { const char* input; const char* expected; } cases[] = {
+        {"/", "/"}, {"/a", ""}, {"name", "name"}, {"/a/b", "/a"}, {"/a/b/", "/a/b"},
+        {"./qen", "."},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(freed(GetParentDirectory(c.input)), c.expected) << c.input;
+}
+
+TEST(PathStrings, FontPackageNames)
+{
+    EXPECT_EQ(IsFontPackage("/r/fonts/Abc.font/Abc.pfa"), 1);
+    EXPECT_EQ(IsFontPackage("/r/fonts/Abc/Abc.pfa"), 0);
+    EXPECT_EQ(IsFontPackage("Abc.font"), 0);
+    EXPECT_EQ(IsFontPackageDirectory("/r/fonts/Abc.font"), 1);
+    EXPECT_EQ(IsFontPackageDirectory("Abc.font"), 0);
+    EXPECT_EQ(IsFontPackageDirectory("/r/fonts/Abc.font/"), 0);
+}
+
+TEST(ByteOrder, SwapsAndDiscFields)
+{
+    EXPECT_EQ(swap_bytes_of_ushort(0x1234), 0x3412);
+    EXPECT_EQ(swap_bytes_of_ulong(0x12345678u), 0x78563412u);
+    const unsigned char bytes[] = {0x78, 0x56, 0x34, 0x12};
+    EXPECT_EQ(LittleEndian16(bytes), 0x5678);
+    EXPECT_EQ(LittleEndian32(bytes), 0x12345678u);
+    EXPECT_EQ(BigEndian32(bytes), 0x78563412u);
+    const unsigned char high[] = {0xFF, 0xFE, 0xFD, 0xFC};
+    EXPECT_EQ(LittleEndian32(high), 0xFCFDFEFFu);
+}
+
+class FileTree : public testing::Test {
+protected:
+    std::string path(const std::string& name) const { return tmp_ / name; }
+    void touch(const std::string& name, const std::string& data = "x") const
+    {
+        WriteWholeFile(path(name), data);
+    }
+    TempDir tmp_;
+};
+
+TEST_F(FileTree, FileTypesFollowTheModeNotItsBits)
+{
+    touch("file");
+    mkdir(path("dir").c_str(), 0755);
+    symlink("dir", path("link").c_str());
+    mkfifo(path("fifo").c_str(), 0644);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = path("sock");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    struct { const char* name; int dir, file, link, exists; } cases[] = {
+        {"file", 0, 1, 0, 1}, {"dir", 1, 0, 0, 1}, {"link", 1, 0, 1, 1},
+        {"fifo", 0, 0, 0, 1}, {"sock", 0, 0, 0, 1}, {"none", 0, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsDirectory(path(c.name).c_str()), c.dir);
+        EXPECT_EQ(IsFile(path(c.name).c_str()), c.file);
+        EXPECT_EQ(IsSymLink(path(c.name).c_str()), c.link);
+        EXPECT_EQ(FileExists(path(c.name).c_str()), c.exists);
+    }
+    close(sock);
+}
+
+TEST_F(FileTree, ExecutableNeedsReadAndExecuteForEveryone)
+{
+    touch("open");
+    touch("group");
+    chmod(path("open").c_str(), 0755);
+    chmod(path("group").c_str(), 0750);
+    EXPECT_EQ(ExecutableFileExists(path("open").c_str()), 1);
+    EXPECT_EQ(ExecutableFileExists(path("group").c_str()), 0);
+    EXPECT_EQ(ExecutableFileExists(path("none").c_str()), 0);
+}
+
+TEST_F(FileTree, WritableDirectoryLeavesNothingBehind)
+{
+    EXPECT_EQ(WritableDirectory(tmp_.path().c_str()), 1);
+    EXPECT_FALSE(FileExists(path(".KWR.Test").c_str()));
+    EXPECT_EQ(WritableDirectory(path("none").c_str()), 0);
+    EXPECT_EQ(IsDestinationWritable(path("none/deeper/still").c_str()), 1);
+    if (geteuid() != 0) {
+        mkdir(path("locked").c_str(), 0555);
+        EXPECT_EQ(WritableDirectory(path("locked").c_str()), 0);
+        EXPECT_EQ(IsDestinationWritable(path("locked/new").c_str()), 0);
+    }
+}
+
+TEST_F(FileTree, GetRootPathFindsTheNearestExistingAncestor)
+{
+    mkdir(path("a").c_str(), 0755);
+    struct { std::string input; std::string expected; } cases[] = {
+        {"/", "/"},
+        {path("x/y/"), tmp_.path()},
+        {path("a"), path("a")},
+        {path("a/b/c"), path("a")},
+        {"/no-such-top-level-dir", "/"},
+        {"no-such-relative/x", "/"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(GetRootPath(c.input.c_str()), c.expected) << c.input;
+}
+
+TEST_F(FileTree, MakeIntermediateDirectoriesEndsOnEveryInput)
+{
+    MakeIntermediateDirectories(tmp_.path().c_str(), path("a/b/c").c_str());
+    EXPECT_TRUE(IsDirectory(path("a/b/c").c_str()));
+    MakeIntermediateDirectories(GetRootPath(path("t/u/").c_str()), path("t/u/").c_str());
+    EXPECT_TRUE(IsDirectory(path("t/u").c_str()));
+    // A prefix that is not a leading part of the path: the whole path is made.
+    MakeIntermediateDirectories("/elsewhere", path("p/q").c_str());
+    EXPECT_TRUE(IsDirectory(path("p/q").c_str()));
+    MakeIntermediateDirectories(path("a").c_str(), path("a").c_str());
+
+    // Relative paths, from a prefix of their own or from "/" as GetRootPath
+    // gives it for a relative path none of whose parts exists.
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+    MakeIntermediateDirectories("", "r/s");
+    MakeIntermediateDirectories("/", "v/w");
+    MakeIntermediateDirectories("r", "r/s/t");
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
+    EXPECT_TRUE(IsDirectory(path("r/s/t").c_str()));
+    EXPECT_TRUE(IsDirectory(path("v/w").c_str()));
+    EXPECT_FALSE(IsDirectory("/v/w"));
+}
+
+TEST_F(FileTree, FontsDirectoryWithPackages)
+{
+    mkdir(path("fonts").c_str(), 0755);
+    EXPECT_EQ(IsFontsDirectoryContainingFontPackages(path("fonts").c_str()), 0);
+    touch("fonts/Plain.font");  // a file, not a package
+    EXPECT_EQ(IsFontsDirectoryContainingFontPackages(path("fonts").c_str()), 0);
+    mkdir(path("fonts/Abc.font").c_str(), 0755);
+    EXPECT_EQ(IsFontsDirectoryContainingFontPackages(path("fonts").c_str()), 1);
+    EXPECT_EQ(IsFontsDirectoryContainingFontPackages("fonts"), 0);
+    mkdir(path("other").c_str(), 0755);
+    mkdir(path("other/Abc.font").c_str(), 0755);
+    EXPECT_EQ(IsFontsDirectoryContainingFontPackages(path("other").c_str()), 0);
+}
+
+TEST_F(FileTree, WriteFileKeepsTheTailAndFileSizeReadsIt)
+{
+    touch("f", "0123456789");
+    EXPECT_EQ(WriteFile(path("f").c_str(), "abc"), 1);
+    EXPECT_EQ(ReadWholeFile(path("f")), "abc3456789");
+    EXPECT_EQ(FileSize(path("f").c_str()), 10);
+    EXPECT_EQ(FileSize(path("none").c_str()), -1);
+    EXPECT_EQ(WriteFile(path("none/f").c_str(), "abc"), 0);
+}
+
+TEST_F(FileTree, BackupNamesTakeTheFirstFreeNumber)
+{
+    std::string f = path("f");
+    EXPECT_EQ(getBackupString(f.c_str()), f + ".bak");
+    touch("f.bak");
+    touch("f.bak1");
+    EXPECT_EQ(getBackupString(f.c_str()), f + ".bak2");
+    symlink("nowhere", path("f.bak2").c_str());  // a dangling link is a taken name
+    EXPECT_EQ(getBackupString(f.c_str()), f + ".bak3");
+}
+
+TEST_F(FileTree, GetPathExpandsButRunsNothing)
+{
+    const std::string home = getenv("HOME");
+    touch("a.pfa");
+    touch("b.pfa");
+    struct { std::string spec; std::string expected; } cases[] = {
+        {"$HOME/psres", home + "/psres"},
+        {"~/x", home + "/x"},
+        {"$HOME/psres:/usr/psres", home + "/psres:/usr/psres"},
+        {"${HOME}/a  b", home + "/a b"},
+        {"'$HOME'", "$HOME"},
+        {"$QEN_NO_SUCH_VARIABLE/x", "/x"},
+        {"", ""},
+        {path("*.pfa"), path("a.pfa") + " " + path("b.pfa")},
+        {path("*.none"), path("*.none")},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(freed(GetPath(c.spec.c_str())), c.expected) << c.spec;
+    EXPECT_EQ(GetPath(nullptr), nullptr);
+
+    std::string canary = path("canary");
+    for (std::string spec : {"$(touch " + canary + ")", "`touch " + canary + "`",
+                             "x; touch " + canary, "x | touch " + canary,
+                             "\"$(touch " + canary + ")\"", "x && touch " + canary}) {
+        EXPECT_EQ(GetPath(spec.c_str()), nullptr) << spec;
+        EXPECT_FALSE(FileExists(canary.c_str())) << spec;
+    }
+}
+
+TEST(XpmPixmap, MakesAPixmapAndNamesTheFailure)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "the tests run on a private X server";
+    static const char* picture[] = {"2 2 2 1", ". c None", "# c #FF0000", ".#", "#."};
+    static const char* broken[] = {"2 2 9 1", "garbage"};
+    Window root = DefaultRootWindow(display);
+
+    for (FontFilesProgram program : {FONTFILES_CATALOG, FONTFILES_INSTALLER}) {
+        SetFontFilesProgram(program);
+        Pixmap pixmap = 0, mask = 0;
+        XpmAttributes attributes{};
+        EXPECT_EQ(XpmDataToPixmap(display, root, const_cast<char**>(picture), &pixmap, &mask,
+                                  &attributes),
+                  1);
+        EXPECT_NE(pixmap, 0u);
+        EXPECT_NE(mask, 0u);
+        EXPECT_EQ((attributes.valuemask & XpmReturnInfos) != 0, program == FONTFILES_CATALOG);
+        XFreePixmap(display, pixmap);
+        XFreePixmap(display, mask);
+        XpmFreeAttributes(&attributes);
+    }
+    SetFontFilesProgram(FONTFILES_CATALOG);
+
+    Pixmap pixmap = 0, mask = 0;
+    XpmAttributes attributes{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(XpmDataToPixmap(display, root, const_cast<char**>(broken), &pixmap, &mask,
+                              &attributes),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "XpmFileInvalid\n");
+    XCloseDisplay(display);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Harness.h"
+
+extern char** environ;
+
+namespace harness {
+
+namespace {
+std::vector<std::string> childEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        env.push_back(*e);
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        for (auto it = env.begin(); it != env.end();) {
+            if (it->compare(0, name.size() + 1, name + "=") == 0)
+                it = env.erase(it);
+            else
+                ++it;
+        }
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> result;
+    for (std::string& s : strings)
+        result.push_back(&s[0]);
+    result.push_back(nullptr);
+    return result;
+}
+}
+
+ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     int timeoutSeconds, const std::string& input)
+{
+    ChildResult result;
+    std::vector<std::string> args = argv;
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> argp = pointers(args);
+    std::vector<char*> envp = pointers(environment);
+
+    int out[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        execvpe(argp[0], argp.data(), envp.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", argp[0], std::strerror(errno));
+        _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    if (pid < 0) {
+        close(out[0]);
+        close(in[1]);
+        return result;
+    }
+
+    // A child that stops reading its input must not kill the test with SIGPIPE.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    size_t written = 0;
+    if (input.empty()) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool outputOpen = true;
+    while (outputOpen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+        int n = poll(fds, in[1] >= 0 ? 2 : 1, static_cast<int>(left));
+        if (n < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents) {
+            char buffer[4096];
+            ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got > 0)
+                result.output.append(buffer, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                outputOpen = false;
+        }
+        if (in[1] >= 0 && fds[1].revents) {
+            ssize_t put = write(in[1], input.data() + written, input.size() - written);
+            if (put > 0)
+                written += static_cast<size_t>(put);
+            if (put < 0 || written == input.size()) {
+                close(in[1]);
+                in[1] = -1;
+            }
+        }
+    }
+    close(out[0]);
+    if (in[1] >= 0)
+        close(in[1]);
+
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace harness

@@ -1,0 +1,150 @@
+#ifndef HARNESS_H
+#define HARNESS_H
+
+// Helpers for tests that drive real Motif widgets on an X server (the
+// private Xvfb that `make check` starts; DISPLAY names it). Nothing here
+// needs gtest, so any test program may use it.
+//
+// A modal wait is answered from a timer: schedule the press, then start
+// the wait, with a watchdog so a press that never lands fails the test:
+//
+//   harness::Watchdog watchdog(5000, "question answered");
+//   harness::pressWhenShown(app, dialog, "OK");
+//   int reply = waitForReply(dialog, &word);
+
+#include <Xm/Xm.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// ---- Toolkit ---------------------------------------------------------------
+
+// For tests without an application object of their own: opens $DISPLAY
+// and returns a new unrealized application shell and its context. Stops
+// the test program with a message when DISPLAY is unset or cannot be opened.
+Widget openToolkit(const char* appClass, XtAppContext* context);
+
+// ---- Finding widgets --------------------------------------------------------
+
+// XtNameToWidget(root, path) first; failing that, every widget below root
+// (normal children and popup children, so dialogs under their shells and
+// menus under their menu shells too), depth-first, is tried as the start of
+// `path`. The first match wins; null when none. A "." step does not pass
+// through a menu's or dialog's shell: "*file.quit" finds the entry "quit" of
+// the pulldown "file"; "*QuestionDialog.OK" the OK button of a question.
+Widget findWidget(Widget root, const char* path);
+
+// Every widget at or below root whose own name is `name`, depth-first,
+// normal children before popup children (e.g. a kept and a temporary dialog).
+std::vector<Widget> findAllWidgets(Widget root, const char* name);
+
+// The nearest shell at or above w.
+Widget shellOf(Widget w);
+
+// On the screen as far as the toolkit knows: w and its ancestors up to
+// the shell managed, and the shell popped up (a shell itself: popped up).
+bool isShown(Widget w);
+
+// The text of a label's or button's XmNlabelString, lines joined with "\n".
+std::string labelText(Widget w);
+std::string xmStringText(XmString s);
+
+// ---- Pressing buttons -------------------------------------------------------
+
+// Presses a push button as a click would: its activate callbacks run inside
+// an Xt event dispatch, so what they destroy goes at the end of that
+// dispatch, as after a real click. Returns false, pressing nothing, when w
+// is null, not managed or not sensitive.
+bool pressButton(Widget button);
+bool pressButton(Widget root, const char* path);
+
+// ---- Timers: acting while a modal wait runs ---------------------------------
+
+// Runs fn once from the event loop after ms milliseconds.
+void after(XtAppContext app, unsigned long ms, std::function<void()> fn);
+
+// From `ms` milliseconds on, looks every 10 ms for findWidget(root, path);
+// presses it as soon as it is shown and sensitive. Gives up with a message
+// on stderr after giveUpMs. root must outlive the search.
+void pressWhenShown(XtAppContext app, Widget root, const char* path, unsigned long ms = 0,
+                    unsigned long giveUpMs = 10000);
+
+// ---- Window manager ---------------------------------------------------------
+
+// Sends WM_DELETE_WINDOW to the shell of w through the server, as a window
+// manager does when the user closes the window. The shell must be realized.
+// The protocol callbacks run when the loop next dispatches events.
+void closeWindow(Widget w);
+
+// ---- Running the event loop -------------------------------------------------
+
+// Dispatches events and timers until done() is true or timeoutMs has
+// passed; returns done().
+bool runUntil(XtAppContext app, const std::function<bool()>& done, unsigned long timeoutMs);
+
+// Sends what is buffered, waits for the server, then dispatches everything
+// already queued, until nothing is left.
+void processPending(XtAppContext app);
+
+// ---- Watchdog ---------------------------------------------------------------
+
+// While it exists, a test that hangs (in a modal wait or anywhere else) is
+// stopped after ms milliseconds: "watchdog: <what> did not finish within N
+// ms" on stderr and exit status 124, instead of waiting for the CTest timeout.
+class Watchdog {
+  public:
+    Watchdog(unsigned long ms, std::string what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    struct State;
+    State* _state;
+};
+
+// ---- A private X server -----------------------------------------------------
+
+// Starts an Xvfb of its own (display number chosen by the server through
+// -displayfd, no TCP), for tests that change the font path or must not share
+// a server. extraArgs go on its command line (e.g. {"-fp", dir}). Killed by
+// the destructor.
+class PrivateXvfb {
+  public:
+    explicit PrivateXvfb(const std::vector<std::string>& extraArgs = {});
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb&) = delete;
+    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+    bool started() const { return !_display.empty(); }
+    const std::string& display() const { return _display; }  // ":N"
+    pid_t pid() const { return _pid; }
+
+  private:
+    pid_t _pid;
+    std::string _display;
+};
+
+// ---- Child processes --------------------------------------------------------
+
+struct ChildResult {
+    bool exited = false;    // ended through exit; exitCode is valid
+    int exitCode = -1;
+    int signal = 0;         // the signal that ended it, when not exited
+    bool timedOut = false;  // killed after timeoutSeconds
+    std::string output;     // stdout and stderr together, in order written
+};
+
+// Runs argv[0] (searched in PATH) with argv, `input` on its standard input,
+// and the current environment changed by `env`: "NAME=value" sets, "NAME"
+// alone removes. Killed after timeoutSeconds.
+ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                     int timeoutSeconds = 60, const std::string& input = "");
+
+}  // namespace harness
+
+#endif

@@ -1,0 +1,134 @@
+// The harness on its own, without the framework: widgets found and pressed
+// inside a dialog's shell, a window manager's close, child processes, the
+// private X server and the watchdog.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <unistd.h>
+
+#include "Harness.h"
+
+namespace {
+void count(Widget, XtPointer counter, XtPointer)
+{
+    ++*static_cast<int*>(counter);
+}
+
+TEST(HarnessGui, FindsPressesAndClosesADialog)
+{
+    XtAppContext app;
+    Widget top = harness::openToolkit("HarnessTest", &app);
+    XtVaSetValues(top, XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
+    XtRealizeWidget(top);
+    Widget dialog = XmCreateQuestionDialog(top, const_cast<char*>("question"), nullptr, 0);
+    int oks = 0, closes = 0;
+    XtAddCallback(dialog, XmNokCallback, count, &oks);
+    Atom deleteWindow = XInternAtom(XtDisplay(top), "WM_DELETE_WINDOW", False);
+    XmAddWMProtocolCallback(XtParent(dialog), deleteWindow, count, &closes);
+
+    // Under its shell, which XtNameToWidget does not look through.
+    Widget ok = harness::findWidget(top, "question.OK");
+    ASSERT_EQ(ok, XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+    EXPECT_EQ(harness::findWidget(top, "*OK"), ok);
+    EXPECT_EQ(harness::findAllWidgets(top, "question").size(), 1u);
+    EXPECT_EQ(harness::shellOf(ok), XtParent(dialog));
+    EXPECT_FALSE(harness::isShown(ok));
+
+    // Pressed once it is shown, as an answer to a dialog posted later.
+    harness::pressWhenShown(app, top, "question.OK");
+    XtManageChild(dialog);
+    EXPECT_TRUE(harness::runUntil(app, [&] { return oks == 1; }, 5000));
+
+    XtManageChild(dialog);
+    harness::processPending(app);
+    EXPECT_TRUE(harness::isShown(ok));
+    harness::closeWindow(dialog);
+    EXPECT_TRUE(harness::runUntil(app, [&] { return closes == 1; }, 5000));
+
+    XtSetSensitive(ok, False);
+    EXPECT_FALSE(harness::pressButton(ok));
+    EXPECT_EQ(oks, 1);
+    XtSetSensitive(ok, True);
+    EXPECT_TRUE(harness::pressButton(ok));
+    EXPECT_EQ(oks, 2);
+    EXPECT_EQ(harness::labelText(ok), "OK");
+}
+
+struct ChildCase {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::string input;
+    int exitCode;
+    std::string output;
+};
+
+const ChildCase childCases[] = {
+    {"status and both streams", {"sh", "-c", "echo out; echo err >&2; exit 3"}, {}, "", 3,
+     "out\nerr\n"},
+    {"standard input", {"cat"}, {}, "a line\nand more", 0, "a line\nand more"},
+    {"variable set", {"sh", "-c", "echo $HARNESS_VALUE"}, {"HARNESS_VALUE=set here"}, "", 0,
+     "set here\n"},
+    {"variable removed", {"sh", "-c", "echo ${HOME-none}"}, {"HOME"}, "", 0, "none\n"},
+    {"program missing", {"/nonexistent/program"}, {}, "", 127,
+     "cannot run /nonexistent/program: No such file or directory\n"},
+};
+
+TEST(RunChild, CollectsStatusAndOutput)
+{
+    for (const ChildCase& c : childCases) {
+        SCOPED_TRACE(c.name);
+        harness::ChildResult r = harness::runChild(c.argv, c.env, 20, c.input);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.output, c.output);
+    }
+}
+
+TEST(RunChild, ReportsSignalsAndTimeouts)
+{
+    harness::ChildResult killed = harness::runChild({"sh", "-c", "kill -TERM $$"});
+    EXPECT_FALSE(killed.exited);
+    EXPECT_EQ(killed.signal, SIGTERM);
+
+    harness::ChildResult slow = harness::runChild({"sleep", "30"}, {}, 1);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_FALSE(slow.exited);
+}
+
+TEST(PrivateXvfb, ServesUntilDestroyed)
+{
+    std::string display;
+    {
+        harness::PrivateXvfb server;
+        ASSERT_TRUE(server.started());
+        display = server.display();
+        const char* shared = getenv("DISPLAY");
+        if (shared) {
+            EXPECT_NE(display, shared);
+        }
+        Display* dpy = XOpenDisplay(display.c_str());
+        ASSERT_NE(dpy, nullptr);
+        XCloseDisplay(dpy);
+    }
+    EXPECT_EQ(XOpenDisplay(display.c_str()), nullptr);
+}
+
+TEST(WatchdogDeathTest, StopsAHangingTestWithAMessage)
+{
+    EXPECT_EXIT(
+        {
+            harness::Watchdog watchdog(100, "the nap");
+            sleep(20);
+        },
+        testing::ExitedWithCode(124), "watchdog: the nap did not finish within 100 ms");
+}
+
+TEST(Watchdog, StaysQuietWhenTheWorkEndsInTime)
+{
+    harness::Watchdog watchdog(60000, "nothing");
+    SUCCEED();
+}
+}

@@ -1,0 +1,228 @@
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Harness.h"
+
+namespace harness {
+
+Widget openToolkit(const char* appClass, XtAppContext* context)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "harness: DISPLAY is not set; run the tests under scripts/with-xvfb\n");
+        std::exit(1);
+    }
+    static char programName[] = "harness";
+    static char* argv[] = {programName, nullptr};
+    int argc = 1;
+    XtToolkitInitialize();
+    *context = XtCreateApplicationContext();
+    Display* dpy = XtOpenDisplay(*context, nullptr, programName, appClass, nullptr, 0, &argc, argv);
+    if (!dpy) {
+        std::fprintf(stderr, "harness: cannot open display %s\n", display);
+        std::exit(1);
+    }
+    return XtVaAppCreateShell(programName, appClass, applicationShellWidgetClass, dpy, nullptr);
+}
+
+namespace {
+void collect(Widget w, const char* name, std::vector<Widget>& found)
+{
+    if (std::strcmp(XtName(w), name) == 0)
+        found.push_back(w);
+    if (XtIsComposite(w)) {
+        CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+        for (Cardinal i = 0; i < c->composite.num_children; i++)
+            collect(c->composite.children[i], name, found);
+    }
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; i++)
+            collect(w->core.popup_list[i], name, found);
+}
+
+Widget searchFrom(Widget w, const char* path)
+{
+    if (Widget found = XtNameToWidget(w, path))
+        return found;
+    if (XtIsComposite(w)) {
+        CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+        for (Cardinal i = 0; i < c->composite.num_children; i++)
+            if (Widget found = searchFrom(c->composite.children[i], path))
+                return found;
+    }
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; i++)
+            if (Widget found = searchFrom(w->core.popup_list[i], path))
+                return found;
+    return nullptr;
+}
+
+// The first name of a path ("a.b", "a*b") names a widget below root whose
+// own name it is; the rest is resolved from there.
+Widget searchPath(Widget root, const char* path)
+{
+    std::string first(path, std::strcspn(path, ".*"));
+    const char* rest = path + first.size();
+    if (first.empty())
+        return nullptr;
+    for (Widget start : findAllWidgets(root, first.c_str())) {
+        if (!*rest)
+            return start;
+        if (Widget found = XtNameToWidget(start, rest + (*rest == '.' ? 1 : 0)))
+            return found;
+        if (*rest == '*')
+            if (Widget found = searchFrom(start, rest + 1))
+                return found;
+    }
+    return nullptr;
+}
+}
+
+std::vector<Widget> findAllWidgets(Widget root, const char* name)
+{
+    std::vector<Widget> found;
+    if (root)
+        collect(root, name, found);
+    return found;
+}
+
+Widget findWidget(Widget root, const char* path)
+{
+    if (!root || !path)
+        return nullptr;
+    if (Widget found = XtNameToWidget(root, path))
+        return found;
+    return searchPath(root, path);
+}
+
+Widget shellOf(Widget w)
+{
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+bool isShown(Widget w)
+{
+    if (!w || w->core.being_destroyed)
+        return false;
+    for (; w && !XtIsShell(w); w = XtParent(w))
+        if (!XtIsManaged(w))
+            return false;
+    return w && reinterpret_cast<ShellWidget>(w)->shell.popped_up;
+}
+
+std::string xmStringText(XmString s)
+{
+    if (!s)
+        return "";
+    char* text = static_cast<char*>(
+        XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    std::string result = text ? text : "";
+    XtFree(text);
+    return result;
+}
+
+std::string labelText(Widget w)
+{
+    XmString s = nullptr;
+    XtVaGetValues(w, XmNlabelString, &s, nullptr);
+    std::string result = xmStringText(s);
+    XmStringFree(s);
+    return result;
+}
+
+namespace {
+struct Press {
+    Widget button;
+    Atom atom;
+    bool done = false;
+};
+
+void pressHandler(Widget w, XtPointer clientData, XEvent* event, Boolean*)
+{
+    auto* press = static_cast<Press*>(clientData);
+    if (event->type != ClientMessage || event->xclient.message_type != press->atom || press->done)
+        return;
+    press->done = true;
+    // Out before the callbacks run: they may destroy this very widget.
+    XtRemoveEventHandler(w, NoEventMask, True, pressHandler, clientData);
+
+    XEvent click = {};
+    click.xbutton.type = ButtonRelease;
+    click.xbutton.display = event->xclient.display;
+    click.xbutton.window = event->xclient.window;
+    click.xbutton.time = XtLastTimestampProcessed(event->xclient.display);
+    click.xbutton.button = Button1;
+    click.xbutton.same_screen = True;
+    XmPushButtonCallbackStruct cbs = {};
+    cbs.reason = XmCR_ACTIVATE;
+    cbs.event = &click;
+    cbs.click_count = 1;
+    XtCallCallbacks(press->button, XmNactivateCallback, &cbs);
+}
+}
+
+bool pressButton(Widget button)
+{
+    if (!button || button->core.being_destroyed || !XtIsManaged(button) || !XtIsSensitive(button))
+        return false;
+    // The press travels as an event to the nearest realized widget, so that
+    // Xt counts it as a dispatch just like a click.
+    Widget carrier = button;
+    while (carrier && !(XtIsWidget(carrier) && XtIsRealized(carrier)))
+        carrier = XtParent(carrier);
+    Press press{button, XInternAtom(XtDisplayOfObject(button), "_HARNESS_PRESS", False)};
+    if (!carrier) {
+        XmPushButtonCallbackStruct cbs = {};
+        cbs.reason = XmCR_ACTIVATE;
+        XtCallCallbacks(button, XmNactivateCallback, &cbs);
+        return true;
+    }
+    XtInsertEventHandler(carrier, NoEventMask, True, pressHandler, &press, XtListHead);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = XtDisplay(carrier);
+    event.xclient.window = XtWindow(carrier);
+    event.xclient.message_type = press.atom;
+    event.xclient.format = 32;
+    XtDispatchEvent(&event);
+    if (!press.done) {
+        XtRemoveEventHandler(carrier, NoEventMask, True, pressHandler, &press);
+        return false;
+    }
+    return true;
+}
+
+bool pressButton(Widget root, const char* path)
+{
+    return pressButton(findWidget(root, path));
+}
+
+void closeWindow(Widget w)
+{
+    Widget shell = shellOf(w);
+    if (!shell || !XtIsRealized(shell)) {
+        std::fprintf(stderr, "harness: closeWindow on a widget without a realized shell\n");
+        return;
+    }
+    Display* display = XtDisplay(shell);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace harness

@@ -1,0 +1,170 @@
+// The sample disc that the build makes, read as the catalog program and the
+// installation read it, and mkdisc's handling of bad manifests.
+#include "CatalogReader.h"
+#include "FileUtils.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::string lower(std::string s)
+{
+    string2lower(s.data());
+    return s;
+}
+
+std::string buildDir()
+{
+    const char* dir = getenv("QEN_BINARY_DIR");
+    return dir ? dir : ".";
+}
+
+struct Layout {
+    const char* disc;
+    const char* description;
+    const char* onlySets;
+    char lineEnd;
+    char otherLineEnd;
+};
+
+const Layout kLayouts[] = {
+    {"disc", "cdr0m.des", "onlysets.txt", '\n', '\r'},
+    {"disc-mac", ".cdrom.des", ".onlysets", '\r', '\n'},
+};
+
+struct Tree {
+    std::map<uint32_t, CDInfo> nodes;  // reached from the root, by code
+    int missingMembers = 0;
+};
+
+void collect(uint16_t node, Tree* tree)
+{
+    CDInfo record;
+    if (CatalogNodeInfo(node, &record) != 0) {
+        ++tree->missingMembers;
+        return;
+    }
+    if (!tree->nodes.emplace(record.code, record).second)
+        return;
+    for (int i = 1; i <= record.members; ++i)
+        collect(CatalogMember(node, i), tree);
+}
+
+TEST(SampleDisc, OpensInBothLayoutsWithEveryItemFileAndAfm)
+{
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.disc);
+        std::string root = buildDir() + "/" + layout.disc;
+        std::string description = ReadWholeFile(root + "/" + layout.description);
+        std::string onlySets = ReadWholeFile(root + "/" + layout.onlySets);
+        for (const std::string& text : {description, onlySets}) {
+            EXPECT_NE(text.find(layout.lineEnd), std::string::npos);
+            EXPECT_EQ(text.find(layout.otherLineEnd), std::string::npos);
+        }
+
+        int fd = open((root + "/" + layout.description).c_str(), O_RDONLY);
+        ASSERT_NE(CatalogOpen(fd, 0), CD_NULL);
+        close(fd);
+        Tree tree;
+        collect(CatalogNode(0), &tree);
+
+        std::set<std::string> shortNames, fontNames;
+        int sets = 0, setsOfSets = 0, packages = 0;
+        for (auto& [code, node] : tree.nodes) {
+            sets += node.WhatAmI == CD_SET_OF_ITEMS;
+            setsOfSets += node.WhatAmI == CD_SET_OF_SETS && code != 0;
+            packages += node.WhatAmI == CD_PACKAGE;
+            if (node.WhatAmI != CD_ITEM)
+                continue;
+            ASSERT_EQ(node.type, CD_TYPE_FONT);
+            // Where the installation looks: root, dir and file lower-cased.
+            std::string data = root + lower(std::string(node.dir) + "/" + node.file);
+            std::string afm = root + "/" + lower(node.dir) + "/" + lower(node.file);
+            afm.replace(afm.size() - 3, 3, "afm");
+            std::string bytes = ReadWholeFile(data);
+            ASSERT_GT(bytes.size(), 13u) << data;
+            EXPECT_EQ(bytes.compare(0, 5, "VOREL"), 0) << data;
+            EXPECT_EQ(bytes.substr(11, 2), "\x80\x01") << data;
+            std::string metrics = ReadWholeFile(afm);
+            EXPECT_EQ(metrics.compare(0, 16, "StartFontMetrics"), 0) << afm;
+            std::istringstream lines(metrics);
+            for (std::string line; std::getline(lines, line);)
+                if (line.compare(0, 9, "FontName ") == 0)
+                    fontNames.insert(line.substr(9));
+            shortNames.insert(lower(node.file).substr(0, 5));
+            if (layout.lineEnd == '\r') {
+                std::string mac = root + "/." + lower(node.dir + 1) + "/." + lower(node.file);
+                EXPECT_EQ(ReadWholeFile(mac), bytes) << mac;
+            }
+        }
+        EXPECT_EQ(fontNames.size(), 35u);
+        EXPECT_EQ(shortNames.size(), 35u);
+        EXPECT_EQ(sets, 10);
+        EXPECT_GE(setsOfSets, 1);
+        EXPECT_GE(packages, 1);
+        EXPECT_GE(tree.missingMembers, 1);
+
+        // Every node of the description hangs below the root.
+        size_t walked = 0;
+        CatalogStartPass();
+        while (CatalogNextNode() < CD_NULL)
+            ++walked;
+        EXPECT_EQ(walked, tree.nodes.size());
+
+        // Only-sets lines: an item of the catalog, sold in a set that lists it
+        // (set 0: not sold alone).
+        int entries = 0;
+        std::istringstream lines(onlySets);
+        for (std::string line; std::getline(lines, line, layout.lineEnd); ++entries) {
+            ASSERT_EQ(line.size(), 11u);
+            ASSERT_EQ(line[5], ':');
+            uint32_t item = std::stoul(line.substr(0, 5)), set = std::stoul(line.substr(6));
+            ASSERT_TRUE(tree.nodes.count(item)) << line;
+            if (set != 0) {
+                uint16_t setNode = CatalogNode(set);
+                bool listed = false;
+                for (int i = 1; i <= tree.nodes[set].members; ++i)
+                    listed |= CatalogMember(setNode, i) == CatalogNode(item);
+                EXPECT_TRUE(listed) << line;
+            }
+        }
+        EXPECT_GE(entries, 1);
+        CatalogClose();
+    }
+}
+
+TEST(Mkdisc, RefusesBadManifestsAndWritesNoCatalog)
+{
+    struct { const char* manifest; const char* message; } cases[] = {
+        {"set 1 A\nmembers 1 2\n", "member 2 is neither a node nor discontinued"},
+        {"set 1 A\nset 1 B\n", "product code 1 given twice"},
+        {"font 1 ab NimbusSans-Regular Sans\n", "bad disc name \"ab\""},
+        {"font 1 ns_rg___ NoSuchFont Sans\n", "cannot read"},
+        {"set x A\n", "bad product code \"x\""},
+        {"set 1\n", "node without a name"},
+        {"font 1 ns_rg___ NimbusSans-Regular Sans\nmembers 1 1\n", "an item has no members"},
+        {"onlyset 123456 1\n", "five digits"},
+        {"frobnicate 1\n", "unknown statement"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        TempDir dir;
+        WriteWholeFile(dir / "manifest", c.manifest);
+        EXPECT_EQ(RunProgram({MkdiscPath(), dir / "manifest", dir / "disc"}, dir / "errors"), 1);
+        EXPECT_NE(ReadWholeFile(dir / "errors").find(c.message), std::string::npos)
+            << ReadWholeFile(dir / "errors");
+        EXPECT_FALSE(FileExists((dir / "disc/cdr0m.des").c_str()));
+    }
+    TempDir dir;
+    EXPECT_EQ(RunProgram({MkdiscPath(), "--layout", "hfs", "m", "d"}, dir / "errors"), 2);
+    EXPECT_EQ(RunProgram({MkdiscPath(), "m"}, dir / "errors"), 2);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// A viewer with the built plug-in loaded and initialised and one document
+// open, for tests that call the plug-in's modules directly.
+#ifndef NETLACE_TESTS_PLUGINFIXTURE_H
+#define NETLACE_TESTS_PLUGINFIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ViewerHost.h"
+
+class PluginFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = host.docs.newDocument(2);
+    ASSERT_TRUE(host.start({NETLACE_SO}));
+  }
+
+  folioma::Document &document() { return *host.docs.byView(doc); }
+  VobObj catalog() { return document().catalog; }
+  VobDoc vob() { return document().vob; }
+
+  // Log lines from mark on that start with one of the prefixes.
+  std::vector<std::string> logFrom(size_t mark, std::vector<std::string> prefixes) {
+    std::vector<std::string> lines;
+    for (size_t i = mark; i < host.log.size(); i++)
+      for (const std::string &prefix : prefixes)
+        if (host.log[i].compare(0, prefix.size(), prefix) == 0) {
+          lines.push_back(host.log[i]);
+          break;
+        }
+    return lines;
+  }
+
+  // What the plug-in wrote into documents since mark.
+  std::vector<std::string> writesFrom(size_t mark) { return logFrom(mark, {"put ", "remove "}); }
+
+  folioma::ViewerHost host;
+  FVDoc doc = 0;
+};
+
+#endif
