@@ -9,6 +9,7 @@
 #include "SplashScreen.h"
 #include "WindowPlacement.h"
 
+#include "Harness.h"
 #include "InstallerGui.h"
 
 #include <X11/Shell.h>
@@ -90,11 +91,11 @@ TEST(InstallerDialogs, EachButtonGivesItsReply)
 {
     for (const ReplyCase& c : replyCases) {
         std::string box = std::string("*") + c.dialog + "_popup." + c.dialog;
-        installer_test::Watchdog watchdog(10000);
+        harness::Watchdog watchdog(10000, std::string(c.dialog) + " answered by " + c.button);
         if (c.button == closeByWm)
-            installer_test::closeLater(std::string("*") + c.dialog + "_popup");
+            installer_test::closeWhenShown(box);
         else
-            installer_test::pressLater(box + "." + c.button);
+            harness::pressWhenShown(app(), toplevel(), (box + "." + c.button).c_str());
         EXPECT_EQ(c.expected, post(c.dialog, "Well?")) << c.dialog << " / " << c.button;
         Widget dialog = find(box);
         ASSERT_NE(nullptr, dialog) << c.dialog;
@@ -129,15 +130,15 @@ TEST(InstallerDialogs, ButtonsAndTitlesComeFromTheFallbacks)
 
 TEST(InstallerDialogs, SecondCallReusesTheDialogWithItsOwnText)
 {
-    installer_test::Watchdog watchdog(10000);
-    installer_test::pressLater("*infodialog_popup.infodialog.OK");
+    harness::Watchdog watchdog(10000, "two information texts");
+    harness::pressWhenShown(app(), toplevel(), "*infodialog.OK");
     infodialog(toplevel(), "first text");
     Widget first = find("*infodialog_popup.infodialog");
 
     std::string shown;
-    installer_test::later([&] {
+    harness::after(app(), 20, [&] {
         shown = textOf(find("*infodialog_popup.infodialog"), XmNmessageString);
-        installer_test::pressLater("*infodialog_popup.infodialog.OK");
+        harness::pressWhenShown(app(), toplevel(), "*infodialog.OK");
     });
     infodialog(toplevel(), "second\ntext");
     EXPECT_EQ(first, find("*infodialog_popup.infodialog"));
@@ -151,7 +152,7 @@ TEST(InstallerDialogs, ErrorDialogDoesNotWait)
     ASSERT_NE(nullptr, error);
     EXPECT_TRUE(XtIsManaged(error));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(error, XmDIALOG_CANCEL_BUTTON)));
-    installer_test::press(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON));
+    EXPECT_TRUE(harness::pressButton(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON)));
     EXPECT_FALSE(XtIsManaged(error));
 }
 
@@ -207,7 +208,7 @@ TEST(PopupPosition, MeasuresTheFramesOnTheServer)
 
     XtPopup(parent, XtGrabNone);
     XtPopup(dialog, XtGrabNone);
-    installer_test::settle();
+    harness::processPending(app());
     get_attributes_of_wm(parent, &x, &y, &width, &height);
     EXPECT_EQ(900, x);
     EXPECT_EQ(100, y);
@@ -252,7 +253,7 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
     record.toplevel = toplevel();
     record.splashShell = splash_screen(&record);
     record.splashTimer = XtAppAddTimeOut(app(), 60000, splashTimeout, nullptr);
-    installer_test::settle();
+    harness::processPending(app());
     ASSERT_TRUE(isViewable(record.splashShell));
 
     Widget label = XtNameToWidget(record.splashShell, "label");
@@ -282,14 +283,14 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
         XFree(data);
 
     installer_test::click(label);
-    installer_test::settle();
+    harness::processPending(app());
     EXPECT_FALSE(isViewable(record.splashShell));
     EXPECT_EQ(0u, record.splashTimer);
     EXPECT_FALSE(timeoutFired);
 
     // About shows the same window again, where it was first placed.
     Widget again = splash_screen(&record);
-    installer_test::settle();
+    harness::processPending(app());
     EXPECT_EQ(record.splashShell, again);
     EXPECT_TRUE(isViewable(again));
     Position x2, y2;
@@ -297,7 +298,7 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
     EXPECT_EQ(x, x2);
     EXPECT_EQ(y, y2);
     installer_test::click(label);
-    installer_test::settle();
+    harness::processPending(app());
     EXPECT_FALSE(isViewable(again));
 }
 
@@ -306,6 +307,6 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    installer_test::startToolkit(argc, argv, kernwright_fallback_resources);
+    installer_test::startToolkit(kernwright_fallback_resources);
     return RUN_ALL_TESTS();
 }

@@ -1,58 +1,31 @@
-// Small helpers for the installer's GUI tests: one toolkit for the test
-// binary, buttons pressed from a timer while a dialog waits, the window
-// manager's close, and a watchdog that ends a stuck wait.
+// What the installer's GUI tests add to the shared harness: one toolkit for
+// the test binary with the installer's fallback resources, the window
+// manager's close of a dialog as soon as it is up, and a click on a widget.
 #ifndef TESTS_INSTALLER_INSTALLERGUI_H
 #define TESTS_INSTALLER_INSTALLERGUI_H
 
 #include <X11/Intrinsic.h>
 
-#include <functional>
 #include <string>
 
 namespace installer_test {
 
-void startToolkit(int& argc, char** argv, const char* const* fallbacks);
+// Opens the display (class Kernwright), puts the fallback lines into its
+// database as the toolkit would without an app-defaults file, and realizes
+// an invisible top-level shell.
+void startToolkit(const char* const* fallbacks);
 XtAppContext app();
 Widget toplevel();
 
-// Presses (through its activate callbacks) the widget found under the
-// top-level shell by path, as soon as it is on the screen.
-void pressLater(const std::string& path);
-void press(Widget button);
+// Closes the shell found by path, through the window manager's protocol, as
+// soon as it is shown; gives up after ten seconds.
+void closeWhenShown(const std::string& shellPath);
 
-// Sends WM_DELETE_WINDOW to the shell found by path, as a window manager
-// would, as soon as it is on the screen.
-void closeLater(const std::string& shellPath);
-
-// Runs fn from the event loop a moment later.
-void later(std::function<void()> fn);
-
-// Sends WM_DELETE_WINDOW to the shell now.
-void sendClose(Widget shell);
-
-// The managed widget's shell is mapped.
-bool onScreen(Widget w);
-
-// The text of a compound-string resource, with its line breaks.
-std::string textOf(Widget w, const char* resource);
-
-// Sends a button press to the widget's window.
+// Sends a press of the first pointer button to the widget's window.
 void click(Widget widget);
 
-// Processes events until the server and the toolkit are quiet.
-void settle();
-
-// Fails the test binary when still armed after ms milliseconds.
-class Watchdog {
-public:
-    explicit Watchdog(unsigned long ms);
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    XtIntervalId timer_;
-};
+// The text of a compound-string resource, lines joined with "\n".
+std::string textOf(Widget w, const char* resource);
 
 } // namespace installer_test
 

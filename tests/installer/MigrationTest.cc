@@ -11,6 +11,7 @@
 #include "ResourcePath.h"
 #include "UserContext.h"
 
+#include "Harness.h"
 #include "InstallerGui.h"
 
 #include <X11/Xresource.h>
@@ -95,19 +96,19 @@ private:
 
     void respond()
     {
-        Widget question = XtNameToWidget(installer_test::toplevel(), variant_.question);
-        Widget info = XtNameToWidget(installer_test::toplevel(), variant_.info);
-        if (installer_test::onScreen(question)) {
+        Widget question = harness::findWidget(installer_test::toplevel(), variant_.question);
+        Widget info = harness::findWidget(installer_test::toplevel(), variant_.info);
+        if (harness::isShown(question)) {
             seen.push_back("question");
             noteLabels(question);
             if (answer_ == AnswerClose)
-                installer_test::sendClose(XtParent(question));
+                harness::closeWindow(question);
             else
-                installer_test::press(XtNameToWidget(question, button()));
-        } else if (installer_test::onScreen(info)) {
+                harness::pressButton(XtNameToWidget(question, button()));
+        } else if (harness::isShown(info)) {
             std::string text = textOf(info, XmNmessageString);
             seen.push_back("info:" + text.substr(0, text.find('\n')));
-            installer_test::press(XmMessageBoxGetChild(info, XmDIALOG_OK_BUTTON));
+            harness::pressButton(XmMessageBoxGetChild(info, XmDIALOG_OK_BUTTON));
         }
     }
 
@@ -316,7 +317,7 @@ void runCases(const Variant& variant)
         tree.build(c.state);
         std::vector<std::string> seen;
         {
-            installer_test::Watchdog watchdog(20000);
+            harness::Watchdog watchdog(20000, "the migration question");
             Responder responder(variant, c.answer);
             variant.check(tree.settings, true, true);
             seen = responder.seen;
@@ -347,7 +348,7 @@ TEST(Migration, CatalogQuestionUsesItsOwnButtons)
 {
     TemporaryRoot tree;
     tree.build(DirectoryOnly);
-    installer_test::Watchdog watchdog(20000);
+    harness::Watchdog watchdog(20000, "the migration question");
     Responder responder(catalog, AnswerNotNow);
     catalogCheck(tree.settings, true, true);
     EXPECT_EQ("Yes|No. (This time)|No. (Never)|Quenmark", responder.questionLabels);
@@ -359,10 +360,10 @@ TEST(Migration, OnlyRootWithThePromptOnIsAsked)
         for (bool root : {false, true}) {
             TemporaryRoot tree;
             tree.build(DirectoryOnly);
-            installer_test::Watchdog watchdog(20000);
+            harness::Watchdog watchdog(20000, "the migration question");
             Responder responder(*variant, AnswerYes);
             variant->check(tree.settings, root, !root);
-            installer_test::settle();
+            harness::processPending(installer_test::app());
             EXPECT_TRUE(responder.seen.empty()) << variant->name;
             EXPECT_EQ("dir+font", tree.describe("/usr/psres"));
             EXPECT_EQ("(no file)", tree.promptSetting(variant->promptResource));
@@ -375,9 +376,9 @@ TEST(Migration, OnlyRootWithThePromptOnIsAsked)
 class TestApplication : public Application {
 public:
     TestApplication() : Application("Kernwright") {}
-    void initialize(int* argc, char** argv) override
+    void initialize(int*, char**) override
     {
-        installer_test::startToolkit(*argc, argv, kernwright_fallback_resources);
+        installer_test::startToolkit(kernwright_fallback_resources);
         setToolkit(installer_test::toplevel(), installer_test::app());
     }
 };
