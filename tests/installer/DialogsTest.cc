@@ -24,7 +24,6 @@
 namespace {
 
 using installer_test::app;
-using installer_test::textOf;
 using installer_test::toplevel;
 
 const char* const closeByWm = "(window manager close)";
@@ -108,10 +107,10 @@ TEST(InstallerDialogs, ButtonsAndTitlesComeFromTheFallbacks)
     // Every dialog exists after the reply table; they are never destroyed.
     Widget migrate = find("*migratequestiondialog_popup.migratequestiondialog");
     ASSERT_NE(nullptr, migrate);
-    EXPECT_EQ("Yes", textOf(XmMessageBoxGetChild(migrate, XmDIALOG_OK_BUTTON), XmNlabelString));
+    EXPECT_EQ("Yes", harness::resourceText(XmMessageBoxGetChild(migrate, XmDIALOG_OK_BUTTON), XmNlabelString));
     EXPECT_EQ("No (Never)",
-              textOf(XmMessageBoxGetChild(migrate, XmDIALOG_CANCEL_BUTTON), XmNlabelString));
-    EXPECT_EQ("No (This time)", textOf(XtNameToWidget(migrate, "install_dialog"), XmNlabelString));
+              harness::resourceText(XmMessageBoxGetChild(migrate, XmDIALOG_CANCEL_BUTTON), XmNlabelString));
+    EXPECT_EQ("No (This time)", harness::resourceText(XtNameToWidget(migrate, "install_dialog"), XmNlabelString));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(migrate, XmDIALOG_HELP_BUTTON)));
 
     String title = nullptr;
@@ -137,7 +136,7 @@ TEST(InstallerDialogs, SecondCallReusesTheDialogWithItsOwnText)
 
     std::string shown;
     harness::after(app(), 20, [&] {
-        shown = textOf(find("*infodialog_popup.infodialog"), XmNmessageString);
+        shown = harness::resourceText(find("*infodialog_popup.infodialog"), XmNmessageString);
         harness::pressWhenShown(app(), toplevel(), "*infodialog.OK");
     });
     infodialog(toplevel(), "second\ntext");

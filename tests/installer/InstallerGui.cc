@@ -69,30 +69,4 @@ void click(Widget widget)
     XFlush(display);
 }
 
-// Walks the segments itself: the harness's text of a compound string drops
-// the line breaks, which the dialogs' messages are made of.
-std::string textOf(Widget w, const char* resource)
-{
-    XmString value = nullptr;
-    XtVaGetValues(w, resource, &value, nullptr);
-    std::string result;
-    XmStringContext context;
-    if (value && XmStringInitContext(&context, value)) {
-        char* text;
-        XmStringCharSet charset;
-        XmStringDirection direction;
-        Boolean separator;
-        while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
-            result += text;
-            if (separator)
-                result += '\n';
-            XtFree(text);
-            XtFree(charset);
-        }
-        XmStringFreeContext(context);
-    }
-    XmStringFree(value);
-    return result;
-}
-
 } // namespace installer_test

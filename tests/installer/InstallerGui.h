@@ -24,9 +24,6 @@ void closeWhenShown(const std::string& shellPath);
 // Sends a press of the first pointer button to the widget's window.
 void click(Widget widget);
 
-// The text of a compound-string resource, lines joined with "\n".
-std::string textOf(Widget w, const char* resource);
-
 } // namespace installer_test
 
 #endif

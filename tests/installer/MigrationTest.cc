@@ -27,7 +27,6 @@
 
 namespace {
 
-using installer_test::textOf;
 
 // ---------------------------------------------------------------------------
 // The two programs
@@ -106,7 +105,7 @@ private:
             else
                 harness::pressButton(XtNameToWidget(question, button()));
         } else if (harness::isShown(info)) {
-            std::string text = textOf(info, XmNmessageString);
+            std::string text = harness::resourceText(info, XmNmessageString);
             seen.push_back("info:" + text.substr(0, text.find('\n')));
             harness::pressButton(XmMessageBoxGetChild(info, XmDIALOG_OK_BUTTON));
         }
@@ -127,7 +126,7 @@ private:
         const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
                                          XmDIALOG_HELP_BUTTON};
         for (unsigned char child : buttons)
-            questionLabels += textOf(XmMessageBoxGetChild(question, child), XmNlabelString) + "|";
+            questionLabels += harness::resourceText(XmMessageBoxGetChild(question, child), XmNlabelString) + "|";
         String title = nullptr;
         XtVaGetValues(XtParent(question), XmNtitle, &title, nullptr);
         questionLabels += title ? title : "";
