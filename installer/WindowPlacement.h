@@ -6,15 +6,13 @@
 
 #include <X11/Intrinsic.h>
 
+#include "WindowFrame.h"
+
 // The watch cursor on a realized widget's window, and back; both leave an
 // unrealized widget alone.
 void setBusyCursor(Widget widget);
 void unsetBusyCursor(Widget widget);
 
-// The window manager's frame of the widget's top-level window, in root
-// coordinates; all zero when the window's ancestry cannot be read.
-void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* width,
-                          unsigned short* height);
 
 // A frame as get_attributes_of_wm reports it.
 struct WmFrame {
