@@ -79,7 +79,10 @@ PSResFile* PSResReadHeader(UprReader& r, const char* path, const char* directory
     } else {
         if (r.readFailed())
             return malformed(r, path);
-        r.seek(mark);  // within what was just read, so it cannot fail
+        if (!r.seek(mark)) {  // grown or cut while being read
+            PSResWarn(path, psres_text::FileChanged);
+            return nullptr;
+        }
         prefix = directory;
         if (prefix.empty() || prefix.back() != '/')
             prefix += '/';
@@ -129,12 +132,9 @@ static void storeBegin(PSResType& t)
 static std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
 {
     if (t.blockUsed + n + 1 > t.blockSize) {
-        // Steps of 1000 bytes at the least, but growing with the block, so
-        // that a large section is not copied over and over.
-        std::size_t step = t.blockSize / 2;
-        if (step < t.blockUsed + n + 1 - t.blockSize)
-            step = t.blockUsed + n + 1 - t.blockSize;
-        step = (step + 999) / 1000 * 1000;
+        // Whole steps of 1000 bytes; realloc grows a large block in place
+        // or by remapping, so small steps do not mean copying it each time.
+        std::size_t step = (t.blockUsed + n + 1 - t.blockSize + 999) / 1000 * 1000;
         t.block = static_cast<char*>(PSResRealloc(t.block, t.blockSize + step));
         t.blockSize += step;
     }
@@ -257,20 +257,19 @@ struct Walk {
         return reader.wants(request, file.types[i], filter ? filter : &unused);
     }
 
-    bool wantedAfter(int i) const
-    {
-        for (int j = i + 1; j < file.typeCount; j++)
-            if (file.types[j].offset != -1 && wanted(j, nullptr))
-                return true;
-        return false;
-    }
+    // The walk changes only the type it stands on, so what lies ahead can
+    // be told once, before it starts.
+    int lastWanted = -1;
+    int lastKnown = -1;
 
-    bool knownSectionAfter(int i) const
+    void lookAhead()
     {
-        for (int j = i + 1; j < file.typeCount; j++)
+        for (int j = 0; j < file.typeCount; j++) {
+            if (file.types[j].offset != -1 && wanted(j, nullptr))
+                lastWanted = j;
             if (file.types[j].offset > 0)
-                return true;
-        return false;
+                lastKnown = j;
+        }
     }
 
     bool lineNames(const PSResType& t)
@@ -362,15 +361,14 @@ struct Walk {
 
     void run()
     {
-        for (int i = 0; i < file.typeCount; i++) {
+        lookAhead();
+        for (int i = 0; i <= lastWanted; i++) {
             PSResType& t = file.types[i];
             if (t.offset == -1)
                 continue;
             const char* filter = nullptr;
             if (!wanted(i, &filter)) {
-                if (!wantedAfter(i))
-                    return;
-                if (knownSectionAfter(i))
+                if (lastKnown > i)
                     continue;  // the next reach seeks past this section
                 Reach at = reach(t);
                 if (at == Reach::Fault)

@@ -19,7 +19,7 @@ UprReader::OpenResult UprReader::open(const char* path)
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         errorText_ = strerror(errno);
-        return errno == ENOENT ? Missing : Failed;
+        return errno == ENOENT || errno == ENOTDIR ? Missing : Failed;
     }
     struct stat st;
     if (fstat(fd_, &st) != 0) {
@@ -72,6 +72,11 @@ bool UprReader::fill()
 // Drops a comment and the trailing blanks; an escaped '%' or blank stays.
 static std::size_t stripCommentAndBlanks(const char* s, std::size_t n)
 {
+    if (!memchr(s, '\\', n) && !memchr(s, '%', n)) {
+        while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t'))
+            n--;
+        return n;
+    }
     std::size_t keep = 0, i = 0;
     while (i < n) {
         char c = s[i];
@@ -143,16 +148,18 @@ bool UprReader::lineIs(const char* s, std::size_t n) const
 
 void UprAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape)
 {
-    for (std::size_t i = 0; i < n; i++) {
-        char c = s[i];
-        if (c == '\\') {
-            if (++i == n)
-                break;  // a backslash cut off from its character by the length limit
-            if (keepCommaEscape && s[i] == ',')
-                out += '\\';
-            c = s[i];
-        }
-        out += c;
+    std::size_t i = 0;
+    while (i < n) {
+        auto* escape = static_cast<const char*>(memchr(s + i, '\\', n - i));
+        std::size_t plain = escape ? static_cast<std::size_t>(escape - s) : n;
+        out.append(s + i, plain - i);
+        i = plain;
+        if (i + 1 >= n)
+            break;  // done, or a backslash cut off from its character by the length limit
+        if (keepCommaEscape && s[i + 1] == ',')
+            out += '\\';
+        out += s[i + 1];
+        i += 2;
     }
 }
 

@@ -18,8 +18,8 @@ public:
     UprReader(const UprReader&) = delete;
     UprReader& operator=(const UprReader&) = delete;
 
-    // Missing only for a file that does not exist; Failed leaves the reason
-    // in error().
+    // Missing only for a file that does not exist (or a directory of its
+    // path); Failed leaves the reason in error().
     OpenResult open(const char* path);
     const char* error() const { return errorText_; }
 

@@ -14,6 +14,12 @@ static std::string file;
 
 static void quiet(const char*, const char*) {}
 
+static void removeDirectory()
+{
+    unlink(file.c_str());
+    rmdir(directory.c_str());
+}
+
 static int countEntries(const char*, const char*, const char*, void* data)
 {
     return ++*static_cast<int*>(data) > 50;
@@ -48,12 +54,14 @@ static void list(const char* type, const char* name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (directory.empty()) {
-        char pattern[] = "/tmp/fuzz-upr.XXXXXX";
-        if (!mkdtemp(pattern))
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-upr.XXXXXX";
+        if (!mkdtemp(&pattern[0]))
             abort();
         directory = pattern;
         file = directory + "/PSres.upr";
         PSResFileWarningHandler = quiet;
+        atexit(removeDirectory);
     }
     static const char* const saved[] = {"FontAFM", "FontFamily", nullptr};
     int policy = static_cast<int>(size % 3);

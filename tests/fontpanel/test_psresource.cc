@@ -89,6 +89,7 @@ TEST_F(PSResourceTest, SearchPathReadsDirectoriesInOrder)
         {"<E\\:F>:<A>", nullptr, {"E:F", "A"}},
         {"::", "<B>:<E\\:F>", {"B", "E:F"}},
         {"<A>:<missing>:<B>", nullptr, {"A", "B"}},
+        {"<A>/PSres.upr:<B>", nullptr, {"B"}},
     };
     auto expand = [&](const char* s) -> std::string {
         std::string out;
@@ -636,9 +637,15 @@ TEST_F(PSResourceTest, DatabaseOfTheURWFontsNamesFilesThatExist)
     }
     ASSERT_EQ(fontToBase.size(), 35u);
 
-    // The layout a resource tool writes: every type listed, file names
-    // relative to a directory line, families as face,font lists.
-    std::string text = "PS-Resources-1.0\nFontAFM\nFontOutline\nFontFamily\nFontBDF\n.\n//usr/share/fonts\n";
+    // The layout a resource tool writes, with the stamp our programs add
+    // after its first line: every type listed, file names relative to a
+    // directory line, families as face,font lists.
+    std::string text =
+        "PS-Resources-1.0\n"
+        "%% This UNIX PostScript Resource (UPR) file was created by makepsres which\n"
+        "%% was launched from Vorel Kernwright.  It describes PostScript resources\n"
+        "%% (usually fonts) found in /usr/share/fonts.\n"
+        "FontAFM\nFontOutline\nFontFamily\nFontBDF\n.\n//usr/share/fonts\n";
     text += "FontAFM\n";
     for (const auto& [font, base] : fontToBase)
         text += font + "=type1/urw-base35/" + base + ".afm\n";
