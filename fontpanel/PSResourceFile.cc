@@ -250,17 +250,16 @@ struct Walk {
     PSResRequest& request;
     ResString name;
     ResString value;
+    // The walk changes only the type it stands on, so what lies ahead can
+    // be told once, before it starts.
+    int lastWanted = -1;
+    int lastKnown = -1;
 
     bool wanted(int i, const char** filter) const
     {
         const char* unused;
         return reader.wants(request, file.types[i], filter ? filter : &unused);
     }
-
-    // The walk changes only the type it stands on, so what lies ahead can
-    // be told once, before it starts.
-    int lastWanted = -1;
-    int lastKnown = -1;
 
     void lookAhead()
     {
@@ -317,8 +316,10 @@ struct Walk {
     bool skip(PSResType& t)
     {
         for (;;) {
-            if (!r.nextLine())
-                return fault(t), false;
+            if (!r.nextLine()) {
+                fault(t);
+                return false;
+            }
             if (r.lineIs(".", 1))
                 return true;
         }
@@ -330,8 +331,10 @@ struct Walk {
         bool plainValues = valuesAreNotFiles(t.name);
         reader.begin(t);
         for (;;) {
-            if (!r.nextLine())
-                return fault(t), false;
+            if (!r.nextLine()) {
+                fault(t);
+                return false;
+            }
             const char* s = r.line();
             std::size_t n = r.length();
             if (n == 1 && s[0] == '.')
