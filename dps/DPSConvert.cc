@@ -199,15 +199,35 @@ private:
                                                                        : DPS_SEQ_LO_NATIVE;
     }
 
+    void nameToken(const char *name, bool literal, ConvertProblem ifUnknown)
+    {
+        if (!name) {
+            note(ifUnknown);
+            return;
+        }
+        if (literal)
+            out += '/';
+        out += name;
+        out += ' ';
+    }
+
     void standalone(const unsigned char *p, size_t n);
     void numberArrayText(const unsigned char *p, size_t n);
     void sequence(const unsigned char *p, size_t n);
     bool nameText(const BinObj &o, std::string *text, long *systemIndex);
     const unsigned char *numStringBytes(const BinObj &o);
-    void textList(size_t offset, size_t count, int depth);
+    typedef void (Converter::*ObjectWriter)(const BinObj &, int);
+    void list(size_t offset, size_t count, int depth, ObjectWriter write);
     void textObject(const BinObj &o, int depth);
-    void tokenList(size_t offset, size_t count, int depth);
     void tokenObject(const BinObj &o, int depth);
+
+    // An array's elements between brackets (braces when executable).
+    void bracketed(const BinObj &array, int depth, ObjectWriter write)
+    {
+        out += array.executable ? "{ " : "[ ";
+        list(array.value, array.length, depth + 1, write);
+        out += array.executable ? " } " : " ] ";
+    }
     void tokenInteger(int32_t v);
     bool tokenNumberArray(const BinObj &array, int depth);
     void collectUserNames(size_t offset, size_t count, int depth, std::vector<size_t> &at);
@@ -263,21 +283,11 @@ void Converter::standalone(const unsigned char *p, size_t n)
         break;
     case TOKEN_SYSNAME:
     case TOKEN_SYSNAME_EXEC:
-        if (const char *name = DPSSystemNameText(p[1])) {
-            out += p[0] == TOKEN_SYSNAME ? "/" : "";
-            out += name;
-            out += ' ';
-        } else
-            note(ConvertProblem::Internal);
+        nameToken(DPSSystemNameText(p[1]), p[0] == TOKEN_SYSNAME, ConvertProblem::Internal);
         break;
     case TOKEN_USERNAME:
     case TOKEN_USERNAME_EXEC:
-        if (const char *name = DPSNameFromIndex(p[1])) {
-            out += p[0] == TOKEN_USERNAME ? "/" : "";
-            out += name;
-            out += ' ';
-        } else
-            note(ConvertProblem::Malformed);
+        nameToken(DPSNameFromIndex(p[1]), p[0] == TOKEN_USERNAME, ConvertProblem::Malformed);
         break;
     case DPS_NUMBER_ARRAY_TOKEN:
         numberArrayText(p, n);
@@ -322,10 +332,10 @@ void Converter::sequence(const unsigned char *p, size_t n)
             out.append(reinterpret_cast<const char *>(seq_.body), seq_.bodyLength);
         }
     } else if (s_.programEncoding == DPS_ENCODING_TOKENS) {
-        tokenList(0, seq_.topCount, 0);
+        list(0, seq_.topCount, 0, &Converter::tokenObject);
         out += '\n';
     } else {
-        textList(0, seq_.topCount, 0);
+        list(0, seq_.topCount, 0, &Converter::textObject);
         out += '\n';
     }
 }
@@ -374,7 +384,9 @@ const unsigned char *Converter::numStringBytes(const BinObj &o)
     return bytes;
 }
 
-void Converter::textList(size_t offset, size_t count, int depth)
+// Every list of objects ends with a newline, with one more after each
+// fifteen objects, in both the text and the token forms.
+void Converter::list(size_t offset, size_t count, int depth, ObjectWriter write)
 {
     for (size_t i = 0; i < count; i++) {
         BinObj o;
@@ -384,7 +396,7 @@ void Converter::textList(size_t offset, size_t count, int depth)
         }
         if (!visit(depth))
             break;
-        textObject(o, depth);
+        (this->*write)(o, depth);
         if ((i + 1) % OBJECTS_PER_LINE == 0)
             out += "\n ";
     }
@@ -433,9 +445,7 @@ void Converter::textObject(const BinObj &o, int depth)
             note(ConvertProblem::Malformed);
         break;
     case DPS_OBJ_ARRAY:
-        out += o.executable ? "{ " : "[ ";
-        textList(o.value, o.length, depth + 1);
-        out += o.executable ? " } " : " ] ";
+        bracketed(o, depth, &Converter::textObject);
         break;
     case DPS_OBJ_MARK:
         out += o.executable ? "mark " : "/mark ";
@@ -444,23 +454,6 @@ void Converter::textObject(const BinObj &o, int depth)
         note(ConvertProblem::Internal);
         break;
     }
-}
-
-void Converter::tokenList(size_t offset, size_t count, int depth)
-{
-    for (size_t i = 0; i < count; i++) {
-        BinObj o;
-        if (!seq_.object(offset + 8 * i, &o)) {
-            note(ConvertProblem::Malformed);
-            break;
-        }
-        if (!visit(depth))
-            break;
-        tokenObject(o, depth);
-        if ((i + 1) % OBJECTS_PER_LINE == 0)
-            out += "\n ";
-    }
-    out += '\n';
 }
 
 void Converter::tokenInteger(int32_t v)
@@ -575,9 +568,7 @@ void Converter::tokenObject(const BinObj &o, int depth)
     case DPS_OBJ_ARRAY:
         if (tokenNumberArray(o, depth))
             break;
-        out += o.executable ? "{ " : "[ ";
-        tokenList(o.value, o.length, depth + 1);
-        out += o.executable ? " } " : " ] ";
+        bracketed(o, depth, &Converter::tokenObject);
         break;
     case DPS_OBJ_MARK:
         out += o.executable ? "mark " : "/mark ";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DPSCollect.h"
 #include "dpsprivate.h"
 
 enum { NAME_TABLE_STEP = 100 };
@@ -69,22 +70,15 @@ void DPSCatchUpNameMap(DPSContext ctx)
 {
     DPSGlobalsRec *g = DPSglobals;
     // The child is caught up on its own below, not through the parent's echo.
-    DPSContext child = ctx->chainChild;
-    ctx->chainChild = nullptr;
-    DPSHandlerFrame frame;
-    DPSPushHandler(&frame);
-    if (setjmp(frame.jumpBuffer) == 0) {
+    auto define = [&] {
         int first = (ctx->space ? ctx->space->lastNameIndex : ctx->lastNameIndex) + 1;
         for (int i = first; i <= g->lastNameIndex; i++)
             defineName(ctx, i);
         ctx->lastNameIndex = g->lastNameIndex;
-        DPSPopHandler(&frame);
-    } else {
-        ctx->chainChild = child;
-        DPSRaise(frame.raisedCode, frame.raisedArg);
+    };
+    if (!DPSWithChildDetached(ctx, define))
         return;
-    }
-    ctx->chainChild = child;
+    DPSContext child = ctx->chainChild;
     if (child && child->lastNameIndex < g->lastNameIndex)
         DPSUpdateNameMap(child);
 }

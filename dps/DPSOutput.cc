@@ -5,20 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DPSCollect.h"
 #include "DPSSeqReader.h"
 #include "dpsprivate.h"
 
 namespace {
 
-struct Input {
-    const char *p;
-    size_t n;
-    void advance(size_t k)
-    {
-        p += k;
-        n -= k;
-    }
-};
+using dps::Input;
 
 bool startsSequence(unsigned char c)
 {
@@ -30,43 +23,9 @@ void reportBadSequence(DPSContext ctx)
     DPSWarnProc(ctx, "illegal binary output from context (bad sequence length or offset)");
 }
 
-void reservePartial(DPSContext ctx, size_t need)
-{
-    if (need <= ctx->partialSize)
-        return;
-    size_t size = ctx->partialSize ? ctx->partialSize : 8;
-    while (size < need)
-        size *= 2;
-    char *grown = static_cast<char *>(realloc(ctx->partialSeq, size));
-    if (!grown)
-        DPSOutOfMemory();
-    ctx->partialSeq = grown;
-    ctx->partialSize = unsigned(size);
-}
-
-void appendPartial(DPSContext ctx, Input &in, size_t upto)
-{
-    if (ctx->partialCount >= upto)
-        return;
-    size_t k = upto - ctx->partialCount < in.n ? upto - ctx->partialCount : in.n;
-    reservePartial(ctx, ctx->partialCount + k);
-    memcpy(ctx->partialSeq + ctx->partialCount, in.p, k);
-    ctx->partialCount += unsigned(k);
-    in.advance(k);
-}
-
 void startPartial(DPSContext ctx, Input &in, size_t k)
 {
-    ctx->partialCount = 0;
-    appendPartial(ctx, in, k);
-}
-
-void dropPartial(DPSContext ctx)
-{
-    free(ctx->partialSeq);
-    ctx->partialSeq = nullptr;
-    ctx->partialCount = 0;
-    ctx->partialSize = 0;
+    dps::partialSequence(ctx).takeUpTo(in, k);
 }
 
 enum class Collected { NeedMore, Dropped, Complete };
@@ -75,29 +34,25 @@ enum class Collected { NeedMore, Dropped, Complete };
 // detached from the context and handed to the caller.
 Collected collectPartial(DPSContext ctx, Input &in, char **seq, size_t *total)
 {
-    appendPartial(ctx, in, 2);
-    if (ctx->partialCount < 2)
+    dps::Collector partial = dps::partialSequence(ctx);
+    partial.takeUpTo(in, 2);
+    if (partial.count < 2)
         return Collected::NeedMore;
-    const unsigned char *head = reinterpret_cast<unsigned char *>(ctx->partialSeq);
-    size_t m = dps::seqHeaderLength(head);
-    appendPartial(ctx, in, m);
-    if (ctx->partialCount < m)
+    size_t m = dps::seqHeaderLength(reinterpret_cast<unsigned char *>(partial.bytes));
+    partial.takeUpTo(in, m);
+    if (partial.count < m)
         return Collected::NeedMore;
-    head = reinterpret_cast<unsigned char *>(ctx->partialSeq);
-    size_t length = dps::seqTotalLength(head);
+    size_t length = dps::seqTotalLength(reinterpret_cast<unsigned char *>(partial.bytes));
     if (!dps::seqLengthAcceptable(length, m)) {
-        dropPartial(ctx);
+        partial.drop();
         reportBadSequence(ctx);
         return Collected::Dropped;
     }
-    appendPartial(ctx, in, length);
-    if (ctx->partialCount < length)
+    partial.takeUpTo(in, length);
+    if (partial.count < length)
         return Collected::NeedMore;
-    *seq = ctx->partialSeq;
     *total = length;
-    ctx->partialSeq = nullptr;
-    ctx->partialCount = 0;
-    ctx->partialSize = 0;
+    *seq = partial.detach();
     return Collected::Complete;
 }
 
@@ -292,7 +247,7 @@ void DPSclientPrintProc(DPSContext ctx, const char *buf, unsigned int count)
         if (buf)
             DPSWarnProc(ctx, "non-nil output buffer with 0 length");
         ctx->eofReceived = 1;
-        dropPartial(ctx);
+        dps::partialSequence(ctx).drop();
         return;
     }
     Input in{buf, count};

@@ -5,20 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DPSCollect.h"
 #include "DPSConvert.h"
 #include "dpsprivate.h"
 
 namespace {
 
-struct Input {
-    const char *p;
-    size_t n;
-    void advance(size_t k)
-    {
-        p += k;
-        n -= k;
-    }
-};
+using dps::Input;
 
 bool isTokenByte(unsigned char c)
 {
@@ -28,41 +21,6 @@ bool isTokenByte(unsigned char c)
 void reportMalformed(DPSContext ctx)
 {
     DPSWarnProc(ctx, "problem converting binary token/sequence (bad length, offset or nesting)");
-}
-
-// --- The token being collected ------------------------------------------------
-
-void reserveToken(DPSContext ctx, size_t need)
-{
-    if (need <= ctx->objBufSize)
-        return;
-    size_t size = ctx->objBufSize ? ctx->objBufSize : 16;
-    while (size < need)
-        size *= 2;
-    char *grown = static_cast<char *>(realloc(ctx->objBuf, size));
-    if (!grown)
-        DPSOutOfMemory();
-    ctx->objBuf = grown;
-    ctx->objBufSize = unsigned(size);
-}
-
-void appendToken(DPSContext ctx, Input &in, size_t upto)
-{
-    if (ctx->objBufCount >= upto)
-        return;
-    size_t k = upto - ctx->objBufCount < in.n ? upto - ctx->objBufCount : in.n;
-    reserveToken(ctx, ctx->objBufCount + k);
-    memcpy(ctx->objBuf + ctx->objBufCount, in.p, k);
-    ctx->objBufCount += unsigned(k);
-    in.advance(k);
-}
-
-void dropToken(DPSContext ctx)
-{
-    free(ctx->objBuf);
-    ctx->objBuf = nullptr;
-    ctx->objBufCount = 0;
-    ctx->objBufSize = 0;
 }
 
 // --- Number strings -----------------------------------------------------------
@@ -158,27 +116,25 @@ void convertInput(DPSContext ctx, const char *buf, size_t count)
     Input in{buf, count};
     while (in.n > 0) {
         if (ctx->objBufCount > 0) {
+            dps::Collector token = dps::partialToken(ctx);
             size_t need;
-            while ((need = dps::tokenPrefixNeeded(reinterpret_cast<unsigned char *>(ctx->objBuf),
-                                                  ctx->objBufCount)) > ctx->objBufCount) {
-                appendToken(ctx, in, need);
-                if (ctx->objBufCount < need)
+            while ((need = dps::tokenPrefixNeeded(reinterpret_cast<unsigned char *>(token.bytes),
+                                                  token.count)) > token.count) {
+                token.takeUpTo(in, need);
+                if (token.count < need)
                     return;
             }
-            size_t length = dps::tokenLength(reinterpret_cast<unsigned char *>(ctx->objBuf));
+            size_t length = dps::tokenLength(reinterpret_cast<unsigned char *>(token.bytes));
             if (length == 0) {
-                dropToken(ctx);
+                token.drop();
                 reportMalformed(ctx);
                 continue;
             }
-            appendToken(ctx, in, length);
-            if (ctx->objBufCount < length)
+            token.takeUpTo(in, length);
+            if (token.count < length)
                 return;
-            char *token = ctx->objBuf;
-            ctx->objBuf = nullptr;
-            ctx->objBufCount = 0;
-            ctx->objBufSize = 0;
-            if (!convertAndWrite(ctx, reinterpret_cast<unsigned char *>(token), length, token))
+            char *whole = token.detach();
+            if (!convertAndWrite(ctx, reinterpret_cast<unsigned char *>(whole), length, whole))
                 return;
             continue;
         }
@@ -198,7 +154,7 @@ void convertInput(DPSContext ctx, const char *buf, size_t count)
         const unsigned char *p = reinterpret_cast<const unsigned char *>(in.p);
         size_t need = dps::tokenPrefixNeeded(p, in.n);
         if (in.n < need) {
-            appendToken(ctx, in, in.n);
+            dps::partialToken(ctx).takeUpTo(in, in.n);
             return;
         }
         size_t length = dps::tokenLength(p);
@@ -208,7 +164,7 @@ void convertInput(DPSContext ctx, const char *buf, size_t count)
             continue;
         }
         if (in.n < length) {
-            appendToken(ctx, in, in.n);
+            dps::partialToken(ctx).takeUpTo(in, in.n);
             return;
         }
         if (!convertAndWrite(ctx, p, length, nullptr))
@@ -222,21 +178,9 @@ typedef void (*WriteProc)(DPSContext, const char *, unsigned int);
 // The chain child receives the bytes as they were, not their conversion.
 void convertingWrite(DPSContext ctx, const char *buf, unsigned int count, WriteProc childWrite)
 {
-    DPSContext child = ctx->chainChild;
-    ctx->chainChild = nullptr;
-    DPSHandlerFrame frame;
-    DPSPushHandler(&frame);
-    if (setjmp(frame.jumpBuffer) == 0) {
-        convertInput(ctx, buf, count);
-        DPSPopHandler(&frame);
-    } else {
-        ctx->chainChild = child;
-        DPSRaise(frame.raisedCode, frame.raisedArg);
-        return;
-    }
-    ctx->chainChild = child;
-    if (child)
-        childWrite(child, buf, count);
+    auto convert = [&] { convertInput(ctx, buf, count); };
+    if (DPSWithChildDetached(ctx, convert) && ctx->chainChild)
+        childWrite(ctx->chainChild, buf, count);
 }
 
 bool resultsPending(DPSContext ctx)
@@ -288,11 +232,7 @@ void textWriteNumString(DPSContext ctx, int type, const void *data, unsigned int
     if (ctx->contextFlags & DPS_FLAG_CONVERT_NUMSTRINGS)
         noteNumString(ctx);
 
-    DPSContext child = ctx->chainChild;
-    ctx->chainChild = nullptr;
-    DPSHandlerFrame frame;
-    DPSPushHandler(&frame);
-    if (setjmp(frame.jumpBuffer) == 0) {
+    auto convert = [&] {
         convertInput(ctx, reinterpret_cast<char *>(header), 4);
         unsigned char chunk[1024];
         const unsigned int perChunk = sizeof chunk / 4;
@@ -302,15 +242,9 @@ void textWriteNumString(DPSContext ctx, int type, const void *data, unsigned int
             convertInput(ctx, reinterpret_cast<char *>(chunk), bytes);
             done += n;
         }
-        DPSPopHandler(&frame);
-    } else {
-        ctx->chainChild = child;
-        DPSRaise(frame.raisedCode, frame.raisedArg);
-        return;
-    }
-    ctx->chainChild = child;
-    if (child)
-        DPSWriteNumString(child, type, data, count, scale);
+    };
+    if (DPSWithChildDetached(ctx, convert) && ctx->chainChild)
+        DPSWriteNumString(ctx->chainChild, type, data, count, scale);
 }
 
 void textFlushContext(DPSContext ctx)
@@ -370,12 +304,8 @@ DPSContext DPSCreateTextContext(DPSTextProc textProc, DPSErrorProc errorProc)
     if (DPSInitialize() != 0)
         return nullptr;
     DPSGlobalsRec *g = DPSglobals;
-    if (!g->textCtxProcs) {
-        DPSProcs p = static_cast<DPSProcs>(DPScalloc(1, sizeof(DPSProcTable)));
-        DPSInitCommonTextContextProcs(p);
-        g->textCtxProcs = p;
-    }
-    DPSInitSysNames();
+    if (!g->textCtxProcs)
+        XDPSSetProcs(); // builds the text table and the system-name tables
     if (!g->textSpace) {
         // One space for all text contexts; it is in no list and never destroyed.
         DPSSpace space = static_cast<DPSSpace>(DPScalloc(1, sizeof(DPSSpaceRecord)));
