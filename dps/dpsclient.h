@@ -12,8 +12,8 @@ extern "C" {
 #endif
 
 typedef struct _t_DPSContextRec DPSContextRec, *DPSContext;
-typedef struct _t_DPSSpaceRec DPSSpaceRecord, *DPSSpace;
-typedef struct _t_DPSProcsRec DPSProcTable, *DPSProcs;
+typedef struct _t_DPSSpaceRec DPSSpaceRecord, DPSSpaceRec, *DPSSpace;
+typedef struct _t_DPSProcsRec DPSProcTable, DPSProcsRec, *DPSProcs;
 typedef struct _t_XDPSPrivContextRec *XDPSPrivContext; /* the X client's */
 typedef struct _t_PSWDictRec *PSWDict;
 
