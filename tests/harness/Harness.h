@@ -50,6 +50,8 @@ Widget shellOf(Widget w);
 bool isShown(Widget w);
 
 // The text of a label's or button's XmNlabelString, lines joined with "\n".
+// The text of a compound-string resource of w (XmNmessageString, say).
+std::string resourceText(Widget w, const char* resource);
 std::string labelText(Widget w);
 std::string xmStringText(XmString s);
 

@@ -120,22 +120,37 @@ bool isShown(Widget w)
 
 std::string xmStringText(XmString s)
 {
-    if (!s)
-        return "";
-    char* text = static_cast<char*>(
-        XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-    std::string result = text ? text : "";
-    XtFree(text);
+    std::string result;
+    XmStringContext context;
+    if (!s || !XmStringInitContext(&context, s))
+        return result;
+    char* text;
+    XmStringCharSet charset;
+    XmStringDirection direction;
+    Boolean separator;
+    while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
+        result += text;
+        if (separator)
+            result += '\n';
+        XtFree(text);
+        XtFree(charset);
+    }
+    XmStringFreeContext(context);
+    return result;
+}
+
+std::string resourceText(Widget w, const char* resource)
+{
+    XmString s = nullptr;
+    XtVaGetValues(w, resource, &s, nullptr);
+    std::string result = xmStringText(s);
+    XmStringFree(s);
     return result;
 }
 
 std::string labelText(Widget w)
 {
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string result = xmStringText(s);
-    XmStringFree(s);
-    return result;
+    return resourceText(w, XmNlabelString);
 }
 
 namespace {

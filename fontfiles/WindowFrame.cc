@@ -1,0 +1,36 @@
+#include "WindowFrame.h"
+
+void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* width,
+                          unsigned short* height)
+{
+    *x = *y = 0;
+    *width = *height = 0;
+    if (!XtIsRealized(widget))
+        return;
+    Display* display = XtDisplay(widget);
+    // The frame is the last window below the root on the way up.
+    Window frame = XtWindow(widget);
+    Window root = 0;
+    for (;;) {
+        Window parent;
+        Window* children = nullptr;
+        unsigned int count;
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        frame = parent;
+    }
+    int rootX, rootY;
+    Window child;
+    XWindowAttributes attributes;
+    if (!XTranslateCoordinates(display, frame, root, 0, 0, &rootX, &rootY, &child) ||
+        !XGetWindowAttributes(display, frame, &attributes))
+        return;
+    *x = static_cast<short>(rootX);
+    *y = static_cast<short>(rootY);
+    *width = static_cast<unsigned short>(attributes.width);
+    *height = static_cast<unsigned short>(attributes.height);
+}

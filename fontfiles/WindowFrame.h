@@ -1,0 +1,14 @@
+// The window manager's frame around a top-level window. Both programs
+// place their windows by it.
+#ifndef FONTFILES_WINDOWFRAME_H
+#define FONTFILES_WINDOWFRAME_H
+
+#include <X11/Intrinsic.h>
+
+// The window manager's frame of the widget's top-level window, in root
+// coordinates; all zero when the widget is unrealized or the window's
+// ancestry cannot be read.
+void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* width,
+                          unsigned short* height);
+
+#endif

@@ -1,0 +1,188 @@
+#include "Dialogs.h"
+
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+
+#include <cstdint>
+
+namespace {
+
+// One reply word per family; the families that share a word never have two
+// dialogs up at once.
+int questionReply;  // questiondialog, selectalldialog
+int okReply;        // okdialog, infodialog
+int qenReply;
+int migrateReply;
+int removeReply;
+
+// questiondialog and selectalldialog tell OK from Cancel by the reason.
+void question_choice_cb(Widget, XtPointer, XtPointer callData)
+{
+    auto* call = static_cast<XmAnyCallbackStruct*>(callData);
+    if (call->reason == XmCR_OK)
+        questionReply = 1;
+    else if (call->reason == XmCR_CANCEL)
+        questionReply = 2;
+}
+
+int choiceOf(XtPointer clientData)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(clientData));
+}
+
+void ok_choice_cb(Widget, XtPointer, XtPointer) { okReply = 1; }
+void qen_choice_cb(Widget, XtPointer clientData, XtPointer) { qenReply = choiceOf(clientData); }
+void migrate_choice_cb(Widget, XtPointer clientData, XtPointer)
+{
+    migrateReply = choiceOf(clientData);
+}
+void remove_choice_cb(Widget, XtPointer clientData, XtPointer)
+{
+    removeReply = choiceOf(clientData);
+}
+
+using DialogCreator = Widget (*)(Widget, String, ArgList, Cardinal);
+
+struct DialogKind {
+    const char* name;
+    DialogCreator create;
+    bool okOnly;              // no Cancel button
+    const char* extraButton;  // an extra push button after OK, or none
+    int* reply;               // the family's word; none for errordialog
+    XtCallbackProc choice;
+    int okValue, extraValue, cancelValue;
+    Widget dialog;            // created on first use, then kept
+};
+
+DialogKind errorKind = {"errordialog", XmCreateErrorDialog, true, nullptr, nullptr,
+                        nullptr, 0, 0, 0, nullptr};
+DialogKind questionKind = {"questiondialog", XmCreateQuestionDialog, false, nullptr,
+                           &questionReply, question_choice_cb, 1, 0, 2, nullptr};
+DialogKind qenQuestionKind = {"qenquestiondialog", XmCreateQuestionDialog, false,
+                              "install_dialog", &qenReply, qen_choice_cb, 1, 2, 3, nullptr};
+DialogKind migrateQuestionKind = {"migratequestiondialog", XmCreateQuestionDialog, false,
+                                  "install_dialog", &migrateReply, migrate_choice_cb, 1, 2, 3,
+                                  nullptr};
+DialogKind removeKind = {"removedialog", XmCreateQuestionDialog, false, nullptr, &removeReply,
+                         remove_choice_cb, 1, 0, 2, nullptr};
+DialogKind okKind = {"okdialog", XmCreateErrorDialog, true, nullptr, &okReply, ok_choice_cb,
+                     1, 0, 0, nullptr};
+DialogKind infoKind = {"infodialog", XmCreateInformationDialog, true, nullptr, &okReply,
+                       ok_choice_cb, 1, 0, 0, nullptr};
+DialogKind selectAllKind = {"selectalldialog", XmCreateQuestionDialog, false, nullptr,
+                            &questionReply, question_choice_cb, 1, 0, 2, nullptr};
+
+XtPointer valueData(int value)
+{
+    return reinterpret_cast<XtPointer>(static_cast<intptr_t>(value));
+}
+
+// A close from the window manager must end the wait: it answers as Cancel
+// would, or as the only button where there is no Cancel.
+void close_cb(Widget, XtPointer clientData, XtPointer)
+{
+    auto* kind = static_cast<DialogKind*>(clientData);
+    if (kind->reply)
+        *kind->reply = kind->okOnly ? kind->okValue : kind->cancelValue;
+}
+
+Widget dialogOf(DialogKind& kind, Widget parent)
+{
+    if (kind.dialog)
+        return kind.dialog;
+    Arg args[1];
+    XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    Widget dialog = kind.create(parent, const_cast<String>(kind.name), args, 1);
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+    if (kind.okOnly)
+        XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+    if (kind.extraButton) {
+        Widget extra = XmCreatePushButton(dialog, const_cast<String>(kind.extraButton), nullptr, 0);
+        XtManageChild(extra);
+        XtAddCallback(extra, XmNactivateCallback, kind.choice, valueData(kind.extraValue));
+    }
+    if (kind.choice) {
+        XtAddCallback(dialog, XmNokCallback, kind.choice, valueData(kind.okValue));
+        if (!kind.okOnly)
+            XtAddCallback(dialog, XmNcancelCallback, kind.choice, valueData(kind.cancelValue));
+        Atom deleteWindow = XmInternAtom(XtDisplay(dialog), const_cast<char*>("WM_DELETE_WINDOW"),
+                                         False);
+        XmAddWMProtocolCallback(XtParent(dialog), deleteWindow, close_cb, &kind);
+    }
+    kind.dialog = dialog;
+    return dialog;
+}
+
+void show(DialogKind& kind, Widget parent, const char* text)
+{
+    XmString message = XmStringCreateLtoR(const_cast<char*>(text),
+                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    Widget dialog = dialogOf(kind, parent);
+    XtVaSetValues(dialog, XmNmessageString, message, nullptr);
+    XmStringFree(message);
+    XtManageChild(dialog);
+    Widget shell = XtParent(dialog);
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+int ask(DialogKind& kind, Widget parent, const char* text)
+{
+    show(kind, parent, text);
+    Widget dialog = kind.dialog;
+    XtAppContext context = XtWidgetToApplicationContext(dialog);
+    Display* display = XtDisplay(dialog);
+    *kind.reply = 0;
+    while (*kind.reply == 0) {
+        XtAppProcessEvent(context, XtIMAll);
+        XSync(display, False);
+    }
+    XtUnmanageChild(dialog);
+    XSync(display, False);
+    XmUpdateDisplay(dialog);
+    return *kind.reply;
+}
+
+} // namespace
+
+void errordialog(Widget parent, const char* text)
+{
+    show(errorKind, parent, text);
+}
+
+Boolean questiondialog(Widget parent, const char* text)
+{
+    return ask(questionKind, parent, text) == 1;
+}
+
+int qenquestiondialog(Widget parent, const char* text)
+{
+    return ask(qenQuestionKind, parent, text);
+}
+
+int migratequestiondialog(Widget parent, const char* text)
+{
+    return ask(migrateQuestionKind, parent, text);
+}
+
+int removedialog(Widget parent, const char* text)
+{
+    return ask(removeKind, parent, text);
+}
+
+void okdialog(Widget parent, const char* text)
+{
+    ask(okKind, parent, text);
+}
+
+void infodialog(Widget parent, const char* text)
+{
+    ask(infoKind, parent, text);
+}
+
+Boolean selectalldialog(Widget parent, const char* text)
+{
+    return ask(selectAllKind, parent, text) == 1;
+}

@@ -1,0 +1,33 @@
+// Window functions shared by the installer's dialogs and main window: the
+// busy cursor, the window manager's frame of a window, and where to put a
+// dialog beside its parent.
+#ifndef INSTALLER_WINDOWPLACEMENT_H
+#define INSTALLER_WINDOWPLACEMENT_H
+
+#include <X11/Intrinsic.h>
+
+#include "WindowFrame.h"
+
+// The watch cursor on a realized widget's window, and back; both leave an
+// unrealized widget alone.
+void setBusyCursor(Widget widget);
+void unsetBusyCursor(Widget widget);
+
+
+// A frame as get_attributes_of_wm reports it.
+struct WmFrame {
+    short x, y;
+    unsigned short width, height;
+};
+
+// Where a dialog of frame dialog goes beside a parent of frame parent on a
+// screen of the given size: level with the parent's top, to its right, else
+// to its left, else against the screen's right edge.
+void place_popup(const WmFrame& parent, const WmFrame& dialog, int screenWidth,
+                 int screenHeight, Position* x, Position* y);
+
+// place_popup over the measured frames of both; the dialog must have been
+// realized, since its own frame is measured.
+void determine_popup_position(Widget parent, Widget dialog, Position* x, Position* y);
+
+#endif
