@@ -183,9 +183,11 @@ TEST_F(InstallCatalog, SetOfTwoFontsBecomesTwoPackages)
     ASSERT_NE(progress, nullptr);
     XmString text = nullptr;
     XtVaGetValues(progress, XmNmessageString, &text, nullptr);
-    std::string shown = harness::xmStringText(text);
-    EXPECT_EQ(shown.rfind("Installing D050000L Dingbats in " + fonts_, 0), 0u) << shown;
-    EXPECT_NE(shown.find("2 of 2"), std::string::npos) << shown;
+    std::string expected = "Installing D050000L Dingbats in " + fonts_ + "\n\n2 of 2\n";
+    XmString expectedText = XmStringCreateLtoR(const_cast<char*>(expected.c_str()),
+                                               const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    EXPECT_TRUE(XmStringCompare(text, expectedText)) << harness::xmStringText(text);
+    XmStringFree(expectedText);
     XmStringFree(text);
     EXPECT_EQ(harness::labelText(progress_cancel_button()), "Cancel");
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(progress, XmDIALOG_CANCEL_BUTTON)));

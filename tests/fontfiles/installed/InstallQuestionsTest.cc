@@ -113,7 +113,7 @@ TEST_F(InstallQuestions, CatalogMessagesDoNotWait)
     Widget dialog = harness::findWidget(gTop, "infodialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(harness::isShown(dialog));
-    EXPECT_EQ(MessageOf(dialog), "makepsres:  Could not identify file /d/notes.txt.");
+    EXPECT_EQ(MessageOf(dialog), "makepsres:  Could not identify file /d/notes.txt.\n");
     EXPECT_FALSE(Managed(dialog, XmDIALOG_CANCEL_BUTTON));
     EXPECT_FALSE(Managed(dialog, XmDIALOG_HELP_BUTTON));
     char* title = nullptr;

@@ -1,57 +1,14 @@
 #include "UprReader.h"
 
-#include <fstream>
-#include <set>
+#include "PSResource.h"
 
 namespace {
 
-const std::set<std::string> kNonFileTypes = {"FontFamily",   "FontBDFSizes",      "FontAxes",
-                                             "FontBlendMap", "FontBlendPositions", "mkpsresPrivate"};
+bool gWarned = false;
 
-// One logical line: comments cut, escapes resolved, continuation lines
-// joined, trailing blanks dropped. `keepCommaEscape` keeps "\," as it is.
-bool NextLine(std::istream& in, bool keepCommaEscape, std::string* out, size_t* equalsAt)
+void NoteWarning(const char*, const char*)
 {
-    for (;;) {
-        out->clear();
-        *equalsAt = std::string::npos;
-        std::string raw;
-        bool more = true;
-        while (more) {
-            std::string part;
-            if (!std::getline(in, part))
-                return false;
-            more = false;
-            for (size_t i = 0; i < part.size(); ++i) {
-                char c = part[i];
-                if (c == '\\') {
-                    if (i + 1 == part.size()) {
-                        more = true;
-                        break;
-                    }
-                    if (keepCommaEscape && part[i + 1] == ',')
-                        *out += '\\';
-                    *out += part[++i];
-                    continue;
-                }
-                if (c == '%')
-                    break;
-                if (c == '=' && *equalsAt == std::string::npos)
-                    *equalsAt = out->size();
-                *out += c;
-            }
-        }
-        while (!out->empty() && (out->back() == ' ' || out->back() == '\t'))
-            out->pop_back();
-        if (!out->empty())
-            return true;
-    }
-}
-
-bool NextLine(std::istream& in, std::string* out)
-{
-    size_t equalsAt;
-    return NextLine(in, false, out, &equalsAt);
+    gWarned = true;
 }
 
 } // namespace
@@ -59,51 +16,28 @@ bool NextLine(std::istream& in, std::string* out)
 UprContents ReadUpr(const std::string& path)
 {
     UprContents upr;
-    std::ifstream in(path);
-    std::string line;
-    if (!NextLine(in, &line) || line.compare(0, 13, "PS-Resources-") != 0)
-        return upr;
-    std::string version = line.substr(line.rfind('-') + 1);
-    if (std::stod(version) < 1.0)
-        return upr;
-    for (;;) {
-        if (!NextLine(in, &line))
-            return upr;
-        if (line == ".")
-            break;
-        upr.types.push_back(line);
-    }
-    upr.valid = true;
-    upr.directory = path.substr(0, path.rfind('/') + 1);
-
-    std::streampos mark = in.tellg();
-    if (NextLine(in, &line) && line[0] == '/')
-        upr.directory = line.substr(1) + "/";
-    else
-        in.seekg(mark);
-
-    for (const std::string& type : upr.types) {
-        mark = in.tellg();
-        if (!NextLine(in, &line) || line != type) {
-            in.clear();
-            in.seekg(mark);
-            continue;
-        }
-        bool fileType = kNonFileTypes.count(type) == 0;
-        size_t equalsAt;
-        auto& list = upr.entries[type];
-        while (NextLine(in, !fileType, &line, &equalsAt) && line != ".") {
-            if (equalsAt == std::string::npos)
-                continue;
-            std::string name = line.substr(0, equalsAt);
-            std::string value = line.substr(equalsAt + 1);
-            if (!value.empty() && value[0] == '=')
-                value = value.substr(1);
-            else if (fileType && (value.empty() || value[0] != '/'))
-                value = upr.directory + value;
-            list.emplace_back(name, value);
+    std::string directory = path.substr(0, path.rfind('/'));
+    FreePSResourceStorage(1);
+    PSResFileWarningHandler = NoteWarning;
+    gWarned = false;
+    char** types = nullptr;
+    int typeCount = ListPSResourceTypes(directory.c_str(), nullptr, &types);
+    for (int t = 0; t < typeCount; ++t) {
+        char** names = nullptr;
+        char** files = nullptr;
+        int count = ListPSResourceFiles(directory.c_str(), nullptr, types[t], nullptr, &names, &files);
+        auto& list = upr.entries[types[t]];
+        for (int i = 0; i < count; ++i)
+            list.emplace_back(names[i], files[i]);
+        if (count > 0) {
+            PSResFree(names);
+            PSResFree(files);
         }
     }
+    if (types)
+        PSResFree(types);
+    upr.valid = !gWarned;
+    FreePSResourceStorage(1);
     return upr;
 }
 

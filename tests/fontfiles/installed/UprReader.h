@@ -1,5 +1,5 @@
-// A small reader of .upr files for the tests: enough of the resource
-// library's reading rules to check what makepsres wrote.
+// What the resource library (fontpanel's PSResource) reads from the .upr
+// files of one directory: the way the programs will see a PSres.upr.
 #ifndef TESTS_INSTALLED_UPRREADER_H
 #define TESTS_INSTALLED_UPRREADER_H
 
@@ -9,13 +9,12 @@
 #include <vector>
 
 struct UprContents {
-    bool valid = false;              // header and type list were well formed
-    std::vector<std::string> types;  // in the listed order
-    std::string directory;           // with a '/' appended
-    // type -> (name, value) in file order; file values have the directory in front
+    bool valid = false;  // read without a warning from the library
+    // type -> (name, file) in the library's order
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> entries;
 };
 
+// The .upr files of the directory that holds `path` (PSres.upr first).
 UprContents ReadUpr(const std::string& path);
 
 // The value list of a FontFamily entry: face, FontName, face, FontName...
