@@ -25,12 +25,14 @@ void Forget(Widget, XtPointer clientData, XtPointer)
 } // namespace
 
 Widget CreateInstallQuestion(Widget parent, const char* name, Widget* keeper, int* reply,
-                             int closeReply)
+                             int closeReply, bool cancelIsDefault)
 {
     Arg args[2];
-    XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
-    XtSetArg(args[1], XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON);
-    Widget dialog = XmCreateQuestionDialog(parent, const_cast<char*>(name), args, 2);
+    Cardinal count = 0;
+    XtSetArg(args[count], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), count++;
+    if (cancelIsDefault)
+        XtSetArg(args[count], XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON), count++;
+    Widget dialog = XmCreateQuestionDialog(parent, const_cast<char*>(name), args, count);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
     XtAddCallback(dialog, XmNdestroyCallback, Forget, keeper);
 
@@ -43,7 +45,7 @@ Widget CreateInstallQuestion(Widget parent, const char* name, Widget* keeper, in
     return dialog;
 }
 
-int PostAndWait(Widget dialog, const char* text, int* reply)
+void ShowModalDialog(Widget dialog, const char* text)
 {
     XmString message = XmStringCreateLtoR(const_cast<char*>(text),
                                           const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
@@ -54,7 +56,12 @@ int PostAndWait(Widget dialog, const char* text, int* reply)
     Display* display = XtDisplay(dialog);
     if (XtIsRealized(shell))
         XRaiseWindow(display, XtWindow(shell));
+}
 
+int PostAndWait(Widget dialog, const char* text, int* reply)
+{
+    ShowModalDialog(dialog, text);
+    Display* display = XtDisplay(dialog);
     XtAppContext app = XtWidgetToApplicationContext(dialog);
     *reply = 0;
     while (*reply == 0) {

@@ -7,14 +7,17 @@
 #include <X11/Intrinsic.h>
 
 // A question dialog named `name`, child of `parent`: full-application
-// modal, Cancel the default button, no Help button. The window manager's
-// Close stores `closeReply` in *reply, and *keeper is cleared when the
-// dialog goes.
+// modal, no Help button, Cancel the default button when cancelIsDefault.
+// The window manager's Close stores `closeReply` in *reply, and *keeper is
+// cleared when the dialog goes.
 Widget CreateInstallQuestion(Widget parent, const char* name, Widget* keeper, int* reply,
-                             int closeReply);
+                             int closeReply, bool cancelIsDefault = true);
 
-// Sets the message, manages and raises the dialog, clears *reply and
-// processes events until it is not 0; then takes the dialog down.
+// Sets the message ("\n" breaks lines), manages the dialog and raises it.
+void ShowModalDialog(Widget dialog, const char* text);
+
+// ShowModalDialog, then clears *reply and processes events until it is not
+// 0; then takes the dialog down and returns the reply.
 int PostAndWait(Widget dialog, const char* text, int* reply);
 
 #endif

@@ -1,5 +1,6 @@
 #include "QuestionDialog.h"
 
+#include "FontFilesProgram.h"
 #include "ModalReply.h"
 
 #include <Xm/Xm.h>
@@ -18,7 +19,9 @@ XtPointer Reply(int reply)
 
 void CreateDialog(Widget parent)
 {
-    Widget dialog = CreateInstallQuestion(parent, "questiondialog", &gDialog, &gReply, kNo);
+    bool cancelIsDefault = GetFontFilesProgram() == FONTFILES_CATALOG;
+    Widget dialog =
+        CreateInstallQuestion(parent, "questiondialog", &gDialog, &gReply, kNo, cancelIsDefault);
     XtAddCallback(dialog, XmNokCallback, question_reply_cb, Reply(kYes));
     XtAddCallback(dialog, XmNcancelCallback, question_reply_cb, Reply(kNo));
 }

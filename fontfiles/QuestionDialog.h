@@ -1,6 +1,6 @@
-// Quenmark's yes/no question of an install ("... doesn't exist. Create it?").
-// Kernwright has its own dialog of the same name among its dialogs; a
-// program links one of the two.
+// The yes/no question of an install ("... doesn't exist. Create it?"),
+// shared by both programs: the catalog program makes No its default button,
+// the installer keeps Motif's default, Yes.
 #ifndef FONTFILES_QUESTIONDIALOG_H
 #define FONTFILES_QUESTIONDIALOG_H
 
