@@ -105,6 +105,76 @@ std::string onlySetsText(const Manifest& manifest, const char* lineEnd)
     return text;
 }
 
+// A licence agreement written for the sample disc; no real terms.
+std::string licenseText(const DiscLicense& license, const std::string& lineEnd)
+{
+    const char* const lines[] = {
+        "VOREL TYPE LIBRARY",
+        "LICENCE AGREEMENT FOR FONT SOFTWARE",
+        "",
+        "Country or region of purchase:",
+        "@",
+        "",
+        "This is the sample licence agreement of the",
+        "Vorel Vezavuzez sample disc. It stands where the",
+        "disc of a real product holds the agreement that",
+        "applies in the buyer's country.",
+        "",
+        "1. Grant of licence. Vorel grants you the right",
+        "   to use the font software you ordered and paid",
+        "   for on the computers of one site, and to print",
+        "   with it on the printers connected to them.",
+        "",
+        "2. Copies. You may keep one copy of the font",
+        "   software for archival purposes. Every copy",
+        "   keeps the copyright notice of the original.",
+        "",
+        "3. Transfer. You may transfer the licence with",
+        "   every copy of the font software to another",
+        "   party who accepts these terms; your right of",
+        "   use then ends.",
+        "",
+        "4. Products not ordered. The disc holds more",
+        "   products than you may have ordered. Products",
+        "   you have not ordered and paid for must not be",
+        "   installed or used.",
+        "",
+        "5. Warranty. The disc is warranted to be free",
+        "   from defects for ninety days from the date of",
+        "   purchase. The law of the country of purchase",
+        "   applies to this agreement.",
+        "",
+        "By accepting, you agree to these terms.",
+    };
+    std::string text;
+    for (const char* line : lines) {
+        std::string filled = line;
+        size_t at = filled.find('@');
+        if (at != std::string::npos)
+            filled.replace(at, 1, license.country);
+        text += filled + lineEnd;
+    }
+    return text;
+}
+
+bool writeLicenses(const Manifest& manifest, DiscLayout layout, const fs::path& disc,
+                   std::string* error)
+{
+    if (manifest.licenses.empty())
+        return true;
+    fs::path where = disc / "licenses";
+    std::error_code ec;
+    fs::create_directories(where, ec);
+    for (const DiscLicense& license : manifest.licenses) {
+        std::string lineEnd = layout == DiscLayout::Macintosh ? "\r" : license.lineEnd;
+        if (!writeFile(where / license.file, licenseText(license, lineEnd))) {
+            *error = "cannot write " + (where / license.file).string();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteDisc(const Manifest& manifest, DiscLayout layout, const DiscSources& sources,
@@ -133,5 +203,5 @@ bool WriteDisc(const Manifest& manifest, DiscLayout layout, const DiscSources& s
         *error = "cannot write the catalog files into " + outDir;
         return false;
     }
-    return true;
+    return writeLicenses(manifest, layout, disc, error);
 }

@@ -29,6 +29,16 @@ bool validStem(const std::string& stem)
            });
 }
 
+// A plain file name: no path, no hidden file.
+bool validFileName(const std::string& name)
+{
+    return !name.empty() && name[0] != '.' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                      c == '.';
+           });
+}
+
 std::string upper(std::string s)
 {
     for (char& c : s)
@@ -141,6 +151,22 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
             if (itemCode > 99999 || setCode > 99999)
                 return fail("onlyset codes have five digits at most");
             out->onlySets.emplace_back(itemCode, setCode);
+        } else if (word == "license") {
+            DiscLicense license;
+            std::string ends;
+            in >> license.file >> ends;
+            if (!validFileName(license.file))
+                return fail("bad licence file name \"" + license.file + "\"");
+            if (ends != "lf" && ends != "cr" && ends != "crlf")
+                return fail("line ends must be lf, cr or crlf");
+            license.lineEnd = ends == "lf" ? "\n" : ends == "cr" ? "\r" : "\r\n";
+            license.country = restOfLine(in);
+            if (license.country.empty())
+                return fail("licence without a country");
+            for (const DiscLicense& other : out->licenses)
+                if (other.file == license.file)
+                    return fail("licence " + license.file + " given twice");
+            out->licenses.push_back(license);
         } else {
             return fail("unknown statement \"" + word + "\"");
         }

@@ -23,6 +23,10 @@
 //   discontinued CODE...          codes that lists name but no node has
 //   onlyset ITEM SET              ITEM is sold only as part of SET
 //                                 (SET 0: not sold on its own at all)
+//   license FILE ENDS COUNTRY     a licence agreement licenses/FILE below the
+//                                 disc root, a sample text naming COUNTRY;
+//                                 ENDS: its line ends, lf, cr or crlf (the
+//                                 Macintosh layout always writes cr)
 // NAME is the rest of the line.
 #ifndef PLATFORM_DISC_MANIFEST_H
 #define PLATFORM_DISC_MANIFEST_H
@@ -54,8 +58,15 @@ struct DiscNode {
     std::vector<ArchiveEntrySpec> entries;  // archive items, in order
 };
 
+struct DiscLicense {
+    std::string file;     // e.g. "usa.txt"
+    std::string lineEnd;  // "\n", "\r" or "\r\n"
+    std::string country;  // named in the text
+};
+
 struct Manifest {
     std::vector<DiscNode> nodes;
+    std::vector<DiscLicense> licenses;
     std::vector<std::pair<uint32_t, uint32_t>> onlySets;  // item, set
     std::set<uint32_t> discontinued;
 };

@@ -1,0 +1,183 @@
+// The qen program as a user starts it, on an X server of the test's own:
+// its dialogs answered with the keyboard through the server (Return is the
+// default button, Escape Cancel), its exit status and the files it leaves.
+#include "CatalogTest.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kReadMe = "Quenmark Installation - Read Me";
+const char* const kCountry = "Quenmark Installation - Country";
+const char* const kAgreement = "Quenmark Installation - License Agreement";
+const char* const kQuestionOrError = "Quenmark";
+const char* const kMainWindow = "Vorel Vezavuzez";
+
+struct Answer {
+    const char* title;
+    const char* key;
+};
+
+// The set-up answered as a user who reads and accepts: the first country.
+const std::vector<Answer> kAcceptAll = {
+    {kReadMe, "Return"}, {kCountry, "Return"}, {kAgreement, "Return"}};
+
+std::vector<std::string> discArgs(const std::string& mount, const std::string& root)
+{
+    return {"-mountDir", mount, "-rootDir", root};
+}
+
+// A home whose catalog copy exists, with the given preferences.
+void installedHome(const UserTree& tree, const std::string& preferences)
+{
+    std::string qen = tree.qenDir(1000);
+    fs::create_directories(qen);
+    fs::copy_file(SampleDisc() + "/cdr0m.des", qen + "/cdrom.des");
+    WriteWholeFile(qen + "/preferences", preferences);
+}
+
+} // namespace
+
+class QenProcess : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server = new harness::PrivateXvfb(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(server->started()); }
+
+    // Starts qen and answers each dialog as it comes up.
+    std::unique_ptr<QenProgram> run(const UserTree& tree, const std::vector<std::string>& args,
+                                    const std::vector<Answer>& answers)
+    {
+        auto qen = std::make_unique<QenProgram>(server->display(), args, tree.environment(1000));
+        for (const Answer& answer : answers) {
+            EXPECT_TRUE(qen->waitForWindow(answer.title)) << answer.title << "\n" << qen->output();
+            qen->type(answer.title, answer.key);
+        }
+        return qen;
+    }
+
+    static harness::PrivateXvfb* server;
+};
+
+harness::PrivateXvfb* QenProcess::server;
+
+TEST_F(QenProcess, FirstRunFromAFreshHomeEndsInTheMainWindow)
+{
+    UserTree tree;
+    auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()), kAcceptAll);
+    ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
+
+    std::string qenDir = tree.qenDir(1000);
+    std::map<std::string, std::string> expected = {
+        {"*ownerInfo*name.value", ""},
+        {"*softwareSetup*destDir.value", tree.home() + "/psres"},
+        {"*softwareSetup*caDestDir.value", tree.home() + "/QEN_4.1_Extras"},
+        {"*installedVersion", "4.1"},
+    };
+    EXPECT_EQ(PreferenceLines(qenDir + "/preferences"), expected);
+    struct stat status;
+    ASSERT_EQ(stat((qenDir + "/preferences").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFileOrEmpty(qenDir + "/cdrom.des"), ReadFileOrEmpty(SampleDisc() + "/cdr0m.des"));
+    EXPECT_EQ(qen->output().find("runtime error"), std::string::npos) << qen->output();
+}
+
+// The first complete set of catalog files decides the layout, which shows in
+// the catalog description the set-up copies.
+TEST_F(QenProcess, MountDirectoryDecidesTheLayout)
+{
+    TempDir both;
+    for (const char* file : {"cdr0m.des", "onlysets.txt"})
+        fs::copy_file(SampleDisc() + "/" + file, both / file);
+    for (const char* file : {".cdrom.des", ".onlysets"})
+        fs::copy_file(SampleMacDisc() + "/" + file, both / file);
+
+    struct Case {
+        const char* name;
+        std::string mount;
+        std::string description;
+    } cases[] = {
+        {"PFB layout", SampleDisc(), SampleDisc() + "/cdr0m.des"},
+        {"Macintosh layout", SampleMacDisc(), SampleMacDisc() + "/.cdrom.des"},
+        {"both", both.path(), SampleDisc() + "/cdr0m.des"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTree tree;
+        auto qen = run(tree, discArgs(c.mount, SampleDisc()), kAcceptAll);
+        ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
+        EXPECT_EQ(ReadFileOrEmpty(tree.qenDir(1000) + "/cdrom.des"), ReadFileOrEmpty(c.description));
+    }
+}
+
+TEST_F(QenProcess, ExitStatusOfEveryWayOutOfStartUp)
+{
+    TempDir incomplete;
+    fs::copy_file(SampleDisc() + "/cdr0m.des", incomplete / "cdr0m.des");
+
+    struct Case {
+        const char* name;
+        bool installed;  // a catalog copy of installed version 4.0 is there
+        std::string mount;
+        std::vector<Answer> answers;
+        int status;
+    } cases[] = {
+        {"Cancel at the upgrade question", true, SampleDisc(), {{kQuestionOrError, "Escape"}}, 0},
+        {"Exit at the read-me", false, SampleDisc(), {{kReadMe, "Escape"}}, 1},
+        {"Exit at the country list", false, SampleDisc(),
+         {{kReadMe, "Return"}, {kCountry, "Escape"}}, 1},
+        {"Decline the agreement", false, SampleDisc(),
+         {{kReadMe, "Return"}, {kCountry, "Return"}, {kAgreement, "Escape"}}, 1},
+        {"OK at the incomplete disc", false, incomplete.path(), {{kQuestionOrError, "Return"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTree tree;
+        if (c.installed)
+            installedHome(tree, "*installedVersion: 4.0\n");
+        std::string before = ReadFileOrEmpty(tree.qenDir(1000) + "/preferences");
+        auto qen = run(tree, discArgs(c.mount, SampleDisc()), c.answers);
+        EXPECT_EQ(qen->waitForExit(), c.status) << qen->output();
+        EXPECT_EQ(ReadFileOrEmpty(tree.qenDir(1000) + "/preferences"), before)
+            << "nothing written before the set-up is complete";
+    }
+}
+
+// The set-up runs when the catalog copy is missing or the installed version
+// is not 4.1.
+TEST_F(QenProcess, FirstRunTriggerFollowsTheInstalledVersion)
+{
+    struct Case {
+        const char* name;
+        const char* preferences;
+        bool setUp;
+    } cases[] = {
+        {"4.1", "*installedVersion: 4.1\n", false},
+        {"4.0", "*installedVersion: 4.0\n", true},
+        {"no line", "*ownerInfo*name.value: Ann\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTree tree;
+        installedHome(tree, c.preferences);
+        QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()),
+                       tree.environment(1000));
+        if (c.setUp) {
+            EXPECT_TRUE(qen.waitForWindow(kQuestionOrError)) << qen.output();
+            EXPECT_FALSE(qen.windowShown(kMainWindow));
+        } else {
+            EXPECT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+            EXPECT_FALSE(qen.windowShown(kQuestionOrError));
+        }
+    }
+}
