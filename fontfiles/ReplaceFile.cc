@@ -28,10 +28,11 @@ bool WriteAll(int fd, const std::string& contents)
 
 } // namespace
 
-int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode)
+int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,
+                        ReplaceMode how)
 {
     struct stat old;
-    if (stat(path.c_str(), &old) == 0)
+    if (how == ReplaceMode::KeepExisting && stat(path.c_str(), &old) == 0)
         mode = old.st_mode & 07777;
 
     std::string temp = path + ".XXXXXX";

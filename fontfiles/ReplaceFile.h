@@ -7,8 +7,13 @@
 #include <string>
 #include <sys/types.h>
 
-// 1 on success; on failure 0 with errno saying why. `mode` is the new file's
-// mode when no file of that name exists; an existing file keeps its own.
-int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode);
+enum class ReplaceMode {
+    KeepExisting,  // `mode` only for a new file; an existing file keeps its own
+    Set            // always `mode` (files whose contents must stay private)
+};
+
+// 1 on success; on failure 0 with errno saying why.
+int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,
+                        ReplaceMode how = ReplaceMode::KeepExisting);
 
 #endif
