@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 #include "Harness.h"
@@ -100,11 +102,12 @@ TEST(RunChild, ReportsSignalsAndTimeouts)
 
 TEST(PrivateXvfb, ServesUntilDestroyed)
 {
-    std::string display;
+    pid_t pid;
     {
         harness::PrivateXvfb server;
         ASSERT_TRUE(server.started());
-        display = server.display();
+        pid = server.pid();
+        std::string display = server.display();
         const char* shared = getenv("DISPLAY");
         if (shared) {
             EXPECT_NE(display, shared);
@@ -113,7 +116,10 @@ TEST(PrivateXvfb, ServesUntilDestroyed)
         ASSERT_NE(dpy, nullptr);
         XCloseDisplay(dpy);
     }
-    EXPECT_EQ(XOpenDisplay(display.c_str()), nullptr);
+    // Gone and reaped. (Not "its display refuses connections": a test running
+    // beside this one may have been given the same display number since.)
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(WatchdogDeathTest, StopsAHangingTestWithAMessage)
