@@ -20,6 +20,7 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "SplashScreen.h"
 #include "QenShellQuote.h"
 #include "UserContext.h"
 #include "WindowFrame.h"
@@ -177,8 +178,12 @@ void QenApp::InitializeDPS()
     _dpsPresent = QenDisplayPostScriptPresent(_display);
 }
 
+// Up at once, so that it shows while start-up examines the disc.
 void QenApp::createSplashScreen()
 {
+    _splashScreen = new SplashScreen("splashScreen");
+    _splashScreen->manage();
+    XmUpdateDisplay(_splashScreen->widget());
 }
 
 // The application shell parents every window and dialog but is never seen.
