@@ -20,8 +20,8 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "ShellQuote.h"
 #include "SplashScreen.h"
-#include "QenShellQuote.h"
 #include "UserContext.h"
 #include "WindowFrame.h"
 
@@ -370,8 +370,8 @@ void QenApp::InitializeReadOnlyList()
     std::string converted = makeTemporaryFile("qenonly");
     if (converted.empty())
         return;
-    std::string command = "/usr/bin/tr '\\r' '\\n' < " + QenShellQuote(_onlySetsFile) + " > " +
-                          QenShellQuote(converted);
+    std::string command = "/usr/bin/tr '\\r' '\\n' < " + ShellQuote(_onlySetsFile) + " > " +
+                          ShellQuote(converted);
     if (system(command.c_str()) == 0)
         _onlySets = readOnlySets(converted.c_str(), &_onlySetsCount);
     unlink(converted.c_str());

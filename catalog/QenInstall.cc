@@ -18,12 +18,13 @@
 #include "InfoDialogManager.h"
 #include "PfaConversion.h"
 #include "PsresPath.h"
-#include "QenShellQuote.h"
 #include "QuestionDialogManager.h"
 #include "ReplyWord.h"
 #include "ScrolledListDialogManager.h"
 #include "ScrolledTextDialogManager.h"
 #include "ScrollingList.h"
+#include "SettingsFile.h"
+#include "ShellQuote.h"
 #include "UserContext.h"
 
 namespace {
@@ -191,7 +192,7 @@ void QenApp::backUpQenDirectory()
         return;
     // A failed copy is not reported: the upgrade does not depend on it.
     std::string command =
-        "/bin/cp -r " + QenShellQuote(_qenDirectory) + " " + QenShellQuote(backup);
+        "/bin/cp -r " + ShellQuote(_qenDirectory) + " " + ShellQuote(backup);
     if (system(command.c_str()) != 0)
         fprintf(stderr, "%s: could not copy %s\n", command.c_str(), _qenDirectory.c_str());
 
@@ -255,14 +256,13 @@ void QenApp::writeInstallPreferences()
     if (software.empty())
         software = _uid == 0 ? std::string("/usr/vorel/QEN_4.1_Extras") : _home + "/QEN_4.1_Extras";
 
-    const std::string lines[] = {
+    const std::vector<std::string> lines = {
         "*ownerInfo*name.value:" + databaseValue("*ownerInfo*name.value"),
         "*softwareSetup*destDir.value:" + fonts,
         "*softwareSetup*caDestDir.value:" + software,
         "*installedVersion:4.1",
     };
-    for (const std::string& line : lines)
-        PsresWriteSettingsLine(_preferencesPath.c_str(), line.c_str());
+    PutSettingsLines(_preferencesPath.c_str(), lines);
 }
 
 // The catalog is opened from the per-user copy. A copy that could not be

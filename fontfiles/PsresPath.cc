@@ -1,10 +1,8 @@
 #include "PsresPath.h"
 
 #include "FileUtils.h"
+#include "SettingsFile.h"
 #include "UserContext.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -173,112 +171,9 @@ void PsresConstructPath(const PsresPathSources* sources, PsresPathList* installP
     PsresPathListAdd(legacyPaths, legacy.c_str());
 }
 
-// ---------------------------------------------------------------------------
-// Settings file
-
-namespace {
-
-// Escapes a value so that the resource manager reads it back unchanged.
-void appendValue(std::string& out, const char* value, size_t size)
-{
-    bool leading = true;
-    for (size_t i = 0; i < size; i++) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        if (leading && (c == ' ' || c == '\t')) {
-            out += '\\';
-            out += static_cast<char>(c);
-            continue;
-        }
-        leading = false;
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < ' ' || c == 0x7f) {
-            char octal[8];
-            snprintf(octal, sizeof octal, "\\%03o", c);
-            out += octal;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
-
-Bool appendEntry(XrmDatabase*, XrmBindingList bindings, XrmQuarkList quarks,
-                 XrmRepresentation* type, XrmValue* value, XPointer closure)
-{
-    std::string& out = *reinterpret_cast<std::string*>(closure);
-    if (*type != XrmPermStringToQuark("String"))
-        return False;
-    for (int i = 0; quarks[i] != NULLQUARK; i++) {
-        if (bindings[i] == XrmBindLoosely)
-            out += '*';
-        else if (i > 0)
-            out += '.';
-        out += XrmQuarkToString(quarks[i]);
-    }
-    out += ":\t";
-    size_t size = value->size;
-    const char* text = reinterpret_cast<const char*>(value->addr);
-    if (size > 0 && text[size - 1] == '\0')
-        size--;
-    appendValue(out, text, size);
-    out += '\n';
-    return False;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
-int PsresWriteSettingsLine(const char* path, const char* line)
-{
-    if (!path || !*path)
-        return 0;
-    // A file that exists but cannot be read must not be replaced by one line.
-    int probe = open(path, O_RDONLY);
-    if (probe < 0 && errno != ENOENT)
-        return 0;
-    if (probe >= 0)
-        close(probe);
-
-    XrmInitialize();
-    XrmDatabase database = probe >= 0 ? XrmGetFileDatabase(path) : nullptr;
-    XrmPutLineResource(&database, line);
-    std::string text;
-    XrmQuark everything[] = {NULLQUARK};
-    XrmEnumerateDatabase(database, everything, everything, XrmEnumAllLevels, appendEntry,
-                         reinterpret_cast<XPointer>(&text));
-    XrmDestroyDatabase(database);
-
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0)
-        return 0;
-    bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        return 0;
-    }
-    return 1;
-}
-
 int PsresTurnOffPrompt(const PsresMigrationHost* host)
 {
-    return PsresWriteSettingsLine(host->settingsFile, host->promptOffLine);
+    return PutSettingsLines(host->settingsFile, {host->promptOffLine});
 }
 
 // ---------------------------------------------------------------------------

@@ -79,9 +79,4 @@ void PsresMigrateToShare(PsresMigrationHost* host);
 // Writes the host's prompt-off line into its settings file. 1 on success.
 int PsresTurnOffPrompt(const PsresMigrationHost* host);
 
-// Loads a resource file (empty when it does not exist), puts one line into it
-// and writes it back whole through a temporary file in the same folder,
-// mode 0600. The old file stays as it was on any failure. 1 on success.
-int PsresWriteSettingsLine(const char* path, const char* line);
-
 #endif

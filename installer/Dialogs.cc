@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "ModalReply.h"
+
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
 #include <Xm/PushB.h>
@@ -11,20 +13,20 @@ namespace {
 
 // One reply word per family; the families that share a word never have two
 // dialogs up at once.
-int questionReply;  // questiondialog, selectalldialog
+int selectAllReply;
 int okReply;        // okdialog, infodialog
 int qenReply;
 int migrateReply;
 int removeReply;
 
-// questiondialog and selectalldialog tell OK from Cancel by the reason.
-void question_choice_cb(Widget, XtPointer, XtPointer callData)
+// selectalldialog tells OK from Cancel by the reason.
+void select_all_choice_cb(Widget, XtPointer, XtPointer callData)
 {
     auto* call = static_cast<XmAnyCallbackStruct*>(callData);
     if (call->reason == XmCR_OK)
-        questionReply = 1;
+        selectAllReply = 1;
     else if (call->reason == XmCR_CANCEL)
-        questionReply = 2;
+        selectAllReply = 2;
 }
 
 int choiceOf(XtPointer clientData)
@@ -58,8 +60,6 @@ struct DialogKind {
 
 DialogKind errorKind = {"errordialog", XmCreateErrorDialog, true, nullptr, nullptr,
                         nullptr, 0, 0, 0, nullptr};
-DialogKind questionKind = {"questiondialog", XmCreateQuestionDialog, false, nullptr,
-                           &questionReply, question_choice_cb, 1, 0, 2, nullptr};
 DialogKind qenQuestionKind = {"qenquestiondialog", XmCreateQuestionDialog, false,
                               "install_dialog", &qenReply, qen_choice_cb, 1, 2, 3, nullptr};
 DialogKind migrateQuestionKind = {"migratequestiondialog", XmCreateQuestionDialog, false,
@@ -72,7 +72,7 @@ DialogKind okKind = {"okdialog", XmCreateErrorDialog, true, nullptr, &okReply, o
 DialogKind infoKind = {"infodialog", XmCreateInformationDialog, true, nullptr, &okReply,
                        ok_choice_cb, 1, 0, 0, nullptr};
 DialogKind selectAllKind = {"selectalldialog", XmCreateQuestionDialog, false, nullptr,
-                            &questionReply, question_choice_cb, 1, 0, 2, nullptr};
+                            &selectAllReply, select_all_choice_cb, 1, 0, 2, nullptr};
 
 XtPointer valueData(int value)
 {
@@ -115,46 +115,16 @@ Widget dialogOf(DialogKind& kind, Widget parent)
     return dialog;
 }
 
-void show(DialogKind& kind, Widget parent, const char* text)
-{
-    XmString message = XmStringCreateLtoR(const_cast<char*>(text),
-                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
-    Widget dialog = dialogOf(kind, parent);
-    XtVaSetValues(dialog, XmNmessageString, message, nullptr);
-    XmStringFree(message);
-    XtManageChild(dialog);
-    Widget shell = XtParent(dialog);
-    if (XtIsRealized(shell))
-        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
-}
-
 int ask(DialogKind& kind, Widget parent, const char* text)
 {
-    show(kind, parent, text);
-    Widget dialog = kind.dialog;
-    XtAppContext context = XtWidgetToApplicationContext(dialog);
-    Display* display = XtDisplay(dialog);
-    *kind.reply = 0;
-    while (*kind.reply == 0) {
-        XtAppProcessEvent(context, XtIMAll);
-        XSync(display, False);
-    }
-    XtUnmanageChild(dialog);
-    XSync(display, False);
-    XmUpdateDisplay(dialog);
-    return *kind.reply;
+    return PostAndWait(dialogOf(kind, parent), text, kind.reply);
 }
 
 } // namespace
 
 void errordialog(Widget parent, const char* text)
 {
-    show(errorKind, parent, text);
-}
-
-Boolean questiondialog(Widget parent, const char* text)
-{
-    return ask(questionKind, parent, text) == 1;
+    ShowModalDialog(dialogOf(errorKind, parent), text);
 }
 
 int qenquestiondialog(Widget parent, const char* text)

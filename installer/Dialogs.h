@@ -7,11 +7,12 @@
 
 #include <X11/Intrinsic.h>
 
+// questiondialog, OK ("Create") or Cancel, is the install question both
+// programs share.
+#include "QuestionDialog.h"
+
 // Shows an error and returns at once; OK takes it down.
 void errordialog(Widget parent, const char* text);
-
-// OK ("Create") or Cancel: True for OK.
-Boolean questiondialog(Widget parent, const char* text);
 
 // 1 launch the catalog program, 2 install the free fonts, 3 cancel.
 int qenquestiondialog(Widget parent, const char* text);

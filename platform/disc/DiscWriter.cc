@@ -1,5 +1,6 @@
 #include "DiscWriter.h"
 
+#include "ArchiveManifest.h"
 #include "CatalogWriter.h"
 
 #include <cstdio>
@@ -186,9 +187,12 @@ bool WriteDisc(const Manifest& manifest, DiscLayout layout, const DiscSources& s
         *error = outDir + ": " + ec.message();
         return false;
     }
-    for (const DiscNode& node : manifest.nodes)
+    for (const DiscNode& node : manifest.nodes) {
         if (node.type == 50 && !writeFontItem(node, layout, sources, disc, error))
             return false;
+        if (IsArchiveType(node.type) && !WriteArchiveItem(node, sources, disc, error))
+            return false;
+    }
 
     bool pfbLayout = layout == DiscLayout::Pfb;
     const char* lineEnd = pfbLayout ? "\n" : "\r";

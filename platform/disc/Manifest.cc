@@ -1,5 +1,7 @@
 #include "Manifest.h"
 
+#include "ArchiveManifest.h"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -66,6 +68,7 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
     std::vector<std::pair<uint32_t, uint32_t>> memberLines;  // owner, member, in order
     std::vector<int> memberLineNumbers;
     std::string line;
+    std::string why;
     int number = 0;
     auto fail = [&](const std::string& why) {
         *error = path + ":" + std::to_string(number) + ": " + why;
@@ -81,13 +84,18 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
         if (!(in >> word) || word[0] == '#')
             continue;
 
-        if (word == "setofsets" || word == "set" || word == "package" || word == "font") {
+        if (word == "setofsets" || word == "set" || word == "package" || word == "font" ||
+            word == "archive") {
             DiscNode node;
             std::string code;
             in >> code;
             if (!parseCode(code, &node.code))
                 return fail("bad product code \"" + code + "\"");
-            node.kind = word == "set" ? 1 : word == "font" ? 2 : word == "setofsets" ? 3 : 4;
+            node.kind = word == "set" ? 1 : word == "setofsets" ? 3 : word == "package" ? 4 : 2;
+            if (word == "archive" && !ReadArchiveItem(in, &node, &why))
+                return fail(why);
+            if (word == "archive" && !validStem(node.stem))
+                return fail("bad disc name \"" + node.stem + "\"");
             if (word == "font") {
                 in >> node.stem >> node.font;
                 if (!validStem(node.stem))
@@ -116,6 +124,15 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
                 memberLines.emplace_back(ownerCode, memberCode);
                 memberLineNumbers.push_back(number);
             }
+        } else if (word == "entry") {
+            std::string code;
+            uint32_t value = 0;
+            in >> code;
+            auto owner = parseCode(code, &value) ? byCode.find(value) : byCode.end();
+            if (owner == byCode.end() || !IsArchiveType(out->nodes[owner->second].type))
+                return fail("entry of unknown archive \"" + code + "\"");
+            if (!ReadArchiveEntry(in, path, &out->nodes[owner->second], &why))
+                return fail(why);
         } else if (word == "discontinued") {
             std::string code;
             uint32_t value;

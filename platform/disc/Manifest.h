@@ -9,6 +9,15 @@
 //                                 (5 to 8 of a-z 0-9 _; the first five name
 //                                 the font), FONT the source font file name
 //                                 without ".pfb"/".afm"
+//   archive CODE TYPE STEM NAME   an archive item (TYPE 51, 54 or 55: software,
+//                                 clip art): STEM its disc name as for fonts
+//   entry CODE KIND DOSPATH [SOURCE]
+//                                 the next entry of archive CODE: KIND dir (no
+//                                 SOURCE), stored or squeezed; SOURCE is
+//                                 file:PATH (beside the manifest), afm:FONT,
+//                                 eps:PATH (a DOS EPS picture of the
+//                                 PostScript file PATH) or pattern:N (N bytes
+//                                 of a fixed binary pattern)
 //   members CODE CODE...          members of the node CODE, in order; may
 //                                 be repeated to continue the list
 //   discontinued CODE...          codes that lists name but no node has
@@ -28,6 +37,13 @@
 #include <utility>
 #include <vector>
 
+// One entry of an archive item, as the manifest gives it.
+struct ArchiveEntrySpec {
+    std::string kind;     // "dir", "stored" or "squeezed"
+    std::string dosPath;  // e.g. "\\CLIPART\\STAR.EPS"
+    std::string source;   // with file: and eps: paths made absolute
+};
+
 struct DiscNode {
     uint32_t code = 0;
     int kind = 0;        // 1 set of items, 2 item, 3 set of sets, 4 package
@@ -39,6 +55,7 @@ struct DiscNode {
     std::vector<uint32_t> members;
     std::string stem;    // font items: lower-case disc name without suffix
     std::string font;    // font items: source font name
+    std::vector<ArchiveEntrySpec> entries;  // archive items, in order
 };
 
 struct DiscLicense {

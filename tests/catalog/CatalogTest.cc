@@ -168,26 +168,7 @@ void DialogScript::tryNext()
 // lines stay.
 std::string MessageOf(Widget dialog)
 {
-    XmString s = nullptr;
-    XtVaGetValues(dialog, XmNmessageString, &s, nullptr);
-    std::string text;
-    XmStringContext context;
-    if (s && XmStringInitContext(&context, s)) {
-        unsigned int length;
-        XtPointer value;
-        XmStringComponentType type;
-        while ((type = XmStringGetNextTriple(context, &length, &value)) !=
-               XmSTRING_COMPONENT_END) {
-            if (type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT)
-                text.append(static_cast<char*>(value), length);
-            else if (type == XmSTRING_COMPONENT_SEPARATOR)
-                text += '\n';
-            XtFree(static_cast<char*>(value));
-        }
-        XmStringFreeContext(context);
-    }
-    XmStringFree(s);
-    return text;
+    return harness::resourceText(dialog, XmNmessageString);
 }
 
 std::string TextOf(Widget dialog)

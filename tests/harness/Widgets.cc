@@ -120,23 +120,23 @@ bool isShown(Widget w)
 
 std::string xmStringText(XmString s)
 {
-    std::string result;
+    // Component by component: segments would skip the empty lines.
+    std::string text;
     XmStringContext context;
     if (!s || !XmStringInitContext(&context, s))
-        return result;
-    char* text;
-    XmStringCharSet charset;
-    XmStringDirection direction;
-    Boolean separator;
-    while (XmStringGetNextSegment(context, &text, &charset, &direction, &separator)) {
-        result += text;
-        if (separator)
-            result += '\n';
-        XtFree(text);
-        XtFree(charset);
+        return text;
+    unsigned int length;
+    XtPointer value;
+    XmStringComponentType type;
+    while ((type = XmStringGetNextTriple(context, &length, &value)) != XmSTRING_COMPONENT_END) {
+        if (type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT)
+            text.append(static_cast<char*>(value), length);
+        else if (type == XmSTRING_COMPONENT_SEPARATOR)
+            text += '\n';
+        XtFree(static_cast<char*>(value));
     }
     XmStringFreeContext(context);
-    return result;
+    return text;
 }
 
 std::string resourceText(Widget w, const char* resource)

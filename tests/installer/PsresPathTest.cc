@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PsresPath.h"
+#include "SettingsFile.h"
 #include "ResourcePath.h"
 #include "UserContext.h"
 
@@ -268,7 +269,7 @@ protected:
 
 TEST_F(SettingsFile, MissingFileStartsEmpty)
 {
-    ASSERT_EQ(1, PsresWriteSettingsLine(path.c_str(), "*promptToMigrate:false"));
+    ASSERT_EQ(1, PutSettingsLines(path.c_str(), {"*promptToMigrate:false"}));
     EXPECT_EQ("false", value("kernwright.promptToMigrate"));
     struct stat status;
     ASSERT_EQ(0, stat(path.c_str(), &status));
@@ -284,7 +285,7 @@ TEST_F(SettingsFile, OtherLinesSurviveTheRewrite)
                "*promptToMigrate: true\n"
                "*odd: \\  two leading blanks, a back\\\\slash\\nand a second line\n";
     }
-    ASSERT_EQ(1, PsresWriteSettingsLine(path.c_str(), "*promptToMigrate:false"));
+    ASSERT_EQ(1, PutSettingsLines(path.c_str(), {"*promptToMigrate:false"}));
     EXPECT_EQ("false", value("kernwright.promptToMigrate"));
     EXPECT_EQ("/a:/b", value("Kernwright.dpsDefaults"));
     EXPECT_EQ("  two leading blanks, a back\\slash\nand a second line", value("x.odd"));
@@ -295,11 +296,11 @@ TEST_F(SettingsFile, OtherLinesSurviveTheRewrite)
 TEST_F(SettingsFile, FailureLeavesNothingBehind)
 {
     std::string missingFolder = folder + "/absent/.kwrrc";
-    EXPECT_EQ(0, PsresWriteSettingsLine(missingFolder.c_str(), "*promptToMigrate:false"));
-    EXPECT_EQ(0, PsresWriteSettingsLine(nullptr, "*promptToMigrate:false"));
+    EXPECT_EQ(0, PutSettingsLines(missingFolder.c_str(), {"*promptToMigrate:false"}));
+    EXPECT_EQ(0, PutSettingsLines(nullptr, {"*promptToMigrate:false"}));
     // A directory in the file's place is not replaced.
     ASSERT_EQ(0, mkdir(path.c_str(), 0700));
-    EXPECT_EQ(0, PsresWriteSettingsLine(path.c_str(), "*promptToMigrate:false"));
+    EXPECT_EQ(0, PutSettingsLines(path.c_str(), {"*promptToMigrate:false"}));
     EXPECT_EQ(0, std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()));
 }
 

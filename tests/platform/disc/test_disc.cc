@@ -76,13 +76,19 @@ TEST(SampleDisc, OpensInBothLayoutsWithEveryItemFileAndAfm)
         collect(CatalogNode(0), &tree);
 
         std::set<std::string> shortNames, fontNames;
-        int sets = 0, setsOfSets = 0, packages = 0;
+        int sets = 0, setsOfSets = 0, packages = 0, archives = 0;
         for (auto& [code, node] : tree.nodes) {
             sets += node.WhatAmI == CD_SET_OF_ITEMS;
             setsOfSets += node.WhatAmI == CD_SET_OF_SETS && code != 0;
             packages += node.WhatAmI == CD_PACKAGE;
             if (node.WhatAmI != CD_ITEM)
                 continue;
+            if (node.type == 51 || node.type == 54 || node.type == 55) {
+                std::string data = root + lower(std::string(node.dir) + "/" + node.file);
+                EXPECT_GT(ReadWholeFile(data).size(), 2u) << data;
+                ++archives;
+                continue;
+            }
             ASSERT_EQ(node.type, CD_TYPE_FONT);
             // Where the installation looks: root, dir and file lower-cased.
             std::string data = root + lower(std::string(node.dir) + "/" + node.file);
@@ -106,7 +112,8 @@ TEST(SampleDisc, OpensInBothLayoutsWithEveryItemFileAndAfm)
         }
         EXPECT_EQ(fontNames.size(), 35u);
         EXPECT_EQ(shortNames.size(), 35u);
-        EXPECT_EQ(sets, 10);
+        EXPECT_EQ(sets, 11);
+        EXPECT_EQ(archives, 3);
         EXPECT_GE(setsOfSets, 1);
         EXPECT_GE(packages, 1);
         EXPECT_GE(tree.missingMembers, 1);

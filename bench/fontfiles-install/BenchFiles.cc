@@ -1,0 +1,147 @@
+#include "BenchFiles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string MakeScratchDirectory(const char* tag)
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/bench-" + tag + ".XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        perror(pattern.c_str());
+        exit(1);
+    }
+    return pattern;
+}
+
+void RemoveTree(const std::string& path)
+{
+    Run("rm -rf " + Quote(path));
+}
+
+std::string Quote(const std::string& word)
+{
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int Run(const std::string& command)
+{
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
+        perror(path.c_str());
+        exit(1);
+    }
+}
+
+std::string UrwPfb(const std::string& fontName)
+{
+    return "/usr/share/fonts/X11/Type1/" + fontName + ".pfb";
+}
+
+std::string UrwAfm(const std::string& fontName)
+{
+    return "/usr/share/fonts/type1/urw-base35/" + fontName + ".afm";
+}
+
+std::vector<std::string> UrwFontNames()
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir("/usr/share/fonts/X11/Type1");
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        std::string file = e->d_name;
+        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".pfb") != 0)
+            continue;
+        std::string name = file.substr(0, file.size() - 4);
+        struct stat st;
+        if (stat(UrwAfm(name).c_str(), &st) == 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+double BestMilliseconds(int rounds, const std::function<void()>& prepare,
+                        const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        prepare();
+        auto start = std::chrono::steady_clock::now();
+        work();
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (took.count() < best)
+            best = took.count();
+    }
+    return best;
+}
+
+int EnsureDisplay()
+{
+    const char* display = getenv("DISPLAY");
+    if (display && *display)
+        return 0;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        perror("pipe");
+        exit(1);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1280x1024x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (pid < 0 || n <= 0) {
+        fprintf(stderr, "cannot start Xvfb\n");
+        exit(1);
+    }
+    number[strcspn(number, "\n")] = '\0';
+    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    return pid;
+}
+
+void StopXvfb(int pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}

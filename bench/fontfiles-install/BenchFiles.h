@@ -1,0 +1,35 @@
+// What the benchmarks share: scratch directories, timing, shell commands.
+#ifndef BENCH_INSTALL_BENCHFILES_H
+#define BENCH_INSTALL_BENCHFILES_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A scratch directory under $TMPDIR, removed at the end of the run.
+std::string MakeScratchDirectory(const char* tag);
+void RemoveTree(const std::string& path);
+
+std::string Quote(const std::string& word);
+int Run(const std::string& command);  // exit status of `sh -c command`
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+// The URW fonts that come with both a PFB and an AFM file.
+std::vector<std::string> UrwFontNames();
+std::string UrwPfb(const std::string& fontName);
+std::string UrwAfm(const std::string& fontName);
+
+// Makes sure there is an X display: when DISPLAY is unset, starts an Xvfb
+// of the benchmark's own and points DISPLAY at it. Returns its process id
+// (0 when a display was already there); StopXvfb ends it.
+int EnsureDisplay();
+void StopXvfb(int pid);
+
+// The best of `rounds` timings of `work`, in milliseconds; `prepare` runs
+// before each round, untimed.
+double BestMilliseconds(int rounds, const std::function<void()>& prepare,
+                        const std::function<void()>& work);
+
+#endif

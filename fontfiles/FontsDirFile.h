@@ -1,0 +1,25 @@
+// The X server's files of an installed-font directory D: D/fonts.dir lists
+// each font package's PFA file with its XLFD name, D/fonts.alias maps each
+// FontName to that name. Both are rewritten whole after an install and
+// edited when a font is removed.
+#ifndef FONTFILES_FONTSDIRFILE_H
+#define FONTFILES_FONTSDIRFILE_H
+
+#include "FontScan.h"
+
+struct InstallHost;
+
+// Rewrites D/fonts.dir and D/fonts.alias from the font packages found in D
+// (and D/fonts). A failure is reported through the host; the files it could
+// not write stay as they were.
+void MakeFontsDir(const InstallHost* host, const char* directory);
+
+// Drops the lines of the font `entry` from D/fonts.dir and D/fonts.alias; a
+// file left without entries is removed.
+void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory);
+
+// The order of the lines of both files: strcmp of two lines, given as
+// pointers to line pointers (a qsort comparator).
+int CompareLines(const void* a, const void* b);
+
+#endif

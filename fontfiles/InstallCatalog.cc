@@ -1,0 +1,181 @@
+#include "InstallCatalog.h"
+
+#include "FileUtils.h"
+#include "InstallProgress.h"
+#include "MakepsresRunner.h"
+#include "QuestionDialog.h"
+
+#include <Xm/Xm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const uint16_t kSoftwareTypes[] = {51, 54, 55};
+
+unsigned gFirstItemPause = 1;
+
+bool IsArchive(const CDInfo& info)
+{
+    for (uint16_t type : kSoftwareTypes) {
+        if (info.type == type)
+            return true;
+    }
+    return false;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
+{
+    free(*message);
+    *message = strdup(text.c_str());
+    *complete = isComplete;
+}
+
+// Before the first item goes into a directory that is not there yet, the
+// user is asked; 0 (with the message set) when nothing may be installed.
+int PrepareDestination(bool archive, const char* fontsDestination,
+                       const std::string& checkDirectory, char** message, int* complete,
+                       Widget parent)
+{
+    if (IsDirectory(checkDirectory.c_str()))
+        return 1;
+    std::string root = GetRootPath(checkDirectory.c_str());
+    if (!WritableDirectory(root.c_str())) {
+        SetMessage(message, complete,
+                   checkDirectory + " doesn't exist and you don't have permission to create it.", 1);
+        return 0;
+    }
+    std::string question = "\"" + checkDirectory + "\" doesn't exist. Create it?";
+    if (!questiondialog(parent, question.c_str())) {
+        SetMessage(message, complete, archive ? "No Software Installed" : "No Fonts Installed", 1);
+        return 0;
+    }
+    MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
+    if (!archive && !create_reserve_file(fontsDestination, install_total())) {
+        std::string text = std::string("Unable to reserve space for upr file in ") + fontsDestination;
+        PostInstallProgress(parent, text.c_str());
+        *complete = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
+                const char* fontsDestination, const char* softwareDestination,
+                int* messageComplete, char** message, int* cancelled, int install, Widget parent,
+                int* fontsInstalled, int* softwareInstalled)
+{
+    bool archive = IsArchive(info);
+    std::string display = archive ? softwareDestination : fontsDestination;
+    std::string checkDirectory = archive ? display : display + "/fonts";
+
+    std::string path = std::string(discRoot) + Lower(std::string(info.dir) + "/" + info.file);
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        perror(path.c_str());
+        return 0;
+    }
+    if (CatalogOpenFile(node, fd) != 0) {
+        if (CatalogLastError() == CD_ERR_BAD_DESCRIPTOR)
+            printf("bad descriptor, this should not happen\n");
+        else if (CatalogLastError() == CD_ERR_NOT_INITIALIZED)
+            printf("no init, this should not happen\n");
+        close(fd);
+        return 0;
+    }
+
+    if (install && !(info.mark & MARK_INSTALLED)) {
+        if (!PrepareDestination(archive, fontsDestination, checkDirectory, message,
+                                messageComplete, parent)) {
+            close(fd);
+            return 0;
+        }
+        set_count(install_count() + 1);
+        std::string progress = std::string("Installing ") + info.name + " in " + display + "\n\n" +
+                               std::to_string(install_count()) + " of " +
+                               std::to_string(install_total()) + "\n";
+        Widget dialog = PostInstallProgress(parent, progress.c_str());
+        if (install_count() == 1) {
+            sleep(gFirstItemPause);
+            XmUpdateDisplay(dialog);
+        }
+        if (archive)
+            *messageComplete = 0;  // an archive's message names a file
+        int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, parent)
+                         : InstallFontObject(&info, discRoot, fontsDestination, message, parent,
+                                             messageComplete);
+        if (!ok) {
+            close(fd);
+            return 0;
+        }
+        *(archive ? softwareInstalled : fontsInstalled) = 1;
+        CatalogMark(node, MARK_INSTALLED);
+    }
+
+    if (Widget cancel = progress_cancel_button())
+        UpdateButtonEvent(cancel);
+    if (cancel_flag())
+        *cancelled = 1;
+    close(fd);
+    return 1;
+}
+
+} // namespace
+
+void SetFirstItemPauseSeconds(unsigned seconds)
+{
+    gFirstItemPause = seconds;
+}
+
+int InstallCatalogObject(uint16_t node, const char* discRoot, const char* fontsDestination,
+                         const char* softwareDestination, int* messageComplete, char** message,
+                         int* cancelled, int install, Widget parent, int* fontsInstalled,
+                         int* softwareInstalled)
+{
+    set_cancel_flag(0);
+    *cancelled = 0;
+    CDInfo info;
+    if (CatalogNodeInfo(node, &info) != 0)
+        return 1;  // a discontinued product: nothing to install
+
+    switch (info.WhatAmI) {
+    case CD_SET_OF_ITEMS:
+    case CD_SET_OF_SETS:
+    case CD_PACKAGE:  // sold as one product, installed as its members
+        for (int i = 1; i <= info.members; ++i) {
+            uint16_t member = CatalogMember(node, i);
+            if (member >= CD_NULL)
+                continue;
+            if (InstallCatalogObject(member, discRoot, fontsDestination, softwareDestination,
+                                     messageComplete, message, cancelled, install, parent,
+                                     fontsInstalled, softwareInstalled) != 1)
+                return 0;
+            if (cancel_flag()) {
+                *cancelled = 1;
+                return 0;
+            }
+        }
+        return 1;
+    case CD_ITEM:
+        return InstallItem(node, info, discRoot, fontsDestination, softwareDestination,
+                           messageComplete, message, cancelled, install, parent, fontsInstalled,
+                           softwareInstalled);
+    default:
+        fprintf(stderr, "Invalid WhatAmI type\n");
+        return 0;
+    }
+}

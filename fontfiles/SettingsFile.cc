@@ -1,0 +1,87 @@
+#include "SettingsFile.h"
+
+#include "ReplaceFile.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Escapes a value so that the resource manager reads it back unchanged.
+void appendValue(std::string& out, const char* value, size_t size)
+{
+    bool leading = true;
+    for (size_t i = 0; i < size; i++) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (leading && (c == ' ' || c == '\t')) {
+            out += '\\';
+            out += static_cast<char>(c);
+            continue;
+        }
+        leading = false;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < ' ' || c == 0x7f) {
+            char octal[8];
+            snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+Bool appendEntry(XrmDatabase*, XrmBindingList bindings, XrmQuarkList quarks,
+                 XrmRepresentation* type, XrmValue* value, XPointer closure)
+{
+    std::string& out = *reinterpret_cast<std::string*>(closure);
+    if (*type != XrmPermStringToQuark("String"))
+        return False;
+    for (int i = 0; quarks[i] != NULLQUARK; i++) {
+        if (bindings[i] == XrmBindLoosely)
+            out += '*';
+        else if (i > 0)
+            out += '.';
+        out += XrmQuarkToString(quarks[i]);
+    }
+    out += ":\t";
+    size_t size = value->size;
+    const char* text = reinterpret_cast<const char*>(value->addr);
+    if (size > 0 && text[size - 1] == '\0')
+        size--;
+    appendValue(out, text, size);
+    out += '\n';
+    return False;
+}
+
+} // namespace
+
+int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
+{
+    if (!path || !*path)
+        return 0;
+    // A file that exists but cannot be read must not be replaced by a few lines.
+    int probe = open(path, O_RDONLY);
+    if (probe < 0 && errno != ENOENT)
+        return 0;
+    if (probe >= 0)
+        close(probe);
+
+    XrmInitialize();
+    XrmDatabase database = probe >= 0 ? XrmGetFileDatabase(path) : nullptr;
+    for (const std::string& line : lines)
+        XrmPutLineResource(&database, line.c_str());
+    std::string text;
+    XrmQuark everything[] = {NULLQUARK};
+    XrmEnumerateDatabase(database, everything, everything, XrmEnumAllLevels, appendEntry,
+                         reinterpret_cast<XPointer>(&text));
+    XrmDestroyDatabase(database);
+    return ReplaceFileContents(path, text, 0600, ReplaceMode::Set);
+}

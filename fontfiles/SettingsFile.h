@@ -1,0 +1,17 @@
+// The programs' settings files in X resource syntax (the catalog program's
+// preferences, the installer's ~/.kwrrc): dialogs put their lines into the
+// file's database and write it back whole.
+#ifndef FONTFILES_SETTINGSFILE_H
+#define FONTFILES_SETTINGSFILE_H
+
+#include <string>
+#include <vector>
+
+// Loads the file (none yet: an empty database), puts each line ("*name:value")
+// in order and rewrites the file whole through a temporary name, mode 0600,
+// values escaped so that they read back unchanged. 1 on success; 0 when the
+// file could not be written, or exists but cannot be read (it is then left
+// alone rather than replaced by these lines).
+int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
+
+#endif

@@ -1,0 +1,141 @@
+#include "XlfdName.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Names and fields are held to this many bytes, the whole name to kNameSize.
+const size_t kFieldSize = 256;
+const size_t kNameSize = 1024;
+
+std::string Field(const char* text)
+{
+    return std::string(text, strnlen(text, kFieldSize - 1));
+}
+
+bool IsValueEnd(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ')';
+}
+
+bool EqualsNoCase(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::string KeyValue(FILE* font, const char* key)
+{
+    if (!font)
+        return "";
+    rewind(font);
+    return ReadFontKeyValue(font, key);
+}
+
+const char* Slant(const char* fontName)
+{
+    if (ContainsNoCase(fontName, "roman") || ContainsNoCase(fontName, "regular"))
+        return "r";
+    if (ContainsNoCase(fontName, "italic"))
+        return "i";
+    if (ContainsNoCase(fontName, "oblique"))
+        return "o";
+    return "r";
+}
+
+std::string Setwidth(const char* fontName, const char* weight)
+{
+    std::string width;
+    if (ContainsNoCase(fontName, "extra") || ContainsNoCase(weight, "extra"))
+        width = "extra";
+    else if (ContainsNoCase(fontName, "ultra") || ContainsNoCase(weight, "ultra"))
+        width = "ultra";
+    for (const char* narrowing : {"condensed", "compressed", "narrow"}) {
+        if (ContainsNoCase(fontName, narrowing)) {
+            width += narrowing;
+            break;
+        }
+    }
+    return width.empty() ? "normal" : width;
+}
+
+} // namespace
+
+int ContainsNoCase(const char* string, const char* word)
+{
+    if (!string || !*string || !word)
+        return 0;
+    size_t n = strlen(word);
+    for (const char* s = string; *s; ++s) {
+        if (strncasecmp(s, word, n) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+const char* ReadFontKeyValue(FILE* font, const char* key)
+{
+    static char value[kFieldSize];
+    value[0] = '\0';
+    size_t keyLength = strlen(key);
+    size_t matched = 0;
+    int c;
+
+    // Seeking: the key must be followed by white space, '(' or '/'.
+    for (;;) {
+        if ((c = getc(font)) == EOF)
+            return value;
+        if (c != key[matched]) {
+            matched = 0;
+            continue;
+        }
+        if (++matched < keyLength)
+            continue;
+        int next = getc(font);
+        if (next == EOF)
+            return value;
+        ungetc(next, font);
+        if (isspace(next) || next == '(' || next == '/')
+            break;
+        matched = 0;
+    }
+
+    // Skipping to the value; a leading '/' or '(' belongs to the syntax.
+    do {
+        if ((c = getc(font)) == EOF)
+            return value;
+    } while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    size_t length = 0;
+    if (c != '/' && c != '(')
+        value[length++] = static_cast<char>(c);
+
+    while ((c = getc(font)) != EOF && !IsValueEnd(c)) {
+        if (length < sizeof value - 1)
+            value[length++] = static_cast<char>(c);
+    }
+    value[length] = '\0';
+    return value;
+}
+
+char* MakeXLFD(const char* fontName, const char* path)
+{
+    std::string name = Field(fontName);
+    std::string family = name.substr(0, name.find('-'));
+
+    FILE* font = fopen(path, "r");
+    std::string weight = KeyValue(font, "/Weight");
+    std::string fixedPitch = KeyValue(font, "/isFixedPitch");
+    std::string encoding = KeyValue(font, "/Encoding");
+    if (font)
+        fclose(font);
+
+    bool standard = EqualsNoCase(encoding, "standardencoding");
+    char xlfd[kNameSize];
+    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s--0-0-0-0-%s-0-%s-%s", family.c_str(),
+             weight.c_str(), Slant(name.c_str()), Setwidth(name.c_str(), weight.c_str()).c_str(),
+             EqualsNoCase(fixedPitch, "true") ? "m" : "P", standard ? "vorel" : "iso8859",
+             standard ? "fontspecific" : "1");
+    return strdup(xlfd);
+}

@@ -1,0 +1,86 @@
+#include "UprWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+// The reader takes '\' as "next character literal" and '%' as a comment,
+// and splits entries at the first '='.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '%' || c == '=')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A family value is a comma-separated list whose reader takes "\," as a
+// comma and "\\" as a backslash inside a name; the file's own escaping
+// comes on top, and in family values it keeps a '\' that stands before ','.
+std::string EscapeFamilyPart(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ',')
+            out += "\\,";
+        else if (c == '\\')
+            out += "\\\\\\\\";
+        else if (c == '%' || c == '=')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+void AppendSection(std::string* out, const char* type, std::vector<ResourceEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ResourceEntry& a, const ResourceEntry& b) { return a.name < b.name; });
+    *out += type;
+    *out += '\n';
+    for (const ResourceEntry& e : entries)
+        *out += Escape(e.name) + "=" + Escape(e.file) + "\n";
+    *out += ".\n";
+}
+
+} // namespace
+
+std::string FormatUpr(const ResourceSet& resources, const std::string& directory)
+{
+    std::vector<ResourceEntry> families;
+    for (const auto& [family, faces] : resources.families) {
+        std::string value;
+        for (const FamilyFace& f : faces) {
+            if (!value.empty())
+                value += ',';
+            value += EscapeFamilyPart(f.face) + "," + EscapeFamilyPart(f.fontName);
+        }
+        families.push_back({family, value});
+    }
+
+    std::string out = "PS-Resources-1.0\n";
+    if (!resources.afms.empty())
+        out += "FontAFM\n";
+    if (!families.empty())
+        out += "FontFamily\n";
+    if (!resources.outlines.empty())
+        out += "FontOutline\n";
+    out += ".\n";
+    out += "/" + Escape(directory) + "\n";
+
+    if (!resources.afms.empty())
+        AppendSection(&out, "FontAFM", resources.afms);
+    if (!families.empty()) {
+        out += "FontFamily\n";
+        for (const ResourceEntry& e : families)
+            out += Escape(e.name) + "=" + e.file + "\n";
+        out += ".\n";
+    }
+    if (!resources.outlines.empty())
+        AppendSection(&out, "FontOutline", resources.outlines);
+    return out;
+}

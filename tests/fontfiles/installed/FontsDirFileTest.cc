@@ -1,0 +1,161 @@
+// fonts.dir and fonts.alias of an installed-font directory: written from
+// the font packages found, edited when a font goes.
+#include "FontsDirFile.h"
+#include "RecordingHost.h"
+#include "InstalledFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A package whose font text says only what the XLFD needs.
+void InstallTextPackage(const std::string& resourceDir, const std::string& fontName,
+                        const std::string& keys = "")
+{
+    mkdir((resourceDir + "/fonts").c_str(), 0755);
+    std::string package = resourceDir + "/fonts/" + fontName + ".font";
+    mkdir(package.c_str(), 0755);
+    WriteWholeFile(package + "/" + fontName + ".pfa",
+              "%!PS-AdobeFont-1.0: " + fontName + "\n/FontName /" + fontName + " def\n" + keys);
+}
+
+FontFileEntry Entry(const std::string& fontName)
+{
+    static std::string name;
+    name = fontName;
+    return FontFileEntry{nullptr, nullptr, &name[0], 1};
+}
+
+// Writes beyond this many bytes fail with EFBIG while it is in force, also
+// for a process that runs as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_;
+};
+
+class FontsDirFile : public ::testing::Test {
+protected:
+    void SetUp() override { ClearShown(); }
+    InstallHost host_ = RecordingInstallerHost("", "");
+    TempDir dir_;
+};
+
+TEST_F(FontsDirFile, ListsEveryPackageSortedByWholeLines)
+{
+    for (const char* font : {"NimbusSans-Bold", "NimbusMonoPS-Regular", "D050000L"})
+        InstallUrwPackage(dir_.path(), font);
+    InstallTextPackage(dir_.path(), "ab%sc-100%", "/Weight (Bold%d)\n");
+
+    MakeFontsDir(&host_, dir_.path().c_str());
+
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"),
+              "4\n"
+              "fonts/D050000L.font/D050000L.pfa -vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1\n"
+              "fonts/NimbusMonoPS-Regular.font/NimbusMonoPS-Regular.pfa "
+              "-vorel-NimbusMonoPS-Regular-r-normal--0-0-0-0-m-0-vorel-fontspecific\n"
+              "fonts/NimbusSans-Bold.font/NimbusSans-Bold.pfa "
+              "-vorel-NimbusSans-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific\n"
+              "fonts/ab%sc-100%.font/ab%sc-100%.pfa -vorel-ab%sc-Bold%d-r-normal--0-0-0-0-P-0-iso8859-1\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"),
+              "D050000L\t\"-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1\"\n"
+              "NimbusMonoPS-Regular\t\"-vorel-NimbusMonoPS-Regular-r-normal--0-0-0-0-m-0-vorel-fontspecific\"\n"
+              "NimbusSans-Bold\t\"-vorel-NimbusSans-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific\"\n"
+              "ab%sc-100%\t\"-vorel-ab%sc-Bold%d-r-normal--0-0-0-0-P-0-iso8859-1\"\n");
+    EXPECT_TRUE(ShownMessages().empty());
+
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "fonts.dir").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FontsDirFile, DirectoryWithoutFonts)
+{
+    MakeFontsDir(&host_, dir_.path().c_str());
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), "0\n");
+    EXPECT_TRUE(Exists(dir_ / "fonts.alias"));
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"), "");
+}
+
+TEST_F(FontsDirFile, FailedRewriteKeepsTheOldFiles)
+{
+    InstallUrwPackage(dir_.path(), "NimbusSans-Bold");
+    InstallUrwPackage(dir_.path(), "NimbusSans-Regular");
+    WriteWholeFile(dir_ / "fonts.dir", "1\nold line\n");
+    WriteWholeFile(dir_ / "fonts.alias", "old\talias\n");
+    {
+        FileSizeLimit limit(64);
+        MakeFontsDir(&host_, dir_.path().c_str());
+    }
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), "1\nold line\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"), "old\talias\n");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].dialog, "error");
+    EXPECT_EQ(ShownMessages()[0].text, "Error processing " + (dir_ / "fonts.dir") + ": File too large");
+    // and no temporary file is left behind
+    EXPECT_EQ(RunCommand("ls " + Sh(dir_.path())), "fonts\nfonts.alias\nfonts.dir\n");
+}
+
+TEST_F(FontsDirFile, RemovalKeepsAPrefixSiblingAndEndsWithNoFiles)
+{
+    InstallTextPackage(dir_.path(), "Abc");
+    InstallTextPackage(dir_.path(), "Abc-Bold", "/Weight (Bold)\n");
+    MakeFontsDir(&host_, dir_.path().c_str());
+
+    FontFileEntry abc = Entry("Abc");
+    RemoveXLFDEntry(&host_, &abc, dir_.path().c_str());
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"),
+              "1\nfonts/Abc-Bold.font/Abc-Bold.pfa -vorel-Abc-Bold-r-normal--0-0-0-0-P-0-iso8859-1\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"),
+              "Abc-Bold\t\"-vorel-Abc-Bold-r-normal--0-0-0-0-P-0-iso8859-1\"\n");
+
+    FontFileEntry bold = Entry("Abc-Bold");
+    RemoveXLFDEntry(&host_, &bold, dir_.path().c_str());
+    EXPECT_FALSE(Exists(dir_ / "fonts.dir"));
+    EXPECT_FALSE(Exists(dir_ / "fonts.alias"));
+    EXPECT_TRUE(ShownMessages().empty());
+
+    // Nothing to edit is nothing to report.
+    RemoveXLFDEntry(&host_, &bold, dir_.path().c_str());
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+TEST_F(FontsDirFile, RemovingAnUnlistedFontRecountsTheEntries)
+{
+    WriteWholeFile(dir_ / "fonts.dir", "7\nfonts/A.font/A.pfa -a\nfonts/B.font/B.pfa -b\n");
+    WriteWholeFile(dir_ / "fonts.alias", "A\t\"-a\"\nB\t\"-b\"\n");
+    FontFileEntry other = Entry("C");
+    RemoveXLFDEntry(&host_, &other, dir_.path().c_str());
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), "2\nfonts/A.font/A.pfa -a\nfonts/B.font/B.pfa -b\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"), "A\t\"-a\"\nB\t\"-b\"\n");
+}
+
+TEST_F(FontsDirFile, FailedRemovalKeepsTheOldFile)
+{
+    std::string old = "2\nfonts/A.font/A.pfa " + std::string(100, 'a') + "\nfonts/B.font/B.pfa -b\n";
+    WriteWholeFile(dir_ / "fonts.dir", old);
+    FontFileEntry b = Entry("B");
+    {
+        FileSizeLimit limit(16);
+        RemoveXLFDEntry(&host_, &b, dir_.path().c_str());
+    }
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), old);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, "Error processing " + (dir_ / "fonts.dir") + ": File too large");
+}
+
+} // namespace
