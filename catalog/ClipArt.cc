@@ -43,7 +43,7 @@ void ShowClipArt(const char* name)
         XpmFreeAttributes(&attributes);
     }
 
-    std::string folder = std::string("clipart/") + picture->folder;
+    std::string folder = picture->folder;
     std::string text = "\nThe pictures of this set are EPS files in the\n"
                        "folder " + folder + " of the CD-ROM; the notes\n"
                        "on using them are in its file readme.txt, and\n"

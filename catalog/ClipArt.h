@@ -4,7 +4,7 @@
 
 struct ClipArtPicture {
     const char* name;    // the product's name in the catalog
-    const char* folder;  // where its pictures and notes lie on the disc
+    const char* folder;  // where its pictures and notes lie on the disc, "clipart/..."
     const char* const* xpm;
 };
 

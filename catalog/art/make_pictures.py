@@ -13,22 +13,22 @@ import subprocess
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CLIP_ART = [  # product name on the disc, folder of its documentation
-    ("Clip Art - Animals", "animals"),
-    ("Clip Art - Birds", "birds"),
-    ("Clip Art - Borders and Frames", "borders"),
-    ("Clip Art - Business and Office", "business"),
-    ("Clip Art - Celebrations", "celebrat"),
-    ("Clip Art - Flowers and Plants", "flowers"),
-    ("Clip Art - Food and Drink", "food"),
-    ("Clip Art - Holiday Symbols", "holiday"),
-    ("Clip Art - Maps and Flags", "maps"),
-    ("Clip Art - Music", "music"),
-    ("Clip Art - People at Work", "people"),
-    ("Clip Art - Sports and Games", "sports"),
-    ("Clip Art - Transport", "transprt"),
-    ("Clip Art - Weather", "weather"),
-    ("Clip Art - Tools and Technology", "tools"),
+CLIP_ART = [  # product name on the disc, its folder on the disc
+    ("Clip Art - Animals", "clipart/animals"),
+    ("Clip Art - Birds", "clipart/birds"),
+    ("Clip Art - Borders and Frames", "clipart/borders"),
+    ("Clip Art - Business and Office", "clipart/business"),
+    ("Clip Art - Celebrations", "clipart/celebrat"),
+    ("Clip Art - Flowers and Plants", "clipart/flowers"),
+    ("Clip Art - Food and Drink", "clipart/food"),
+    ("Vorel Clip Art Sampler", "clipart/shapes"),
+    ("Clip Art - Maps and Flags", "clipart/maps"),
+    ("Clip Art - Music", "clipart/music"),
+    ("Clip Art - People at Work", "clipart/people"),
+    ("Clip Art - Sports and Games", "clipart/sports"),
+    ("Clip Art - Transport", "clipart/transprt"),
+    ("Clip Art - Weather", "clipart/weather"),
+    ("Clip Art - Tools and Technology", "clipart/tools"),
 ]
 # Printable characters, without the two that need escaping in C and the
 # question mark, which would make trigraphs.
