@@ -107,6 +107,14 @@ std::vector<std::string> selectedRowsOf(Widget list)
     return rows;
 }
 
+XmString selectedItemOf(Widget list)
+{
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &count, nullptr);
+    return count > 0 ? items[0] : nullptr;
+}
+
 std::vector<std::string> requestRows()
 {
     return rowsOf(qenwindow->requestListWidget()->widget());
@@ -266,7 +274,12 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
 {
     ProductList* catalog = qenwindow->catalogList();
     select(catalog, {"Sans Family"});
-    press(catalog, "open");
+    XmListCallbackStruct doubleClick = {};
+    doubleClick.reason = XmCR_DEFAULT_ACTION;
+    doubleClick.item_position = XmListItemPos(catalog->list()->widget(),
+                                              selectedItemOf(catalog->list()->widget()));
+    catalog->list()->defaultAction(catalog->list()->widget(), nullptr, &doubleClick);
+    harness::processPending(app());
     SetItem* item = catalog->findSetItemInProductList("Sans Family");
     ASSERT_TRUE(item && item->window());
     ProductWindow* window = item->window();
@@ -349,7 +362,30 @@ TEST_F(Lists, OneRefusedItemAmongThreeLeavesTheOtherTwoAdded)
     EXPECT_EQ(requestRows(),
               (std::vector<std::string>{"002-01 Sans Regular", "002-02 Sans Oblique"}));
     EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(MARK_CountMark(MARK_REQUESTED), 2);
     XmListDeselectAllItems(sans->list()->widget());
+}
+
+// Open and Preview act on exactly one row, Add to Order on any number.
+TEST_F(Lists, ButtonsFollowTheSelection)
+{
+    ProductList* serif = openSet("Serif Family");
+    Widget preview = XtNameToWidget(serif->widget(), "preview");
+    Widget add = XtNameToWidget(serif->widget(), "addToOrder");
+    const struct {
+        std::vector<std::string> rows;
+        bool preview, add;
+    } cases[] = {
+        {{}, false, false},
+        {{"Serif Bold"}, true, true},
+        {{"Serif Bold", "Serif Italic"}, false, true},
+    };
+    for (const auto& c : cases) {
+        select(serif, c.rows);
+        EXPECT_EQ(XtIsSensitive(preview), c.preview) << c.rows.size() << " rows";
+        EXPECT_EQ(XtIsSensitive(add), c.add) << c.rows.size() << " rows";
+    }
+    XmListDeselectAllItems(serif->list()->widget());
 }
 
 // The set replaces the requested items it holds, added in separate batches.
