@@ -85,34 +85,26 @@ Widget top()
     return theQenApp->widget();
 }
 
+// The texts of a list's items, or of its selected items.
+std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
+{
+    XmStringTable strings = nullptr;
+    int n = 0;
+    XtVaGetValues(list, items, &strings, count, &n, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; i++)
+        texts.push_back(XmStringToText(strings[i]));
+    return texts;
+}
+
 std::vector<std::string> rowsOf(Widget list)
 {
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> rows;
-    for (int i = 0; i < count; i++)
-        rows.push_back(XmStringToText(items[i]));
-    return rows;
+    return textsOf(list, XmNitems, XmNitemCount);
 }
 
 std::vector<std::string> selectedRowsOf(Widget list)
 {
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &count, nullptr);
-    std::vector<std::string> rows;
-    for (int i = 0; i < count; i++)
-        rows.push_back(XmStringToText(items[i]));
-    return rows;
-}
-
-XmString selectedItemOf(Widget list)
-{
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &count, nullptr);
-    return count > 0 ? items[0] : nullptr;
+    return textsOf(list, XmNselectedItems, XmNselectedItemCount);
 }
 
 std::vector<std::string> requestRows()
@@ -274,10 +266,13 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
 {
     ProductList* catalog = qenwindow->catalogList();
     select(catalog, {"Sans Family"});
+    int* positions = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(catalog->list()->widget(), &positions, &count));
     XmListCallbackStruct doubleClick = {};
     doubleClick.reason = XmCR_DEFAULT_ACTION;
-    doubleClick.item_position = XmListItemPos(catalog->list()->widget(),
-                                              selectedItemOf(catalog->list()->widget()));
+    doubleClick.item_position = positions[0];
+    XtFree(reinterpret_cast<char*>(positions));
     catalog->list()->defaultAction(catalog->list()->widget(), nullptr, &doubleClick);
     harness::processPending(app());
     SetItem* item = catalog->findSetItemInProductList("Sans Family");
