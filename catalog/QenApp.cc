@@ -21,6 +21,7 @@
 #include "QenWindow.h"
 #include "ReplyWord.h"
 #include "ShellQuote.h"
+#include "SplashScreen.h"
 #include "UserContext.h"
 #include "WindowFrame.h"
 
@@ -177,8 +178,12 @@ void QenApp::InitializeDPS()
     _dpsPresent = QenDisplayPostScriptPresent(_display);
 }
 
+// Up at once, so that it shows while start-up examines the disc.
 void QenApp::createSplashScreen()
 {
+    _splashScreen = new SplashScreen("splashScreen");
+    _splashScreen->manage();
+    XmUpdateDisplay(_splashScreen->widget());
 }
 
 // The application shell parents every window and dialog but is never seen.

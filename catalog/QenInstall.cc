@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
 #include "PfaConversion.h"
-#include "PsresPath.h"
 #include "QuestionDialogManager.h"
 #include "ReplyWord.h"
 #include "ScrolledListDialogManager.h"

@@ -1,0 +1,564 @@
+// The catalog model and the product lists, run in this process on a small
+// catalog made for the tests: the main window's catalog list, set windows,
+// the request list with its sales checks, the splash screen and the pictures.
+#include "CatalogTest.h"
+
+#include <X11/xpm.h>
+#include <Xm/List.h>
+#include <Xm/ToggleB.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "CatalogHelpers.h"
+#include "CatalogReader.h"
+#include "CatalogWriter.h"
+#include "ClipArt.h"
+#include "ProductList.h"
+#include "ProductWindow.h"
+#include "QenApp.h"
+#include "QenScrollingList.h"
+#include "QenWindow.h"
+#include "ScrollingList.h"
+#include "SetItem.h"
+#include "SplashPictures.h"
+#include "SplashScreen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DiscNode node(uint32_t code, int kind, const char* name, std::vector<uint32_t> members = {},
+              int type = 0)
+{
+    DiscNode n;
+    n.code = code;
+    n.kind = kind;
+    n.name = name;
+    n.members = std::move(members);
+    n.type = type;
+    return n;
+}
+
+DiscNode font(uint32_t code, const char* name, const char* file)
+{
+    DiscNode n = node(code, 2, name, {}, 50);
+    n.dir = "/DATA/FONTS";
+    n.file = file;
+    return n;
+}
+
+// Codes show as "%03d-%02d": the set 100 is 001-00, its first font 001-01.
+std::vector<DiscNode> testCatalog()
+{
+    return {
+        node(0, 3, "[Test Library]", {100, 200, 300, 400, 500}),
+        node(100, 1, "Serif Family", {101, 102, 103, 104, 199}),
+        font(101, "Serif Regular", "SR_RG___.PF_"),
+        font(102, "Serif Italic", "SR_IT___.PF_"),
+        font(103, "Serif Bold", "SR_BD___.PF_"),
+        font(104, "[Serif Bold Italic]", "SR_BI___.PF_"),
+        node(200, 1, "Sans Family", {201, 202, 203}),
+        font(201, "Sans Regular", "SN_RG___.PF_"),
+        font(202, "Sans Oblique", "SN_OB___.PF_"),
+        font(203, "Sans Bold Oblique", "SN_BO___.PF_"),
+        node(300, 4, "Office Bundle", {101, 201}),
+        node(400, 1, "Clip Art Sets", {401, 402}),
+        node(401, 2, "Clip Art - Animals", {}, 54),
+        node(402, 2, "Clip Art - Weather", {}, 54),
+        node(500, 3, "Whole Library", {100, 200}),
+    };
+}
+
+// Sans Bold Oblique comes only with its family; the whole library is not
+// sold as one product.
+const char* const kOnlySets = "00203:00200\n00500:00000\n";
+
+XtAppContext app()
+{
+    return theQenApp->appContext();
+}
+
+Widget top()
+{
+    return theQenApp->widget();
+}
+
+// The texts of a list's items, or of its selected items.
+std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
+{
+    XmStringTable strings = nullptr;
+    int n = 0;
+    XtVaGetValues(list, items, &strings, count, &n, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; i++)
+        texts.push_back(XmStringToText(strings[i]));
+    return texts;
+}
+
+std::vector<std::string> rowsOf(Widget list)
+{
+    return textsOf(list, XmNitems, XmNitemCount);
+}
+
+std::vector<std::string> selectedRowsOf(Widget list)
+{
+    return textsOf(list, XmNselectedItems, XmNselectedItemCount);
+}
+
+std::vector<std::string> requestRows()
+{
+    return rowsOf(qenwindow->requestListWidget()->widget());
+}
+
+// The marks of the request list (not of the selection).
+uint32_t markOf(uint32_t code)
+{
+    CDInfo info;
+    if (CatalogNodeInfo(CatalogNode(code), &info) != 0)
+        return 0;
+    return info.mark & (MARK_REQUESTED | MARK_SUBSET);
+}
+
+// Selects the rows of these texts, as clicks with Ctrl held would, and then
+// tells the list as the last click does.
+void select(ProductList* list, const std::vector<std::string>& rows)
+{
+    Widget w = list->list()->widget();
+    XmListDeselectAllItems(w);
+    XtVaSetValues(w, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
+    for (const std::string& row : rows) {
+        XmString s = XmStringCreateLocalized(const_cast<char*>(row.c_str()));
+        int position = XmListItemPos(w, s);
+        XmStringFree(s);
+        ASSERT_GT(position, 0) << row;
+        XmListSelectPos(w, position, False);
+    }
+    XtVaSetValues(w, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    XmListCallbackStruct cbs = {};
+    cbs.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(w, XmNextendedSelectionCallback, &cbs);
+    ASSERT_EQ(selectedRowsOf(w).size(), rows.size());
+}
+
+// Presses the list's button and returns the messages of the warnings it
+// raised, which are then dismissed.
+std::vector<std::string> press(ProductList* list, const char* button)
+{
+    EXPECT_TRUE(harness::pressButton(XtNameToWidget(list->widget(), button))) << button;
+    harness::processPending(app());
+    std::vector<std::string> messages;
+    for (Widget dialog : harness::findAllWidgets(top(), "WarningDialog")) {
+        if (!harness::isShown(dialog))
+            continue;
+        messages.push_back(MessageOf(dialog));
+        harness::pressButton(XtNameToWidget(dialog, "OK"));
+    }
+    harness::processPending(app());
+    return messages;
+}
+
+// The set window of a member of the main window's catalog list, opened as
+// a double click opens it.
+ProductList* openSet(const char* name)
+{
+    ProductList* catalog = qenwindow->catalogList();
+    catalog->list()->openProductWindow(name);
+    harness::processPending(app());
+    SetItem* item = catalog->findSetItemInProductList(name);
+    return item && item->window() ? item->window()->list() : nullptr;
+}
+
+void emptyRequestList()
+{
+    ProductList* request = qenwindow->requestList();
+    while (request->count() > 0)
+        request->deleteFromProductList(request->item(request->count() - 1)->code());
+    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
+}
+
+} // namespace
+
+class Lists : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        tree = new UserTree();
+        SetUserContext(tree->context(1000));
+        std::string disc = tree->path() + "/disc";
+        fs::create_directories(disc);
+        std::string description = CatalogDescriptionText(testCatalog(), "\n");
+        WriteWholeFile(disc + "/cdr0m.des", description);
+        WriteWholeFile(disc + "/onlysets.txt", kOnlySets);
+        fs::create_directories(tree->qenDir(1000));
+        WriteWholeFile(tree->qenDir(1000) + "/cdrom.des", description);
+        WriteWholeFile(tree->qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");
+
+        static std::string mount = disc;
+        static char* argv[] = {const_cast<char*>("qen"), const_cast<char*>("-mountDir"),
+                               &mount[0], nullptr};
+        int argc = 3;
+        theQenApp->initializeToolkit(&argc, argv);
+        harness::Watchdog watchdog(30000, "start-up");
+        theQenApp->startUp();
+        harness::processPending(app());
+    }
+
+    void SetUp() override { emptyRequestList(); }
+
+    void TearDown() override
+    {
+        harness::processPending(app());
+        for (Widget dialog : harness::findAllWidgets(top(), "WarningDialog"))
+            EXPECT_FALSE(harness::isShown(dialog)) << "a warning left on the screen";
+    }
+
+    static UserTree* tree;
+    harness::Watchdog _watchdog{30000, "a list test"};
+};
+
+UserTree* Lists::tree;
+
+TEST_F(Lists, CatalogListShowsTheRootsMembersByName)
+{
+    ProductList* catalog = qenwindow->catalogList();
+    EXPECT_EQ(rowsOf(catalog->list()->widget()),
+              (std::vector<std::string>{"Clip Art Sets", "Office Bundle", "Sans Family",
+                                        "Serif Family", "Whole Library"}));
+    EXPECT_NE(XtNameToWidget(catalog->widget(), "open"), nullptr);
+    EXPECT_EQ(XtNameToWidget(catalog->widget(), "close"), nullptr);
+}
+
+// Brackets around a name go, and a member code without a node shows as a
+// discontinued item.
+TEST_F(Lists, SetOfFontsShowsNamesWithoutBracketsAndDiscontinuedRows)
+{
+    ProductList* serif = openSet("Serif Family");
+    ASSERT_NE(serif, nullptr);
+    EXPECT_EQ(rowsOf(serif->list()->widget()),
+              (std::vector<std::string>{"Serif Bold", "Serif Bold Italic", "Serif Italic",
+                                        "Serif Regular", "[Discontinued item]"}));
+    EXPECT_TRUE(serif->hasPreview()) << "a set of leaf items previews";
+    XmToggleButtonSetState(serif->sortToggle(), True, True);
+    EXPECT_EQ(rowsOf(serif->list()->widget()),
+              (std::vector<std::string>{"000-00 [Discontinued item]", "001-01 Serif Regular",
+                                        "001-02 Serif Italic", "001-03 Serif Bold",
+                                        "001-04 Serif Bold Italic"}));
+    XmToggleButtonSetState(serif->sortToggle(), False, True);
+}
+
+TEST_F(Lists, SortByKeepsTheSelection)
+{
+    ProductList* serif = openSet("Serif Family");
+    ASSERT_NE(serif, nullptr);
+    Widget list = serif->list()->widget();
+    select(serif, {"Serif Bold", "Serif Italic"});
+    XmToggleButtonSetState(serif->sortToggle(), True, True);
+    EXPECT_EQ(selectedRowsOf(list),
+              (std::vector<std::string>{"001-02 Serif Italic", "001-03 Serif Bold"}));
+    XmToggleButtonSetState(serif->sortToggle(), False, True);
+    EXPECT_EQ(selectedRowsOf(list), (std::vector<std::string>{"Serif Bold", "Serif Italic"}));
+    XmListDeselectAllItems(list);
+}
+
+TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
+{
+    ProductList* catalog = qenwindow->catalogList();
+    select(catalog, {"Sans Family"});
+    int* positions = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(catalog->list()->widget(), &positions, &count));
+    XmListCallbackStruct doubleClick = {};
+    doubleClick.reason = XmCR_DEFAULT_ACTION;
+    doubleClick.item_position = positions[0];
+    XtFree(reinterpret_cast<char*>(positions));
+    catalog->list()->defaultAction(catalog->list()->widget(), nullptr, &doubleClick);
+    harness::processPending(app());
+    SetItem* item = catalog->findSetItemInProductList("Sans Family");
+    ASSERT_TRUE(item && item->window());
+    ProductWindow* window = item->window();
+    EXPECT_TRUE(harness::isShown(window->widget()));
+
+    Display* display = XtDisplay(window->widget());
+    Window child;
+    int listX, listY, windowX, windowY;
+    XTranslateCoordinates(display, XtWindow(catalog->list()->widget()),
+                          DefaultRootWindow(display), 0, 0, &listX, &listY, &child);
+    XTranslateCoordinates(display, XtWindow(window->widget()), DefaultRootWindow(display), 0, 0,
+                          &windowX, &windowY, &child);
+    EXPECT_EQ(windowX, listX + 20);
+    EXPECT_EQ(windowY, listY + 20);
+
+    press(window->list(), "close");
+    EXPECT_FALSE(harness::isShown(window->widget()));
+    EXPECT_FALSE(window->isManaged());
+    press(catalog, "open");
+    EXPECT_EQ(item->window(), window) << "the same window comes back";
+    EXPECT_TRUE(harness::isShown(window->widget()));
+    XmListDeselectAllItems(catalog->list()->widget());
+}
+
+// One item each time, from a fresh request list; "before" is added first.
+TEST_F(Lists, AddToOrderChecksEachItem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> before;  // set, row
+        const char* set;  // "" for the main window's catalog list
+        const char* row;
+        std::string warning;
+        std::vector<std::string> requested;
+    } cases[] = {
+        {"only sold as a set", {}, "Sans Family", "Sans Bold Oblique",
+         "Sans Bold Oblique is part of product 002-00\n which is only sold as a complete set.",
+         {}},
+        {"not sold as a unit", {}, "", "Whole Library",
+         "Whole Library is not sold as a unit.\nOpen this item to select products that are "
+         "for\nsale.",
+         {}},
+        {"already requested", {{"Serif Family", "Serif Regular"}}, "Serif Family",
+         "Serif Regular",
+         "Selected item 001-01 Serif Regular\nis already included in the request list\n",
+         {"001-01 Serif Regular"}},
+        {"already included as a subset", {{"", "Office Bundle"}}, "Serif Family", "Serif Regular",
+         "Selected item 001-01 Serif Regular\nis already included as a subset in the request "
+         "list\n",
+         {"003-00 Office Bundle"}},
+        {"normal", {}, "Serif Family", "Serif Italic", "", {"001-02 Serif Italic"}},
+    };
+    auto listOf = [](const char* set) {
+        return *set ? openSet(set) : qenwindow->catalogList();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyRequestList();
+        for (const auto& [set, row] : c.before) {
+            select(listOf(set), {row});
+            EXPECT_TRUE(press(listOf(set), "addToOrder").empty());
+        }
+        ProductList* list = listOf(c.set);
+        select(list, {c.row});
+        std::vector<std::string> warnings = press(list, "addToOrder");
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.warning});
+        EXPECT_EQ(requestRows(), c.requested);
+        XmListDeselectAllItems(list->list()->widget());
+    }
+    EXPECT_EQ(markOf(102), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+}
+
+TEST_F(Lists, OneRefusedItemAmongThreeLeavesTheOtherTwoAdded)
+{
+    ProductList* sans = openSet("Sans Family");
+    select(sans, {"Sans Bold Oblique", "Sans Oblique", "Sans Regular"});
+    std::vector<std::string> warnings = press(sans, "addToOrder");
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(requestRows(),
+              (std::vector<std::string>{"002-01 Sans Regular", "002-02 Sans Oblique"}));
+    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(MARK_CountMark(MARK_REQUESTED), 2);
+    XmListDeselectAllItems(sans->list()->widget());
+}
+
+// Open and Preview act on exactly one row, Add to Order on any number.
+TEST_F(Lists, ButtonsFollowTheSelection)
+{
+    ProductList* serif = openSet("Serif Family");
+    Widget preview = XtNameToWidget(serif->widget(), "preview");
+    Widget add = XtNameToWidget(serif->widget(), "addToOrder");
+    const struct {
+        std::vector<std::string> rows;
+        bool preview, add;
+    } cases[] = {
+        {{}, false, false},
+        {{"Serif Bold"}, true, true},
+        {{"Serif Bold", "Serif Italic"}, false, true},
+    };
+    for (const auto& c : cases) {
+        select(serif, c.rows);
+        EXPECT_EQ(XtIsSensitive(preview), c.preview) << c.rows.size() << " rows";
+        EXPECT_EQ(XtIsSensitive(add), c.add) << c.rows.size() << " rows";
+    }
+    XmListDeselectAllItems(serif->list()->widget());
+}
+
+// The set replaces the requested items it holds, added in separate batches.
+TEST_F(Lists, AddingASetRemovesTheRequestedItemsItHolds)
+{
+    select(openSet("Serif Family"), {"Serif Regular"});
+    press(openSet("Serif Family"), "addToOrder");
+    select(openSet("Sans Family"), {"Sans Regular"});
+    press(openSet("Sans Family"), "addToOrder");
+    ASSERT_EQ(requestRows().size(), 2u);
+
+    ProductList* catalog = qenwindow->catalogList();
+    select(catalog, {"Office Bundle"});
+    std::vector<std::string> warnings = press(catalog, "addToOrder");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "ATTENTION: previously selected item[s]:\n\n  1. Sans Regular\n"
+                            "  2. Serif Regular\nincluded in item:Office Bundle\n"
+                            "Item[s] removed from request list."}));
+    EXPECT_EQ(requestRows(), (std::vector<std::string>{"003-00 Office Bundle"}));
+    EXPECT_EQ(qenwindow->requestList()->count(), 1);
+    EXPECT_EQ(markOf(101), static_cast<uint32_t>(MARK_SUBSET)) << "no longer requested itself";
+    XmListDeselectAllItems(catalog->list()->widget());
+}
+
+// A member stays part of the request while another requested set holds it.
+TEST_F(Lists, RemovingOneOfTwoSetsKeepsTheSharedMemberASubset)
+{
+    ProductList* catalog = qenwindow->catalogList();
+    select(catalog, {"Office Bundle", "Sans Family"});
+    EXPECT_TRUE(press(catalog, "addToOrder").empty());
+    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+
+    qenwindow->requestList()->deleteFromProductList(300ul);
+    EXPECT_EQ(markOf(300), 0u);
+    EXPECT_EQ(markOf(101), 0u) << "only the bundle held it";
+    EXPECT_EQ(markOf(201) & MARK_SUBSET, static_cast<uint32_t>(MARK_SUBSET)) << "Sans Family holds it";
+
+    select(openSet("Sans Family"), {"Sans Regular"});
+    std::vector<std::string> warnings = press(openSet("Sans Family"), "addToOrder");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("as a subset"), std::string::npos);
+    XmListDeselectAllItems(catalog->list()->widget());
+}
+
+// Restored items are marked as adding marks them, so the checks see them.
+TEST_F(Lists, RestoredRequestListIsMarked)
+{
+    const unsigned long codes[] = {101, 199};
+    qenwindow->initializeList(codes, 2);
+    EXPECT_EQ(requestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
+                                                       "001-01 Serif Regular"}));
+    EXPECT_EQ(markOf(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+    select(openSet("Serif Family"), {"Serif Regular"});
+    std::vector<std::string> warnings = press(openSet("Serif Family"), "addToOrder");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is already included in the request list"), std::string::npos);
+}
+
+TEST_F(Lists, PreviewOfAClipArtSetShowsItsPicture)
+{
+    ProductList* clipArt = openSet("Clip Art Sets");
+    ASSERT_NE(clipArt, nullptr);
+    select(clipArt, {"Clip Art - Weather"});
+    EXPECT_TRUE(harness::pressButton(XtNameToWidget(clipArt->widget(), "preview")));
+    harness::processPending(app());
+    std::vector<Widget> shown;
+    for (Widget dialog : harness::findAllWidgets(top(), "ImageDialog"))
+        if (harness::isShown(dialog))
+            shown.push_back(dialog);
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<Widget> labels = harness::findAllWidgets(shown[0], "image");
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NE(harness::labelText(labels[0]).find("clipart/weather"), std::string::npos);
+    Pixmap picture = 0;
+    XtVaGetValues(labels[1], XmNlabelPixmap, &picture, nullptr);
+    EXPECT_NE(picture, static_cast<Pixmap>(XmUNSPECIFIED_PIXMAP));
+    harness::pressButton(XtNameToWidget(shown[0], "OK"));
+    XmListDeselectAllItems(clipArt->list()->widget());
+}
+
+TEST_F(Lists, SplashGoesDownAtAClickAndItsTimerWithIt)
+{
+    SplashScreen splash("testSplash");
+    splash.manage();
+    harness::processPending(app());
+    ASSERT_TRUE(harness::isShown(splash.widget()));
+    ASSERT_NE(splash.timer(), 0u);
+
+    Widget label = harness::findWidget(splash.widget(), "*label");
+    XEvent event = {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = XtDisplay(label);
+    event.xbutton.window = XtWindow(label);
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    XtDispatchEvent(&event);
+    EXPECT_FALSE(harness::isShown(splash.widget()));
+    EXPECT_EQ(splash.timer(), 0u) << "the time-out is removed";
+}
+
+TEST_F(Lists, SplashGoesDownWhenTheMainWindowIsUnmapped)
+{
+    SplashScreen* splash = theQenApp->splashScreen();
+    ASSERT_NE(splash, nullptr);
+    splash->manage();
+    harness::processPending(app());
+    ASSERT_TRUE(harness::isShown(splash->widget()));
+
+    Widget shell = qenwindow->widget();
+    XUnmapWindow(XtDisplay(shell), XtWindow(shell));
+    EXPECT_TRUE(harness::runUntil(app(), [&] { return !harness::isShown(splash->widget()); },
+                                  5000));
+    XMapWindow(XtDisplay(shell), XtWindow(shell));
+    harness::processPending(app());
+}
+
+TEST_F(Lists, ItemFileNamesInBothLayouts)
+{
+    SetItem item(CatalogNode(101));
+    std::unique_ptr<char[]> dir(item.get_dir()), file(item.get_file());
+    std::unique_ptr<char[]> macDir(item.get_mac_dir()), macFile(item.get_mac_file());
+    EXPECT_STREQ(dir.get(), "/data/fonts");
+    EXPECT_STREQ(file.get(), "sr_rg___.pf_");
+    EXPECT_STREQ(macDir.get(), "/.data/fonts");
+    EXPECT_STREQ(macFile.get(), ".sr_rg___.pf_");
+    SetItem gone(CatalogNode(199));
+    EXPECT_EQ(gone.code(), 0u);
+    EXPECT_EQ(std::unique_ptr<char[]>(gone.get_name()), nullptr);
+}
+
+// ---- Tables that need no window --------------------------------------------
+
+TEST(RowTexts, ProductCodeOfARowText)
+{
+    const struct {
+        const char* text;
+        unsigned long code;
+    } cases[] = {
+        {"012-34 Nimbus Roman", 1234}, {"999-99 x", 99999}, {"000-00 [Discontinued item]", 0},
+        {"012-3", 123}, {"12", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_code(c.text), c.code) << c.text;
+
+    char text[] = "a1-2 b3.";
+    StripNonNumeric(text);
+    EXPECT_STREQ(text, "123");
+    EXPECT_TRUE(isempty(" \t\n"));
+    EXPECT_FALSE(isempty(" x "));
+}
+
+// Generated pictures that Xpm could not read would leave string labels.
+TEST(Pictures, AreValidXpmOfTheirSizes)
+{
+    struct Case {
+        const char* name;
+        const char* const* xpm;
+        unsigned minWidth, maxWidth, minHeight, maxHeight, minColours, maxColours;
+    };
+    std::vector<Case> cases = {
+        {"splash", splashColourXpm, 494, 494, 234, 234, 119, 119},
+        {"splash, one bit", splashMonoXpm, 494, 494, 234, 234, 2, 2},
+    };
+    for (int i = 0; i < clipArtPictureCount; i++)
+        cases.push_back({clipArtPictures[i].name, clipArtPictures[i].xpm, 80, 375, 110, 486, 56, 91});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XpmImage image;
+        ASSERT_EQ(XpmCreateXpmImageFromData(const_cast<char**>(c.xpm), &image, nullptr),
+                  XpmSuccess);
+        EXPECT_GE(image.width, c.minWidth);
+        EXPECT_LE(image.width, c.maxWidth);
+        EXPECT_GE(image.height, c.minHeight);
+        EXPECT_LE(image.height, c.maxHeight);
+        EXPECT_GE(image.ncolors, c.minColours);
+        EXPECT_LE(image.ncolors, c.maxColours);
+        XpmFreeXpmImage(&image);
+    }
+    EXPECT_NE(FindClipArt("Clip Art - Animals"), nullptr);
+    EXPECT_EQ(FindClipArt("Animals"), nullptr);
+}
