@@ -226,6 +226,7 @@ String qenFallbackResources[] = {
     const_cast<char*>("*ow_form.separator.rightOffset: 0"),
     const_cast<char*>("*ow_form.list.rightOffset: 0"),
     const_cast<char*>("*ow_form*destLabel.labelString: Install to:"),
+    const_cast<char*>("*ow_form*phonesLabel.labelString: To place your order, call or fax:"),
     const_cast<char*>("*ow_form*save_close.labelString: Save & Close"),
     const_cast<char*>("*ow_form*remove.labelString: Remove Item"),
     const_cast<char*>("*ow_form*print.labelString: Print Order..."),

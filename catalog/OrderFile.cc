@@ -1,0 +1,141 @@
+#include "OrderFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ReplaceFile.h"
+
+const char* const OrderFileDamagedText = "Error processing order";
+
+namespace {
+
+const char* folderName(OrderFolder folder)
+{
+    return folder == OrderFolder::Pending ? "pend" : "prev";
+}
+
+bool blank(const char* line, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+        if (!isspace(static_cast<unsigned char>(line[i])))
+            return false;
+    return true;
+}
+
+// The next line of [*at, end) without its LF; a last line without one
+// counts. False at the end of the text.
+bool nextLine(const char** at, const char* end, const char** line, size_t* length)
+{
+    if (*at >= end)
+        return false;
+    const char* lf = static_cast<const char*>(memchr(*at, '\n', static_cast<size_t>(end - *at)));
+    const char* stop = lf ? lf : end;
+    *line = *at;
+    *length = static_cast<size_t>(stop - *at);
+    *at = lf ? lf + 1 : end;
+    return true;
+}
+
+bool readWhole(const std::string& path, std::string* text)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0)
+            break;
+        text->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+} // namespace
+
+std::string OrderDirectory(const std::string& qenDirectory, OrderFolder folder)
+{
+    return qenDirectory + "/" + folderName(folder);
+}
+
+std::string OrderFilePath(const std::string& qenDirectory, OrderFolder folder, unsigned number)
+{
+    char name[32];
+    snprintf(name, sizeof name, "%s.%03u", folderName(folder), number);
+    return OrderDirectory(qenDirectory, folder) + "/" + name;
+}
+
+std::string OrderFileText(time_t savedAt, const std::vector<unsigned long>& products)
+{
+    std::string text = std::to_string(static_cast<long long>(savedAt)) + "\n\n";
+    for (unsigned long product : products) {
+        char line[32];
+        snprintf(line, sizeof line, "  %05lu\n", product);
+        text += line;
+    }
+    return text;
+}
+
+int WriteOrderFile(const std::string& path, time_t savedAt,
+                   const std::vector<unsigned long>& products)
+{
+    return ReplaceFileContents(path, OrderFileText(savedAt, products), 0644);
+}
+
+unsigned long OrderLineProduct(const char* line, size_t length)
+{
+    unsigned long product = 0;
+    for (size_t i = 2; i < length && i < 7 && isdigit(static_cast<unsigned char>(line[i])); i++)
+        product = product * 10 + static_cast<unsigned long>(line[i] - '0');
+    return product;
+}
+
+OrderReadResult ParseOrderFile(const char* text, size_t size, OrderFileContents* order)
+{
+    *order = OrderFileContents();
+    const char* at = text;
+    const char* end = text + size;
+    const char* line;
+    size_t length;
+
+    if (!nextLine(&at, end, &line, &length))
+        return OrderReadResult::NoHeader;
+    order->savedAt = strtol(std::string(line, length).c_str(), nullptr, 10);
+    if (!nextLine(&at, end, &line, &length))
+        return OrderReadResult::NoHeader;
+    order->secondLine.assign(line, length);
+
+    while (nextLine(&at, end, &line, &length))
+        if (!blank(line, length))
+            order->products.push_back(OrderLineProduct(line, length));
+    return OrderReadResult::Read;
+}
+
+OrderReadResult ReadOrderFile(const std::string& path, OrderFileContents* order)
+{
+    std::string text;
+    if (!readWhole(path, &text)) {
+        *order = OrderFileContents();
+        return OrderReadResult::CannotOpen;
+    }
+    return ParseOrderFile(text.data(), text.size(), order);
+}
+
+std::string OrderFileErrorText(const std::string& path, int error)
+{
+    return std::string("Error Processing ") + path + ": " + strerror(error);
+}

@@ -1,0 +1,522 @@
+#include "OrderWindow.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "CatalogHelpers.h"
+#include "CatalogReader.h"
+#include "FileUtils.h"
+#include "InfoDialogManager.h"
+#include "OrderFile.h"
+#include "ErrorDialogManager.h"
+#include "PhonesList.h"
+#include "ProductList.h"
+#include "QenApp.h"
+#include "QenWindow.h"
+#include "QuestionDialogManager.h"
+#include "ReplyWord.h"
+#include "ScrollingList.h"
+#include "SetItem.h"
+#include "SoftwareSetup.h"
+
+namespace {
+
+// The request list's main window parts this window uses while the main
+// window's own work is still on its way.
+SoftwareSetup* mainSoftwareSetup()
+{
+    return nullptr;
+}
+
+void emptyRequestList()
+{
+    ProductList* request = qenwindow->requestList();
+    while (request->count() > 0)
+        request->deleteFromProductList(request->count() - 1);
+    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
+}
+
+// The product number 0 names the catalog itself, never an ordered product:
+// an order line that reads as 0 is damaged and shows as discontinued.
+uint16_t orderedNode(unsigned long code)
+{
+    return code == 0 ? static_cast<uint16_t>(CD_NULL) : CatalogNode(static_cast<uint32_t>(code));
+}
+
+void setField(Widget field, const std::string& text)
+{
+    XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
+    XmTextFieldSetInsertionPosition(field, XmTextFieldGetLastPosition(field));
+}
+
+Dimension widthOf(Widget w)
+{
+    Dimension width = 0;
+    XtVaGetValues(w, XmNwidth, &width, nullptr);
+    return width;
+}
+
+} // namespace
+
+OrderWindow::OrderWindow(const char* name)
+    : MsgWindow(name),
+      _phonesList(nullptr),
+      _list(nullptr),
+      _ow_form(nullptr),
+      _fontsDestTF(nullptr),
+      _softwareDestTF(nullptr),
+      _saveClose(nullptr),
+      _remove(nullptr),
+      _print(nullptr),
+      _close(nullptr),
+      _number(0),
+      _source(Source::SavedOrder)
+{
+}
+
+OrderWindow::~OrderWindow()
+{
+    delete _phonesList;
+    delete _list;
+}
+
+// ---- Widgets ------------------------------------------------------------------
+
+Widget OrderWindow::createWorkArea(Widget parent)
+{
+    _ow_form = XtVaCreateWidget("ow_form", xmFormWidgetClass, parent, XmNtopAttachment,
+                                XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                                XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                XmATTACH_FORM, nullptr);
+    Widget phones = createContacts(_ow_form);
+    Widget destinations = createDestinations(_ow_form);
+    Widget lower = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, _ow_form,
+                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                           XmNbottomWidget, destinations, nullptr);
+    Widget buttons = createButtons(_ow_form, lower);
+    Widget upper = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, _ow_form,
+                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                           XmNbottomWidget, buttons, nullptr);
+
+    // Only the window sets the selection: the list takes no pointer or keys.
+    Arg args[3];
+    XtSetArg(args[0], XmNselectionPolicy, XmBROWSE_SELECT);
+    XtSetArg(args[1], XmNvisibleItemCount, 10);
+    XtSetArg(args[2], XmNwidth, 260);
+    _list = new ScrollingList(_ow_form, "list", args, 3);
+    XtVaSetValues(XtParent(_list->widget()), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  phones, XmNtopOffset, 10, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, upper,
+                  XmNbottomOffset, 10, nullptr);
+    XtUninstallTranslations(_list->widget());
+    XtAddCallback(_list->widget(), XmNbrowseSelectionCallback, setButtonStateCallback, this);
+    _list->manage();
+
+    XtAddCallback(_w, XmNpopupCallback, placeButtonsCallback, this);
+    return _ow_form;
+}
+
+// The sales contacts at the top; returns the widget the order list goes below.
+Widget OrderWindow::createContacts(Widget form)
+{
+    Widget label = XtVaCreateManagedWidget("phonesLabel", xmLabelWidgetClass, form,
+                                           XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING,
+                                           nullptr);
+    _phonesList = new PhonesList("phonesList");
+    _phonesList->initialize(form, 5);
+    Widget scrolled = XtParent(_phonesList->widget());
+    XtVaSetValues(scrolled, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, label,
+                  XmNbottomAttachment, XmATTACH_NONE, nullptr);
+    _phonesList->manage();
+    return scrolled;
+}
+
+// The installation directories at the bottom: a field of 20 columns after
+// each label, the fields lined up below each other.
+Widget OrderWindow::createDestinations(Widget form)
+{
+    Widget dest = XtVaCreateManagedWidget(
+        "dest_form", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
+        XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment,
+        XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
+    // Nothing reads the fields back, so they only show the directories.
+    auto field = [dest](const char* name, Widget above) {
+        return XtVaCreateManagedWidget(
+            name, xmTextFieldWidgetClass, dest, XmNcolumns, 20, XmNeditable, False,
+            XmNcursorPositionVisible, False, XmNtopAttachment,
+            above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, nullptr);
+    };
+    _fontsDestTF = field("fontsDestTF", nullptr);
+    _softwareDestTF = field("softwareDestTF", _fontsDestTF);
+    auto label = [dest](const char* name, Widget textField) {
+        return XtVaCreateManagedWidget(
+            name, xmLabelWidgetClass, dest, XmNalignment, XmALIGNMENT_END, XmNrecomputeSize,
+            False, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
+            XmNtopWidget, textField, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
+            XmNbottomWidget, textField, nullptr);
+    };
+    Widget fontsLabel = label("fontsDestLabel", _fontsDestTF);
+    Widget softwareLabel = label("softwareDestLabel", _softwareDestTF);
+    Dimension width = std::max(widthOf(fontsLabel), widthOf(softwareLabel));
+    XtVaSetValues(fontsLabel, XmNwidth, width, nullptr);
+    XtVaSetValues(softwareLabel, XmNwidth, width, nullptr);
+    XtVaSetValues(_fontsDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, fontsLabel,
+                  nullptr);
+    XtVaSetValues(_softwareDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  softwareLabel, nullptr);
+    return dest;
+}
+
+// Save & Close alone in the first row, at the right; Remove Item, Print
+// Order... and Close in the second. Their columns are set at the first
+// pop-up, once the form's width is known.
+Widget OrderWindow::createButtons(Widget form, Widget bottom)
+{
+    Widget buttonrc = XtVaCreateManagedWidget(
+        "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
+        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+        XmNbottomWidget, bottom, XmNbottomOffset, 30, nullptr);
+    _saveClose = createButton(buttonrc, "save_close", saveAndCloseCallback);
+    _remove = createButton(buttonrc, "remove", removeCallback);
+    _print = createButton(buttonrc, "print", printCallback);
+    _close = createButton(buttonrc, "close", closeCallback);
+
+    XtVaSetValues(_saveClose, XmNtopAttachment, XmATTACH_FORM, nullptr);
+    for (Widget second : {_remove, _print, _close})
+        XtVaSetValues(second, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _saveClose,
+                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Dimension widest = 0;
+    for (Widget button : {_saveClose, _remove, _print, _close})
+        widest = std::max(widest, widthOf(button));
+    for (Widget button : {_saveClose, _remove, _print, _close})
+        XtVaSetValues(button, XmNwidth, static_cast<Dimension>(widest + 20), XmNrecomputeSize,
+                      False, nullptr);
+    XtSetSensitive(_remove, False);
+    return buttonrc;
+}
+
+Widget OrderWindow::createButton(Widget parent, const char* name, XtCallbackProc callback)
+{
+    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
+                                            XmNleftAttachment, XmATTACH_POSITION, nullptr);
+    XtOverrideTranslations(button,
+                           XtParseTranslationTable("#override <Key>Return: ArmAndActivate()"));
+    XtAddCallback(button, XmNactivateCallback, callback, this);
+    return button;
+}
+
+// Columns at a quarter, a half and three quarters of the form, the outer
+// ones pushed 10 further out. Only the first pop-up places them.
+void OrderWindow::placeButtons()
+{
+    XtRemoveCallback(_w, XmNpopupCallback, placeButtonsCallback, this);
+    int width = widthOf(_ow_form);
+    if (width <= 0)
+        return;
+    int half = widthOf(_saveClose) / 2;
+    int quarter = width / 4;
+    auto position = [&](int column) {
+        int left = ((column + 1) * quarter - half) * 100 / width;
+        return column == 0 ? left - 10 : column == 2 ? left + 10 : left;
+    };
+    XtVaSetValues(_saveClose, XmNleftPosition, position(2), nullptr);
+    XtVaSetValues(_remove, XmNleftPosition, position(0), nullptr);
+    XtVaSetValues(_print, XmNleftPosition, position(1), nullptr);
+    XtVaSetValues(_close, XmNleftPosition, position(2), nullptr);
+}
+
+// ---- Filling the window ----------------------------------------------------------
+
+void OrderWindow::clearList()
+{
+    _rows.clear();
+    _source = Source::SavedOrder;
+    if (_list)
+        XmListDeleteAllItems(_list->widget());
+    setButtonState();
+}
+
+void OrderWindow::appendRow(SetItem* item, unsigned long code)
+{
+    _rows.push_back(Row{std::unique_ptr<SetItem>(item), code});
+}
+
+std::string OrderWindow::itemName(int i) const
+{
+    std::unique_ptr<char[]> name(_rows[i].item->get_name());
+    return name ? name.get() : DiscontinuedItemName;
+}
+
+// All rows at once; a filled order starts with its first row selected, so
+// Remove Item works at once.
+void OrderWindow::showRows()
+{
+    std::vector<XmString> strings;
+    for (int i = 0; i < itemCount(); i++) {
+        std::string text = NumberRowText(_rows[i].code, itemName(i).c_str());
+        strings.push_back(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
+    }
+    _list->items(strings.data(), static_cast<int>(strings.size()));
+    for (XmString s : strings)
+        XmStringFree(s);
+    if (!strings.empty())
+        XmListSelectPos(_list->widget(), 1, True);
+    setButtonState();
+}
+
+void OrderWindow::initializeList(ProductList* requestList)
+{
+    // The request list keeps its items in product-code order.
+    for (int k = 0; k < requestList->count(); k++) {
+        SetItem* requested = requestList->findSetItemInProductList(k);
+        if (!requested)
+            break;
+        appendRow(new SetItem(requested->node()), requested->code());
+    }
+    _source = Source::RequestList;
+    showRows();
+
+    qenwindow->catalogList()->unmap();
+    Widget shell = qenwindow->widget();
+    if (XtIsRealized(shell))
+        XUnmapWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+void OrderWindow::initializeList(const unsigned long* codes, int count)
+{
+    for (int i = 0; i < count; i++)
+        appendRow(new SetItem(orderedNode(codes[i])), codes[i]);
+    _source = Source::SavedOrder;
+    showRows();
+}
+
+void OrderWindow::orderNumber(uint16_t number)
+{
+    _number = number;
+    char title[64];
+    snprintf(title, sizeof title, "Pending Order %d", number);
+    MsgWindow::title(title);
+}
+
+void OrderWindow::blockmanage()
+{
+    if (SoftwareSetup* setup = mainSoftwareSetup()) {
+        setField(_fontsDestTF, setup->destination());
+        setField(_softwareDestTF, setup->caDestination());
+    } else {
+        fprintf(stderr, "The SoftwareSetup object does not exist. This can't happen\n");
+    }
+    XtSetSensitive(_close, True);
+    MsgWindow::manage();
+}
+
+// ---- Buttons --------------------------------------------------------------------------
+
+void OrderWindow::setButtonState()
+{
+    if (!_list)
+        return;
+    int selected = 0;
+    XtVaGetValues(_list->widget(), XmNselectedItemCount, &selected, nullptr);
+    if (selected > 1) {
+        fprintf(stderr, "This can't happen, multiple items selected\n");
+        return;
+    }
+    XtSetSensitive(_remove, selected == 1);
+}
+
+void OrderWindow::close()
+{
+    unmanage();
+    remapqen();
+}
+
+void OrderWindow::delete_window()
+{
+    close();
+}
+
+void OrderWindow::saveAndClose()
+{
+    save();
+    close();
+}
+
+void OrderWindow::remapqen()
+{
+    Widget shell = qenwindow->widget();
+    if (XtIsRealized(shell))
+        XMapWindow(XtDisplay(shell), XtWindow(shell));
+    qenwindow->catalogList()->map();
+}
+
+// The order form is printed by the order-form printing work; until it
+// comes, Print Order... does nothing.
+void OrderWindow::print()
+{
+}
+
+// The blocking error manager cannot make its dialog yet (its creation
+// writes past its argument array); the plain one with the same wait stands in.
+void OrderWindow::fileerror(const char* path)
+{
+    std::string text = OrderFileErrorText(path, errno);
+    int reply = 0;
+    Widget dialog = theErrorDialogManager->post(text.c_str(), &reply, setChoice1);
+    theErrorDialogManager->title("File Error");
+    waitForReply(dialog, &reply);
+}
+
+// ---- Saving -------------------------------------------------------------------------
+
+void OrderWindow::unlinkOrderFile(const std::string& path)
+{
+    if (FileExists(path.c_str()) && unlink(path.c_str()) != 0)
+        fileerror(path.c_str());
+}
+
+// The order is written as the pending file, then renamed to the processed
+// file: every saved order is processed at once. The pending file is written
+// whole under a temporary name first, so a failed write leaves no partial
+// order; a failed rename leaves the complete pending file.
+bool OrderWindow::save()
+{
+    const std::string qenDirectory = theQenApp->qenDirectory();
+    const std::string pending = OrderFilePath(qenDirectory, OrderFolder::Pending, _number);
+    const std::string processed = OrderFilePath(qenDirectory, OrderFolder::Processed, _number);
+
+    if (_rows.empty()) {
+        unlinkOrderFile(pending);
+        unlinkOrderFile(processed);
+        return !FileExists(pending.c_str()) && !FileExists(processed.c_str());
+    }
+
+    int shown = 0;
+    XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);
+    if (shown != itemCount()) {
+        fprintf(stderr, "OrderWindow::save(): Serious problem, count != item_count\n");
+        return false;
+    }
+    std::vector<unsigned long> products;
+    for (const Row& row : _rows)
+        products.push_back(row.code);
+
+    for (OrderFolder folder : {OrderFolder::Pending, OrderFolder::Processed}) {
+        std::string directory = OrderDirectory(qenDirectory, folder);
+        MakeIntermediateDirectories(GetRootPath(directory.c_str()), directory.c_str());
+    }
+    if (!WriteOrderFile(pending, time(nullptr), products)) {
+        fileerror(pending.c_str());
+        return false;
+    }
+    if (rename(pending.c_str(), processed.c_str()) != 0) {
+        fileerror(processed.c_str());
+        return false;
+    }
+
+    processedOrderSaved();
+    if (_source == Source::RequestList)
+        emptyRequestList();
+
+    char text[64];
+    snprintf(text, sizeof text, "Saving processed order %d\n", _number);
+    int reply = 0;
+    Widget dialog = theInfoDialogManager->post(text, &reply, setChoice1);
+    theInfoDialogManager->title("Quenmark");
+    waitForReply(dialog, &reply);
+    return true;
+}
+
+// The Open Orders dialog, once it exists, makes its processed orders
+// choosable here.
+void OrderWindow::processedOrderSaved()
+{
+}
+
+// ---- Removing a row ----------------------------------------------------------------
+
+void OrderWindow::remove()
+{
+    int reply = 0;
+    Widget question = theQuestionDialogManager->post(
+        "Do you wish to permanently remove this from\nyour order?", &reply, setChoice1,
+        setChoice2);
+    theQuestionDialogManager->buttonNames("Yes", "No", "");
+    theQuestionDialogManager->title("Quenmark");
+    if (waitForReply(question, &reply) != 1)
+        return;
+
+    Widget list = _list->widget();
+    int selected = 0, rowCount = 0;
+    XtVaGetValues(list, XmNselectedItemCount, &selected, XmNitemCount, &rowCount, nullptr);
+    int* positions = nullptr;
+    int positionCount = 0;
+    if (selected == 0 || !XmListGetSelectedPos(list, &positions, &positionCount))
+        return;
+    if (positionCount != selected) {
+        printf("somethings wrong, count != position_count\n");
+        XtFree(reinterpret_cast<char*>(positions));
+        return;
+    }
+
+    std::vector<int> doomed(positions, positions + positionCount);
+    std::sort(doomed.rbegin(), doomed.rend());
+    for (int position : doomed)
+        if (position >= 1 && position <= itemCount())
+            _rows.erase(_rows.begin() + (position - 1));
+    XmListDeletePositions(list, positions, positionCount);
+    int first = positions[0];
+    XtFree(reinterpret_cast<char*>(positions));
+
+    if (first == rowCount) {
+        save();
+        close();
+        return;
+    }
+    XmListSelectPos(list, first, True);
+}
+
+// ---- Callbacks ----------------------------------------------------------------------
+
+void OrderWindow::saveAndCloseCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->saveAndClose();
+}
+
+void OrderWindow::removeCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->remove();
+}
+
+void OrderWindow::printCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->print();
+}
+
+void OrderWindow::closeCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->close();
+}
+
+void OrderWindow::setButtonStateCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->setButtonState();
+}
+
+void OrderWindow::placeButtonsCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OrderWindow*>(clientData)->placeButtons();
+}
