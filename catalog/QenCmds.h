@@ -21,11 +21,13 @@ class SeparatorCmd : public Cmd {
 
 // A menu command that acts on the main window.
 class QenWindowCmd : public NoUndoCmd {
-  protected:
+  public:
     QenWindowCmd(const char* name, int active, QenWindow* window)
         : NoUndoCmd(name, active), _window(window)
     {
     }
+
+  protected:
     QenWindow* _window;
 };
 
@@ -38,72 +40,51 @@ class QenNewCmd : public QenWindowCmd {
 
 class QenOpenOrdersCmd : public QenWindowCmd {
   public:
-    QenOpenOrdersCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 class QenInstallOrderedCmd : public QenWindowCmd {
   public:
-    QenInstallOrderedCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 // File > Exit: saves the request list and ends the program with status 0.
 class QenQuitCmd : public QenWindowCmd {
   public:
-    QenQuitCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 class QenOwnerInfoCmd : public QenWindowCmd {
   public:
-    QenOwnerInfoCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 class QenSoftwareSetupCmd : public QenWindowCmd {
   public:
-    QenSoftwareSetupCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 class QenPaymentInfoCmd : public QenWindowCmd {
   public:
-    QenPaymentInfoCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 class QenContactingVorelCmd : public QenWindowCmd {
   public:
-    QenContactingVorelCmd(const char* name, int active, QenWindow* window)
-        : QenWindowCmd(name, active, window)
-    {
-    }
+    using QenWindowCmd::QenWindowCmd;
     void doit() override;
 };
 
 // Info > About: the splash screen again, until it is clicked.
 class QenAboutVorelPurchaserCmd : public NoUndoCmd {
   public:
-    QenAboutVorelPurchaserCmd(const char* name, int active) : NoUndoCmd(name, active) {}
+    using NoUndoCmd::NoUndoCmd;
     void doit() override;
 };
 
