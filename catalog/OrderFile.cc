@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "CatalogReader.h"
 #include "ReplaceFile.h"
 
 const char* const OrderFileDamagedText = "Error processing order";
@@ -133,6 +134,13 @@ OrderReadResult ReadOrderFile(const std::string& path, OrderFileContents* order)
         return OrderReadResult::CannotOpen;
     }
     return ParseOrderFile(text.data(), text.size(), order);
+}
+
+uint16_t OrderedProductNode(unsigned long product)
+{
+    if (product == 0 || product > UINT32_MAX)
+        return CD_NULL;
+    return CatalogNode(static_cast<uint32_t>(product));
 }
 
 std::string OrderFileErrorText(const std::string& path, int error)

@@ -48,6 +48,11 @@ OrderReadResult ParseOrderFile(const char* text, size_t size, OrderFileContents*
 // when there is none. What follows those five characters is ignored.
 unsigned long OrderLineProduct(const char* line, size_t length);
 
+// The catalog node of a product number read from an order file, or CD_NULL.
+// 0 names the catalog itself, never a product: it comes from a damaged line
+// or from an item that was already discontinued when it was ordered.
+uint16_t OrderedProductNode(unsigned long product);
+
 // Shown when an order file lacks its two header lines.
 extern const char* const OrderFileDamagedText;
 // "Error Processing <path>: <reason>", the text of every file failure.

@@ -14,11 +14,10 @@
 #include <unistd.h>
 
 #include "CatalogHelpers.h"
-#include "CatalogReader.h"
+#include "ErrorDialogManager.h"
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
 #include "OrderFile.h"
-#include "ErrorDialogManager.h"
 #include "PhonesList.h"
 #include "ProductList.h"
 #include "QenApp.h"
@@ -30,28 +29,6 @@
 #include "SoftwareSetup.h"
 
 namespace {
-
-// The request list's main window parts this window uses while the main
-// window's own work is still on its way.
-SoftwareSetup* mainSoftwareSetup()
-{
-    return nullptr;
-}
-
-void emptyRequestList()
-{
-    ProductList* request = qenwindow->requestList();
-    while (request->count() > 0)
-        request->deleteFromProductList(request->count() - 1);
-    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
-}
-
-// The product number 0 names the catalog itself, never an ordered product:
-// an order line that reads as 0 is damaged and shows as discontinued.
-uint16_t orderedNode(unsigned long code)
-{
-    return code == 0 ? static_cast<uint16_t>(CD_NULL) : CatalogNode(static_cast<uint32_t>(code));
-}
 
 void setField(Widget field, const std::string& text)
 {
@@ -298,7 +275,7 @@ void OrderWindow::initializeList(ProductList* requestList)
 void OrderWindow::initializeList(const unsigned long* codes, int count)
 {
     for (int i = 0; i < count; i++)
-        appendRow(new SetItem(orderedNode(codes[i])), codes[i]);
+        appendRow(new SetItem(OrderedProductNode(codes[i])), codes[i]);
     _source = Source::SavedOrder;
     showRows();
 }
@@ -313,7 +290,7 @@ void OrderWindow::orderNumber(uint16_t number)
 
 void OrderWindow::blockmanage()
 {
-    if (SoftwareSetup* setup = mainSoftwareSetup()) {
+    if (SoftwareSetup* setup = qenwindow->softwareSetup()) {
         setField(_fontsDestTF, setup->destination());
         setField(_softwareDestTF, setup->caDestination());
     } else {
@@ -429,7 +406,7 @@ bool OrderWindow::save()
 
     processedOrderSaved();
     if (_source == Source::RequestList)
-        emptyRequestList();
+        qenwindow->removeAll();
 
     char text[64];
     snprintf(text, sizeof text, "Saving processed order %d\n", _number);

@@ -22,6 +22,7 @@
 #include "ScrolledTextDialogManager.h"
 #include "ScrollingList.h"
 #include "SettingsFile.h"
+#include "SoftwareSetup.h"
 #include "ShellQuote.h"
 #include "UserContext.h"
 
@@ -252,7 +253,7 @@ void QenApp::writeInstallPreferences()
     else if (fonts.empty())
         fonts = _home + "/psres";
     if (software.empty())
-        software = _uid == 0 ? std::string("/usr/vorel/QEN_4.1_Extras") : _home + "/QEN_4.1_Extras";
+        software = SoftwareSetup::defaultCaDestination();
 
     const std::vector<std::string> lines = {
         "*ownerInfo*name.value:" + databaseValue("*ownerInfo*name.value"),

@@ -1,20 +1,38 @@
 #include "QenWindow.h"
 
+#include <X11/extensions/shape.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CatalogHelpers.h"
+#include "CmdList.h"
+#include "IconPicture.h"
+#include "MenuBar.h"
+#include "OrderFile.h"
+#include "OrderWindow.h"
+#include "PhonesWindow.h"
 #include "ProductList.h"
 #include "QenApp.h"
+#include "QenCmds.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
+#include "SoftwareSetup.h"
 #include "SplashScreen.h"
+#include "XpmPixmap.h"
 
 QenWindow* qenwindow;
 
@@ -54,15 +72,25 @@ Widget headingAndHint(Widget form, const char* heading, const char* hintFrame, c
 
 } // namespace
 
-// Built during static initialisation, before the toolkit exists: widgets
-// and commands are made in initialize.
+// Built during static initialisation, before the toolkit and the dialog
+// managers exist: widgets and commands are made in initialize.
 QenWindow::QenWindow(const char* name)
     : MenuWindow(name),
       _root(CD_NULL),
       _rootInfo(),
       _catalogList(nullptr),
       _requestList(nullptr),
-      _list(nullptr)
+      _list(nullptr),
+      _removeItem(nullptr),
+      _removeAll(nullptr),
+      _placeOrder(nullptr),
+      _installOrdered(nullptr),
+      _newCmd(nullptr),
+      _softwareSetup(nullptr),
+      _phonesWindow(nullptr),
+      _orderWindow(nullptr),
+      _iconPixmap(0),
+      _iconWindow(0)
 {
 }
 
@@ -71,6 +99,13 @@ QenWindow::~QenWindow()
     delete _catalogList;
     delete _requestList;
     delete _list;
+    for (CmdList* menu : _menus)
+        delete menu;
+    for (Cmd* cmd : _commands)
+        delete cmd;
+    delete _softwareSetup;
+    delete _phonesWindow;
+    delete _orderWindow;
 }
 
 void QenWindow::initialize()
@@ -82,8 +117,7 @@ void QenWindow::initialize()
         printf("QenWindow::initialize: CatalogNode(0) returned CD_NULL\n");
     if (CatalogNodeInfo(_root, &_rootInfo) != 0)
         _rootInfo = CDInfo();
-    // Restoring the request list from "curorder" comes with the main
-    // window's own work (initializeList is ready for it).
+    opencur();
     setButtonState();
 }
 
@@ -93,6 +127,8 @@ Widget QenWindow::createWorkArea(Widget parent)
                                    nullptr);
     createCatalogPanel(form);
     createRequestPanel(form);
+    softwareSetup();
+    iconSetup();
     return form;
 }
 
@@ -110,7 +146,7 @@ Widget QenWindow::createCatalogPanel(Widget form)
     return box;
 }
 
-// The buttons below the request list come with the main window's own work.
+// The request list above its buttons, which are laid out from the bottom up.
 Widget QenWindow::createRequestPanel(Widget form)
 {
     Widget box = panelFrame("ordersFrame", form, 55, 99);
@@ -121,6 +157,23 @@ Widget QenWindow::createRequestPanel(Widget form)
         XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM,
         XmNrightOffset, 10, XmNbottomAttachment, XmATTACH_FORM, nullptr);
 
+    _installOrdered = createButton("installOrdered", orForm, installOrderedCallback, True);
+    XtVaSetValues(_installOrdered, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  nullptr);
+    _placeOrder = createButton("placeOrder", orForm, placeOrderCallback, False);
+    XtVaSetValues(_placeOrder, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
+                  _installOrdered, nullptr);
+    _removeItem = createButton("removeItem", orForm, removeItemCallback, False);
+    XtVaSetValues(_removeItem, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_POSITION, XmNrightPosition, 50, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, _placeOrder, nullptr);
+    _removeAll = createButton("removeAll", orForm, removeAllCallback, False);
+    XtVaSetValues(_removeAll, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, _removeItem,
+                  XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, _placeOrder, nullptr);
+
     Arg args[3];
     XtSetArg(args[0], XmNvisibleItemCount, 10);
     XtSetArg(args[1], XmNselectionPolicy, XmEXTENDED_SELECT);
@@ -128,12 +181,83 @@ Widget QenWindow::createRequestPanel(Widget form)
     _list = new ScrollingList(orForm, "list", args, 3);
     XtVaSetValues(XtParent(_list->widget()), XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 10,
                   XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                  XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
+                  XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, _removeAll,
+                  XmNbottomOffset, 10, nullptr);
     _list->manage();
     XtAddCallback(_list->widget(), XmNextendedSelectionCallback, extendedSelectionCallback, this);
 
     _requestList = new ProductList("orProductsList");
     return box;
+}
+
+Widget QenWindow::createButton(const char* name, Widget parent, XtCallbackProc callback,
+                               Boolean sensitive)
+{
+    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
+                                            XmNmarginWidth, 16, XmNsensitive, sensitive,
+                                            nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, this);
+    return button;
+}
+
+// The cascade buttons and pulldowns take the lists' names; Info, the help
+// menu, stands at the right end of the menu bar.
+void QenWindow::createMenuPanes()
+{
+    Cmd* separator = new SeparatorCmd("Separator", 1);
+    _newCmd = new QenNewCmd("new", 1, this);
+    std::vector<Cmd*> file = {_newCmd, new QenOpenOrdersCmd("openOrders", 1, this),
+                              new QenInstallOrderedCmd("installOrderedProducts", 1, this),
+                              separator, new QenQuitCmd("exit", 1, this)};
+    std::vector<Cmd*> setup = {new QenOwnerInfoCmd("ownerInfo", 1, this),
+                               new QenSoftwareSetupCmd("softwareSetup", 1, this),
+                               new QenPaymentInfoCmd("paymentInfo", 1, this), separator,
+                               new QenContactingVorelCmd("contactingVorel", 1, this)};
+    std::vector<Cmd*> info = {new QenAboutVorelPurchaserCmd("aboutVorelPurchaser", 1),
+                              new QenDocumentsCmd("documents", 1)};
+
+    for (CmdList* menu :
+         {createMenu("File", file), createMenu("Setup", setup), createMenu("Info", info)})
+        _menuBar->addCommands(menu);
+    XtVaSetValues(_menuBar->widget(), XmNmenuHelpWidget, _menuBar->lastCascadeButton(), nullptr);
+}
+
+CmdList* QenWindow::createMenu(const char* name, const std::vector<Cmd*>& commands)
+{
+    auto* menu = new CmdList(name);
+    for (Cmd* cmd : commands) {
+        menu->add(cmd);
+        if (std::find(_commands.begin(), _commands.end(), cmd) == _commands.end())
+            _commands.push_back(cmd);
+    }
+    _menus.push_back(menu);
+    return menu;
+}
+
+// The icon window shows the picture and, where the server can shape
+// windows, only the picture; without a picture the window manager's own
+// icon stays.
+void QenWindow::iconSetup()
+{
+    Display* display = XtDisplay(_w);
+    Window root = RootWindowOfScreen(XtScreen(_w));
+    Pixmap mask = 0;
+    XpmAttributes attributes;
+    memset(&attributes, 0, sizeof attributes);
+    if (!XpmDataToPixmap(display, root, const_cast<char**>(qenIconXpm), &_iconPixmap, &mask,
+                         &attributes))
+        return;
+    _iconWindow = XCreateSimpleWindow(display, root, 0, 0, attributes.width, attributes.height,
+                                      0, 0, 0);
+    XpmFreeAttributes(&attributes);
+    XtVaSetValues(_w, XmNiconWindow, _iconWindow, nullptr);
+    XSetWindowBackgroundPixmap(display, _iconWindow, _iconPixmap);
+    int event, error;
+    if (mask && XShapeQueryExtension(display, &event, &error))
+        XShapeCombineMask(display, _iconWindow, ShapeBounding, 0, 0, mask, ShapeSet);
+    if (mask)
+        XFreePixmap(display, mask);
+    XClearWindow(display, _iconWindow);
 }
 
 void QenWindow::appendRequestRows(const std::vector<std::string>& rows)
@@ -197,10 +321,219 @@ std::string QenWindow::itemIsParentOfListItem(unsigned long code)
     return removed;
 }
 
-// The buttons that follow the request list come with the main window's own
-// work.
 void QenWindow::setButtonState()
 {
+    int selected = 0;
+    XtVaGetValues(_list->widget(), XmNselectedItemCount, &selected, nullptr);
+    XtSetSensitive(_removeItem, selected > 0);
+    bool rows = requestRowCount() > 0;
+    XtSetSensitive(_removeAll, rows);
+    XtSetSensitive(_placeOrder, rows);
+    if (rows)
+        _newCmd->activate();
+    else
+        _newCmd->deactivate();
+}
+
+int QenWindow::requestRowCount() const
+{
+    int count = 0;
+    XtVaGetValues(_list->widget(), XmNitemCount, &count, nullptr);
+    return count;
+}
+
+// Rows are taken out by product code, from the last selected up.
+void QenWindow::removeItem()
+{
+    Widget list = _list->widget();
+    int count = 0;
+    XtVaGetValues(list, XmNselectedItemCount, &count, nullptr);
+    if (count == 0)
+        return;
+    int* positions = nullptr;
+    int positionCount = 0;
+    if (!XmListGetSelectedPos(list, &positions, &positionCount))
+        return;
+    if (positionCount != count) {
+        printf("somethings wrong, count != position_count\n");
+        XtFree(reinterpret_cast<char*>(positions));
+        return;
+    }
+    XmStringTable items = nullptr;
+    XtVaGetValues(list, XmNitems, &items, nullptr);
+    for (int i = positionCount - 1; i >= 0; i--) {
+        std::string text = XmStringToText(items[positions[i] - 1]);
+        if (text.empty())
+            break;
+        _requestList->deleteFromProductList(get_code(text.c_str()));
+    }
+    XmListDeletePositions(list, positions, positionCount);
+    XtFree(reinterpret_cast<char*>(positions));
+    setButtonState();
+}
+
+void QenWindow::removeAll()
+{
+    int rows = requestRowCount();
+    if (rows == 0)
+        return;
+    for (int row = rows - 1; row >= 0; row--)
+        _requestList->deleteFromProductList(row);
+    XmListDeleteAllItems(_list->widget());
+    setButtonState();
+}
+
+void QenWindow::placeOrder(Widget, XtPointer, XtPointer)
+{
+    uint16_t number = getNewOrderNumber();
+    if (number == 0) {
+        theQenApp->showError("Order number 999 is already in use, and order numbers end "
+                             "there.\nNo new order can be placed.");
+        return;
+    }
+    showOrderWindow(number);
+}
+
+void QenWindow::installOrdered(Widget, XtPointer, XtPointer)
+{
+    openAllOrders();
+}
+
+void QenWindow::showOrderWindow(uint16_t number)
+{
+    OrderWindow* window = orderWindow();
+    window->clearList();
+    window->initializeList(_requestList);
+    window->orderNumber(number);
+    window->blockmanage();
+    XmUpdateDisplay(window->widget());
+}
+
+void QenWindow::showOpenOrders()
+{
+}
+
+void QenWindow::openAllOrders()
+{
+}
+
+void QenWindow::showOwnerInfo()
+{
+}
+
+void QenWindow::showPaymentInfo()
+{
+}
+
+SoftwareSetup* QenWindow::softwareSetup()
+{
+    if (!_softwareSetup) {
+        _softwareSetup = new SoftwareSetup("softwareSetup", _w);
+        _softwareSetup->center();
+    }
+    return _softwareSetup;
+}
+
+PhonesWindow* QenWindow::phonesWindow()
+{
+    if (!_phonesWindow) {
+        _phonesWindow = new PhonesWindow("phonesWindow");
+        _phonesWindow->initialize(_w);
+        _phonesWindow->center();
+    }
+    return _phonesWindow;
+}
+
+OrderWindow* QenWindow::orderWindow()
+{
+    if (!_orderWindow) {
+        _orderWindow = new OrderWindow("orderWindow");
+        _orderWindow->initialize(_w);
+        _orderWindow->center();
+    }
+    return _orderWindow;
+}
+
+// ---- Order numbers ------------------------------------------------------------
+
+// "pend.007" gives 7; a name without a dot and three digits at its end, 0.
+int QenWindow::GetNumericExtension(const char* name)
+{
+    size_t length = strlen(name);
+    if (length < 4 || name[length - 4] != '.')
+        return 0;
+    int value = 0;
+    for (const char* p = name + length - 3; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+int QenWindow::getBiggestOrderNumber(const char* dir)
+{
+    struct stat status;
+    if (stat(dir, &status) != 0 || !S_ISDIR(status.st_mode))
+        return 0;
+    DIR* entries = opendir(dir);
+    if (!entries)
+        return 0;
+    int biggest = 0;
+    while (struct dirent* entry = readdir(entries))
+        if (entry->d_name[0] != '.')
+            biggest = std::max(biggest, GetNumericExtension(entry->d_name));
+    closedir(entries);
+    return biggest;
+}
+
+// Order files have three-digit numbers, and 1000 stands for all orders
+// together: past 999 there is no number to give.
+uint16_t QenWindow::getNewOrderNumber()
+{
+    std::string dir = theQenApp->qenDirectory();
+    int biggest = std::max(getBiggestOrderNumber((dir + "/prev").c_str()),
+                           getBiggestOrderNumber((dir + "/pend").c_str()));
+    if (biggest >= 999)
+        return 0;
+    return static_cast<uint16_t>(biggest + 1);
+}
+
+// ---- The request list's file ------------------------------------------------------
+
+std::string QenWindow::curorderPath() const
+{
+    return std::string(theQenApp->qenDirectory()) + "/curorder";
+}
+
+// Written whole under a temporary name and renamed, and only once the list
+// and its widget agree, so a failure never leaves a damaged file.
+void QenWindow::save()
+{
+    std::string path = curorderPath();
+    int count = _requestList->count();
+    if (count != requestRowCount()) {
+        fprintf(stderr, "QenWindow::save(): Serious problem, count != item_count\n");
+        return;
+    }
+    if (count == 0) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            fprintf(stderr, "%s\n", OrderFileErrorText(path, errno).c_str());
+        return;
+    }
+    if (!WriteOrderFile(path, time(nullptr), _requestList->codesInNumberOrder()))
+        fprintf(stderr, "%s\n", OrderFileErrorText(path, errno).c_str());
+}
+
+// Line 1, the time of the save, and line 2 are not used, but a file
+// without them holds no list.
+void QenWindow::opencur()
+{
+    OrderFileContents order;
+    if (ReadOrderFile(curorderPath(), &order) != OrderReadResult::Read)
+        return;
+    if (!order.products.empty())
+        initializeList(order.products.data(), static_cast<int>(order.products.size()));
 }
 
 void QenWindow::extendedSelection()
@@ -250,4 +583,24 @@ void QenWindow::mapCallback(Widget, XtPointer clientData, XEvent* event, Boolean
 void QenWindow::extendedSelectionCallback(Widget, XtPointer clientData, XtPointer)
 {
     static_cast<QenWindow*>(clientData)->extendedSelection();
+}
+
+void QenWindow::removeItemCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<QenWindow*>(clientData)->removeItem();
+}
+
+void QenWindow::removeAllCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<QenWindow*>(clientData)->removeAll();
+}
+
+void QenWindow::placeOrderCallback(Widget w, XtPointer clientData, XtPointer callData)
+{
+    static_cast<QenWindow*>(clientData)->placeOrder(w, clientData, callData);
+}
+
+void QenWindow::installOrderedCallback(Widget w, XtPointer clientData, XtPointer callData)
+{
+    static_cast<QenWindow*>(clientData)->installOrdered(w, clientData, callData);
 }

@@ -10,14 +10,20 @@
 #include "CatalogReader.h"
 #include "MenuWindow.h"
 
+class Cmd;
+class CmdList;
+class OrderWindow;
+class PhonesWindow;
 class ProductList;
 class ScrollingList;
 class SetItem;
+class SoftwareSetup;
 
 // The catalog program's main window: the catalog list on the left, the
-// request list on the right. Its buttons, menus, the request list's file
-// and the windows opened from it come with the main window's own work; the
-// places for them are marked below.
+// request list and its buttons on the right, the File, Setup and Info
+// menus. It keeps the request list in "curorder" from one run to the next,
+// numbers new orders and owns the windows opened from it, each made on
+// first use and then kept.
 class QenWindow : public MenuWindow {
   public:
     explicit QenWindow(const char* name);
@@ -25,6 +31,10 @@ class QenWindow : public MenuWindow {
     const char* typeName() override { return "QenWindow"; }
     void initialize() override;
 
+    virtual void removeItem();
+    virtual void removeAll();
+    virtual void placeOrder(Widget, XtPointer, XtPointer);
+    virtual void installOrdered(Widget, XtPointer, XtPointer);
     virtual void extendedSelection();
     virtual void map(XEvent* event);
 
@@ -44,26 +54,85 @@ class QenWindow : public MenuWindow {
     void setButtonState();
     // The request list as restored at start-up: marked as adding marks it.
     void initializeList(const unsigned long* codes, int count);
-    // Preview of a font item: the font previewer's place.
+
+    // The request list's file "curorder" in the per-user directory.
+    void save();
+    void opencur();
+
+    // The number for a new order: one more than the largest in the pend
+    // and prev directories, or 0 when 999, the last three-digit number, is
+    // already taken.
+    uint16_t getNewOrderNumber();
+    static int getBiggestOrderNumber(const char* dir);
+    static int GetNumericExtension(const char* name);
+
+    // The setup dialog, there for the whole run.
+    SoftwareSetup* softwareSetup();
+    // The sales-contact window, made on first use.
+    PhonesWindow* phonesWindow();
+    // The order window, made on first use; Open Orders fills it too.
+    OrderWindow* orderWindow();
+
+    // Place Order's last step: the order window filled from the request list.
+    void showOrderWindow(uint16_t number);
+
+    // The windows of later work. Each makes its window on first use once its
+    // class exists; until then they show nothing.
+    // File > Open Orders...: the Open Orders dialog with fresh lists.
+    void showOpenOrders();
+    // File > Install Ordered Products... and the button below the request
+    // list: every ordered item gathered in the previous-order window.
+    void openAllOrders();
+    void showOwnerInfo();
+    void showPaymentInfo();
+    // Preview of a font item: the font previewer.
     void previewFont(Widget reference, SetItem* item);
 
   protected:
     Widget createWorkArea(Widget parent) override;
     // The window manager's close does nothing: File > Exit ends the program.
     void closeRequested() override {}
-    void createMenuPanes() override {}
+    void createMenuPanes() override;
 
   private:
     static void mapCallback(Widget, XtPointer clientData, XEvent* event, Boolean*);
     static void extendedSelectionCallback(Widget, XtPointer clientData, XtPointer);
+    static void removeItemCallback(Widget, XtPointer clientData, XtPointer);
+    static void removeAllCallback(Widget, XtPointer clientData, XtPointer);
+    static void placeOrderCallback(Widget, XtPointer clientData, XtPointer);
+    static void installOrderedCallback(Widget, XtPointer clientData, XtPointer);
+
     Widget createCatalogPanel(Widget form);
     Widget createRequestPanel(Widget form);
+    Widget createButton(const char* name, Widget parent, XtCallbackProc callback,
+                        Boolean sensitive);
+    CmdList* createMenu(const char* name, const std::vector<Cmd*>& commands);
+    void iconSetup();
+    std::string curorderPath() const;
+    int requestRowCount() const;
 
     uint16_t _root;
     CDInfo _rootInfo;
     ProductList* _catalogList;
     ProductList* _requestList;
     ScrollingList* _list;
+    Widget _removeItem;
+    Widget _removeAll;
+    Widget _placeOrder;
+    Widget _installOrdered;
+
+    // The menus' commands (the separator serves both menus that have one)
+    // and their lists.
+    std::vector<Cmd*> _commands;
+    std::vector<CmdList*> _menus;
+    Cmd* _newCmd;
+
+    SoftwareSetup* _softwareSetup;
+    PhonesWindow* _phonesWindow;
+    OrderWindow* _orderWindow;
+
+    Pixmap _iconPixmap;
+    Window _iconWindow;
 };
 
 extern QenWindow* qenwindow;

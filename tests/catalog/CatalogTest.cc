@@ -286,11 +286,42 @@ bool QenProgram::waitForWindow(const std::string& title, int ms)
 
 bool QenProgram::type(const std::string& title, const std::string& key)
 {
+    return type(title, std::vector<std::string>{key});
+}
+
+bool QenProgram::type(const std::string& title, const std::vector<std::string>& keys)
+{
     std::vector<std::string> ids = xdotool({"search", "--onlyvisible", "--name", exactly(title)});
     if (ids.empty())
         return false;
     // The server gives the keyboard to the window under the pointer.
-    xdotool({"mousemove", "--window", ids.back(), "20", "20", "sleep", "0.2", "key", key});
+    std::vector<std::string> args = {"mousemove", "--window", ids.back(), "20", "20",
+                                     "sleep", "0.2"};
+    for (const std::string& key : keys)
+        args.insert(args.end(), {"key", key, "sleep", "0.2"});
+    xdotool(args);
+    return true;
+}
+
+bool QenProgram::close(const std::string& title)
+{
+    std::vector<std::string> ids = xdotool({"search", "--onlyvisible", "--name", exactly(title)});
+    Display* display = XOpenDisplay(_display.c_str());
+    if (ids.empty() || !display) {
+        if (display)
+            XCloseDisplay(display);
+        return false;
+    }
+    Window window = std::stoul(ids.back());
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
     return true;
 }
 

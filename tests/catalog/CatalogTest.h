@@ -109,6 +109,12 @@ class QenProgram {
     // Moves the pointer into the window with this title and types the key
     // there ("Return" answers OK, "Escape" Cancel).
     bool type(const std::string& title, const std::string& key);
+    // The same with several keys, one after the other ("F10", "Down", "x"
+    // is File > Exit: the menu bar, its first menu, the entry's mnemonic).
+    bool type(const std::string& title, const std::vector<std::string>& keys);
+    // Asks the window with this title to close, as a window manager does
+    // (WM_DELETE_WINDOW).
+    bool close(const std::string& title);
     // The exit status, or -1 when it was still running after ms (it is then
     // killed) or ended by a signal.
     int waitForExit(int ms = 20000);

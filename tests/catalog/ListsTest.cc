@@ -1,19 +1,17 @@
 // The catalog model and the product lists, run in this process on a small
 // catalog made for the tests: the main window's catalog list, set windows,
 // the request list with its sales checks, the splash screen and the pictures.
-#include "CatalogTest.h"
+#include "CatalogFixture.h"
 
 #include <X11/xpm.h>
 #include <Xm/List.h>
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "CatalogHelpers.h"
 #include "CatalogReader.h"
-#include "CatalogWriter.h"
 #include "ClipArt.h"
 #include "ProductList.h"
 #include "ProductWindow.h"
@@ -25,192 +23,20 @@
 #include "SplashPictures.h"
 #include "SplashScreen.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-DiscNode node(uint32_t code, int kind, const char* name, std::vector<uint32_t> members = {},
-              int type = 0)
-{
-    DiscNode n;
-    n.code = code;
-    n.kind = kind;
-    n.name = name;
-    n.members = std::move(members);
-    n.type = type;
-    return n;
-}
-
-DiscNode font(uint32_t code, const char* name, const char* file)
-{
-    DiscNode n = node(code, 2, name, {}, 50);
-    n.dir = "/DATA/FONTS";
-    n.file = file;
-    return n;
-}
-
-// Codes show as "%03d-%02d": the set 100 is 001-00, its first font 001-01.
-std::vector<DiscNode> testCatalog()
-{
-    return {
-        node(0, 3, "[Test Library]", {100, 200, 300, 400, 500}),
-        node(100, 1, "Serif Family", {101, 102, 103, 104, 199}),
-        font(101, "Serif Regular", "SR_RG___.PF_"),
-        font(102, "Serif Italic", "SR_IT___.PF_"),
-        font(103, "Serif Bold", "SR_BD___.PF_"),
-        font(104, "[Serif Bold Italic]", "SR_BI___.PF_"),
-        node(200, 1, "Sans Family", {201, 202, 203}),
-        font(201, "Sans Regular", "SN_RG___.PF_"),
-        font(202, "Sans Oblique", "SN_OB___.PF_"),
-        font(203, "Sans Bold Oblique", "SN_BO___.PF_"),
-        node(300, 4, "Office Bundle", {101, 201}),
-        node(400, 1, "Clip Art Sets", {401, 402}),
-        node(401, 2, "Clip Art - Animals", {}, 54),
-        node(402, 2, "Clip Art - Weather", {}, 54),
-        node(500, 3, "Whole Library", {100, 200}),
-    };
-}
-
-// Sans Bold Oblique comes only with its family; the whole library is not
-// sold as one product.
-const char* const kOnlySets = "00203:00200\n00500:00000\n";
-
-XtAppContext app()
-{
-    return theQenApp->appContext();
-}
-
-Widget top()
-{
-    return theQenApp->widget();
-}
-
-// The texts of a list's items, or of its selected items.
-std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
-{
-    XmStringTable strings = nullptr;
-    int n = 0;
-    XtVaGetValues(list, items, &strings, count, &n, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < n; i++)
-        texts.push_back(XmStringToText(strings[i]));
-    return texts;
-}
-
-std::vector<std::string> rowsOf(Widget list)
-{
-    return textsOf(list, XmNitems, XmNitemCount);
-}
-
-std::vector<std::string> selectedRowsOf(Widget list)
-{
-    return textsOf(list, XmNselectedItems, XmNselectedItemCount);
-}
-
-std::vector<std::string> requestRows()
-{
-    return rowsOf(qenwindow->requestListWidget()->widget());
-}
-
-// The marks of the request list (not of the selection).
-uint32_t markOf(uint32_t code)
-{
-    CDInfo info;
-    if (CatalogNodeInfo(CatalogNode(code), &info) != 0)
-        return 0;
-    return info.mark & (MARK_REQUESTED | MARK_SUBSET);
-}
-
-// Selects the rows of these texts, as clicks with Ctrl held would, and then
-// tells the list as the last click does.
-void select(ProductList* list, const std::vector<std::string>& rows)
-{
-    Widget w = list->list()->widget();
-    XmListDeselectAllItems(w);
-    XtVaSetValues(w, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
-    for (const std::string& row : rows) {
-        XmString s = XmStringCreateLocalized(const_cast<char*>(row.c_str()));
-        int position = XmListItemPos(w, s);
-        XmStringFree(s);
-        ASSERT_GT(position, 0) << row;
-        XmListSelectPos(w, position, False);
-    }
-    XtVaSetValues(w, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
-    XmListCallbackStruct cbs = {};
-    cbs.reason = XmCR_EXTENDED_SELECT;
-    XtCallCallbacks(w, XmNextendedSelectionCallback, &cbs);
-    ASSERT_EQ(selectedRowsOf(w).size(), rows.size());
-}
-
-// Presses the list's button and returns the messages of the warnings it
-// raised, which are then dismissed.
-std::vector<std::string> press(ProductList* list, const char* button)
-{
-    EXPECT_TRUE(harness::pressButton(XtNameToWidget(list->widget(), button))) << button;
-    harness::processPending(app());
-    std::vector<std::string> messages;
-    for (Widget dialog : harness::findAllWidgets(top(), "WarningDialog")) {
-        if (!harness::isShown(dialog))
-            continue;
-        messages.push_back(MessageOf(dialog));
-        harness::pressButton(XtNameToWidget(dialog, "OK"));
-    }
-    harness::processPending(app());
-    return messages;
-}
-
-// The set window of a member of the main window's catalog list, opened as
-// a double click opens it.
-ProductList* openSet(const char* name)
-{
-    ProductList* catalog = qenwindow->catalogList();
-    catalog->list()->openProductWindow(name);
-    harness::processPending(app());
-    SetItem* item = catalog->findSetItemInProductList(name);
-    return item && item->window() ? item->window()->list() : nullptr;
-}
-
-void emptyRequestList()
-{
-    ProductList* request = qenwindow->requestList();
-    while (request->count() > 0)
-        request->deleteFromProductList(request->item(request->count() - 1)->code());
-    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
-}
-
-} // namespace
-
 class Lists : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
         tree = new UserTree();
-        SetUserContext(tree->context(1000));
-        std::string disc = tree->path() + "/disc";
-        fs::create_directories(disc);
-        std::string description = CatalogDescriptionText(testCatalog(), "\n");
-        WriteWholeFile(disc + "/cdr0m.des", description);
-        WriteWholeFile(disc + "/onlysets.txt", kOnlySets);
-        fs::create_directories(tree->qenDir(1000));
-        WriteWholeFile(tree->qenDir(1000) + "/cdrom.des", description);
-        WriteWholeFile(tree->qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");
-
-        static std::string mount = disc;
-        static char* argv[] = {const_cast<char*>("qen"), const_cast<char*>("-mountDir"),
-                               &mount[0], nullptr};
-        int argc = 3;
-        theQenApp->initializeToolkit(&argc, argv);
-        harness::Watchdog watchdog(30000, "start-up");
-        theQenApp->startUp();
-        harness::processPending(app());
+        StartOnTestCatalog(*tree);
     }
 
-    void SetUp() override { emptyRequestList(); }
+    void SetUp() override { EmptyRequestList(); }
 
     void TearDown() override
     {
-        harness::processPending(app());
-        for (Widget dialog : harness::findAllWidgets(top(), "WarningDialog"))
+        harness::processPending(App());
+        for (Widget dialog : harness::findAllWidgets(Top(), "WarningDialog"))
             EXPECT_FALSE(harness::isShown(dialog)) << "a warning left on the screen";
     }
 
@@ -223,7 +49,7 @@ UserTree* Lists::tree;
 TEST_F(Lists, CatalogListShowsTheRootsMembersByName)
 {
     ProductList* catalog = qenwindow->catalogList();
-    EXPECT_EQ(rowsOf(catalog->list()->widget()),
+    EXPECT_EQ(ListRows(catalog->list()->widget()),
               (std::vector<std::string>{"Clip Art Sets", "Office Bundle", "Sans Family",
                                         "Serif Family", "Whole Library"}));
     EXPECT_NE(XtNameToWidget(catalog->widget(), "open"), nullptr);
@@ -234,14 +60,14 @@ TEST_F(Lists, CatalogListShowsTheRootsMembersByName)
 // discontinued item.
 TEST_F(Lists, SetOfFontsShowsNamesWithoutBracketsAndDiscontinuedRows)
 {
-    ProductList* serif = openSet("Serif Family");
+    ProductList* serif = OpenSet("Serif Family");
     ASSERT_NE(serif, nullptr);
-    EXPECT_EQ(rowsOf(serif->list()->widget()),
+    EXPECT_EQ(ListRows(serif->list()->widget()),
               (std::vector<std::string>{"Serif Bold", "Serif Bold Italic", "Serif Italic",
                                         "Serif Regular", "[Discontinued item]"}));
     EXPECT_TRUE(serif->hasPreview()) << "a set of leaf items previews";
     XmToggleButtonSetState(serif->sortToggle(), True, True);
-    EXPECT_EQ(rowsOf(serif->list()->widget()),
+    EXPECT_EQ(ListRows(serif->list()->widget()),
               (std::vector<std::string>{"000-00 [Discontinued item]", "001-01 Serif Regular",
                                         "001-02 Serif Italic", "001-03 Serif Bold",
                                         "001-04 Serif Bold Italic"}));
@@ -250,22 +76,22 @@ TEST_F(Lists, SetOfFontsShowsNamesWithoutBracketsAndDiscontinuedRows)
 
 TEST_F(Lists, SortByKeepsTheSelection)
 {
-    ProductList* serif = openSet("Serif Family");
+    ProductList* serif = OpenSet("Serif Family");
     ASSERT_NE(serif, nullptr);
     Widget list = serif->list()->widget();
-    select(serif, {"Serif Bold", "Serif Italic"});
+    SelectRows(serif, {"Serif Bold", "Serif Italic"});
     XmToggleButtonSetState(serif->sortToggle(), True, True);
-    EXPECT_EQ(selectedRowsOf(list),
+    EXPECT_EQ(SelectedListRows(list),
               (std::vector<std::string>{"001-02 Serif Italic", "001-03 Serif Bold"}));
     XmToggleButtonSetState(serif->sortToggle(), False, True);
-    EXPECT_EQ(selectedRowsOf(list), (std::vector<std::string>{"Serif Bold", "Serif Italic"}));
+    EXPECT_EQ(SelectedListRows(list), (std::vector<std::string>{"Serif Bold", "Serif Italic"}));
     XmListDeselectAllItems(list);
 }
 
 TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
 {
     ProductList* catalog = qenwindow->catalogList();
-    select(catalog, {"Sans Family"});
+    SelectRows(catalog, {"Sans Family"});
     int* positions = nullptr;
     int count = 0;
     ASSERT_TRUE(XmListGetSelectedPos(catalog->list()->widget(), &positions, &count));
@@ -274,7 +100,7 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
     doubleClick.item_position = positions[0];
     XtFree(reinterpret_cast<char*>(positions));
     catalog->list()->defaultAction(catalog->list()->widget(), nullptr, &doubleClick);
-    harness::processPending(app());
+    harness::processPending(App());
     SetItem* item = catalog->findSetItemInProductList("Sans Family");
     ASSERT_TRUE(item && item->window());
     ProductWindow* window = item->window();
@@ -290,10 +116,10 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
     EXPECT_EQ(windowX, listX + 20);
     EXPECT_EQ(windowY, listY + 20);
 
-    press(window->list(), "close");
+    PressListButton(window->list(), "close");
     EXPECT_FALSE(harness::isShown(window->widget()));
     EXPECT_FALSE(window->isManaged());
-    press(catalog, "open");
+    PressListButton(catalog, "open");
     EXPECT_EQ(item->window(), window) << "the same window comes back";
     EXPECT_TRUE(harness::isShown(window->widget()));
     XmListDeselectAllItems(catalog->list()->widget());
@@ -328,33 +154,33 @@ TEST_F(Lists, AddToOrderChecksEachItem)
         {"normal", {}, "Serif Family", "Serif Italic", "", {"001-02 Serif Italic"}},
     };
     auto listOf = [](const char* set) {
-        return *set ? openSet(set) : qenwindow->catalogList();
+        return *set ? OpenSet(set) : qenwindow->catalogList();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emptyRequestList();
+        EmptyRequestList();
         for (const auto& [set, row] : c.before) {
-            select(listOf(set), {row});
-            EXPECT_TRUE(press(listOf(set), "addToOrder").empty());
+            SelectRows(listOf(set), {row});
+            EXPECT_TRUE(PressListButton(listOf(set), "addToOrder").empty());
         }
         ProductList* list = listOf(c.set);
-        select(list, {c.row});
-        std::vector<std::string> warnings = press(list, "addToOrder");
+        SelectRows(list, {c.row});
+        std::vector<std::string> warnings = PressListButton(list, "addToOrder");
         EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
                                               : std::vector<std::string>{c.warning});
-        EXPECT_EQ(requestRows(), c.requested);
+        EXPECT_EQ(RequestRows(), c.requested);
         XmListDeselectAllItems(list->list()->widget());
     }
-    EXPECT_EQ(markOf(102), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+    EXPECT_EQ(RequestMarks(102), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
 }
 
 TEST_F(Lists, OneRefusedItemAmongThreeLeavesTheOtherTwoAdded)
 {
-    ProductList* sans = openSet("Sans Family");
-    select(sans, {"Sans Bold Oblique", "Sans Oblique", "Sans Regular"});
-    std::vector<std::string> warnings = press(sans, "addToOrder");
+    ProductList* sans = OpenSet("Sans Family");
+    SelectRows(sans, {"Sans Bold Oblique", "Sans Oblique", "Sans Regular"});
+    std::vector<std::string> warnings = PressListButton(sans, "addToOrder");
     EXPECT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(requestRows(),
+    EXPECT_EQ(RequestRows(),
               (std::vector<std::string>{"002-01 Sans Regular", "002-02 Sans Oblique"}));
     EXPECT_EQ(qenwindow->requestList()->count(), 2);
     EXPECT_EQ(MARK_CountMark(MARK_REQUESTED), 2);
@@ -364,7 +190,7 @@ TEST_F(Lists, OneRefusedItemAmongThreeLeavesTheOtherTwoAdded)
 // Open and Preview act on exactly one row, Add to Order on any number.
 TEST_F(Lists, ButtonsFollowTheSelection)
 {
-    ProductList* serif = openSet("Serif Family");
+    ProductList* serif = OpenSet("Serif Family");
     Widget preview = XtNameToWidget(serif->widget(), "preview");
     Widget add = XtNameToWidget(serif->widget(), "addToOrder");
     const struct {
@@ -376,7 +202,7 @@ TEST_F(Lists, ButtonsFollowTheSelection)
         {{"Serif Bold", "Serif Italic"}, false, true},
     };
     for (const auto& c : cases) {
-        select(serif, c.rows);
+        SelectRows(serif, c.rows);
         EXPECT_EQ(XtIsSensitive(preview), c.preview) << c.rows.size() << " rows";
         EXPECT_EQ(XtIsSensitive(add), c.add) << c.rows.size() << " rows";
     }
@@ -386,22 +212,22 @@ TEST_F(Lists, ButtonsFollowTheSelection)
 // The set replaces the requested items it holds, added in separate batches.
 TEST_F(Lists, AddingASetRemovesTheRequestedItemsItHolds)
 {
-    select(openSet("Serif Family"), {"Serif Regular"});
-    press(openSet("Serif Family"), "addToOrder");
-    select(openSet("Sans Family"), {"Sans Regular"});
-    press(openSet("Sans Family"), "addToOrder");
-    ASSERT_EQ(requestRows().size(), 2u);
+    SelectRows(OpenSet("Serif Family"), {"Serif Regular"});
+    PressListButton(OpenSet("Serif Family"), "addToOrder");
+    SelectRows(OpenSet("Sans Family"), {"Sans Regular"});
+    PressListButton(OpenSet("Sans Family"), "addToOrder");
+    ASSERT_EQ(RequestRows().size(), 2u);
 
     ProductList* catalog = qenwindow->catalogList();
-    select(catalog, {"Office Bundle"});
-    std::vector<std::string> warnings = press(catalog, "addToOrder");
+    SelectRows(catalog, {"Office Bundle"});
+    std::vector<std::string> warnings = PressListButton(catalog, "addToOrder");
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "ATTENTION: previously selected item[s]:\n\n  1. Sans Regular\n"
                             "  2. Serif Regular\nincluded in item:Office Bundle\n"
                             "Item[s] removed from request list."}));
-    EXPECT_EQ(requestRows(), (std::vector<std::string>{"003-00 Office Bundle"}));
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"003-00 Office Bundle"}));
     EXPECT_EQ(qenwindow->requestList()->count(), 1);
-    EXPECT_EQ(markOf(101), static_cast<uint32_t>(MARK_SUBSET)) << "no longer requested itself";
+    EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_SUBSET)) << "no longer requested itself";
     XmListDeselectAllItems(catalog->list()->widget());
 }
 
@@ -409,17 +235,17 @@ TEST_F(Lists, AddingASetRemovesTheRequestedItemsItHolds)
 TEST_F(Lists, RemovingOneOfTwoSetsKeepsTheSharedMemberASubset)
 {
     ProductList* catalog = qenwindow->catalogList();
-    select(catalog, {"Office Bundle", "Sans Family"});
-    EXPECT_TRUE(press(catalog, "addToOrder").empty());
+    SelectRows(catalog, {"Office Bundle", "Sans Family"});
+    EXPECT_TRUE(PressListButton(catalog, "addToOrder").empty());
     EXPECT_EQ(qenwindow->requestList()->count(), 2);
 
     qenwindow->requestList()->deleteFromProductList(300ul);
-    EXPECT_EQ(markOf(300), 0u);
-    EXPECT_EQ(markOf(101), 0u) << "only the bundle held it";
-    EXPECT_EQ(markOf(201) & MARK_SUBSET, static_cast<uint32_t>(MARK_SUBSET)) << "Sans Family holds it";
+    EXPECT_EQ(RequestMarks(300), 0u);
+    EXPECT_EQ(RequestMarks(101), 0u) << "only the bundle held it";
+    EXPECT_EQ(RequestMarks(201) & MARK_SUBSET, static_cast<uint32_t>(MARK_SUBSET)) << "Sans Family holds it";
 
-    select(openSet("Sans Family"), {"Sans Regular"});
-    std::vector<std::string> warnings = press(openSet("Sans Family"), "addToOrder");
+    SelectRows(OpenSet("Sans Family"), {"Sans Regular"});
+    std::vector<std::string> warnings = PressListButton(OpenSet("Sans Family"), "addToOrder");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("as a subset"), std::string::npos);
     XmListDeselectAllItems(catalog->list()->widget());
@@ -430,24 +256,24 @@ TEST_F(Lists, RestoredRequestListIsMarked)
 {
     const unsigned long codes[] = {101, 199};
     qenwindow->initializeList(codes, 2);
-    EXPECT_EQ(requestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
                                                        "001-01 Serif Regular"}));
-    EXPECT_EQ(markOf(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
-    select(openSet("Serif Family"), {"Serif Regular"});
-    std::vector<std::string> warnings = press(openSet("Serif Family"), "addToOrder");
+    EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+    SelectRows(OpenSet("Serif Family"), {"Serif Regular"});
+    std::vector<std::string> warnings = PressListButton(OpenSet("Serif Family"), "addToOrder");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("is already included in the request list"), std::string::npos);
 }
 
 TEST_F(Lists, PreviewOfAClipArtSetShowsItsPicture)
 {
-    ProductList* clipArt = openSet("Clip Art Sets");
+    ProductList* clipArt = OpenSet("Clip Art Sets");
     ASSERT_NE(clipArt, nullptr);
-    select(clipArt, {"Clip Art - Weather"});
+    SelectRows(clipArt, {"Clip Art - Weather"});
     EXPECT_TRUE(harness::pressButton(XtNameToWidget(clipArt->widget(), "preview")));
-    harness::processPending(app());
+    harness::processPending(App());
     std::vector<Widget> shown;
-    for (Widget dialog : harness::findAllWidgets(top(), "ImageDialog"))
+    for (Widget dialog : harness::findAllWidgets(Top(), "ImageDialog"))
         if (harness::isShown(dialog))
             shown.push_back(dialog);
     ASSERT_EQ(shown.size(), 1u);
@@ -465,7 +291,7 @@ TEST_F(Lists, SplashGoesDownAtAClickAndItsTimerWithIt)
 {
     SplashScreen splash("testSplash");
     splash.manage();
-    harness::processPending(app());
+    harness::processPending(App());
     ASSERT_TRUE(harness::isShown(splash.widget()));
     ASSERT_NE(splash.timer(), 0u);
 
@@ -486,15 +312,15 @@ TEST_F(Lists, SplashGoesDownWhenTheMainWindowIsUnmapped)
     SplashScreen* splash = theQenApp->splashScreen();
     ASSERT_NE(splash, nullptr);
     splash->manage();
-    harness::processPending(app());
+    harness::processPending(App());
     ASSERT_TRUE(harness::isShown(splash->widget()));
 
     Widget shell = qenwindow->widget();
     XUnmapWindow(XtDisplay(shell), XtWindow(shell));
-    EXPECT_TRUE(harness::runUntil(app(), [&] { return !harness::isShown(splash->widget()); },
+    EXPECT_TRUE(harness::runUntil(App(), [&] { return !harness::isShown(splash->widget()); },
                                   5000));
     XMapWindow(XtDisplay(shell), XtWindow(shell));
-    harness::processPending(app());
+    harness::processPending(App());
 }
 
 TEST_F(Lists, ItemFileNamesInBothLayouts)

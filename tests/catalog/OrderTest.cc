@@ -1,26 +1,23 @@
 // The order window and order files: the file format read and written by
 // its one module, and the window run in this process on a small catalog,
 // saving into a temporary per-user directory.
-#include "CatalogTest.h"
+#include "CatalogFixture.h"
 
 #include <Xm/List.h>
 #include <Xm/TextF.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "CatalogReader.h"
-#include "CatalogWriter.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenWindow.h"
 #include "ScrollingList.h"
-#include "SetItem.h"
+#include "SoftwareSetup.h"
 
 namespace fs = std::filesystem;
 
@@ -126,61 +123,6 @@ TEST(OrderFileFormat, PathsAndRoundTrip)
 
 namespace {
 
-DiscNode node(uint32_t code, int kind, const char* name, std::vector<uint32_t> members = {})
-{
-    DiscNode n;
-    n.code = code;
-    n.kind = kind;
-    n.name = name;
-    n.members = std::move(members);
-    if (kind == 2) {
-        n.type = 50;
-        n.dir = "/DATA/FONTS";
-        n.file = "X.PF_";
-    }
-    return n;
-}
-
-// 199 is a member without a record: a discontinued product.
-std::vector<DiscNode> testCatalog()
-{
-    return {
-        node(0, 3, "[Order Test Library]", {100, 200}),
-        node(100, 1, "Serif Family", {101, 102, 103, 199}),
-        node(101, 2, "Serif Regular"),
-        node(102, 2, "Serif Italic"),
-        node(103, 2, "Serif Bold"),
-        node(200, 1, "Sans Family", {201}),
-        node(201, 2, "Sans Regular"),
-    };
-}
-
-XtAppContext app()
-{
-    return theQenApp->appContext();
-}
-
-Widget top()
-{
-    return theQenApp->widget();
-}
-
-std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
-{
-    XmStringTable strings = nullptr;
-    int n = 0;
-    XtVaGetValues(list, items, &strings, count, &n, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < n; i++)
-        texts.push_back(harness::xmStringText(strings[i]));
-    return texts;
-}
-
-std::vector<std::string> requestRows()
-{
-    return textsOf(qenwindow->requestListWidget()->widget(), XmNitems, XmNitemCount);
-}
-
 bool mainWindowMapped()
 {
     XWindowAttributes attributes;
@@ -189,7 +131,7 @@ bool mainWindowMapped()
     return attributes.map_state != IsUnmapped;
 }
 
-// The order file's text after its first line, and that line as a time.
+// An order file's first line as a time, and the text after that line.
 struct SavedOrder {
     time_t savedAt = 0;
     std::string rest;
@@ -207,6 +149,11 @@ SavedOrder readSaved(const std::string& path)
     return saved;
 }
 
+const DialogStep yes{"QuestionDialog", "Quenmark", "OK", nullptr};
+const DialogStep no{"QuestionDialog", "Quenmark", "Cancel", nullptr};
+const DialogStep savedOk{"InformationDialog", "Quenmark", "OK", nullptr};
+const DialogStep fileErrorOk{"ErrorDialog", "File Error", "OK", nullptr};
+
 } // namespace
 
 class OrderWindowTest : public ::testing::Test {
@@ -214,28 +161,7 @@ class OrderWindowTest : public ::testing::Test {
     static void SetUpTestSuite()
     {
         tree = new UserTree();
-        SetUserContext(tree->context(1000));
-        std::string disc = tree->path() + "/disc";
-        fs::create_directories(disc);
-        std::string description = CatalogDescriptionText(testCatalog(), "\n");
-        WriteWholeFile(disc + "/cdr0m.des", description);
-        WriteWholeFile(disc + "/onlysets.txt", "");
-        fs::create_directories(tree->qenDir(1000));
-        WriteWholeFile(tree->qenDir(1000) + "/cdrom.des", description);
-        WriteWholeFile(tree->qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");
-
-        static std::string mount = disc;
-        static char* argv[] = {const_cast<char*>("qen"), const_cast<char*>("-mountDir"),
-                               &mount[0], nullptr};
-        int argc = 3;
-        theQenApp->initializeToolkit(&argc, argv);
-        harness::Watchdog watchdog(30000, "start-up");
-        theQenApp->startUp();
-        harness::processPending(app());
-
-        window = new OrderWindow("orderWindow");
-        window->initialize(qenwindow->widget());
-        window->center();
+        StartOnTestCatalog(*tree);
     }
 
     void SetUp() override
@@ -243,20 +169,20 @@ class OrderWindowTest : public ::testing::Test {
         fs::remove_all(qenDir() + "/pend");
         fs::remove_all(qenDir() + "/prev");
         setRequestList({});
-        window->clearList();
     }
 
     void TearDown() override
     {
-        harness::processPending(app());
+        harness::processPending(App());
         for (const char* name : {"QuestionDialog", "InformationDialog", "ErrorDialog"})
-            for (Widget dialog : harness::findAllWidgets(top(), name))
+            for (Widget dialog : harness::findAllWidgets(Top(), name))
                 EXPECT_FALSE(harness::isShown(dialog)) << name << " left on the screen";
+        OrderWindow* window = qenwindow->orderWindow();
         if (harness::isShown(window->widget())) {
             window->unmanage();
             OrderWindow::remapqen();
         }
-        harness::processPending(app());
+        harness::processPending(App());
     }
 
     static std::string qenDir() { return tree->qenDir(1000); }
@@ -265,32 +191,30 @@ class OrderWindowTest : public ::testing::Test {
 
     static void setRequestList(const std::vector<unsigned long>& codes)
     {
-        ProductList* request = qenwindow->requestList();
-        while (request->count() > 0)
-            request->deleteFromProductList(request->item(request->count() - 1)->code());
-        XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
+        EmptyRequestList();
         if (!codes.empty())
             qenwindow->initializeList(codes.data(), static_cast<int>(codes.size()));
+        qenwindow->setButtonState();
     }
 
-    // As the main window's Place Order fills and shows the window.
-    void placeOrder(uint16_t number)
+    // Place Order, as the main window's button does it.
+    void placeOrder()
     {
-        window->clearList();
-        window->initializeList(qenwindow->requestList());
-        window->orderNumber(number);
-        window->blockmanage();
-        harness::processPending(app());
+        ASSERT_TRUE(harness::pressButton(Top(), "*orForm.placeOrder"));
+        harness::processPending(App());
+        window = qenwindow->orderWindow();
         ASSERT_TRUE(harness::isShown(window->widget()));
     }
 
+    // A saved order re-opened, as the Open Orders dialog does it.
     void openSavedOrder(uint16_t number, const std::vector<unsigned long>& codes)
     {
+        window = qenwindow->orderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
         window->blockmanage();
-        harness::processPending(app());
+        harness::processPending(App());
         ASSERT_TRUE(harness::isShown(window->widget()));
     }
 
@@ -300,15 +224,18 @@ class OrderWindowTest : public ::testing::Test {
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    std::vector<std::string> rows() const
-    {
-        return textsOf(window->list()->widget(), XmNitems, XmNitemCount);
-    }
+    std::vector<std::string> rows() const { return ListRows(window->list()->widget()); }
     std::vector<std::string> selectedRows() const
     {
-        return textsOf(window->list()->widget(), XmNselectedItems, XmNselectedItemCount);
+        return SelectedListRows(window->list()->widget());
     }
     void select(int row) { XmListSelectPos(window->list()->widget(), row, True); }
+    std::string title() const
+    {
+        String text = nullptr;
+        XtVaGetValues(window->widget(), XmNtitle, &text, nullptr);
+        return text ? text : "";
+    }
 
     // Presses a button of the window while the script answers its dialogs;
     // the messages of the answered dialogs, in order.
@@ -318,52 +245,37 @@ class OrderWindowTest : public ::testing::Test {
         for (DialogStep& step : steps)
             step.before = [messages](Widget dialog) { messages->push_back(MessageOf(dialog)); };
         size_t expected = steps.size();
-        DialogScript script(app(), top(), std::move(steps));
+        DialogScript script(App(), Top(), std::move(steps));
         EXPECT_TRUE(harness::pressButton(child(button))) << button;
-        harness::processPending(app());
+        harness::processPending(App());
         EXPECT_EQ(script.answered(), expected) << "dialogs answered after " << button;
         return *messages;
     }
 
     static UserTree* tree;
-    static OrderWindow* window;
+    OrderWindow* window = nullptr;
     harness::Watchdog _watchdog{15000, "an order window test"};
 };
 
 UserTree* OrderWindowTest::tree;
-OrderWindow* OrderWindowTest::window;
 
-const DialogStep yes{"QuestionDialog", "Quenmark", "OK", nullptr};
-const DialogStep no{"QuestionDialog", "Quenmark", "Cancel", nullptr};
-const DialogStep savedOk{"InformationDialog", "Quenmark", "OK", nullptr};
-const DialogStep fileErrorOk{"ErrorDialog", "File Error", "OK", nullptr};
-
-TEST_F(OrderWindowTest, PlacedOrderShowsTheRequestListWithTheFirstRowSelected)
+// Through the widgets: items added to the request list, Place Order, then
+// Save & Close.
+TEST_F(OrderWindowTest, PlaceOrderThenSaveGivesTheProcessedOrderFile)
 {
-    setRequestList({201, 103, 101});
-    placeOrder(7);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"001-01 Serif Regular", "001-03 Serif Bold",
+    AddToOrder("Serif Family", {"Serif Regular", "Serif Italic"});
+    AddToOrder("Sans Family", {"Sans Regular"});
+    fs::create_directories(qenDir() + "/prev");
+    WriteWholeFile(prevFile(6), "1\n\n  00103\n");
+    placeOrder();
+    EXPECT_EQ(title(), "Pending Order 7");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"001-01 Serif Regular", "001-02 Serif Italic",
                                                 "002-01 Sans Regular"}));
     EXPECT_EQ(selectedRows(), (std::vector<std::string>{"001-01 Serif Regular"}));
     EXPECT_TRUE(XtIsSensitive(child("*remove")));
-    String title = nullptr;
-    XtVaGetValues(window->widget(), XmNtitle, &title, nullptr);
-    EXPECT_STREQ(title, "Pending Order 7");
     EXPECT_FALSE(mainWindowMapped()) << "the order window stands in for the main window";
     EXPECT_EQ(window->source(), OrderWindow::Source::RequestList);
 
-    window->clearList();
-    EXPECT_FALSE(XtIsSensitive(child("*remove"))) << "no row, nothing to remove";
-    press("*close", {});
-    EXPECT_FALSE(harness::isShown(window->widget()));
-    EXPECT_TRUE(mainWindowMapped());
-    EXPECT_EQ(requestRows().size(), 3u) << "closing keeps the request list";
-}
-
-TEST_F(OrderWindowTest, SavingThreeItemsAsOrderSevenLeavesOnlyTheProcessedFile)
-{
-    setRequestList({101, 102, 201});
-    placeOrder(7);
     time_t before = time(nullptr);
     std::vector<std::string> messages = press("*save_close", {savedOk});
     time_t after = time(nullptr);
@@ -374,13 +286,48 @@ TEST_F(OrderWindowTest, SavingThreeItemsAsOrderSevenLeavesOnlyTheProcessedFile)
     EXPECT_LE(saved.savedAt, after);
     EXPECT_EQ(saved.rest, "\n  00101\n  00102\n  00201\n");
     EXPECT_FALSE(fs::exists(pendFile(7)));
-    EXPECT_TRUE(fs::is_directory(qenDir() + "/pend"));
-    EXPECT_TRUE(fs::is_directory(qenDir() + "/prev"));
+    EXPECT_TRUE(fs::is_directory(qenDir() + "/pend")) << "made when missing";
     EXPECT_TRUE(fs::is_empty(qenDir() + "/pend")) << "no temporary file is left";
-    EXPECT_TRUE(requestRows().empty()) << "the placed order empties the request list";
+    EXPECT_TRUE(RequestRows().empty()) << "the placed order empties the request list";
     EXPECT_EQ(qenwindow->requestList()->count(), 0);
+    EXPECT_EQ(RequestMarks(101), 0u);
+    EXPECT_FALSE(XtIsSensitive(harness::findWidget(Top(), "*orForm.placeOrder")));
     EXPECT_FALSE(harness::isShown(window->widget()));
     EXPECT_TRUE(mainWindowMapped());
+}
+
+TEST_F(OrderWindowTest, SavingMakesBothOrderDirectories)
+{
+    setRequestList({101, 102, 103});
+    placeOrder();
+    EXPECT_EQ(title(), "Pending Order 1");
+    press("*save_close", {savedOk});
+    EXPECT_EQ(readSaved(prevFile(1)).rest, "\n  00101\n  00102\n  00103\n");
+    EXPECT_TRUE(fs::is_directory(qenDir() + "/pend"));
+    EXPECT_TRUE(fs::is_directory(qenDir() + "/prev"));
+    EXPECT_FALSE(fs::exists(pendFile(1)));
+}
+
+// Closing without saving changes nothing: the same request list, with its
+// marks, is there to place again, whatever was removed from the order.
+TEST_F(OrderWindowTest, CloseBringsBackTheMainWindowWithItsRequestList)
+{
+    setRequestList({201, 103});
+    placeOrder();
+    press("*remove", {yes});
+    EXPECT_EQ(rows(), std::vector<std::string>{"002-01 Sans Regular"});
+    press("*close", {});
+    EXPECT_FALSE(harness::isShown(window->widget()));
+    EXPECT_TRUE(mainWindowMapped());
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"001-03 Serif Bold", "002-01 Sans Regular"}));
+    EXPECT_EQ(RequestMarks(103), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+    EXPECT_FALSE(fs::exists(qenDir() + "/prev"));
+
+    placeOrder();
+    EXPECT_EQ(window, qenwindow->orderWindow()) << "the same window serves every order";
+    EXPECT_EQ(rows().size(), 2u) << "refilled, not appended to";
+    window->clearList();
+    EXPECT_FALSE(XtIsSensitive(child("*remove"))) << "no row, nothing to remove";
 }
 
 // A saved order's numbers without a product show as discontinued and go
@@ -394,22 +341,33 @@ TEST_F(OrderWindowTest, SavedOrderKeepsUnknownCodesAndTheRequestList)
                           "001-01 Serif Regular", "123-45 [Discontinued item]",
                           "001-99 [Discontinued item]", "000-00 [Discontinued item]"}));
     EXPECT_EQ(window->source(), OrderWindow::Source::SavedOrder);
+    EXPECT_TRUE(mainWindowMapped()) << "Open Orders hides the main window itself";
 
     std::vector<std::string> messages = press("*save_close", {savedOk});
     EXPECT_EQ(messages, (std::vector<std::string>{"Saving processed order 12\n"}));
     EXPECT_EQ(readSaved(prevFile(12)).rest, "\n  00101\n  12345\n  00199\n  00000\n");
-    EXPECT_EQ(requestRows(), (std::vector<std::string>{"001-03 Serif Bold"}));
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"001-03 Serif Bold"}));
     EXPECT_EQ(qenwindow->requestList()->count(), 1);
 }
 
 TEST_F(OrderWindowTest, DestinationFieldsShowTheSetupDirectories)
 {
+    SoftwareSetup* setup = qenwindow->softwareSetup();
+    setup->setDestination("/srv/fonts");
+    setup->setCaDestination("/srv/extras");
     setRequestList({101});
-    placeOrder(3);
-    for (const char* name : {"*fontsDestTF", "*softwareDestTF"}) {
-        Widget field = child(name);
-        EXPECT_FALSE(XmTextFieldGetEditable(field)) << name;
+    placeOrder();
+    const struct {
+        const char* field;
+        std::string text;
+    } cases[] = {{"*fontsDestTF", "/srv/fonts"}, {"*softwareDestTF", "/srv/extras"}};
+    for (const auto& c : cases) {
+        Widget field = child(c.field);
+        char* text = XmTextFieldGetString(field);
+        EXPECT_EQ(std::string(text), c.text);
+        XtFree(text);
         EXPECT_EQ(XmTextFieldGetInsertionPosition(field), XmTextFieldGetLastPosition(field));
+        EXPECT_FALSE(XmTextFieldGetEditable(field)) << "nothing reads it back";
     }
 }
 
@@ -467,7 +425,7 @@ TEST_F(OrderWindowTest, RemovingTheOnlyItemRemovesTheOrdersFiles)
     WriteWholeFile(prevFile(9), "1\n\n  00101\n");
     WriteWholeFile(prevFile(8), "1\n\n  00102\n");
     setRequestList({101});
-    placeOrder(9);
+    openSavedOrder(9, {101});
     press("*remove", {yes});
 
     EXPECT_FALSE(fs::exists(pendFile(9)));
@@ -475,7 +433,7 @@ TEST_F(OrderWindowTest, RemovingTheOnlyItemRemovesTheOrdersFiles)
     EXPECT_TRUE(fs::exists(prevFile(8))) << "another order";
     EXPECT_FALSE(harness::isShown(window->widget()));
     EXPECT_TRUE(mainWindowMapped());
-    EXPECT_EQ(requestRows().size(), 1u) << "nothing was saved";
+    EXPECT_EQ(RequestRows().size(), 1u);
 }
 
 // Every failure is reported with the path and the reason, and nothing is
@@ -495,35 +453,35 @@ TEST_F(OrderWindowTest, FileFailuresAreReportedAndKeepTheOrder)
              fs::create_directories(qenDir() + "/pend");
              WriteWholeFile(qenDir() + "/prev", "");
          },
-         {101, 102}, "Error Processing " + prevFile(7) + ": Not a directory",
+         {101, 102}, "Error Processing " + prevFile(1) + ": Not a directory",
          "\n  00101\n  00102\n"},
         {"pend is a file: the pending file cannot be written",
          [] { WriteWholeFile(qenDir() + "/pend", ""); }, {101},
-         "Error Processing " + pendFile(7) + ": Not a directory", ""},
+         "Error Processing " + pendFile(1) + ": Not a directory", ""},
         {"the processed file cannot be removed",
-         [] { fs::create_directories(prevFile(7) + "/x"); }, {},
-         "Error Processing " + prevFile(7) + ": Is a directory", ""},
+         [] { fs::create_directories(prevFile(1) + "/x"); }, {},
+         "Error Processing " + prevFile(1) + ": Is a directory", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        fs::remove(qenDir() + "/pend");
-        fs::remove(qenDir() + "/prev");
         c.prepare();
-        setRequestList(c.order.empty() ? std::vector<unsigned long>{101} : c.order);
-        placeOrder(7);
         std::vector<std::string> messages;
         if (c.order.empty()) {
-            select(1);
+            setRequestList({101});
+            openSavedOrder(1, {101});
             messages = press("*remove", {yes, fileErrorOk});
             messages.erase(messages.begin());
         } else {
+            setRequestList(c.order);
+            placeOrder();
+            ASSERT_EQ(title(), "Pending Order 1");
             messages = press("*save_close", {fileErrorOk});
         }
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
-        EXPECT_FALSE(requestRows().empty());
+        EXPECT_FALSE(RequestRows().empty());
         if (!c.pendingLeft.empty()) {
-            EXPECT_EQ(readSaved(pendFile(7)).rest, c.pendingLeft);
+            EXPECT_EQ(readSaved(pendFile(1)).rest, c.pendingLeft);
         }
         TearDown();
         fs::remove_all(qenDir() + "/pend");

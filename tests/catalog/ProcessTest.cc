@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -180,4 +183,44 @@ TEST_F(QenProcess, FirstRunTriggerFollowsTheInstalledVersion)
             EXPECT_FALSE(qen.windowShown(kQuestionOrError));
         }
     }
+}
+
+// File > Exit writes the request list and the next start shows it again, so
+// its Exit writes the same items. The window manager's close ends nothing.
+// After File > New, Exit leaves no file.
+TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
+{
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    std::string curorder = tree.qenDir(1000) + "/curorder";
+    WriteWholeFile(curorder, "851234567\n\n  10500\n  10101\n");
+    const std::vector<std::string> fileExit = {"F10", "Down", "x"};
+
+    for (int run = 1; run <= 2; run++) {
+        SCOPED_TRACE(run);
+        long started = static_cast<long>(time(nullptr));
+        QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()),
+                       tree.environment(1000));
+        ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+        if (run == 1) {
+            EXPECT_TRUE(qen.close(kMainWindow));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_TRUE(qen.windowShown(kMainWindow)) << qen.output();
+        }
+        qen.type(kMainWindow, fileExit);
+        EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
+        std::string text = ReadFileOrEmpty(curorder);
+        size_t end = text.find('\n');
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_GE(std::stol(text.substr(0, end)), started);
+        EXPECT_EQ(text.substr(end), "\n\n  10101\n  10500\n");
+    }
+
+    QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()),
+                   tree.environment(1000));
+    ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+    qen.type(kMainWindow, "ctrl+n");
+    qen.type(kMainWindow, fileExit);
+    EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
+    EXPECT_FALSE(fs::exists(curorder));
 }

@@ -1,0 +1,103 @@
+#include "QenCmds.h"
+
+#include <cstring>
+
+#include "Application.h"
+#include "InfoDialogManager.h"
+#include "PhonesWindow.h"
+#include "QenApp.h"
+#include "QenWindow.h"
+#include "ReplyWord.h"
+#include "SoftwareSetup.h"
+#include "SplashScreen.h"
+
+namespace {
+
+// Where the documents lie on the original disc, which the text names.
+const char documentDirectory[] = "/cdrom/cdrom0/unix_sun";
+const size_t documentTextLimit = 8 * 1024 - 1;
+
+} // namespace
+
+QenNewCmd::QenNewCmd(const char* name, int active, QenWindow* window)
+    : QenWindowCmd(name, active, window)
+{
+    // Nothing to empty until the request list has a row.
+    deactivate();
+}
+
+void QenNewCmd::doit()
+{
+    _window->removeAll();
+}
+
+void QenOpenOrdersCmd::doit()
+{
+    _window->showOpenOrders();
+}
+
+void QenInstallOrderedCmd::doit()
+{
+    _window->openAllOrders();
+}
+
+// The status stays 0 even when "curorder" could not be written: save has
+// said why on standard error.
+void QenQuitCmd::doit()
+{
+    _window->save();
+    Application::exitProgram(0);
+}
+
+void QenOwnerInfoCmd::doit()
+{
+    _window->showOwnerInfo();
+}
+
+void QenSoftwareSetupCmd::doit()
+{
+    _window->softwareSetup()->manage();
+}
+
+void QenPaymentInfoCmd::doit()
+{
+    _window->showPaymentInfo();
+}
+
+void QenContactingVorelCmd::doit()
+{
+    _window->phonesWindow()->manage();
+}
+
+void QenAboutVorelPurchaserCmd::doit()
+{
+    if (SplashScreen* splash = theQenApp->splashScreen())
+        splash->manage();
+}
+
+void QenDocumentsCmd::doit()
+{
+    std::string text = documentText(theQenApp->documentReadme());
+    _reply = 0;
+    theInfoDialogManager->post(text.c_str(), &_reply, setChoice1);
+    theInfoDialogManager->title("Info");
+}
+
+// The text comes from the resources, so it never becomes a printf format.
+std::string QenDocumentsCmd::documentText(const char* format)
+{
+    std::string text;
+    int replaced = 0;
+    for (const char* p = format; *p; p++) {
+        if (replaced < 2 && p[0] == '%' && p[1] == 's') {
+            text += documentDirectory;
+            replaced++;
+            p++;
+        } else {
+            text += *p;
+        }
+    }
+    if (text.size() > documentTextLimit)
+        text.resize(documentTextLimit);
+    return text;
+}

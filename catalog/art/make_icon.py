@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Draws the catalog program's icon, a disc with a serif V in front of it, and
+writes it as XPM data into ../IconPicture.cc.
+
+  python3 make_icon.py
+
+64 by 48 pixels, five colours at one character a pixel; the first colour is
+None, so the picture's shape mask leaves everything outside the drawing (and
+the disc's centre hole) to the desktop."""
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 64, 48
+COLOURS = [(".", "None"), ("k", "#202038"), ("s", "#c4c8d4"), ("g", "#e0a428"),
+           ("w", "#ffffff")]
+
+
+def inside(poly, x, y):
+    """Even-odd test of the pixel centre against a polygon."""
+    px, py = x + 0.5, y + 0.5
+    hit = False
+    for (x1, y1), (x2, y2) in zip(poly, poly[1:] + poly[:1]):
+        if (y1 > py) != (y2 > py) and px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+            hit = not hit
+    return hit
+
+
+def disc(x, y):
+    cx, cy = 22.0, 24.0
+    dx, dy = x + 0.5 - cx, y + 0.5 - cy
+    r = math.hypot(dx, dy)
+    a = math.degrees(math.atan2(-dy, dx)) % 360
+    if r > 21.5 or r < 3.5:
+        return "."
+    if r > 20.5 or r < 4.5:
+        return "k"
+    if 7.0 < r < 8.0:
+        return "k"
+    if 12.0 < r < 18.0 and 200 <= a <= 290:
+        return "g"
+    if 11.0 < r < 19.0 and 30 <= a <= 75:
+        return "w"
+    return "s"
+
+
+# The V: a thick left stroke and a hairline right stroke, each with a serif.
+THICK = [(33, 5), (44, 5), (52, 35), (50, 44), (45, 44)]
+THIN = [(56, 5), (60, 5), (51, 44), (49, 44), (50, 38)]
+SERIFS = [[(30, 4), (47, 4), (47, 7), (30, 7)], [(53, 4), (63, 4), (63, 7), (53, 7)]]
+
+
+def letter(x, y):
+    return any(inside(p, x, y) for p in [THICK, THIN] + SERIFS)
+
+
+def picture():
+    rows = [[disc(x, y) for x in range(W)] for y in range(H)]
+    v = [[letter(x, y) for x in range(W)] for y in range(H)]
+    for y in range(H):
+        for x in range(W):
+            if v[y][x]:
+                rows[y][x] = "g"
+            elif any(0 <= x + dx < W and 0 <= y + dy < H and v[y + dy][x + dx]
+                     for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                rows[y][x] = "k"
+    return ["".join(r) for r in rows]
+
+
+def main():
+    lines = ['"%d %d %d 1"' % (W, H, len(COLOURS))]
+    lines += ['"%s c %s"' % c for c in COLOURS]
+    lines += ['"%s"' % row for row in picture()]
+    with open(os.path.join(HERE, "..", "IconPicture.cc"), "w") as out:
+        out.write("// Made by art/make_icon.py; edit that, not this.\n")
+        out.write('#include "IconPicture.h"\n\n')
+        out.write("const char* const qenIconXpm[] = {\n")
+        out.write(",\n".join("    " + line for line in lines))
+        out.write(",\n};\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,197 @@
+#include "CatalogFixture.h"
+
+#include <Xm/List.h>
+
+#include <filesystem>
+
+#include "CatalogHelpers.h"
+#include "CatalogReader.h"
+#include "CatalogWriter.h"
+#include "ProductList.h"
+#include "ProductWindow.h"
+#include "QenApp.h"
+#include "QenScrollingList.h"
+#include "QenWindow.h"
+#include "ScrollingList.h"
+#include "SetItem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DiscNode node(uint32_t code, int kind, const char* name, std::vector<uint32_t> members = {},
+              int type = 0)
+{
+    DiscNode n;
+    n.code = code;
+    n.kind = kind;
+    n.name = name;
+    n.members = std::move(members);
+    n.type = type;
+    return n;
+}
+
+DiscNode font(uint32_t code, const char* name, const char* file)
+{
+    DiscNode n = node(code, 2, name, {}, 50);
+    n.dir = "/DATA/FONTS";
+    n.file = file;
+    return n;
+}
+
+std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
+{
+    XmStringTable strings = nullptr;
+    int n = 0;
+    XtVaGetValues(list, items, &strings, count, &n, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; i++)
+        texts.push_back(XmStringToText(strings[i]));
+    return texts;
+}
+
+} // namespace
+
+std::vector<DiscNode> TestCatalog()
+{
+    return {
+        node(0, 3, "[Test Library]", {100, 200, 300, 400, 500}),
+        node(100, 1, "Serif Family", {101, 102, 103, 104, 199}),
+        font(101, "Serif Regular", "SR_RG___.PF_"),
+        font(102, "Serif Italic", "SR_IT___.PF_"),
+        font(103, "Serif Bold", "SR_BD___.PF_"),
+        font(104, "[Serif Bold Italic]", "SR_BI___.PF_"),
+        node(200, 1, "Sans Family", {201, 202, 203}),
+        font(201, "Sans Regular", "SN_RG___.PF_"),
+        font(202, "Sans Oblique", "SN_OB___.PF_"),
+        font(203, "Sans Bold Oblique", "SN_BO___.PF_"),
+        node(300, 4, "Office Bundle", {101, 201}),
+        node(400, 1, "Clip Art Sets", {401, 402}),
+        node(401, 2, "Clip Art - Animals", {}, 54),
+        node(402, 2, "Clip Art - Weather", {}, 54),
+        node(500, 3, "Whole Library", {100, 200}),
+    };
+}
+
+const char* const TestOnlySets = "00203:00200\n00500:00000\n";
+
+void StartOnTestCatalog(const UserTree& tree)
+{
+    SetUserContext(tree.context(1000));
+    std::string disc = tree.path() + "/disc";
+    fs::create_directories(disc);
+    std::string description = CatalogDescriptionText(TestCatalog(), "\n");
+    WriteWholeFile(disc + "/cdr0m.des", description);
+    WriteWholeFile(disc + "/onlysets.txt", TestOnlySets);
+    fs::create_directories(tree.qenDir(1000));
+    WriteWholeFile(tree.qenDir(1000) + "/cdrom.des", description);
+    WriteWholeFile(tree.qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");
+
+    static std::string mount;
+    mount = disc;
+    static char* argv[] = {const_cast<char*>("qen"), const_cast<char*>("-mountDir"), &mount[0],
+                           nullptr};
+    int argc = 3;
+    theQenApp->initializeToolkit(&argc, argv);
+    harness::Watchdog watchdog(30000, "start-up");
+    theQenApp->startUp();
+    harness::processPending(App());
+}
+
+XtAppContext App()
+{
+    return theQenApp->appContext();
+}
+
+Widget Top()
+{
+    return theQenApp->widget();
+}
+
+std::vector<std::string> ListRows(Widget list)
+{
+    return textsOf(list, XmNitems, XmNitemCount);
+}
+
+std::vector<std::string> SelectedListRows(Widget list)
+{
+    return textsOf(list, XmNselectedItems, XmNselectedItemCount);
+}
+
+std::vector<std::string> RequestRows()
+{
+    return ListRows(qenwindow->requestListWidget()->widget());
+}
+
+uint32_t RequestMarks(uint32_t code)
+{
+    CDInfo info;
+    if (CatalogNodeInfo(CatalogNode(code), &info) != 0)
+        return 0;
+    return info.mark & (MARK_REQUESTED | MARK_SUBSET);
+}
+
+void SelectListRows(Widget list, const std::vector<std::string>& rows)
+{
+    XmListDeselectAllItems(list);
+    XtVaSetValues(list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
+    for (const std::string& row : rows) {
+        XmString s = XmStringCreateLocalized(const_cast<char*>(row.c_str()));
+        int position = XmListItemPos(list, s);
+        XmStringFree(s);
+        ASSERT_GT(position, 0) << row;
+        XmListSelectPos(list, position, False);
+    }
+    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    XmListCallbackStruct cbs = {};
+    cbs.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(list, XmNextendedSelectionCallback, &cbs);
+    ASSERT_EQ(SelectedListRows(list).size(), rows.size());
+}
+
+void SelectRows(ProductList* list, const std::vector<std::string>& rows)
+{
+    SelectListRows(list->list()->widget(), rows);
+}
+
+std::vector<std::string> PressListButton(ProductList* list, const char* button)
+{
+    EXPECT_TRUE(harness::pressButton(XtNameToWidget(list->widget(), button))) << button;
+    harness::processPending(App());
+    std::vector<std::string> messages;
+    for (Widget dialog : harness::findAllWidgets(Top(), "WarningDialog")) {
+        if (!harness::isShown(dialog))
+            continue;
+        messages.push_back(MessageOf(dialog));
+        harness::pressButton(XtNameToWidget(dialog, "OK"));
+    }
+    harness::processPending(App());
+    return messages;
+}
+
+ProductList* OpenSet(const char* name)
+{
+    ProductList* catalog = qenwindow->catalogList();
+    catalog->list()->openProductWindow(name);
+    harness::processPending(App());
+    SetItem* item = catalog->findSetItemInProductList(name);
+    return item && item->window() ? item->window()->list() : nullptr;
+}
+
+void AddToOrder(const char* set, const std::vector<std::string>& rows)
+{
+    ProductList* list = *set ? OpenSet(set) : qenwindow->catalogList();
+    ASSERT_NE(list, nullptr) << set;
+    SelectRows(list, rows);
+    EXPECT_EQ(PressListButton(list, "addToOrder"), std::vector<std::string>{});
+    XmListDeselectAllItems(list->list()->widget());
+}
+
+void EmptyRequestList()
+{
+    ProductList* request = qenwindow->requestList();
+    while (request->count() > 0)
+        request->deleteFromProductList(request->item(request->count() - 1)->code());
+    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
+    qenwindow->setButtonState();
+}
