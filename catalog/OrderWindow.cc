@@ -346,14 +346,12 @@ void OrderWindow::print()
 {
 }
 
-// The blocking error manager cannot make its dialog yet (its creation
-// writes past its argument array); the plain one with the same wait stands in.
 void OrderWindow::fileerror(const char* path)
 {
     std::string text = OrderFileErrorText(path, errno);
     int reply = 0;
-    Widget dialog = theErrorDialogManager->post(text.c_str(), &reply, setChoice1);
-    theErrorDialogManager->title("File Error");
+    Widget dialog = theBlockErrorDialogManager->post(text.c_str(), &reply, setChoice1);
+    theBlockErrorDialogManager->title("File Error");
     waitForReply(dialog, &reply);
 }
 

@@ -22,7 +22,9 @@ Widget ErrorDialogManager::createDialog(Widget parent)
 {
     Arg args[1];
     Cardinal count = 0;
-    if (std::strncmp(name(), "Block", 5) == 0)
-        XtSetArg(args[count++], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    if (std::strncmp(name(), "Block", 5) == 0) {
+        XtSetArg(args[count], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+        count++;
+    }
     return XmCreateErrorDialog(parent, const_cast<char*>(name()), args, count);
 }

@@ -152,7 +152,7 @@ SavedOrder readSaved(const std::string& path)
 const DialogStep yes{"QuestionDialog", "Quenmark", "OK", nullptr};
 const DialogStep no{"QuestionDialog", "Quenmark", "Cancel", nullptr};
 const DialogStep savedOk{"InformationDialog", "Quenmark", "OK", nullptr};
-const DialogStep fileErrorOk{"ErrorDialog", "File Error", "OK", nullptr};
+const DialogStep fileErrorOk{"BlockErrorDialog", "File Error", "OK", nullptr};
 
 } // namespace
 
@@ -174,7 +174,7 @@ class OrderWindowTest : public ::testing::Test {
     void TearDown() override
     {
         harness::processPending(App());
-        for (const char* name : {"QuestionDialog", "InformationDialog", "ErrorDialog"})
+        for (const char* name : {"QuestionDialog", "InformationDialog", "BlockErrorDialog"})
             for (Widget dialog : harness::findAllWidgets(Top(), name))
                 EXPECT_FALSE(harness::isShown(dialog)) << name << " left on the screen";
         OrderWindow* window = qenwindow->orderWindow();

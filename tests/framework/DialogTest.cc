@@ -212,3 +212,23 @@ TEST_F(DialogTest, SelectedPositionTellsNothingSelectedFromTheFirstItem)
     ASSERT_TRUE(harness::pressButton(dialog, "OK"));
 }
 }
+
+TEST_F(DialogTest, ModalityFollowsTheManagersKind)
+{
+    struct Case {
+        DialogManager* manager;
+        unsigned char style;
+    };
+    const Case cases[] = {
+        {theErrorDialogManager, XmDIALOG_MODELESS},
+        {theBlockErrorDialogManager, XmDIALOG_FULL_APPLICATION_MODAL},
+    };
+    for (const Case& c : cases) {
+        int reply = 0;
+        Widget dialog = c.manager->post("text", &reply, nothing);
+        unsigned char style = 0xff;
+        XtVaGetValues(dialog, XmNdialogStyle, &style, nullptr);
+        EXPECT_EQ(style, c.style) << c.manager->name();
+        ASSERT_TRUE(harness::pressButton(dialog, "OK"));
+    }
+}
