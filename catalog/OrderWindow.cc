@@ -17,6 +17,7 @@
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
+#include "OpenOrders.h"
 #include "OrderFile.h"
 #include "PhonesList.h"
 #include "ProductList.h"
@@ -415,10 +416,10 @@ bool OrderWindow::save()
     return true;
 }
 
-// The Open Orders dialog, once it exists, makes its processed orders
-// choosable here.
+// A processed order now exists, so the Open Orders dialog can show them.
 void OrderWindow::processedOrderSaved()
 {
+    qenwindow->openOrders()->processedOrderExists();
 }
 
 // ---- Removing a row ----------------------------------------------------------------

@@ -22,9 +22,11 @@
 #include "CmdList.h"
 #include "IconPicture.h"
 #include "MenuBar.h"
+#include "OpenOrders.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
 #include "PhonesWindow.h"
+#include "PreviousOrderWindow.h"
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenCmds.h"
@@ -89,6 +91,8 @@ QenWindow::QenWindow(const char* name)
       _softwareSetup(nullptr),
       _phonesWindow(nullptr),
       _orderWindow(nullptr),
+      _openOrders(nullptr),
+      _previousOrderWindow(nullptr),
       _iconPixmap(0),
       _iconWindow(0)
 {
@@ -106,6 +110,8 @@ QenWindow::~QenWindow()
     delete _softwareSetup;
     delete _phonesWindow;
     delete _orderWindow;
+    delete _openOrders;
+    delete _previousOrderWindow;
 }
 
 void QenWindow::initialize()
@@ -411,10 +417,14 @@ void QenWindow::showOrderWindow(uint16_t number)
 
 void QenWindow::showOpenOrders()
 {
+    OpenOrders* dialog = openOrders();
+    dialog->initializeLists();
+    dialog->manage();
 }
 
 void QenWindow::openAllOrders()
 {
+    openOrders()->openall();
 }
 
 void QenWindow::showOwnerInfo()
@@ -452,6 +462,25 @@ OrderWindow* QenWindow::orderWindow()
         _orderWindow->center();
     }
     return _orderWindow;
+}
+
+OpenOrders* QenWindow::openOrders()
+{
+    if (!_openOrders)
+        _openOrders = new OpenOrders("openOrders");
+    if (!_openOrders->widget())
+        _openOrders->initialize();
+    return _openOrders;
+}
+
+PreviousOrderWindow* QenWindow::previousOrderWindow()
+{
+    if (!_previousOrderWindow) {
+        _previousOrderWindow = new PreviousOrderWindow("previousOrderWindow");
+        _previousOrderWindow->initialize(_w);
+        _previousOrderWindow->center();
+    }
+    return _previousOrderWindow;
 }
 
 // ---- Order numbers ------------------------------------------------------------

@@ -12,8 +12,10 @@
 
 class Cmd;
 class CmdList;
+class OpenOrders;
 class OrderWindow;
 class PhonesWindow;
+class PreviousOrderWindow;
 class ProductList;
 class ScrollingList;
 class SetItem;
@@ -72,17 +74,21 @@ class QenWindow : public MenuWindow {
     PhonesWindow* phonesWindow();
     // The order window, made on first use; Open Orders fills it too.
     OrderWindow* orderWindow();
+    // The Open Orders dialog, made on first use and again when its widget
+    // is gone.
+    OpenOrders* openOrders();
+    // The window of processed orders and of all orders, made on first use.
+    PreviousOrderWindow* previousOrderWindow();
 
     // Place Order's last step: the order window filled from the request list.
     void showOrderWindow(uint16_t number);
 
-    // The windows of later work. Each makes its window on first use once its
-    // class exists; until then they show nothing.
     // File > Open Orders...: the Open Orders dialog with fresh lists.
     void showOpenOrders();
     // File > Install Ordered Products... and the button below the request
     // list: every ordered item gathered in the previous-order window.
     void openAllOrders();
+    // The windows of later work: until their classes exist they show nothing.
     void showOwnerInfo();
     void showPaymentInfo();
     // Preview of a font item: the font previewer.
@@ -130,6 +136,8 @@ class QenWindow : public MenuWindow {
     SoftwareSetup* _softwareSetup;
     PhonesWindow* _phonesWindow;
     OrderWindow* _orderWindow;
+    OpenOrders* _openOrders;
+    PreviousOrderWindow* _previousOrderWindow;
 
     Pixmap _iconPixmap;
     Window _iconWindow;

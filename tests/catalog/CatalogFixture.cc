@@ -77,12 +77,18 @@ const char* const TestOnlySets = "00203:00200\n00500:00000\n";
 
 void StartOnTestCatalog(const UserTree& tree)
 {
+    StartOnCatalog(tree, TestCatalog(), TestOnlySets);
+}
+
+void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
+                    const char* onlySets)
+{
     SetUserContext(tree.context(1000));
     std::string disc = tree.path() + "/disc";
     fs::create_directories(disc);
-    std::string description = CatalogDescriptionText(TestCatalog(), "\n");
+    std::string description = CatalogDescriptionText(catalog, "\n");
     WriteWholeFile(disc + "/cdr0m.des", description);
-    WriteWholeFile(disc + "/onlysets.txt", TestOnlySets);
+    WriteWholeFile(disc + "/onlysets.txt", onlySets);
     fs::create_directories(tree.qenDir(1000));
     WriteWholeFile(tree.qenDir(1000) + "/cdrom.des", description);
     WriteWholeFile(tree.qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");

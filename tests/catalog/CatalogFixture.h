@@ -25,6 +25,9 @@ extern const char* const TestOnlySets;
 // (user 1000, installed version 4.1), then runs qen's start-up on it. Once
 // a process; files put into the per-user directory before are read by it.
 void StartOnTestCatalog(const UserTree& tree);
+// The same with a catalog of the test's own.
+void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
+                    const char* onlySets);
 
 XtAppContext App();
 Widget Top();

@@ -1,0 +1,612 @@
+#include "PreviousOrderWindow.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "CatalogHelpers.h"
+#include "CatalogReader.h"
+#include "ErrorDialogManager.h"
+#include "FontsDirFile.h"
+#include "InstallCatalog.h"
+#include "InstallHost.h"
+#include "InstallProgress.h"
+#include "MakepsresRunner.h"
+#include "OrderFile.h"
+#include "OrderWindow.h"
+#include "QenApp.h"
+#include "QenWindow.h"
+#include "QuestionDialogManager.h"
+#include "ReplyWord.h"
+#include "ScrollingList.h"
+#include "SetItem.h"
+#include "SoftwareSetup.h"
+
+namespace {
+
+// The row that goes back up one level.
+const char* const UpRow = "[..]";
+
+// More not yet installed items than this are asked about first.
+const int LargeInstall = 10;
+
+// The buttons are placed for a window of this width.
+const int LayoutWidth = 600;
+
+Dimension widthOf(Widget w)
+{
+    Dimension width = 0;
+    XtVaGetValues(w, XmNwidth, &width, nullptr);
+    return width;
+}
+
+std::string fieldText(Widget field)
+{
+    char* text = XmTextFieldGetString(field);
+    std::string value = text ? text : "";
+    XtFree(text);
+    return value;
+}
+
+void setField(Widget field, const std::string& text)
+{
+    XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
+    XmTextFieldSetInsertionPosition(field, XmTextFieldGetLastPosition(field));
+}
+
+std::string rowText(SetItem& item, unsigned long code)
+{
+    std::unique_ptr<char[]> name(item.get_name());
+    return NumberRowText(item.node() != CD_NULL && name ? item.code() : code,
+                         name ? name.get() : DiscontinuedItemName);
+}
+
+// A set that cannot be opened is told about without waiting for the OK.
+void ignoreReply(void*) {}
+
+void refuseToOpen(const char* text)
+{
+    theErrorDialogManager->post(text, nullptr, ignoreReply);
+    theErrorDialogManager->title("Error");
+}
+
+bool isSet(const CDInfo& info)
+{
+    return info.WhatAmI == CD_SET_OF_ITEMS || info.WhatAmI == CD_SET_OF_SETS ||
+           info.WhatAmI == CD_PACKAGE;
+}
+
+} // namespace
+
+PreviousOrderWindow::PreviousOrderWindow(const char* name)
+    : MsgWindow(name),
+      _list(nullptr),
+      _installedList(nullptr),
+      _fontsDestTF(nullptr),
+      _softwareDestTF(nullptr),
+      _install(nullptr),
+      _installAll(nullptr),
+      _openSet(nullptr),
+      _print(nullptr),
+      _close(nullptr),
+      _level(0),
+      _number(0)
+{
+    std::fill(_stack, _stack + StackSize, static_cast<uint16_t>(CD_NULL));
+}
+
+PreviousOrderWindow::~PreviousOrderWindow()
+{
+    delete _list;
+    delete _installedList;
+}
+
+// ---- Widgets ------------------------------------------------------------------
+
+Widget PreviousOrderWindow::createWorkArea(Widget parent)
+{
+    Widget form = XtVaCreateWidget("pow_form", xmFormWidgetClass, parent, XmNwidth, LayoutWidth,
+                                   XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                                   XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                   XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget destinations = createDestinations(form);
+    Widget lower = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form,
+                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                           XmNbottomWidget, destinations, nullptr);
+    Widget buttons = createButtons(form, lower);
+    Widget upper = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form,
+                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                           XmNbottomWidget, buttons, nullptr);
+
+    Widget listLabel = XtVaCreateManagedWidget(
+        "listLabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+        XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    Widget installedLabel = XtVaCreateManagedWidget(
+        "installedListLabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+        XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 51, XmNalignment,
+        XmALIGNMENT_BEGINNING, nullptr);
+
+    _list = createList(form, "list", listLabel, upper, XmEXTENDED_SELECT);
+    XtVaSetValues(XtParent(_list->widget()), XmNleftAttachment, XmATTACH_FORM,
+                  XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 49, nullptr);
+    XtAddCallback(_list->widget(), XmNextendedSelectionCallback, setButtonStateCallback, this);
+    XtAddCallback(_list->widget(), XmNdefaultActionCallback, openSetCallback, this);
+
+    _installedList = createList(form, "installedList", installedLabel, upper, XmBROWSE_SELECT);
+    XtVaSetValues(XtParent(_installedList->widget()), XmNleftAttachment, XmATTACH_POSITION,
+                  XmNleftPosition, 51, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(_installedList->widget(), XmNbrowseSelectionCallback, setButtonStateCallback,
+                  this);
+    return form;
+}
+
+ScrollingList* PreviousOrderWindow::createList(Widget form, const char* name, Widget label,
+                                               Widget bottom, unsigned char policy)
+{
+    Arg args[2];
+    XtSetArg(args[0], XmNvisibleItemCount, 10);
+    XtSetArg(args[1], XmNselectionPolicy, policy);
+    auto* list = new ScrollingList(form, name, args, 2);
+    XtVaSetValues(XtParent(list->widget()), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  label, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, bottom,
+                  XmNbottomOffset, 10, nullptr);
+    list->manage();
+    return list;
+}
+
+// The installation directories at the bottom; what they hold when Install
+// is pressed is where the items go.
+Widget PreviousOrderWindow::createDestinations(Widget form)
+{
+    Widget dest = XtVaCreateManagedWidget(
+        "dest_form", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
+        XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment,
+        XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
+    auto field = [dest](const char* name, Widget above) {
+        return XtVaCreateManagedWidget(name, xmTextFieldWidgetClass, dest, XmNcolumns, 20,
+                                       XmNtopAttachment, above ? XmATTACH_WIDGET : XmATTACH_FORM,
+                                       XmNtopWidget, above, XmNrightAttachment, XmATTACH_FORM,
+                                       nullptr);
+    };
+    _fontsDestTF = field("fontsDestTF", nullptr);
+    _softwareDestTF = field("softwareDestTF", _fontsDestTF);
+    auto label = [dest](const char* name, Widget textField) {
+        return XtVaCreateManagedWidget(
+            name, xmLabelWidgetClass, dest, XmNalignment, XmALIGNMENT_END, XmNrecomputeSize,
+            False, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
+            XmNtopWidget, textField, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
+            XmNbottomWidget, textField, nullptr);
+    };
+    Widget fontsLabel = label("fontsDestLabel", _fontsDestTF);
+    Widget softwareLabel = label("softwareDestLabel", _softwareDestTF);
+    Dimension width = std::max(widthOf(fontsLabel), widthOf(softwareLabel));
+    XtVaSetValues(fontsLabel, XmNwidth, width, nullptr);
+    XtVaSetValues(softwareLabel, XmNwidth, width, nullptr);
+    XtVaSetValues(_fontsDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, fontsLabel,
+                  nullptr);
+    XtVaSetValues(_softwareDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  softwareLabel, nullptr);
+    return dest;
+}
+
+// Install and Install all in the first row, Open Set, Print Order... and
+// Close in the second, all of one width and placed for the window's
+// fixed width.
+Widget PreviousOrderWindow::createButtons(Widget form, Widget bottom)
+{
+    Widget buttonrc = XtVaCreateManagedWidget(
+        "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
+        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+        XmNbottomWidget, bottom, XmNbottomOffset, 15, nullptr);
+    _install = createButton(buttonrc, "install", installCallback);
+    _installAll = createButton(buttonrc, "install_all", installAllCallback);
+    _openSet = createButton(buttonrc, "open_set", openSetCallback);
+    _print = createButton(buttonrc, "print", printCallback);
+    _close = createButton(buttonrc, "close", closeCallback);
+
+    const Widget first[] = {_install, _installAll};
+    const Widget second[] = {_openSet, _print, _close};
+    for (Widget button : first)
+        XtVaSetValues(button, XmNtopAttachment, XmATTACH_FORM, nullptr);
+    for (Widget button : second)
+        XtVaSetValues(button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _install,
+                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
+
+    Dimension widest = 0;
+    for (Widget button : {_install, _installAll, _openSet, _print, _close})
+        widest = std::max(widest, widthOf(button));
+    Dimension width = static_cast<Dimension>(widest + 20);
+    for (Widget button : {_install, _installAll, _openSet, _print, _close})
+        XtVaSetValues(button, XmNwidth, width, XmNrecomputeSize, False, nullptr);
+
+    int half = width / 2;
+    for (int k = 0; k < 2; k++) {
+        int left = ((k + 1) * 200 - half) * 100 / LayoutWidth;
+        XtVaSetValues(first[k], XmNleftPosition, k == 0 ? left - 1 : left + 1, nullptr);
+    }
+    for (int c = 0; c < 3; c++) {
+        int left = ((c + 1) * 150 - half) * 100 / LayoutWidth;
+        XtVaSetValues(second[c], XmNleftPosition, c == 0 ? left - 10 : c == 2 ? left + 10 : left,
+                      nullptr);
+    }
+    for (Widget button : {_install, _openSet, _print})
+        XtSetSensitive(button, False);
+    return buttonrc;
+}
+
+Widget PreviousOrderWindow::createButton(Widget parent, const char* name, XtCallbackProc callback)
+{
+    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
+                                            XmNleftAttachment, XmATTACH_POSITION, nullptr);
+    XtOverrideTranslations(button,
+                           XtParseTranslationTable("#override <Key>Return: ArmAndActivate()"));
+    XtAddCallback(button, XmNactivateCallback, callback, this);
+    return button;
+}
+
+// ---- Filling the window ----------------------------------------------------------
+
+void PreviousOrderWindow::clearList()
+{
+    _items.clear();
+    _codes.clear();
+    _level = 0;
+    if (_list) {
+        XmListDeleteAllItems(_list->widget());
+        XmListDeleteAllItems(_installedList->widget());
+    }
+    setButtonState();
+}
+
+void PreviousOrderWindow::initializeList(const unsigned long* codes, int count)
+{
+    _items.clear();
+    _codes.assign(codes, codes + count);
+    for (unsigned long code : _codes)
+        _items.push_back(std::make_unique<SetItem>(OrderedProductNode(code)));
+    reinitializeList();
+}
+
+void PreviousOrderWindow::reinitializeList()
+{
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < _items.size(); i++)
+        rows.push_back(rowText(*_items[i], _codes[i]));
+    _level = 0;
+    showRows(rows);
+}
+
+void PreviousOrderWindow::showRows(const std::vector<std::string>& rows)
+{
+    std::vector<XmString> strings;
+    for (const std::string& row : rows)
+        strings.push_back(XmStringCreateLocalized(const_cast<char*>(row.c_str())));
+    XmListDeselectAllItems(_list->widget());
+    _list->items(strings.data(), static_cast<int>(strings.size()));
+    for (XmString s : strings)
+        XmStringFree(s);
+    setButtonState();
+}
+
+void PreviousOrderWindow::orderNumber(uint16_t number)
+{
+    _number = number;
+    if (number == AllOrders) {
+        MsgWindow::title("[All Orders]");
+        return;
+    }
+    char title[64];
+    snprintf(title, sizeof title, "Previous Order %d", number);
+    MsgWindow::title(title);
+}
+
+void PreviousOrderWindow::blockmanage()
+{
+    _level = 0;
+    XmListDeselectAllItems(_list->widget());
+    setButtonState();
+    if (SoftwareSetup* setup = qenwindow->softwareSetup()) {
+        setField(_fontsDestTF, setup->destination());
+        setField(_softwareDestTF, setup->caDestination());
+    } else {
+        fprintf(stderr, "The SoftwareSetup object does not exist. This can't happen\n");
+    }
+    MsgWindow::manage();
+}
+
+std::vector<std::string> PreviousOrderWindow::rowTexts() const
+{
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(_list->widget(), XmNitems, &items, XmNitemCount, &count, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; i++)
+        texts.push_back(XmStringToText(items[i]));
+    return texts;
+}
+
+// The selected rows' places, from 0, in list order.
+std::vector<int> PreviousOrderWindow::selectedIndexes() const
+{
+    int* positions = nullptr;
+    int count = 0;
+    std::vector<int> indexes;
+    if (XmListGetSelectedPos(_list->widget(), &positions, &count)) {
+        for (int i = 0; i < count; i++)
+            indexes.push_back(positions[i] - 1);
+        XtFree(reinterpret_cast<char*>(positions));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+// ---- Sets -----------------------------------------------------------------------------
+
+void PreviousOrderWindow::showMembers(uint16_t node)
+{
+    CDInfo info;
+    if (CatalogNodeInfo(node, &info) != 0)
+        return;
+    std::vector<std::string> rows = {UpRow};
+    for (int i = 1; i <= info.members; i++) {
+        SetItem member(CatalogMember(node, i));
+        rows.push_back(rowText(member, member.code()));
+    }
+    _stack[_level] = node;
+    showRows(rows);
+}
+
+void PreviousOrderWindow::openSet()
+{
+    std::vector<int> selected = selectedIndexes();
+    if (selected.size() != 1) {
+        fprintf(stderr, "This shouldn't happen, exactly one item not selected\n");
+        return;
+    }
+    std::string text = rowTexts()[selected[0]];
+    if (text == UpRow) {
+        if (--_level <= 0) {
+            reinitializeList();
+            return;
+        }
+        showMembers(_stack[_level]);
+        return;
+    }
+
+    uint16_t node = OrderedProductNode(get_code(text.c_str()));
+    CDInfo info;
+    if (node == CD_NULL || CatalogNodeInfo(node, &info) != 0) {
+        refuseToOpen("Unable to open this item");
+        return;
+    }
+    if (!isSet(info)) {
+        setButtonState();  // a single item has nothing to open
+        return;
+    }
+    // The stack holds the order's level and StackSize - 1 set levels.
+    if (_level + 1 >= StackSize) {
+        refuseToOpen("Unable to open this item: its sets are nested too deeply to be shown here");
+        return;
+    }
+    _level++;
+    showMembers(node);
+}
+
+void PreviousOrderWindow::setButtonState()
+{
+    if (!_list)
+        return;
+    std::vector<int> selected = selectedIndexes();
+    if (selected.empty()) {
+        XtSetSensitive(_openSet, False);
+        XtSetSensitive(_install, False);
+    } else if (selected.size() > 1) {
+        XtSetSensitive(_openSet, False);
+        XtSetSensitive(_install, True);
+    } else {
+        std::string text = rowTexts()[selected[0]];
+        if (text == UpRow) {
+            XtSetSensitive(_openSet, True);
+            XtSetSensitive(_install, False);
+        } else {
+            uint16_t node = OrderedProductNode(get_code(text.c_str()));
+            CDInfo info;
+            if (node == CD_NULL || CatalogNodeInfo(node, &info) != 0)
+                return;  // a discontinued item: the buttons stay as they were
+            XtSetSensitive(_openSet, isSet(info));
+            XtSetSensitive(_install, True);
+        }
+    }
+    XtSetSensitive(_print, _level == 0);
+}
+
+// ---- Installing ------------------------------------------------------------------------
+
+void PreviousOrderWindow::showError(const std::string& text)
+{
+    int reply = 0;
+    Widget dialog = theBlockErrorDialogManager->post(text.c_str(), &reply, setChoice1);
+    theBlockErrorDialogManager->title("Error");
+    waitForReply(dialog, &reply);
+}
+
+bool PreviousOrderWindow::askLargeInstall(int count)
+{
+    char text[192];
+    snprintf(text, sizeof text,
+             "Attention, set include %d fonts/products.\nInstallation may take some time\n"
+             "and require a large amount of disk space.\n",
+             count);
+    int reply = 0;
+    Widget question = theQuestionDialogManager->post(text, &reply, setChoice1, setChoice2);
+    theQuestionDialogManager->buttonNames("OK", "Cancel", "");
+    theQuestionDialogManager->title("Quenmark");
+    return waitForReply(question, &reply) == 1;
+}
+
+void PreviousOrderWindow::install(int all)
+{
+    busy();
+    std::vector<std::string> texts = rowTexts();
+    std::vector<int> indexes;
+    if (all) {
+        for (int i = 0; i < static_cast<int>(texts.size()); i++)
+            indexes.push_back(i);
+    } else {
+        indexes = selectedIndexes();
+    }
+    if (indexes.empty()) {
+        setButtonState();
+        normal();
+        return;
+    }
+
+    std::vector<InstallRow> rows;
+    for (int index : indexes) {
+        unsigned long code = get_code(texts[index].c_str());
+        if (code != 0)
+            rows.push_back({code, texts[index], index});
+    }
+    for (const InstallRow& row : rows) {
+        uint16_t node = OrderedProductNode(row.code);
+        if (node != CD_NULL)
+            MARK_MarkAll(node, MARK_TO_INSTALL);
+    }
+    // The single items chosen that this run has not installed yet.
+    int count = MARK_CountMark(MARK_TO_INSTALL) - MARK_CountMark(MARK_TO_INSTALL | MARK_INSTALLED);
+    if (count <= LargeInstall || askLargeInstall(count))
+        installRows(rows, count);
+
+    for (const InstallRow& row : rows) {
+        uint16_t node = OrderedProductNode(row.code);
+        if (node != CD_NULL)
+            MARK_ClearAll(node, MARK_TO_INSTALL);
+    }
+    setButtonState();
+    normal();
+}
+
+// Row by row until one fails or Cancel is pressed in the progress dialog;
+// then the resource database and the X font files of the fonts directory
+// are rebuilt for what went in.
+void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int count)
+{
+    SoftwareSetup* setup = qenwindow->softwareSetup();
+    std::string fonts = fieldText(_fontsDestTF);
+    if (fonts.empty())
+        fonts = setup->destination();
+    std::string software = fieldText(_softwareDestTF);
+    if (software.empty())
+        software = setup->caDestination();
+
+    set_count(0);
+    set_total(count);
+    int fontsInstalled = 0, softwareInstalled = 0;
+    for (const InstallRow& row : rows) {
+        uint16_t node = _level == 0 ? _items[row.index]->node() : OrderedProductNode(row.code);
+        if (node == CD_NULL)
+            continue;
+        int complete = 0, cancelled = 0;
+        char* message = nullptr;
+        int result = InstallCatalogObject(node, theQenApp->mountDirectory(), fonts.c_str(),
+                                          software.c_str(), &complete, &message, &cancelled, 1,
+                                          _w, &fontsInstalled, &softwareInstalled);
+        // The reason of the failure, before anything else can change it.
+        int error = errno;
+        std::unique_ptr<char, decltype(&free)> owned(message, free);
+        if (result == 1) {
+            XmString text = XmStringCreateLocalized(const_cast<char*>(row.text.c_str()));
+            _installedList->addItem(text);
+            XmStringFree(text);
+            if (cancelled)
+                break;  // the item went in, but no further one may
+            continue;
+        }
+        if (!cancelled && message)
+            showError(complete ? std::string(message)
+                               : std::string("Error processing ") + message + ": " +
+                                     strerror(error));
+        break;
+    }
+
+    set_overwrite_all_flag(0);
+    desensitize_infodialog_cancel();
+    if (fontsInstalled) {
+        setup->setDestination(fonts);
+        setup->save_destination();
+    }
+    if (softwareInstalled) {
+        setup->setCaDestination(software);
+        setup->save_ca_destination();
+    }
+    if (fontsInstalled) {
+        update_infodialog_message("Running makepsres...");
+        InstallHost host = CatalogInstallHost(theQenApp->widget(), theQenApp->rootDirectory(),
+                                              theQenApp->legacyDirectory());
+        do_makepsres(&host, fonts.c_str());
+        MakeFontsDir(&host, fonts.c_str());
+    }
+    pop_down_info();
+}
+
+// ---- Closing and printing --------------------------------------------------------------
+
+void PreviousOrderWindow::close()
+{
+    unmanage();
+    OrderWindow::remapqen();
+}
+
+void PreviousOrderWindow::delete_window()
+{
+    close();
+}
+
+// The order form is printed by the order-form printing work; until it
+// comes, Print Order... does nothing.
+void PreviousOrderWindow::print()
+{
+}
+
+// ---- Callbacks ----------------------------------------------------------------------
+
+void PreviousOrderWindow::installCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->install(0);
+}
+
+void PreviousOrderWindow::installAllCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->install(1);
+}
+
+void PreviousOrderWindow::openSetCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->openSet();
+}
+
+void PreviousOrderWindow::printCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->print();
+}
+
+void PreviousOrderWindow::closeCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->close();
+}
+
+void PreviousOrderWindow::setButtonStateCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<PreviousOrderWindow*>(clientData)->setButtonState();
+}

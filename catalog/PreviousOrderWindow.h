@@ -1,0 +1,109 @@
+#ifndef PREVIOUSORDERWINDOW_H
+#define PREVIOUSORDERWINDOW_H
+
+#include <Xm/Xm.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MsgWindow.h"
+
+class ScrollingList;
+class SetItem;
+
+// The items of one processed order, or of every saved order together
+// ("[All Orders]"), with the sets and packages among them opened level by
+// level, and their installation from the disc into the font and software
+// directories. One per process, made on first use and refilled for each
+// use: clearList, initializeList, orderNumber, blockmanage.
+class PreviousOrderWindow : public MsgWindow {
+  public:
+    // The order number that stands for every saved order at once.
+    static constexpr uint16_t AllOrders = 1000;
+    // Entries of the set stack; entry 0 is the order's own level.
+    static constexpr int StackSize = 10;
+
+    explicit PreviousOrderWindow(const char* name);
+    ~PreviousOrderWindow() override;
+    const char* typeName() override { return "PreviousOrderWindow"; }
+
+    // Empties both lists.
+    void clearList();
+    // The order's product numbers; a number without a product shows as
+    // discontinued.
+    void initializeList(const unsigned long* codes, int count);
+    // Shows the order's own rows again.
+    void reinitializeList();
+    // Stores the number and titles the window after it.
+    void orderNumber(uint16_t number);
+    // Fills the destination fields and shows the order's own rows.
+    void blockmanage() override;
+    void delete_window() override;
+
+    // Opens the selected set or package, or goes back up from "[..]".
+    void openSet();
+    // Installs the selected rows (all 0) or every row (all 1).
+    void install(int all);
+    void setButtonState();
+    void print();
+
+    uint16_t number() const { return _number; }
+    int level() const { return _level; }
+    ScrollingList* list() const { return _list; }
+    ScrollingList* installedList() const { return _installedList; }
+
+  protected:
+    Widget createWorkArea(Widget parent) override;
+
+  private:
+    // A row chosen for installation: its product code, its text and its
+    // place in the list.
+    struct InstallRow {
+        unsigned long code;
+        std::string text;
+        int index;
+    };
+
+    Widget createDestinations(Widget form);
+    Widget createButtons(Widget form, Widget bottom);
+    Widget createButton(Widget parent, const char* name, XtCallbackProc callback);
+    ScrollingList* createList(Widget form, const char* name, Widget label, Widget bottom,
+                              unsigned char policy);
+    void showRows(const std::vector<std::string>& rows);
+    std::vector<std::string> rowTexts() const;
+    std::vector<int> selectedIndexes() const;
+    void showMembers(uint16_t node);
+    bool askLargeInstall(int count);
+    void installRows(const std::vector<InstallRow>& rows, int count);
+    void showError(const std::string& text);
+    void close();
+
+    static void installCallback(Widget, XtPointer clientData, XtPointer);
+    static void installAllCallback(Widget, XtPointer clientData, XtPointer);
+    static void openSetCallback(Widget, XtPointer clientData, XtPointer);
+    static void printCallback(Widget, XtPointer clientData, XtPointer);
+    static void closeCallback(Widget, XtPointer clientData, XtPointer);
+    static void setButtonStateCallback(Widget, XtPointer clientData, XtPointer);
+
+    ScrollingList* _list;
+    ScrollingList* _installedList;
+    Widget _fontsDestTF;
+    Widget _softwareDestTF;
+    Widget _install;
+    Widget _installAll;
+    Widget _openSet;
+    Widget _print;
+    Widget _close;
+
+    // The order's own rows: one item per product number, and the numbers
+    // as they were read.
+    std::vector<std::unique_ptr<SetItem>> _items;
+    std::vector<unsigned long> _codes;
+    int _level;
+    uint16_t _stack[StackSize];
+    uint16_t _number;
+};
+
+#endif
