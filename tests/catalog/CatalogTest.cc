@@ -138,6 +138,8 @@ void DialogScript::tick(XtPointer self, XtIntervalId*)
 {
     auto* script = static_cast<DialogScript*>(self);
     script->_timer = 0;
+    if (script->finished())
+        return;
     script->tryNext();
     if (!script->finished())
         script->_timer = XtAppAddTimeOut(script->_app, 10, tick, script);
