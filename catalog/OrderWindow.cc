@@ -4,8 +4,6 @@
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
-#include <Xm/Separator.h>
-#include <Xm/TextF.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +17,7 @@
 #include "InfoDialogManager.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
+#include "OrderWindowParts.h"
 #include "PhonesList.h"
 #include "ProductList.h"
 #include "QenApp.h"
@@ -27,15 +26,8 @@
 #include "ReplyWord.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
-#include "SoftwareSetup.h"
 
 namespace {
-
-void setField(Widget field, const std::string& text)
-{
-    XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
-    XmTextFieldSetInsertionPosition(field, XmTextFieldGetLastPosition(field));
-}
 
 Dimension widthOf(Widget w)
 {
@@ -77,16 +69,13 @@ Widget OrderWindow::createWorkArea(Widget parent)
                                 XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                                 XmATTACH_FORM, nullptr);
     Widget phones = createContacts(_ow_form);
-    Widget destinations = createDestinations(_ow_form);
-    Widget lower = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, _ow_form,
-                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                           XmNbottomWidget, destinations, nullptr);
+    // Nothing reads the fields back, so they only show the directories.
+    DestinationFields destinations = CreateDestinationFields(_ow_form, false);
+    _fontsDestTF = destinations.fonts;
+    _softwareDestTF = destinations.software;
+    Widget lower = CreateSeparatorAbove(_ow_form, destinations.form);
     Widget buttons = createButtons(_ow_form, lower);
-    Widget upper = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, _ow_form,
-                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                           XmNbottomWidget, buttons, nullptr);
+    Widget upper = CreateSeparatorAbove(_ow_form, buttons);
 
     // Only the window sets the selection: the list takes no pointer or keys.
     Arg args[3];
@@ -122,42 +111,6 @@ Widget OrderWindow::createContacts(Widget form)
     return scrolled;
 }
 
-// The installation directories at the bottom: a field of 20 columns after
-// each label, the fields lined up below each other.
-Widget OrderWindow::createDestinations(Widget form)
-{
-    Widget dest = XtVaCreateManagedWidget(
-        "dest_form", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
-        XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment,
-        XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
-    // Nothing reads the fields back, so they only show the directories.
-    auto field = [dest](const char* name, Widget above) {
-        return XtVaCreateManagedWidget(
-            name, xmTextFieldWidgetClass, dest, XmNcolumns, 20, XmNeditable, False,
-            XmNcursorPositionVisible, False, XmNtopAttachment,
-            above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, nullptr);
-    };
-    _fontsDestTF = field("fontsDestTF", nullptr);
-    _softwareDestTF = field("softwareDestTF", _fontsDestTF);
-    auto label = [dest](const char* name, Widget textField) {
-        return XtVaCreateManagedWidget(
-            name, xmLabelWidgetClass, dest, XmNalignment, XmALIGNMENT_END, XmNrecomputeSize,
-            False, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
-            XmNtopWidget, textField, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
-            XmNbottomWidget, textField, nullptr);
-    };
-    Widget fontsLabel = label("fontsDestLabel", _fontsDestTF);
-    Widget softwareLabel = label("softwareDestLabel", _softwareDestTF);
-    Dimension width = std::max(widthOf(fontsLabel), widthOf(softwareLabel));
-    XtVaSetValues(fontsLabel, XmNwidth, width, nullptr);
-    XtVaSetValues(softwareLabel, XmNwidth, width, nullptr);
-    XtVaSetValues(_fontsDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, fontsLabel,
-                  nullptr);
-    XtVaSetValues(_softwareDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
-                  softwareLabel, nullptr);
-    return dest;
-}
-
 // Save & Close alone in the first row, at the right; Remove Item, Print
 // Order... and Close in the second. Their columns are set at the first
 // pop-up, once the form's width is known.
@@ -167,33 +120,19 @@ Widget OrderWindow::createButtons(Widget form, Widget bottom)
         "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
         XmNbottomWidget, bottom, XmNbottomOffset, 30, nullptr);
-    _saveClose = createButton(buttonrc, "save_close", saveAndCloseCallback);
-    _remove = createButton(buttonrc, "remove", removeCallback);
-    _print = createButton(buttonrc, "print", printCallback);
-    _close = createButton(buttonrc, "close", closeCallback);
+    _saveClose = CreateOrderButton(buttonrc, "save_close", saveAndCloseCallback, this);
+    _remove = CreateOrderButton(buttonrc, "remove", removeCallback, this);
+    _print = CreateOrderButton(buttonrc, "print", printCallback, this);
+    _close = CreateOrderButton(buttonrc, "close", closeCallback, this);
 
     XtVaSetValues(_saveClose, XmNtopAttachment, XmATTACH_FORM, nullptr);
     for (Widget second : {_remove, _print, _close})
         XtVaSetValues(second, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _saveClose,
                       XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    Dimension widest = 0;
-    for (Widget button : {_saveClose, _remove, _print, _close})
-        widest = std::max(widest, widthOf(button));
-    for (Widget button : {_saveClose, _remove, _print, _close})
-        XtVaSetValues(button, XmNwidth, static_cast<Dimension>(widest + 20), XmNrecomputeSize,
-                      False, nullptr);
+    const Widget buttons[] = {_saveClose, _remove, _print, _close};
+    GiveButtonsOneWidth(buttons, 4);
     XtSetSensitive(_remove, False);
     return buttonrc;
-}
-
-Widget OrderWindow::createButton(Widget parent, const char* name, XtCallbackProc callback)
-{
-    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
-                                            XmNleftAttachment, XmATTACH_POSITION, nullptr);
-    XtOverrideTranslations(button,
-                           XtParseTranslationTable("#override <Key>Return: ArmAndActivate()"));
-    XtAddCallback(button, XmNactivateCallback, callback, this);
-    return button;
 }
 
 // Columns at a quarter, a half and three quarters of the form, the outer
@@ -291,12 +230,7 @@ void OrderWindow::orderNumber(uint16_t number)
 
 void OrderWindow::blockmanage()
 {
-    if (SoftwareSetup* setup = qenwindow->softwareSetup()) {
-        setField(_fontsDestTF, setup->destination());
-        setField(_softwareDestTF, setup->caDestination());
-    } else {
-        fprintf(stderr, "The SoftwareSetup object does not exist. This can't happen\n");
-    }
+    ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
     XtSetSensitive(_close, True);
     MsgWindow::manage();
 }

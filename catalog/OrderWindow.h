@@ -78,9 +78,7 @@ class OrderWindow : public MsgWindow {
     };
 
     Widget createContacts(Widget form);
-    Widget createDestinations(Widget form);
     Widget createButtons(Widget form, Widget bottom);
-    Widget createButton(Widget parent, const char* name, XtCallbackProc callback);
     void appendRow(SetItem* item, unsigned long code);
     void showRows();
     void placeButtons();

@@ -4,7 +4,6 @@
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
-#include <Xm/Separator.h>
 #include <Xm/TextF.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "MakepsresRunner.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
+#include "OrderWindowParts.h"
 #include "QenApp.h"
 #include "QenWindow.h"
 #include "QuestionDialogManager.h"
@@ -55,12 +55,6 @@ std::string fieldText(Widget field)
     std::string value = text ? text : "";
     XtFree(text);
     return value;
-}
-
-void setField(Widget field, const std::string& text)
-{
-    XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
-    XmTextFieldSetInsertionPosition(field, XmTextFieldGetLastPosition(field));
 }
 
 std::string rowText(SetItem& item, unsigned long code)
@@ -118,16 +112,11 @@ Widget PreviousOrderWindow::createWorkArea(Widget parent)
                                    XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
                                    XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                    XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget destinations = createDestinations(form);
-    Widget lower = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form,
-                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                           XmNbottomWidget, destinations, nullptr);
-    Widget buttons = createButtons(form, lower);
-    Widget upper = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form,
-                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                           XmNbottomWidget, buttons, nullptr);
+    DestinationFields destinations = CreateDestinationFields(form, true);
+    _fontsDestTF = destinations.fonts;
+    _softwareDestTF = destinations.software;
+    Widget buttons = createButtons(form, CreateSeparatorAbove(form, destinations.form));
+    Widget upper = CreateSeparatorAbove(form, buttons);
 
     Widget listLabel = XtVaCreateManagedWidget(
         "listLabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
@@ -136,6 +125,11 @@ Widget PreviousOrderWindow::createWorkArea(Widget parent)
         "installedListLabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
         XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 51, XmNalignment,
         XmALIGNMENT_BEGINNING, nullptr);
+    // Each label heads its half of the window; a font wider than the one
+    // the layout was made for widens the window rather than overlap them.
+    Dimension widest = std::max(widthOf(listLabel), widthOf(installedLabel));
+    if (widest * 100 / 48 > LayoutWidth)
+        XtVaSetValues(form, XmNwidth, static_cast<Dimension>(widest * 100 / 48), nullptr);
 
     _list = createList(form, "list", listLabel, upper, XmEXTENDED_SELECT);
     XtVaSetValues(XtParent(_list->widget()), XmNleftAttachment, XmATTACH_FORM,
@@ -165,41 +159,6 @@ ScrollingList* PreviousOrderWindow::createList(Widget form, const char* name, Wi
     return list;
 }
 
-// The installation directories at the bottom; what they hold when Install
-// is pressed is where the items go.
-Widget PreviousOrderWindow::createDestinations(Widget form)
-{
-    Widget dest = XtVaCreateManagedWidget(
-        "dest_form", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
-        XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment,
-        XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
-    auto field = [dest](const char* name, Widget above) {
-        return XtVaCreateManagedWidget(name, xmTextFieldWidgetClass, dest, XmNcolumns, 20,
-                                       XmNtopAttachment, above ? XmATTACH_WIDGET : XmATTACH_FORM,
-                                       XmNtopWidget, above, XmNrightAttachment, XmATTACH_FORM,
-                                       nullptr);
-    };
-    _fontsDestTF = field("fontsDestTF", nullptr);
-    _softwareDestTF = field("softwareDestTF", _fontsDestTF);
-    auto label = [dest](const char* name, Widget textField) {
-        return XtVaCreateManagedWidget(
-            name, xmLabelWidgetClass, dest, XmNalignment, XmALIGNMENT_END, XmNrecomputeSize,
-            False, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
-            XmNtopWidget, textField, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
-            XmNbottomWidget, textField, nullptr);
-    };
-    Widget fontsLabel = label("fontsDestLabel", _fontsDestTF);
-    Widget softwareLabel = label("softwareDestLabel", _softwareDestTF);
-    Dimension width = std::max(widthOf(fontsLabel), widthOf(softwareLabel));
-    XtVaSetValues(fontsLabel, XmNwidth, width, nullptr);
-    XtVaSetValues(softwareLabel, XmNwidth, width, nullptr);
-    XtVaSetValues(_fontsDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, fontsLabel,
-                  nullptr);
-    XtVaSetValues(_softwareDestTF, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
-                  softwareLabel, nullptr);
-    return dest;
-}
-
 // Install and Install all in the first row, Open Set, Print Order... and
 // Close in the second, all of one width and placed for the window's
 // fixed width.
@@ -209,11 +168,11 @@ Widget PreviousOrderWindow::createButtons(Widget form, Widget bottom)
         "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
         XmNbottomWidget, bottom, XmNbottomOffset, 15, nullptr);
-    _install = createButton(buttonrc, "install", installCallback);
-    _installAll = createButton(buttonrc, "install_all", installAllCallback);
-    _openSet = createButton(buttonrc, "open_set", openSetCallback);
-    _print = createButton(buttonrc, "print", printCallback);
-    _close = createButton(buttonrc, "close", closeCallback);
+    _install = CreateOrderButton(buttonrc, "install", installCallback, this);
+    _installAll = CreateOrderButton(buttonrc, "install_all", installAllCallback, this);
+    _openSet = CreateOrderButton(buttonrc, "open_set", openSetCallback, this);
+    _print = CreateOrderButton(buttonrc, "print", printCallback, this);
+    _close = CreateOrderButton(buttonrc, "close", closeCallback, this);
 
     const Widget first[] = {_install, _installAll};
     const Widget second[] = {_openSet, _print, _close};
@@ -223,12 +182,8 @@ Widget PreviousOrderWindow::createButtons(Widget form, Widget bottom)
         XtVaSetValues(button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _install,
                       XmNbottomAttachment, XmATTACH_FORM, nullptr);
 
-    Dimension widest = 0;
-    for (Widget button : {_install, _installAll, _openSet, _print, _close})
-        widest = std::max(widest, widthOf(button));
-    Dimension width = static_cast<Dimension>(widest + 20);
-    for (Widget button : {_install, _installAll, _openSet, _print, _close})
-        XtVaSetValues(button, XmNwidth, width, XmNrecomputeSize, False, nullptr);
+    const Widget all[] = {_install, _installAll, _openSet, _print, _close};
+    Dimension width = GiveButtonsOneWidth(all, 5);
 
     int half = width / 2;
     for (int k = 0; k < 2; k++) {
@@ -243,16 +198,6 @@ Widget PreviousOrderWindow::createButtons(Widget form, Widget bottom)
     for (Widget button : {_install, _openSet, _print})
         XtSetSensitive(button, False);
     return buttonrc;
-}
-
-Widget PreviousOrderWindow::createButton(Widget parent, const char* name, XtCallbackProc callback)
-{
-    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent,
-                                            XmNleftAttachment, XmATTACH_POSITION, nullptr);
-    XtOverrideTranslations(button,
-                           XtParseTranslationTable("#override <Key>Return: ArmAndActivate()"));
-    XtAddCallback(button, XmNactivateCallback, callback, this);
-    return button;
 }
 
 // ---- Filling the window ----------------------------------------------------------
@@ -316,12 +261,8 @@ void PreviousOrderWindow::blockmanage()
     _level = 0;
     XmListDeselectAllItems(_list->widget());
     setButtonState();
-    if (SoftwareSetup* setup = qenwindow->softwareSetup()) {
-        setField(_fontsDestTF, setup->destination());
-        setField(_softwareDestTF, setup->caDestination());
-    } else {
-        fprintf(stderr, "The SoftwareSetup object does not exist. This can't happen\n");
-    }
+    // What the fields hold when Install is pressed is where the items go.
+    ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
     MsgWindow::manage();
 }
 

@@ -66,9 +66,7 @@ class PreviousOrderWindow : public MsgWindow {
         int index;
     };
 
-    Widget createDestinations(Widget form);
     Widget createButtons(Widget form, Widget bottom);
-    Widget createButton(Widget parent, const char* name, XtCallbackProc callback);
     ScrollingList* createList(Widget form, const char* name, Widget label, Widget bottom,
                               unsigned char policy);
     void showRows(const std::vector<std::string>& rows);

@@ -137,21 +137,29 @@ uint32_t RequestMarks(uint32_t code)
     return info.mark & (MARK_REQUESTED | MARK_SUBSET);
 }
 
-void SelectListRows(Widget list, const std::vector<std::string>& rows)
+void SelectListPositions(Widget list, const std::vector<int>& positions)
 {
     XmListDeselectAllItems(list);
     XtVaSetValues(list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
+    for (int position : positions)
+        XmListSelectPos(list, position, False);
+    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    XmListCallbackStruct cbs = {};
+    cbs.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(list, XmNextendedSelectionCallback, &cbs);
+}
+
+void SelectListRows(Widget list, const std::vector<std::string>& rows)
+{
+    std::vector<int> positions;
     for (const std::string& row : rows) {
         XmString s = XmStringCreateLocalized(const_cast<char*>(row.c_str()));
         int position = XmListItemPos(list, s);
         XmStringFree(s);
         ASSERT_GT(position, 0) << row;
-        XmListSelectPos(list, position, False);
+        positions.push_back(position);
     }
-    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
-    XmListCallbackStruct cbs = {};
-    cbs.reason = XmCR_EXTENDED_SELECT;
-    XtCallCallbacks(list, XmNextendedSelectionCallback, &cbs);
+    SelectListPositions(list, positions);
     ASSERT_EQ(SelectedListRows(list).size(), rows.size());
 }
 

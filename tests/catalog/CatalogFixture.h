@@ -43,6 +43,8 @@ uint32_t RequestMarks(uint32_t code);
 // Selects the rows of these texts, as clicks with Ctrl held would, and then
 // tells the list as the last click does.
 void SelectListRows(Widget list, const std::vector<std::string>& rows);
+// The same by places in the list, 1 for the first row.
+void SelectListPositions(Widget list, const std::vector<int>& positions);
 void SelectRows(ProductList* list, const std::vector<std::string>& rows);
 // Presses the product list's button and returns the messages of the
 // warnings it raised, which are then dismissed.

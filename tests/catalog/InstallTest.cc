@@ -239,18 +239,9 @@ class InstallTest : public ::testing::Test {
         ASSERT_TRUE(harness::isShown(previous()->widget()));
     }
 
-    // Selects rows by their places (1 for the first), as Ctrl-clicks do.
     static void selectPositions(const std::vector<int>& positions)
     {
-        Widget list = previous()->list()->widget();
-        XmListDeselectAllItems(list);
-        XtVaSetValues(list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
-        for (int position : positions)
-            XmListSelectPos(list, position, False);
-        XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
-        XmListCallbackStruct cbs = {};
-        cbs.reason = XmCR_EXTENDED_SELECT;
-        XtCallCallbacks(list, XmNextendedSelectionCallback, &cbs);
+        SelectListPositions(previous()->list()->widget(), positions);
     }
 
     static UserTree* tree;

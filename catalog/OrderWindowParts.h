@@ -1,0 +1,33 @@
+// The parts the order window and the previous-order window are both built
+// from: the installation directories at the bottom, filled from the setup
+// dialog, and push buttons that Return activates.
+#ifndef ORDERWINDOWPARTS_H
+#define ORDERWINDOWPARTS_H
+
+#include <Xm/Xm.h>
+
+struct DestinationFields {
+    Widget form;      // "dest_form", attached to the bottom of its parent
+    Widget fonts;     // "fontsDestTF"
+    Widget software;  // "softwareDestTF"
+};
+
+// A field of 20 columns after each label, the fields lined up below each
+// other; `editable` when what they hold is read back.
+DestinationFields CreateDestinationFields(Widget parent, bool editable);
+
+// The setup dialog's font and software directories in the fields, each
+// with the insertion point at its end.
+void ShowSetupDestinations(Widget fontsField, Widget softwareField);
+
+// A separator across the form, just above `below`.
+Widget CreateSeparatorAbove(Widget parent, Widget below);
+
+// A push button placed by its left position in a form.
+Widget CreateOrderButton(Widget parent, const char* name, XtCallbackProc callback,
+                         XtPointer clientData);
+
+// Gives every button the widest one's width plus 20; returns that width.
+Dimension GiveButtonsOneWidth(const Widget* buttons, int count);
+
+#endif
