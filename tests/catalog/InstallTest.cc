@@ -75,51 +75,6 @@ void makeTestDisc(const std::string& disc, const std::string& argumentsFile)
                                  fs::perms::others_exec);
 }
 
-// Where the button is when its window takes the click: the progress
-// dialog is laid out afresh for every text it shows.
-void aimAtButton(Widget holder, XtPointer button, XEvent* event, Boolean*)
-{
-    if ((event->type != ButtonPress && event->type != ButtonRelease) || !event->xany.send_event)
-        return;
-    Position x = 5, y = 5, rootX = 0, rootY = 0;
-    if (holder != static_cast<Widget>(button)) {
-        XtVaGetValues(static_cast<Widget>(button), XmNx, &x, XmNy, &y, nullptr);
-        x += 5;
-        y += 5;
-    }
-    XtTranslateCoords(holder, x, y, &rootX, &rootY);
-    event->xbutton.x = x;
-    event->xbutton.y = y;
-    event->xbutton.x_root = rootX;
-    event->xbutton.y_root = rootY;
-}
-
-// A click on the button as the server would deliver it, queued until the
-// install looks at its events between items. Returns the widget whose
-// window takes it, which aims it while `aimAtButton` is installed there.
-Widget queueClick(Widget button)
-{
-    Display* display = XtDisplayOfObject(button);
-    Widget holder = XtIsWidget(button) ? button : XtParent(button);  // a gadget has no window
-    XtInsertEventHandler(holder, ButtonPressMask | ButtonReleaseMask, False, aimAtButton, button,
-                         XtListHead);
-    XEvent event = {};
-    event.xbutton.display = display;
-    event.xbutton.window = XtWindow(holder);
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    event.xbutton.time = XtLastTimestampProcessed(display) + 1000;
-    event.xbutton.type = ButtonPress;
-    XSendEvent(display, XtWindow(holder), False, ButtonPressMask, &event);
-    event.xbutton.type = ButtonRelease;
-    event.xbutton.state = Button1Mask;
-    event.xbutton.time += 50;
-    XSendEvent(display, XtWindow(holder), False, ButtonReleaseMask, &event);
-    XFlush(display);
-    return holder;
-}
-
 } // namespace
 
 class InstallTest : public ::testing::Test {
@@ -430,11 +385,9 @@ TEST_F(InstallTest, LargeInstallsAskFirstAndCancelStopsThem)
 
     selectPositions({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ASSERT_NE(progress_cancel_button(), nullptr) << "made by an earlier install";
-    Widget holder = queueClick(progress_cancel_button());
+    harness::queueClick(progress_cancel_button());
     EXPECT_EQ(press(previousChild("*install"), {cancel}, 0), std::vector<std::string>{})
         << "ten items are not asked about";
-    XtRemoveEventHandler(holder, ButtonPressMask | ButtonReleaseMask, False, aimAtButton,
-                         progress_cancel_button());
     EXPECT_EQ(install_total(), 10);
     EXPECT_EQ(installedRows(), std::vector<std::string>{"101-01 Nimbus Roman Regular"});
     EXPECT_TRUE(fs::exists(package(fonts, "NimbusRoman-Regular", ".pfa")));

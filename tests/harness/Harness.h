@@ -75,6 +75,14 @@ void after(XtAppContext app, unsigned long ms, std::function<void()> fn);
 void pressWhenShown(XtAppContext app, Widget root, const char* path, unsigned long ms = 0,
                     unsigned long giveUpMs = 10000);
 
+// Queues a click of the first pointer button (press, then release) on the
+// button through the server, as a user's click arrives: it is seen only when
+// the program next reads its events (say, a long operation polling a Cancel
+// button between items). A gadget gets it through its parent's window; the
+// click is aimed where the button is when it is dispatched, since a dialog
+// may be laid out afresh meanwhile.
+void queueClick(Widget button);
+
 // ---- Window manager ---------------------------------------------------------
 
 // Sends WM_DELETE_WINDOW to the shell of w through the server, as a window

@@ -220,6 +220,69 @@ bool pressButton(Widget root, const char* path)
     return pressButton(findWidget(root, path));
 }
 
+namespace {
+
+struct QueuedClick {
+    Widget button;
+    Widget holder;
+};
+
+const EventMask kClickMask = ButtonPressMask | ButtonReleaseMask;
+
+void aimClick(Widget holder, XtPointer data, XEvent* event, Boolean*);
+
+void forgetClick(XtPointer data, XtIntervalId*)
+{
+    auto* click = static_cast<QueuedClick*>(data);
+    XtRemoveEventHandler(click->holder, kClickMask, False, aimClick, data);
+    delete click;
+}
+
+void aimClick(Widget holder, XtPointer data, XEvent* event, Boolean*)
+{
+    auto* click = static_cast<QueuedClick*>(data);
+    if ((event->type != ButtonPress && event->type != ButtonRelease) || !event->xany.send_event)
+        return;
+    Position x = 5, y = 5, rootX = 0, rootY = 0;
+    if (holder != click->button) {
+        XtVaGetValues(click->button, XmNx, &x, XmNy, &y, nullptr);
+        x += 5;
+        y += 5;
+    }
+    XtTranslateCoords(holder, x, y, &rootX, &rootY);
+    event->xbutton.x = x;
+    event->xbutton.y = y;
+    event->xbutton.x_root = rootX;
+    event->xbutton.y_root = rootY;
+    // Not removed from inside its own dispatch: once the loop is back.
+    if (event->type == ButtonRelease)
+        XtAppAddTimeOut(XtWidgetToApplicationContext(holder), 0, forgetClick, data);
+}
+
+}  // namespace
+
+void queueClick(Widget button)
+{
+    Display* display = XtDisplayOfObject(button);
+    Widget holder = XtIsWidget(button) ? button : XtParent(button);  // a gadget has no window
+    XtInsertEventHandler(holder, kClickMask, False, aimClick, new QueuedClick{button, holder},
+                         XtListHead);
+    XEvent event = {};
+    event.xbutton.display = display;
+    event.xbutton.window = XtWindow(holder);
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    event.xbutton.time = XtLastTimestampProcessed(display) + 1000;
+    event.xbutton.type = ButtonPress;
+    XSendEvent(display, XtWindow(holder), False, ButtonPressMask, &event);
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.state = Button1Mask;
+    event.xbutton.time += 50;
+    XSendEvent(display, XtWindow(holder), False, ButtonReleaseMask, &event);
+    XFlush(display);
+}
+
 void closeWindow(Widget w)
 {
     Widget shell = shellOf(w);

@@ -281,7 +281,7 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
     if (data)
         XFree(data);
 
-    installer_test::click(label);
+    harness::queueClick(label);
     harness::processPending(app());
     EXPECT_FALSE(isViewable(record.splashShell));
     EXPECT_EQ(0u, record.splashTimer);
@@ -296,7 +296,7 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
     XtVaGetValues(again, XmNx, &x2, XmNy, &y2, nullptr);
     EXPECT_EQ(x, x2);
     EXPECT_EQ(y, y2);
-    installer_test::click(label);
+    harness::queueClick(label);
     harness::processPending(app());
     EXPECT_FALSE(isViewable(again));
 }

@@ -54,19 +54,4 @@ void closeWhenShown(const std::string& shellPath)
     tryClose(shellPath, 1000);
 }
 
-void click(Widget widget)
-{
-    Display* display = XtDisplay(widget);
-    XEvent event = {};
-    event.xbutton.type = ButtonPress;
-    event.xbutton.display = display;
-    event.xbutton.window = XtWindow(widget);
-    event.xbutton.root = RootWindowOfScreen(XtScreen(widget));
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    event.xbutton.x = event.xbutton.y = 5;
-    XSendEvent(display, XtWindow(widget), True, ButtonPressMask, &event);
-    XFlush(display);
-}
-
 } // namespace installer_test

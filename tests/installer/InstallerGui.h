@@ -21,9 +21,6 @@ Widget toplevel();
 // soon as it is shown; gives up after ten seconds.
 void closeWhenShown(const std::string& shellPath);
 
-// Sends a press of the first pointer button to the widget's window.
-void click(Widget widget);
-
 } // namespace installer_test
 
 #endif

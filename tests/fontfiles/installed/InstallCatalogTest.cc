@@ -76,40 +76,6 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// A click on the button as the server would deliver it: queued until the
-// install looks at its events. Motif takes a click only where the pointer
-// could be, so the root coordinates must be right too.
-void QueueClick(Widget button)
-{
-    Display* display = XtDisplayOfObject(button);
-    Widget holder = XtIsWidget(button) ? button : XtParent(button);  // a gadget has no window
-    Position x = 5, y = 5, rootX = 0, rootY = 0;
-    if (holder != button) {
-        XtVaGetValues(button, XmNx, &x, XmNy, &y, nullptr);
-        x += 5;
-        y += 5;
-    }
-    XtTranslateCoords(holder, x, y, &rootX, &rootY);
-    XEvent event = {};
-    event.xbutton.display = display;
-    event.xbutton.window = XtWindow(holder);
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.x_root = rootX;
-    event.xbutton.y_root = rootY;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    event.xbutton.time = XtLastTimestampProcessed(display) + 1000;
-    event.xbutton.type = ButtonPress;
-    XSendEvent(display, XtWindow(holder), False, ButtonPressMask, &event);
-    event.xbutton.type = ButtonRelease;
-    event.xbutton.state = Button1Mask;
-    event.xbutton.time += 50;
-    XSendEvent(display, XtWindow(holder), False, ButtonReleaseMask, &event);
-    XFlush(display);
-}
-
 struct Result {
     int ok = 0, complete = 0, cancelled = 0, fonts = 0, software = 0;
     std::string message;
@@ -272,7 +238,7 @@ TEST_F(InstallCatalog, CancelBetweenItemsStopsTheInstall)
     Result first = Install(items[0]);
     ASSERT_EQ(first.ok, 1) << first.message;
     ASSERT_NE(progress_cancel_button(), nullptr);
-    QueueClick(progress_cancel_button());
+    harness::queueClick(progress_cancel_button());
     int installed = 1;
     for (size_t i = 1; i < std::size(items); ++i) {
         Result r = Install(items[i]);
@@ -286,7 +252,7 @@ TEST_F(InstallCatalog, CancelBetweenItemsStopsTheInstall)
     EXPECT_FALSE(Exists(Package("NimbusMonoPS-Bold", ".font")));
 
     // Within a set the walk stops after the member being installed.
-    QueueClick(progress_cancel_button());
+    harness::queueClick(progress_cancel_button());
     Result set = Install(10100);
     EXPECT_EQ(set.ok, 0);
     EXPECT_EQ(set.cancelled, 1);
