@@ -71,7 +71,7 @@ std::string SoftwareSetup::defaultDestination()
 std::string SoftwareSetup::defaultCaDestination()
 {
     if (theQenApp->userId() == 0)
-        return "/usr/vorel/QEN_4.1_Extras";
+        return GetUserContext().rootExtras;
     return std::string(theQenApp->homeDirectory()) + "/QEN_4.1_Extras";
 }
 

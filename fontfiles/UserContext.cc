@@ -20,28 +20,36 @@ std::string passwordHome(uid_t uid)
 
 UserContext readContext()
 {
-    UserContext c;
     const char* root = getenv("VOREL_TEST_ROOT");
     const char* euid = getenv("VOREL_TEST_EUID");
-    std::string prefix = root ? root : "";
+    uid_t id = euid ? static_cast<uid_t>(strtoul(euid, nullptr, 10)) : geteuid();
+    std::string home;
+    if (root || euid) {
+        const char* variable = getenv("HOME");
+        home = variable ? variable : "/";
+    } else {
+        home = passwordHome(id);
+    }
+    return UserContextUnder(root ? root : "", id, home);
+}
+
+} // namespace
+
+UserContext UserContextUnder(const std::string& root, uid_t euid, const std::string& home)
+{
+    std::string prefix = root;
     while (!prefix.empty() && prefix.back() == '/')
         prefix.pop_back();
-
-    c.euid = euid ? static_cast<uid_t>(strtoul(euid, nullptr, 10)) : geteuid();
-    if (root || euid) {
-        const char* home = getenv("HOME");
-        c.home = home ? home : "/";
-    } else {
-        c.home = passwordHome(c.euid);
-    }
+    UserContext c;
+    c.euid = euid;
+    c.home = home;
     c.usrPsres = prefix + "/usr/psres";
     c.sharePsres = prefix + "/usr/share/psres";
     c.legacyX11 = prefix + "/usr/openwin/lib/X11";
     c.rootPerUserBase = prefix + "/var/tmp";
+    c.rootExtras = prefix + "/usr/vorel/QEN_4.1_Extras";
     return c;
 }
-
-} // namespace
 
 const UserContext& GetUserContext()
 {

@@ -15,6 +15,7 @@ struct UserContext {
     std::string sharePsres;      // the recommended one, "/usr/share/psres"
     std::string legacyX11;       // the OpenWindows directory, "/usr/openwin/lib/X11"
     std::string rootPerUserBase; // where root's per-user directories live, "/var/tmp"
+    std::string rootExtras;      // root's software directory, "/usr/vorel/QEN_4.1_Extras"
 };
 
 // The context of this process. Read once from the system; in a test process,
@@ -24,6 +25,10 @@ struct UserContext {
 //   VOREL_TEST_EUID  the effective user id to act as.
 // With either set, the home directory is $HOME rather than the password entry.
 const UserContext& GetUserContext();
+
+// The context of user `euid` with home `home`, every system path under `root`
+// ("" for the machine's own).
+UserContext UserContextUnder(const std::string& root, uid_t euid, const std::string& home);
 
 // Replaces the context for the rest of the process (unit tests).
 void SetUserContext(const UserContext& context);

@@ -104,14 +104,7 @@ std::string UserTree::qenDir(uid_t euid) const
 
 UserContext UserTree::context(uid_t euid) const
 {
-    UserContext c;
-    c.euid = euid;
-    c.home = home();
-    c.usrPsres = root() + "/usr/psres";
-    c.sharePsres = root() + "/usr/share/psres";
-    c.legacyX11 = root() + "/usr/openwin/lib/X11";
-    c.rootPerUserBase = root() + "/var/tmp";
-    return c;
+    return UserContextUnder(root(), euid, home());
 }
 
 std::vector<std::string> UserTree::environment(uid_t euid) const

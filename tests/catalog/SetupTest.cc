@@ -128,7 +128,7 @@ TEST_F(SetupDialog, StartsFromPreferencesOrTheUsersDefaults)
     } cases[] = {
         {"ordinary user", 1000, nullptr, tree.home() + "/psres", tree.home() + "/QEN_4.1_Extras"},
         {"root", 0, "*ownerInfo*name.value: Ann\n", tree.root() + "/usr/share/psres",
-         "/usr/vorel/QEN_4.1_Extras"},
+         tree.root() + "/usr/vorel/QEN_4.1_Extras"},
         {"user with a font directory of his own", 1000, "*softwareSetup*destDir.value: /data/fonts\n",
          "/data/fonts", tree.home() + "/QEN_4.1_Extras"},
     };

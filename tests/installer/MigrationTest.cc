@@ -159,14 +159,7 @@ public:
         if (!mkdtemp(pattern))
             abort();
         root = pattern;
-        UserContext context = GetUserContext();
-        context.euid = 0;
-        context.home = root + "/home";
-        context.usrPsres = root + "/usr/psres";
-        context.sharePsres = root + "/usr/share/psres";
-        context.legacyX11 = root + "/usr/openwin/lib/X11";
-        context.rootPerUserBase = root + "/var/tmp";
-        SetUserContext(context);
+        SetUserContext(UserContextUnder(root, 0, root + "/home"));
         makeFolder("/home");
         makeFolder("/usr");
         settings = root + "/home/.settings";
