@@ -42,30 +42,6 @@ bool nextLine(const char** at, const char* end, const char** line, size_t* lengt
     return true;
 }
 
-bool readWhole(const std::string& path, std::string* text)
-{
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0)
-            break;
-        text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
-}
-
 } // namespace
 
 std::string OrderDirectory(const std::string& qenDirectory, OrderFolder folder)
@@ -129,7 +105,7 @@ OrderReadResult ParseOrderFile(const char* text, size_t size, OrderFileContents*
 OrderReadResult ReadOrderFile(const std::string& path, OrderFileContents* order)
 {
     std::string text;
-    if (!readWhole(path, &text)) {
+    if (!ReadFileContents(path, &text)) {
         *order = OrderFileContents();
         return OrderReadResult::CannotOpen;
     }

@@ -55,20 +55,6 @@ bool StampHeader(const std::string& upr, const std::string& header, std::string*
     return true;
 }
 
-bool ReadWhole(const std::string& path, std::string* text)
-{
-    FILE* in = fopen(path.c_str(), "r");
-    if (!in)
-        return false;
-    char buffer[8192];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-        text->append(buffer, n);
-    bool ok = !ferror(in);
-    fclose(in);
-    return ok;
-}
-
 // Runs the command and keeps what it says apart from the expected
 // complaints. false when its output could not be kept.
 bool RunFiltered(const InstallHost* host, const char* directory, const std::string& command,
@@ -104,7 +90,7 @@ bool StampAndReplace(const InstallHost* host, const char* directory)
 {
     std::string upr = std::string(directory) + "/PSres.upr";
     std::string text;
-    if (!ReadWhole(upr, &text)) {
+    if (!ReadFileContents(upr, &text)) {
         perror(upr.c_str());
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,30 @@ bool WriteAll(int fd, const std::string& contents)
 }
 
 } // namespace
+
+int ReadFileContents(const std::string& path, std::string* contents)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return 0;
+        }
+        if (n == 0)
+            break;
+        contents->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 1;
+}
 
 int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,
                         ReplaceMode how)

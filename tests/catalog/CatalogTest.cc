@@ -32,11 +32,6 @@ std::string SampleMacDisc()
     return BuildDir() + "/disc-mac";
 }
 
-std::string ReadFileOrEmpty(const std::string& path)
-{
-    return ReadWholeFile(path);
-}
-
 std::map<std::string, std::string> PreferenceLines(const std::string& path)
 {
     std::map<std::string, std::string> lines;

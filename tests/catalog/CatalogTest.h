@@ -23,7 +23,6 @@ std::string BuildDir();
 std::string SampleDisc();
 std::string SampleMacDisc();
 
-std::string ReadFileOrEmpty(const std::string& path);
 // A preferences file as resource and value, whatever blanks separate them.
 std::map<std::string, std::string> PreferenceLines(const std::string& path);
 // The file's text with CR, CR LF and LF all made LF.

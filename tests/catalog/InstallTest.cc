@@ -255,17 +255,17 @@ TEST_F(InstallTest, OrderSaveAndInstallFromAFreshHome)
                                                 "C059-BdIta", "Z003-MediumItalic"};
     for (const std::string& font : installed) {
         SCOPED_TRACE(font);
-        std::string pfa = ReadFileOrEmpty(package(fonts, font, ".pfa"));
+        std::string pfa = ReadWholeFile(package(fonts, font, ".pfa"));
         EXPECT_EQ(pfa.compare(0, 2, "%!"), 0);
         EXPECT_NE(pfa.find("/FontName /" + font + " def"), std::string::npos);
-        EXPECT_EQ(ReadFileOrEmpty(package(fonts, font, ".afm")),
-                  ReadFileOrEmpty(kUrwAfm + font + ".afm"));
+        EXPECT_EQ(ReadWholeFile(package(fonts, font, ".afm")),
+                  ReadWholeFile(kUrwAfm + font + ".afm"));
     }
     EXPECT_FALSE(fs::exists(fonts + "/.reserve")) << "given up for makepsres";
 
     // fonts.dir: the count, then one PFA with its XLFD name per font;
     // fonts.alias: each FontName and the same name.
-    std::vector<std::string> dir = lines(ReadFileOrEmpty(fonts + "/fonts.dir"));
+    std::vector<std::string> dir = lines(ReadWholeFile(fonts + "/fonts.dir"));
     ASSERT_EQ(dir.size(), installed.size() + 1);
     EXPECT_EQ(dir[0], std::to_string(installed.size()));
     std::set<std::string> files, xlfds, aliases;
@@ -277,7 +277,7 @@ TEST_F(InstallTest, OrderSaveAndInstallFromAFreshHome)
     for (const std::string& font : installed)
         expectedFiles.insert("fonts/" + font + ".font/" + font + ".pfa");
     EXPECT_EQ(files, expectedFiles);
-    for (const std::string& line : lines(ReadFileOrEmpty(fonts + "/fonts.alias"))) {
+    for (const std::string& line : lines(ReadWholeFile(fonts + "/fonts.alias"))) {
         size_t blank = line.find_first_of(" \t");
         aliases.insert(line.substr(0, blank));
         std::string xlfd = line.substr(line.find_first_not_of(" \t", blank));
@@ -289,14 +289,14 @@ TEST_F(InstallTest, OrderSaveAndInstallFromAFreshHome)
 
     // The disc's mkpsres rebuilt the resource database of the directory,
     // and its header names the directory.
-    EXPECT_EQ(ReadFileOrEmpty(arguments), "-nb\n-d\n-o\n" + fonts + "/PSres.upr\n" + fonts + "\n");
-    std::vector<std::string> upr = lines(ReadFileOrEmpty(fonts + "/PSres.upr"));
+    EXPECT_EQ(ReadWholeFile(arguments), "-nb\n-d\n-o\n" + fonts + "/PSres.upr\n" + fonts + "\n");
+    std::vector<std::string> upr = lines(ReadWholeFile(fonts + "/PSres.upr"));
     ASSERT_GE(upr.size(), 4u);
     EXPECT_EQ(upr[0].rfind("PS-Resources-", 0), 0u) << upr[0];
     EXPECT_EQ(upr[1], "% This UNIX PostScript Resource (UPR) file was created by makepsres which");
     EXPECT_EQ(upr[2], "% was launched from Vorel Quenmark.  It describes PostScript resources");
     EXPECT_EQ(upr[3], "% (usually fonts) found in " + fonts + ".");
-    std::string database = ReadFileOrEmpty(fonts + "/PSres.upr");
+    std::string database = ReadWholeFile(fonts + "/PSres.upr");
     for (const std::string& font : installed)
         EXPECT_NE(database.find(font + "=fonts/" + font + ".font/" + font + ".pfa"),
                   std::string::npos) << font;
@@ -393,7 +393,7 @@ TEST_F(InstallTest, LargeInstallsAskFirstAndCancelStopsThem)
     EXPECT_TRUE(fs::exists(package(fonts, "NimbusRoman-Regular", ".pfa")));
     EXPECT_FALSE(fs::exists(fonts + "/fonts/NimbusRoman-Italic.font"));
     EXPECT_EQ(MARK_CountMark(MARK_TO_INSTALL), 0);
-    EXPECT_NE(ReadFileOrEmpty(fonts + "/fonts.dir").find("NimbusRoman-Regular.pfa"),
+    EXPECT_NE(ReadWholeFile(fonts + "/fonts.dir").find("NimbusRoman-Regular.pfa"),
               std::string::npos) << "the after-steps ran for the font that went in";
 }
 
@@ -411,7 +411,7 @@ TEST_F(InstallTest, AFailedItemStopsTheInstallWithItsReason)
               std::vector<std::string>{"Error processing " + blocked + ": Is a directory"});
     EXPECT_EQ(installedRows(), std::vector<std::string>{"104-01 Nimbus Mono PS Regular"});
     EXPECT_FALSE(fs::exists(fonts + "/fonts/NimbusMonoPS-Bold.font"));
-    EXPECT_NE(ReadFileOrEmpty(fonts + "/fonts.dir").find("NimbusMonoPS-Regular.pfa"),
+    EXPECT_NE(ReadWholeFile(fonts + "/fonts.dir").find("NimbusMonoPS-Regular.pfa"),
               std::string::npos);
     EXPECT_EQ(MARK_CountMark(MARK_TO_INSTALL), 0);
 }

@@ -250,7 +250,7 @@ TEST_F(QenMainWindow, SaveWritesTheTimeABlankLineAndOneLinePerItem)
     qenwindow->save();
     long after = static_cast<long>(time(nullptr));
 
-    std::string text = ReadFileOrEmpty(curorder());
+    std::string text = ReadWholeFile(curorder());
     size_t end = text.find('\n');
     ASSERT_NE(end, std::string::npos) << text;
     long saved = std::stol(text.substr(0, end));
@@ -303,7 +303,7 @@ TEST_F(QenMainWindow, InconsistentListLeavesTheFileAsItWas)
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("QenWindow::save(): Serious problem, count != item_count"),
               std::string::npos);
-    EXPECT_EQ(ReadFileOrEmpty(curorder()), kCurorderOfTheLastRun);
+    EXPECT_EQ(ReadWholeFile(curorder()), kCurorderOfTheLastRun);
 }
 
 // Only the two lines before the items are required.

@@ -139,7 +139,7 @@ struct SavedOrder {
 
 SavedOrder readSaved(const std::string& path)
 {
-    std::string text = ReadFileOrEmpty(path);
+    std::string text = ReadWholeFile(path);
     size_t lf = text.find('\n');
     SavedOrder saved;
     if (lf == std::string::npos)

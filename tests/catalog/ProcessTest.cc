@@ -91,7 +91,7 @@ TEST_F(QenProcess, FirstRunFromAFreshHomeEndsInTheMainWindow)
     struct stat status;
     ASSERT_EQ(stat((qenDir + "/preferences").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadFileOrEmpty(qenDir + "/cdrom.des"), ReadFileOrEmpty(SampleDisc() + "/cdr0m.des"));
+    EXPECT_EQ(ReadWholeFile(qenDir + "/cdrom.des"), ReadWholeFile(SampleDisc() + "/cdr0m.des"));
     EXPECT_EQ(qen->output().find("runtime error"), std::string::npos) << qen->output();
 }
 
@@ -119,7 +119,7 @@ TEST_F(QenProcess, MountDirectoryDecidesTheLayout)
         UserTree tree;
         auto qen = run(tree, discArgs(c.mount, SampleDisc()), kAcceptAll);
         ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
-        EXPECT_EQ(ReadFileOrEmpty(tree.qenDir(1000) + "/cdrom.des"), ReadFileOrEmpty(c.description));
+        EXPECT_EQ(ReadWholeFile(tree.qenDir(1000) + "/cdrom.des"), ReadWholeFile(c.description));
     }
 }
 
@@ -148,10 +148,10 @@ TEST_F(QenProcess, ExitStatusOfEveryWayOutOfStartUp)
         UserTree tree;
         if (c.installed)
             installedHome(tree, "*installedVersion: 4.0\n");
-        std::string before = ReadFileOrEmpty(tree.qenDir(1000) + "/preferences");
+        std::string before = ReadWholeFile(tree.qenDir(1000) + "/preferences");
         auto qen = run(tree, discArgs(c.mount, SampleDisc()), c.answers);
         EXPECT_EQ(qen->waitForExit(), c.status) << qen->output();
-        EXPECT_EQ(ReadFileOrEmpty(tree.qenDir(1000) + "/preferences"), before)
+        EXPECT_EQ(ReadWholeFile(tree.qenDir(1000) + "/preferences"), before)
             << "nothing written before the set-up is complete";
     }
 }
@@ -209,7 +209,7 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
         }
         qen.type(kMainWindow, fileExit);
         EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
-        std::string text = ReadFileOrEmpty(curorder);
+        std::string text = ReadWholeFile(curorder);
         size_t end = text.find('\n');
         ASSERT_NE(end, std::string::npos) << text;
         EXPECT_GE(std::stol(text.substr(0, end)), started);

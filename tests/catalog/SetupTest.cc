@@ -163,7 +163,7 @@ TEST_F(SetupDialog, RestoreDefaultsThenLeavingChangesNothing)
                     "*softwareSetup*caDestDir.value: /data/extras\n");
         makeSetup();
         setup->center();
-        std::string before = ReadFileOrEmpty(preferencesPath(1000));
+        std::string before = ReadWholeFile(preferencesPath(1000));
         std::pair<std::string, std::string> kept{"/data/fonts", "/data/extras"};
 
         manage();
@@ -173,7 +173,7 @@ TEST_F(SetupDialog, RestoreDefaultsThenLeavingChangesNothing)
         ASSERT_TRUE(harness::runUntil(app(), [this] { return !harness::isShown(setup->widget()); },
                                       5000));
 
-        EXPECT_EQ(ReadFileOrEmpty(preferencesPath(1000)), before);
+        EXPECT_EQ(ReadWholeFile(preferencesPath(1000)), before);
         EXPECT_EQ(remembered(), kept);
         manage();
         EXPECT_EQ(fields(), kept) << "showing the dialog again drops the restored defaults";

@@ -67,7 +67,7 @@ std::vector<DialogStep> setUpSteps(int country, std::string* agreement)
 
 std::string licence(const char* file)
 {
-    return WithLfLineEnds(ReadFileOrEmpty(SampleDisc() + "/licenses/" + file));
+    return WithLfLineEnds(ReadWholeFile(SampleDisc() + "/licenses/" + file));
 }
 
 int modeOf(const std::string& path)
@@ -139,7 +139,7 @@ TEST_F(FirstRun, WritesPreferencesKeepingOtherLinesAndCopiesTheCatalog)
     };
     EXPECT_EQ(PreferenceLines(qenDir() + "/preferences"), expected);
     EXPECT_EQ(modeOf(qenDir() + "/preferences"), 0600);
-    EXPECT_EQ(ReadFileOrEmpty(qenDir() + "/cdrom.des"), ReadFileOrEmpty(SampleDisc() + "/cdr0m.des"));
+    EXPECT_EQ(ReadWholeFile(qenDir() + "/cdrom.des"), ReadWholeFile(SampleDisc() + "/cdr0m.des"));
     EXPECT_FLOAT_EQ(theQenApp->installedVersion(), 4.1f) << "read again after the set-up";
 }
 
@@ -158,7 +158,7 @@ TEST_F(FirstRun, UpgradeSavesTheDirectoryUnderTheNextFreeName)
 {
     for (const char* suffix : {".bak", ".bak1"}) {
         SCOPED_TRACE(suffix);
-        std::string before = ReadFileOrEmpty(qenDir() + "/preferences");
+        std::string before = ReadWholeFile(qenDir() + "/preferences");
         std::string agreement, saved;
         std::vector<DialogStep> steps = setUpSteps(kUnitedKingdom, &agreement);
         steps.insert(steps.begin(), {"QuestionDialog", "Quenmark", "OK", nullptr});
@@ -172,7 +172,7 @@ TEST_F(FirstRun, UpgradeSavesTheDirectoryUnderTheNextFreeName)
         EXPECT_EQ(agreement, licence("uk.txt"));
         EXPECT_EQ(saved, "Your existing preferences and previous\nand pending orders have been "
                          "saved in:\n\n" + qenDir() + suffix);
-        EXPECT_EQ(ReadFileOrEmpty(qenDir() + suffix + "/preferences"), before);
+        EXPECT_EQ(ReadWholeFile(qenDir() + suffix + "/preferences"), before);
         EXPECT_EQ(PreferenceLines(qenDir() + "/preferences")["*paymentInfo*vatTf.value"],
                   "EU-1234");
     }
