@@ -8,6 +8,7 @@
 
 #include "QenApp.h"
 #include "SettingsFile.h"
+#include "TopLevelShell.h"
 #include "UserContext.h"
 
 namespace {
@@ -157,22 +158,9 @@ void SoftwareSetup::restoreDefaults()
     showInField(_caDestDir, defaultCaDestination());
 }
 
-// Realized but not yet mapped, so the dialog knows its size before it is
-// placed in the middle of the screen.
 void SoftwareSetup::center()
 {
-    Widget shell = XtParent(_w);
-    XtVaSetValues(_w, XmNmappedWhenManaged, False, nullptr);
-    XtRealizeWidget(shell);
-    XtRealizeWidget(_w);
-
-    Screen* screen = XtScreen(_w);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(_w, XmNwidth, &width, XmNheight, &height, nullptr);
-    Position x = static_cast<Position>(WidthOfScreen(screen) / 2 - width / 2);
-    Position y = static_cast<Position>(HeightOfScreen(screen) / 2 - height / 2);
-    XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
-    XtVaSetValues(_w, XmNmappedWhenManaged, True, nullptr);
+    centerShell(XtParent(_w), _w);
 }
 
 void SoftwareSetup::ok()

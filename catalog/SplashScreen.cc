@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "SplashPictures.h"
+#include "TopLevelShell.h"
 #include "XpmPixmap.h"
 
 SplashScreen::SplashScreen(const char* name) : UIComponent(name), _timer(0)
@@ -50,12 +51,7 @@ SplashScreen::SplashScreen(const char* name) : UIComponent(name), _timer(0)
         label, XtParseTranslationTable("#replace \n        <ButtonPress>:               ss_down()"));
     XtAddEventHandler(label, ButtonPressMask, False, buttonHandler, this);
 
-    XtRealizeWidget(_w);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(_w, XmNwidth, &width, XmNheight, &height, nullptr);
-    XtVaSetValues(_w, XmNmappedWhenManaged, True, nullptr);
-    XtVaSetValues(_w, XmNx, static_cast<Position>(WidthOfScreen(screen) / 2 - width / 2), XmNy,
-                  static_cast<Position>(HeightOfScreen(screen) / 2 - height / 2), nullptr);
+    centerShell(_w, _w);
 
     installDestroyHandler();
     _timer = XtAppAddTimeOut(theApplication->appContext(), 5000, splashDownCallback, this);

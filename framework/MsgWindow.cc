@@ -77,17 +77,5 @@ void MsgWindow::icon_name(const char* text)
 
 void MsgWindow::center()
 {
-    // Realized but not yet mapped, so the shell knows its size before it
-    // appears anywhere.
-    XtVaSetValues(_w, XmNmappedWhenManaged, False, nullptr);
-    XtRealizeWidget(_w);
-
-    Screen* screen = XtScreen(_w);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(_w, XmNwidth, &width, XmNheight, &height, nullptr);
-    Position x = static_cast<Position>(WidthOfScreen(screen) / 2 - width / 2);
-    Position y = static_cast<Position>(HeightOfScreen(screen) / 2 - height / 2);
-
-    XtVaSetValues(_w, XmNmappedWhenManaged, True, nullptr);
-    XtVaSetValues(_w, XmNx, x, XmNy, y, nullptr);
+    centerShell(_w, _w);
 }
