@@ -19,6 +19,7 @@
 #include "InstallCatalog.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
+#include "ProgressDialog.h"
 #include "MakepsresRunner.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
@@ -453,6 +454,7 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
 
     set_count(0);
     set_total(count);
+    InstallHost host = theQenApp->installHost(_w);
     int fontsInstalled = 0, softwareInstalled = 0;
     for (const InstallRow& row : rows) {
         uint16_t node = _level == 0 ? _items[row.index]->node() : OrderedProductNode(row.code);
@@ -462,7 +464,7 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
         char* message = nullptr;
         int result = InstallCatalogObject(node, theQenApp->mountDirectory(), fonts.c_str(),
                                           software.c_str(), &complete, &message, &cancelled, 1,
-                                          _w, &fontsInstalled, &softwareInstalled);
+                                          &host, &fontsInstalled, &softwareInstalled);
         // The reason of the failure, before anything else can change it.
         int error = errno;
         std::unique_ptr<char, decltype(&free)> owned(message, free);
@@ -493,10 +495,9 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
     }
     if (fontsInstalled) {
         update_infodialog_message("Running makepsres...");
-        InstallHost host = CatalogInstallHost(theQenApp->widget(), theQenApp->rootDirectory(),
-                                              theQenApp->legacyDirectory());
-        do_makepsres(&host, fonts.c_str());
-        MakeFontsDir(&host, fonts.c_str());
+        InstallHost messages = theQenApp->installHost(theQenApp->widget());
+        do_makepsres(&messages, fonts.c_str());
+        MakeFontsDir(&messages, fonts.c_str());
     }
     pop_down_info();
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
 #include "DpsCheck.h"
 #include "ErrorDialogManager.h"
@@ -429,6 +430,12 @@ std::string QenApp::makeTemporaryFile(const char* prefix)
         return "";
     close(fd);
     return path;
+}
+
+InstallHost QenApp::installHost(Widget dialogParent) const
+{
+    return CatalogInstallHost(rootDirectory(), legacyDirectory(), &CatalogInstallDialogs,
+                              dialogParent);
 }
 
 void QenApp::showError(const std::string& text)

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "Application.h"
+#include "InstallHost.h"
 #include "PsresPath.h"
 
 class SplashScreen;
@@ -45,6 +46,10 @@ class QenApp : public Application {
     static QenOnlySet* readOnlySets(const char* path, int* count);
     static void get_attributes_of_wm(Widget w, short* x, short* y, unsigned short* width,
                                      unsigned short* height);
+
+    // This program's host for installs from the disc and the rebuilding of a
+    // fonts directory's files: its rules, and its dialogs made on `dialogParent`.
+    InstallHost installHost(Widget dialogParent) const;
 
     // PSRESOURCEPATH and the /usr/psres question, shared with the installer.
     void construct_psresourcepath();

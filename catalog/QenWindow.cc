@@ -250,6 +250,7 @@ void QenWindow::iconSetup()
     Pixmap mask = 0;
     XpmAttributes attributes;
     memset(&attributes, 0, sizeof attributes);
+    attributes.valuemask = XpmReturnInfos;  // the catalog program's request
     if (!XpmDataToPixmap(display, root, const_cast<char**>(qenIconXpm), &_iconPixmap, &mask,
                          &attributes))
         return;

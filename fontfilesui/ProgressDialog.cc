@@ -1,3 +1,5 @@
+#include "ProgressDialog.h"
+
 #include "InstallProgress.h"
 
 #include <Xm/MessageB.h>
@@ -5,10 +7,6 @@
 
 namespace {
 
-int gCount = 0;
-int gTotal = 0;
-int gOverwriteAll = 0;
-int gCancel = 0;
 Widget gDialog = nullptr;
 Widget gCancelButton = nullptr;
 
@@ -46,19 +44,12 @@ void CreateDialog(Widget parent)
 
 } // namespace
 
-void set_count(int count) { gCount = count; }
-void set_total(int total) { gTotal = total; }
-int install_count() { return gCount; }
-int install_total() { return gTotal; }
-void set_overwrite_all_flag(int flag) { gOverwriteAll = flag; }
-int overwrite_all_flag() { return gOverwriteAll; }
-void set_cancel_flag(int flag) { gCancel = flag; }
-int cancel_flag() { return gCancel; }
+Widget progress_dialog() { return gDialog; }
 Widget progress_cancel_button() { return gCancelButton; }
 
 void progress_cancel_cb(Widget, XtPointer, XtPointer)
 {
-    gCancel = 1;
+    set_cancel_flag(1);
 }
 
 Widget PostInstallProgress(Widget parent, const char* text)

@@ -1,25 +1,10 @@
-// The state of one installation run from the disc, for the whole process:
-// the progress counters, the overwrite-all answer, the Cancel request, and
-// the progress dialog whose only button reads Cancel.
-#ifndef FONTFILES_INSTALLPROGRESS_H
-#define FONTFILES_INSTALLPROGRESS_H
+// The catalog program's progress dialog of an install from the disc: an
+// information dialog whose only button reads Cancel and sets the cancel
+// flag of the run (InstallProgress.h).
+#ifndef FONTFILESUI_PROGRESSDIALOG_H
+#define FONTFILESUI_PROGRESSDIALOG_H
 
 #include <X11/Intrinsic.h>
-
-// Items installed so far in this run (raised before each item), and the
-// number the caller expects.
-void set_count(int count);
-void set_total(int total);
-int install_count();
-int install_total();
-
-// Set by the overwrite question's "Yes. All"; cleared with 0 after a run.
-void set_overwrite_all_flag(int flag);
-int overwrite_all_flag();
-
-// Set by the progress dialog's Cancel button.
-void set_cancel_flag(int flag);
-int cancel_flag();
 
 // Shows `text` in the progress dialog "infodialog" (made on first use as a
 // child of `parent`), with its Cancel button sensitive again; returns it.
@@ -30,6 +15,8 @@ void update_infodialog_message(const char* text);
 void desensitize_infodialog_cancel();
 // Takes the progress dialog down, when it exists.
 void pop_down_info();
+// The progress dialog, or nullptr before the first run.
+Widget progress_dialog();
 // The progress dialog's Cancel button, or nullptr before the first run.
 Widget progress_cancel_button();
 

@@ -21,6 +21,7 @@
 #include "CatalogReader.h"
 #include "InstallCatalog.h"
 #include "InstallProgress.h"
+#include "ProgressDialog.h"
 #include "MakepsresRunner.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"

@@ -168,7 +168,7 @@ TEST_F(MakepsresRunner, ShowsOnlyWhatIsNotAnExpectedComplaint)
             EXPECT_TRUE(ShownMessages().empty()) << row.what;
         } else {
             ASSERT_EQ(ShownMessages().size(), 1u) << row.what;
-            EXPECT_EQ(ShownMessages()[0].dialog, row.catalog ? "output" : "info") << row.what;
+            EXPECT_EQ(ShownMessages()[0].dialog, "info") << row.what;
             EXPECT_EQ(ShownMessages()[0].text, row.shown) << row.what;
         }
     }
