@@ -207,6 +207,7 @@ void PreviousOrderWindow::clearList()
 {
     _items.clear();
     _codes.clear();
+    _shown.clear();
     _level = 0;
     if (_list) {
         XmListDeleteAllItems(_list->widget());
@@ -235,6 +236,7 @@ void PreviousOrderWindow::reinitializeList()
 
 void PreviousOrderWindow::showRows(const std::vector<std::string>& rows)
 {
+    _shown = rows;
     std::vector<XmString> strings;
     for (const std::string& row : rows)
         strings.push_back(XmStringCreateLocalized(const_cast<char*>(row.c_str())));
@@ -267,16 +269,6 @@ void PreviousOrderWindow::blockmanage()
     MsgWindow::manage();
 }
 
-std::vector<std::string> PreviousOrderWindow::rowTexts() const
-{
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(_list->widget(), XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; i++)
-        texts.push_back(XmStringToText(items[i]));
-    return texts;
-}
 
 // The selected rows' places, from 0, in list order.
 std::vector<int> PreviousOrderWindow::selectedIndexes() const
@@ -316,7 +308,7 @@ void PreviousOrderWindow::openSet()
         fprintf(stderr, "This shouldn't happen, exactly one item not selected\n");
         return;
     }
-    std::string text = rowTexts()[selected[0]];
+    std::string text = _shown[selected[0]];
     if (text == UpRow) {
         if (--_level <= 0) {
             reinitializeList();
@@ -357,7 +349,7 @@ void PreviousOrderWindow::setButtonState()
         XtSetSensitive(_openSet, False);
         XtSetSensitive(_install, True);
     } else {
-        std::string text = rowTexts()[selected[0]];
+        std::string text = _shown[selected[0]];
         if (text == UpRow) {
             XtSetSensitive(_openSet, True);
             XtSetSensitive(_install, False);
@@ -400,7 +392,7 @@ bool PreviousOrderWindow::askLargeInstall(int count)
 void PreviousOrderWindow::install(int all)
 {
     busy();
-    std::vector<std::string> texts = rowTexts();
+    const std::vector<std::string>& texts = _shown;
     std::vector<int> indexes;
     if (all) {
         for (int i = 0; i < static_cast<int>(texts.size()); i++)
@@ -515,10 +507,9 @@ void PreviousOrderWindow::delete_window()
     close();
 }
 
-// The order form is printed by the order-form printing work; until it
-// comes, Print Order... does nothing.
 void PreviousOrderWindow::print()
 {
+    theQenApp->showNotAvailable("Printing order forms");
 }
 
 // ---- Callbacks ----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "DpsCheck.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
+#include "InfoDialogManager.h"
 #include "InitOrder.h"
 #include "PsresMigration.h"
 #include "QenFallbacks.h"
@@ -444,6 +445,15 @@ void QenApp::showError(const std::string& text)
     Widget dialog = theErrorDialogManager->post(text.c_str(), &modalReply, setChoice1);
     theErrorDialogManager->title("Quenmark");
     waitForReply(dialog, &modalReply);
+}
+
+void QenApp::showNotAvailable(const char* what)
+{
+    static int reply;  // nothing waits for it
+    std::string text = std::string(what) + " is not available yet.";
+    reply = 0;
+    theInfoDialogManager->post(text.c_str(), &reply, setChoice1);
+    theInfoDialogManager->title("Quenmark");
 }
 
 void QenApp::fatal(const std::string& text)

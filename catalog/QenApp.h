@@ -72,6 +72,9 @@ class QenApp : public Application {
     static std::string makeTemporaryFile(const char* prefix);
     // Posts an error titled "Quenmark" and waits for its OK.
     void showError(const std::string& text);
+    // Tells the user that `what` ("Printing order forms") is not available
+    // yet, in an information titled "Quenmark"; returns at once.
+    void showNotAvailable(const char* what);
 
     int cdromDescriptor() const { return _cdromDescriptor; }
     SplashScreen* splashScreen() const { return _splashScreen; }

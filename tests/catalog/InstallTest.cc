@@ -133,7 +133,7 @@ class InstallTest : public ::testing::Test {
     }
     static std::vector<std::string> installedRows()
     {
-        return ListRows(previous()->installedList()->widget());
+        return ListRows(harness::findWidget(previous()->widget(), "*installedList"));
     }
 
     // The fonts directory the setup remembers, made when missing so that

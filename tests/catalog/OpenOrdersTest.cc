@@ -304,10 +304,12 @@ TEST_F(OpenOrdersTest, AProcessedOrderOpensInThePreviousOrderWindow)
     EXPECT_EQ(previousRows(), (std::vector<std::string>{"003-00 Office Bundle",
                                                         "001-01 Serif Regular",
                                                         "123-45 [Discontinued item]"}));
-    EXPECT_TRUE(ListRows(previous()->installedList()->widget()).empty());
+    EXPECT_TRUE(ListRows(harness::findWidget(previous()->widget(), "*installedList")).empty());
     EXPECT_FALSE(harness::isShown(dialog()));
     EXPECT_TRUE(mainWindowMapped());
 
+    ASSERT_TRUE(harness::pressButton(previousChild("*print")));
+    EXPECT_EQ(TakeShownInformation(), "Quenmark: Printing order forms is not available yet.");
     ASSERT_TRUE(harness::pressButton(previousChild("*close")));
     harness::processPending(App());
     EXPECT_FALSE(harness::isShown(previous()->widget()));
