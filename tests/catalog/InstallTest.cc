@@ -80,6 +80,13 @@ void makeTestDisc(const std::string& disc, const std::string& argumentsFile)
 
 class InstallTest : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();

@@ -158,6 +158,13 @@ const DialogStep fileErrorOk{"BlockErrorDialog", "File Error", "OK", nullptr};
 
 class OrderWindowTest : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();

@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -205,9 +206,8 @@ TEST(InstallerDialogs, TheInstallHostShowsInTheInstallersDialogs)
     EXPECT_EQ("Cannot find bin directory.", shown);
 
     // A failed fonts.dir goes to errordialog, which does not wait.
-    char pattern[] = "/tmp/installer-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    std::string dir = pattern;
+    std::string dir = std::filesystem::temp_directory_path() / "installer-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(&dir[0]));
     rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_IGN);
@@ -216,7 +216,7 @@ TEST(InstallerDialogs, TheInstallHostShowsInTheInstallersDialogs)
     setrlimit(RLIMIT_FSIZE, &none);
     MakeFontsDir(&host, dir.c_str());
     setrlimit(RLIMIT_FSIZE, &old);
-    rmdir(dir.c_str());
+    std::filesystem::remove_all(dir);
     Widget error = find("*errordialog_popup.errordialog");
     ASSERT_NE(nullptr, error);
     EXPECT_TRUE(XtIsManaged(error));

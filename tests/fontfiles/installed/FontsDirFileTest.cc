@@ -20,7 +20,7 @@ void InstallTextPackage(const std::string& resourceDir, const std::string& fontN
     std::string package = resourceDir + "/fonts/" + fontName + ".font";
     mkdir(package.c_str(), 0755);
     WriteWholeFile(package + "/" + fontName + ".pfa",
-              "%!PS-AdobeFont-1.0: " + fontName + "\n/FontName /" + fontName + " def\n" + keys);
+              "%!FontType1-1.0: " + fontName + "\n/FontName /" + fontName + " def\n" + keys);
 }
 
 FontFileEntry Entry(const std::string& fontName)
