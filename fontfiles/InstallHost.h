@@ -9,8 +9,9 @@
 // - the program's dialogs (InstallDialogProcs), which the toolkit side of
 //   the program hands in: this library shows and asks nothing itself.
 //
-// Each program's start-up makes its host once and hands it down; tests hand
-// in dialogs that answer from a script.
+// Each program makes its own host (Quenmark's application object does, in
+// QenApp::installHost) and hands it down; tests hand in dialogs that answer
+// from a script.
 #ifndef FONTFILES_INSTALLHOST_H
 #define FONTFILES_INSTALLHOST_H
 

@@ -44,26 +44,33 @@ protected:
     }
 };
 
-// Closes the window of `path` through the window manager's protocol once
-// it is on the screen.
-void CloseWhenShown(const char* path)
+// Does `act` to the widget at `path` once it is on the screen.
+void WhenShown(const char* path, void (*act)(Widget))
 {
-    harness::after(gApp, 20, [path] {
+    harness::after(gApp, 20, [path, act] {
         Widget w = harness::findWidget(gTop, path);
         if (w && harness::isShown(w))
-            harness::closeWindow(w);
+            act(w);
         else
-            CloseWhenShown(path);
+            WhenShown(path, act);
     });
+}
+
+// Closes the window through the window manager's protocol.
+void CloseWhenShown(const char* path)
+{
+    WhenShown(path, harness::closeWindow);
+}
+
+// Destroys the dialog's shell.
+void DestroyWhenShown(const char* path)
+{
+    WhenShown(path, [](Widget w) { XtDestroyWidget(XtParent(w)); });
 }
 
 std::string MessageOf(Widget dialog)
 {
-    XmString message = nullptr;
-    XtVaGetValues(dialog, XmNmessageString, &message, nullptr);
-    std::string text = harness::xmStringText(message);
-    XmStringFree(message);
-    return text;
+    return harness::resourceText(dialog, XmNmessageString);
 }
 
 bool Managed(Widget box, unsigned char child)
@@ -122,18 +129,6 @@ TEST_F(InstallQuestions, WindowManagerCloseAnswersNo)
         EXPECT_FALSE(harness::isShown(harness::findWidget(gTop, name))) << name;
 }
 
-// Destroys the shell of the dialog at `path` once it is on the screen.
-void DestroyWhenShown(const char* path)
-{
-    harness::after(gApp, 20, [path] {
-        Widget w = harness::findWidget(gTop, path);
-        if (w && harness::isShown(w))
-            XtDestroyWidget(XtParent(w));
-        else
-            DestroyWhenShown(path);
-    });
-}
-
 TEST_F(InstallQuestions, ADialogDestroyedWhileWaitedForAnswersNoAndComesBack)
 {
     harness::Watchdog watchdog(10000, "questions destroyed while waited for");
@@ -186,14 +181,10 @@ TEST_F(InstallQuestions, CatalogMessagesDoNotWait)
     TempDir dir;
     InstallUrwPackage(dir.path(), "NimbusSans-Bold");
     InstallHost host = CatalogInstallHost("", "", &CatalogInstallDialogs, gTop);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 10;
-    setrlimit(RLIMIT_FSIZE, &small);
-    MakeFontsDir(&host, dir.path().c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+        FileSizeLimit small(10);
+        MakeFontsDir(&host, dir.path().c_str());
+    }
     harness::processPending(gApp);
     EXPECT_EQ(MessageOf(dialog), (dir / "fonts.dir") + ":File too large");
     EXPECT_EQ(harness::findAllWidgets(gTop, "infodialog").size(), 1u);

@@ -15,6 +15,7 @@
 
 #include "Harness.h"
 #include "InstallerGui.h"
+#include "TestFiles.h"
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
@@ -22,14 +23,8 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -206,21 +201,15 @@ TEST(InstallerDialogs, TheInstallHostShowsInTheInstallersDialogs)
     EXPECT_EQ("Cannot find bin directory.", shown);
 
     // A failed fonts.dir goes to errordialog, which does not wait.
-    std::string dir = std::filesystem::temp_directory_path() / "installer-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(&dir[0]));
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-    MakeFontsDir(&host, dir.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::filesystem::remove_all(dir);
+    TempDir dir;
+    {
+        FileSizeLimit none(0);
+        MakeFontsDir(&host, dir.path().c_str());
+    }
     Widget error = find("*errordialog_popup.errordialog");
     ASSERT_NE(nullptr, error);
     EXPECT_TRUE(XtIsManaged(error));
-    EXPECT_EQ("Error processing " + dir + "/fonts.dir: File too large",
+    EXPECT_EQ("Error processing " + (dir / "fonts.dir") + ": File too large",
               messageOf("*errordialog_popup.errordialog"));
     harness::pressButton(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON));
 

@@ -30,24 +30,6 @@ FontFileEntry Entry(const std::string& fontName)
     return FontFileEntry{nullptr, nullptr, &name[0], 1};
 }
 
-// Writes beyond this many bytes fail with EFBIG while it is in force, also
-// for a process that runs as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_;
-};
-
 class FontsDirFile : public ::testing::Test {
 protected:
     void SetUp() override { ClearShown(); }
