@@ -1,5 +1,6 @@
 // The printer list against a private CUPS scheduler: which printers are
 // listed, in which order, and how often the print service is asked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -25,7 +26,7 @@ namespace {
 std::string inFreshProcess(const std::function<std::string()>& run)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return "pipe failed";
     pid_t pid = fork();
     if (pid == 0) {

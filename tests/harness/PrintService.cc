@@ -194,6 +194,8 @@ bool PrivateCups::start()
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0)
             dup2(null, 0);
+        // Nothing of the test's (pipes to its own children, say) stays open in the daemon.
+        closefrom(3);
         execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), (char*)nullptr);
         std::fprintf(stderr, "cannot run %s: %s\n", kCupsd, std::strerror(errno));
         _exit(127);

@@ -44,6 +44,7 @@ class PrivateCups {
 
     const std::string& directory() const { return _directory; }
     const std::string& socketPath() const { return _socket; }
+    pid_t pid() const { return _pid; }  // the scheduler's process
 
     // The environment changes for harness::runChild that point CUPS's
     // clients here: CUPS_SERVER set, LPDEST and PRINTER removed (they would
