@@ -1,10 +1,7 @@
 // The printer list against a private CUPS scheduler: which printers are
 // listed, in which order, and how often the print service is asked.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,29 +22,8 @@ namespace {
 // a child of its own; what the child returns comes back as text.
 std::string inFreshProcess(const std::function<std::string()>& run)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string result = run();
-        ssize_t ignored = write(fds[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return result;
+    harness::ChildResult child = harness::runForked(run);
+    return child.exited && child.exitCode == 0 ? child.output : "child failed";
 }
 
 std::string join(char** names, int count)

@@ -134,4 +134,44 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
     return result;
 }
 
+ChildResult runForked(const std::function<std::string()>& fn)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string text = fn();
+        for (size_t written = 0; written < text.size();) {
+            ssize_t put = write(fds[1], text.data() + written, text.size() - written);
+            if (put <= 0)
+                _exit(1);
+            written += static_cast<size_t>(put);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            result.output.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
 }  // namespace harness

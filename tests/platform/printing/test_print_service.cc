@@ -1,7 +1,6 @@
 // The private print service as CUPS's clients see it: lpstat reports its
 // queues as they were set up, lp hands jobs to them, each job reaches its
 // printer's device whole and in order, and nothing outlives the service.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,26 +165,12 @@ TEST(PrivateCups, LeavesNothingBehind)
 
 TEST(PrivateCups, StopsWhenTheTestProgramDies)
 {
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        PrivateCups cups(kQueues);
-        std::string report =
-            std::to_string(cups.started() ? cups.pid() : 0) + " " + cups.directory();
-        ssize_t ignored = write(fds[1], report.data(), report.size());
-        (void)ignored;
-        _exit(0);  // no destructor runs
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+    ChildResult child = harness::runForked([] {
+        // Never destroyed: the program ends without stopping its scheduler.
+        auto* cups = new PrivateCups(kQueues);
+        return std::to_string(cups->started() ? cups->pid() : 0) + " " + cups->directory();
+    });
+    std::string report = child.output;
     std::istringstream fields(report);
     pid_t scheduler = 0;
     std::string directory;
