@@ -119,10 +119,13 @@ class NearestOf:
         self.palette = palette
 
     def __call__(self, width, height, pixels):
+        def distance(rgb, entry):
+            return sum((a - b) ** 2 for a, b in zip(rgb, entry[1]))
+
         nearest = {}
         for rgb in set(pixels):
             nearest[rgb] = min(range(len(self.palette)),
-                               key=lambda i: sum((a - b) ** 2 for a, b in zip(rgb, self.palette[i][1])))
+                               key=lambda i: distance(rgb, self.palette[i]))
         owner = [nearest[p] for p in pixels]
         names = [code for code, _ in self.palette]
         return ([(code, hex_colour(rgb)) for code, rgb in self.palette],
@@ -152,6 +155,13 @@ class Picture:
         self.file, self.source = file, source
         self.width, self.height = width, height
         self.colours, self.page, self.defines = colours, page, defines
+
+    def drawn(self):
+        return self.source.endswith(".py")
+
+    def rendering(self):
+        """What Ghostscript is asked to draw; pictures that share it share one run."""
+        return (self.source, self.colours.device, self.width, self.height, self.defines)
 
 
 CLIP_ART = ["animals", "birds", "borders", "business", "celebrat", "flowers", "food", "shapes",
@@ -227,7 +237,8 @@ def render(picture):
         except FileNotFoundError:
             raise Failure("gs (Ghostscript) is not installed; scripts/install-deps installs it")
         except subprocess.CalledProcessError as error:
-            raise Failure("Ghostscript failed on %s (status %d)" % (picture.source, error.returncode))
+            raise Failure("Ghostscript failed on %s (status %d)" %
+                          (picture.source, error.returncode))
         pages = []
         for name in sorted(os.listdir(out)):
             with open(os.path.join(out, name), "rb") as f:
@@ -255,22 +266,21 @@ def xpm(picture, colours, rows):
     name = os.path.splitext(picture.file)[0]
     return ("/* XPM */\n"
             "/* Made by make_pictures.py from %s; change that and run the script again. */\n"
-            "static const char *const %s[] = {\n%s\n};\n" % (picture.source, name, ",\n".join(lines)))
+            "static const char *const %s[] = {\n%s\n};\n" %
+            (picture.source, name, ",\n".join(lines)))
 
 
 def make(pictures, into):
     """Writes the pictures into the folder `into`."""
     renders = {}
     for picture in pictures:
-        if picture.source.endswith(".py"):
+        if picture.drawn():
             colours, rows = draw(picture)
         else:
-            key = (picture.source, picture.colours.device, picture.width, picture.height,
-                   picture.defines)
+            key = picture.rendering()
             if key not in renders:
                 renders[key] = render(picture)
-                used = sum(1 for p in PICTURES if p.source == picture.source and
-                           (p.colours.device, p.width, p.height, p.defines) == key[1:])
+                used = sum(1 for p in PICTURES if not p.drawn() and p.rendering() == key)
                 if len(renders[key]) != used:
                     raise Failure("%s draws %d pages, but PICTURES makes %d pictures of it" %
                                   (picture.source, len(renders[key]), used))
@@ -311,7 +321,8 @@ def differences(pictures, made):
 def main():
     parser = argparse.ArgumentParser(description="Makes the .xpm pictures from their sources.")
     parser.add_argument("--check", metavar="DIR",
-                        help="make the pictures in DIR and name those that differ from this folder's")
+                        help="make the pictures in DIR and name those that differ "
+                             "from this folder's")
     parser.add_argument("names", nargs="*", metavar="NAME.xpm", help="only these pictures")
     arguments = parser.parse_args()
     by_file = {picture.file: picture for picture in PICTURES}
