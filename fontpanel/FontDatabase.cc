@@ -15,15 +15,6 @@ String intern(const char* s)
     return XrmQuarkToString(XrmStringToQuark(s));
 }
 
-FontFaceRec* findFontName(FSBFontDatabase db, String fontName)
-{
-    for (FontFamilyRec* family = db->families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next)
-            if (face->fontName == fontName)
-                return face;
-    return nullptr;
-}
-
 FontFamilyRec* addFamily(FSBFontDatabase db, String name)
 {
     auto* family = reinterpret_cast<FontFamilyRec*>(XtCalloc(1, sizeof(FontFamilyRec)));
@@ -121,6 +112,18 @@ FontFaceRec* FSBFindFace(FontFamilyRec* family, String faceName)
     return nullptr;
 }
 
+FontFaceRec* FSBFindFontName(FSBFontDatabase db, String fontName, FontFamilyRec** familyReturn)
+{
+    for (FontFamilyRec* family = db->families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next)
+            if (face->fontName == fontName) {
+                if (familyReturn)
+                    *familyReturn = family;
+                return face;
+            }
+    return nullptr;
+}
+
 void AddFamilyResource(FSBFontDatabase db, String familyName, const char* value)
 {
     std::string face, fontName;
@@ -144,7 +147,7 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
                    const char* fullName, const char* faceOrWeight, Boolean fromServer)
 {
     String fontName = intern(fontNameText);
-    if (FontFaceRec* known = findFontName(db, fontName)) {
+    if (FontFaceRec* known = FSBFindFontName(db, fontName, nullptr)) {
         // Listed once, from the first source; the server only tells that
         // it already holds the font.
         if (fromServer)
@@ -178,7 +181,8 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
             serverFamily = serverFull;
         else if (serverFull.empty())
             serverFull = serverFamily;
-        DeriveFaceName(fontName, serverFamily.c_str(), serverFull.c_str(), weightText, &family, &ownedFullName, &faceName);
+        DeriveFaceName(fontName, serverFamily.c_str(), serverFull.c_str(), weightText, &family, &ownedFullName,
+                       &faceName);
         if (blended) {
             blend = serverBlendData(db, serverIndex, resident);
             blendResult = blend.numAxes > 0 ? FSBBlendParse::Ok : FSBBlendParse::Syntax;

@@ -121,9 +121,11 @@ int FindMatchingFace(const String *faceNames, int count, const char *faceName, B
  * freed. None when the conversion fails or there is no widget. */
 XmString _FSBCreateSharedCS(const char *text, Widget w);
 
-/* Lookups by interned name. */
+/* Lookups by interned name. The face of a FontName is searched over the
+ * whole model; familyReturn, when given, receives its family. */
 FontFamilyRec *FSBFindFamily(FSBFontDatabase db, String name);
 FontFaceRec *FSBFindFace(FontFamilyRec *family, String faceName);
+FontFaceRec *FSBFindFontName(FSBFontDatabase db, String fontName, FontFamilyRec **familyReturn);
 
 /* Multiple-master coordinates of axis `axis`: design to normalized and
  * back (design values rounded, halves upward). */

@@ -69,6 +69,14 @@ void loadAndSave(BlendDataRec* bd, const std::string& text)
 
 }  // namespace
 
+// libX11 looks a quark up with memcmp over the new name's length, which may
+// run past a shorter stored name; the bytes compared stop at the first
+// difference, so only the strict check of the whole range would object.
+extern "C" const char* __asan_default_options()
+{
+    return "strict_memcmp=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);

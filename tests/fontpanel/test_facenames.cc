@@ -79,7 +79,8 @@ TEST(DeriveFaceName, ServerNamesBecomeFamilyAndFace)
         {"Times-Bold", "Times", "Times Bold 123456", "", {"Times", "Times Bold 123456", "Bold 123456"}},
         {"Times-Bold", " Times\t", "Times \t Bold ", "", {"Times", "Times Bold", "Bold"}},
         // Fraktur fonts name their face only in the FontName.
-        {"FetteFraktur-Dfr", "Fette Fraktur", "Fette Fraktur", "", {"Fette Fraktur", "Fette Fraktur Black Dfr", "Black Dfr"}},
+        {"FetteFraktur-Dfr", "Fette Fraktur", "Fette Fraktur", "",
+         {"Fette Fraktur", "Fette Fraktur Black Dfr", "Black Dfr"}},
         {"Linotext-Dfr", "Linotext", "Linotext", "", {"Linotext", "Linotext Dfr", "Dfr"}},
     };
     for (const DeriveCase& c : cases) {

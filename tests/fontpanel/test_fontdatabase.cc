@@ -317,14 +317,7 @@ protected:
         return out;
     }
 
-    FontFaceRec* face(const std::string& fontName)
-    {
-        for (FontFamilyRec* f = db.families; f; f = f->next)
-            for (FontFaceRec* face = f->faces; face; face = face->next)
-                if (face->fontName == intern(fontName))
-                    return face;
-        return nullptr;
-    }
+    FontFaceRec* face(const std::string& fontName) { return FSBFindFontName(&db, intern(fontName), nullptr); }
 
     FontFamilyRec* family(const std::string& name) { return FSBFindFamily(&db, intern(name)); }
 
@@ -382,13 +375,18 @@ TEST_F(FontDatabaseTest, ResourcesThenServerFontsMakeSortedFamiliesAndFaces)
 {
     build();
     EXPECT_THAT(describe(),
-                ElementsAre("Brisenne: Music=Music", "ITC Garamond: Light=Garamond-Light",
+                ElementsAre("Brisenne: Music=Music",
+                            "ITC Garamond: Light=Garamond-Light",
                             "Nimbus Roman: Bold=NimbusRoman-Bold, Bold Italic=NimbusRoman-BoldItalic, "
                             "Italic=NimbusRoman-Italic, Regular=NimbusRoman-Regular",
-                            "Nimbus Sans: Bold=NimbusSans-Bold, Regular=NimbusSans-Regular", "No Info: Medium=NoInfo",
-                            "Oversize MM: Regular=OversizeMM", "Sans MM: Condensed=SansMM-Condensed, Regular=SansMM-Regular",
-                            "Serif, Display MM: Roman,Wide=SerifMM-RomanWide", "Server MM: Regular=ServerMM",
-                            "URW Bookman: Demi=URWBookman-Demi, Demi,Wide=URWBookman-DemiWide, Light=URWBookman-Light"));
+                            "Nimbus Sans: Bold=NimbusSans-Bold, Regular=NimbusSans-Regular",
+                            "No Info: Medium=NoInfo",
+                            "Oversize MM: Regular=OversizeMM",
+                            "Sans MM: Condensed=SansMM-Condensed, Regular=SansMM-Regular",
+                            "Serif, Display MM: Roman,Wide=SerifMM-RomanWide",
+                            "Server MM: Regular=ServerMM",
+                            "URW Bookman: Demi=URWBookman-Demi, Demi,Wide=URWBookman-DemiWide, "
+                            "Light=URWBookman-Light"));
 
     // The server is asked about every font the resources did not name, once.
     EXPECT_THAT(server.calls, ElementsAre("enum", "names 9 " + std::to_string(server.names.size()), "info 1 0",
@@ -502,7 +500,8 @@ TEST_F(FontDatabaseTest, ServerNamesEndWhereTheServerSaysTheyEnd)
         {"more counted than named", 7, std::nullopt, three, {"NimbusSans-Bold", "NimbusSans-Regular", "Music"}},
         {"total cuts the list", 3, 34, three, {"NimbusSans-Bold", "NimbusSans-Regular"}},
         {"fewer written than the total", 3, 200, "NimbusSans-Bold", {"NimbusSans-Bold"}},
-        {"no blank after the last", 2, 34, "NimbusSans-Bold NimbusSans-Regular", {"NimbusSans-Bold", "NimbusSans-Regular"}},
+        {"no blank after the last", 2, 34, "NimbusSans-Bold NimbusSans-Regular",
+         {"NimbusSans-Bold", "NimbusSans-Regular"}},
         {"nothing", 0, 0, "", {}},
         {"negative", -4, -10, three, {}},
     };
@@ -643,7 +642,8 @@ TEST_F(FontDatabaseTest, AFailedWriteLeavesTheOldFileAndTriesAgainLater)
 
     SaveBlendFile(&db);
     EXPECT_FALSE(db.blendsChanged);
-    EXPECT_EQ(readFile(homeFile()), "Sans MM,Regular,Bold Wide,SansMM-Regular_700_Weight_500_Width,0.714286,0.500000\n");
+    EXPECT_EQ(readFile(homeFile()),
+              "Sans MM,Regular,Bold Wide,SansMM-Regular_700_Weight_500_Width,0.714286,0.500000\n");
 }
 
 }  // namespace
