@@ -204,7 +204,8 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
         face->blendData = MakeBlendData(blend);
     if (blendResult == FSBBlendParse::TooLarge || (blendResult == FSBBlendParse::Ok && !face->blendData))
         FSBWarning(db, "addFontRecord", "badBlendData",
-                   "Multiple master data of font %s do not fit; the font is shown without its axes", fontName);
+                   "Multiple master data of font %s are malformed or too large; the font is shown without its axes",
+                   fontName);
 
     face->next = familyRec->faces;
     familyRec->faces = face;
