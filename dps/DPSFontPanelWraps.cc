@@ -30,9 +30,9 @@ const WrapArg Array = WrapArg::Array;
 #define START_POINT "0 HEIGHT neg 5 div itransform exch pop 5 exch moveto"
 
 // Undefines the font named on the operand stack, in shared VM first.
-#define UNDEFINE_FONT                                                                       \
-    "currentshared true setshared exch { undefinefont } stopped "                           \
-    "{ false setshared { undefinefont } stopped { pop } if } if setshared "                 \
+#define UNDEFINE_FONT \
+    "currentshared true setshared exch { undefinefont } stopped " \
+    "{ false setshared { undefinefont } stopped { pop } if } if setshared " \
     "RECLAIM { 2 vmreclaim } if"
 
 // The string, x and y on the stack give llx lly urx ury: the path box of the
@@ -60,8 +60,8 @@ void _DPSFClearWindow(DPSContext ctx)
     WrapCall(ctx, t).send();
 }
 
-void _DPSFPreviewString(DPSContext ctx, const char *font, float size, const char *text,
-                        int height, int *bad)
+void _DPSFPreviewString(DPSContext ctx, const char *font, float size, const char *text, int height,
+                        int *bad)
 {
     enum { FONT, SIZE, TEXT, HEIGHT };
     static const WrapTemplate t("mark { /FONT SIZE selectfont " START_POINT
@@ -102,10 +102,10 @@ void _DPSFUndefineFont(DPSContext ctx, const char *font, int reclaim)
 
 void _DPSFDefineFontEnumFunctions(DPSContext ctx)
 {
-    static const WrapTemplate t(
-        (std::string("$Vorel$DPS$Lib$Dict begin /SafeBBox { ") + safeBBox +
-         " } bind def /DownloadPS { " + dps::downloadProcedure + " } bind def end")
-            .c_str());
+    static const WrapTemplate t((std::string("$Vorel$DPS$Lib$Dict begin /SafeBBox { ") + safeBBox +
+                                 " } bind def /DownloadPS { " + dps::downloadProcedure +
+                                 " } bind def end")
+                                    .c_str());
     unsigned char copy[dps::WRAP_COPY_BYTES];
     WrapCall(ctx, t, copy, sizeof copy).send();
 }
@@ -160,8 +160,8 @@ void _DPSFGetAllFontNames(DPSContext ctx, int count, int bufferSize, char *buffe
     call.ask(results, 1);
 }
 
-void _DPSFGetFontInfo(DPSContext ctx, int fontIndex, int reclaim, char *family,
-                      char *fullName, char *weight, int *blended, int *resident, int *failed)
+void _DPSFGetFontInfo(DPSContext ctx, int fontIndex, int reclaim, char *family, char *fullName,
+                      char *weight, int *blended, int *resident, int *failed)
 {
     // A font that findfont loaded for this call (it was not in
     // SharedFontDirectory before) and is not a multiple-master font is
@@ -225,8 +225,7 @@ void _DPSFIsFontResident(DPSContext ctx, const char *font, int *resident)
 }
 
 void _DPSFGetBlendedFontInfo(DPSContext ctx, int fontIndex, int undefine, int reclaim,
-                             int *axisCount, int *designCount,
-                             char axisNames[DPSF_AXIS_NAMES_SIZE],
+                             int *axisCount, int *designCount, char axisNames[DPSF_AXIS_NAMES_SIZE],
                              float designPositions[DPSF_DESIGN_POSITIONS_SIZE],
                              int mapLengths[DPSF_MAP_LENGTHS_SIZE],
                              int mapDesign[DPSF_MAP_VALUES_SIZE],
@@ -262,14 +261,14 @@ void _DPSFGetBlendedFontInfo(DPSContext ctx, int fontIndex, int undefine, int re
     call.ask(results, 8);
 }
 
-void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float size, int x,
-                   int y, int *failed)
+void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float size, int x, int y,
+                   int *failed)
 {
     enum { TEXT, FONT, SIZE, X, Y };
-    static const WrapTemplate t("mark { /FONT SIZE selectfont X Y moveto (TEXT) show " LARGE_SIZE_DOT
-                                " } stopped dup 0 printobject cleartomark 0 1 printobject flush",
-                                {{"TEXT", Text}, {"FONT", Text}, {"SIZE", Real}, {"X", Int},
-                                 {"Y", Int}});
+    static const WrapTemplate t(
+        "mark { /FONT SIZE selectfont X Y moveto (TEXT) show " LARGE_SIZE_DOT
+        " } stopped dup 0 printobject cleartomark 0 1 printobject flush",
+        {{"TEXT", Text}, {"FONT", Text}, {"SIZE", Real}, {"X", Int}, {"Y", Int}});
     unsigned char copy[dps::WRAP_COPY_BYTES];
     WrapCall call(ctx, t, copy, sizeof copy);
     call.setReal(SIZE, size);
@@ -282,9 +281,9 @@ void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float siz
     call.ask(results, 1);
 }
 
-void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char *font,
-                                   float size, int x, int y, float *width, float *left,
-                                   float *right, float *top, float *bottom)
+void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char *font, float size,
+                                   int x, int y, float *width, float *left, float *right,
+                                   float *top, float *bottom)
 {
     enum { TEXT, FONT, SIZE, X, Y };
     static const WrapTemplate t(
@@ -310,9 +309,9 @@ void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char 
     call.ask(results, 5);
 }
 
-void _DPSFGetTextDimensions(DPSContext ctx, const char *text, const char *font, float size,
-                            float x, float y, float *dx, float *dy, float *left, float *right,
-                            float *top, float *bottom, int *failed)
+void _DPSFGetTextDimensions(DPSContext ctx, const char *text, const char *font, float size, float x,
+                            float y, float *dx, float *dy, float *left, float *right, float *top,
+                            float *bottom, int *failed)
 {
     enum { TEXT, FONT, SIZE, X, Y };
     static const WrapTemplate t(

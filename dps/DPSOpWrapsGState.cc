@@ -163,8 +163,7 @@ void DPSscale(DPSContext ctx, double x, double y)
 
 void DPStranslate(DPSContext ctx, double x, double y)
 {
-    static SharedWrap wrap(__func__, "X Y translate",
-                           {{"X", WrapArg::Real}, {"Y", WrapArg::Real}});
+    static SharedWrap wrap(__func__, "X Y translate", {{"X", WrapArg::Real}, {"Y", WrapArg::Real}});
     dps::sendReals(ctx, wrap, x, y);
 }
 
@@ -209,8 +208,7 @@ void DPSsetstrokeadjust(DPSContext ctx, int adjust)
 
 void DPScurrentgstate(DPSContext ctx, int gst)
 {
-    static SharedWrap wrap(__func__, "GST execuserobject currentgstate",
-                           {{"GST", WrapArg::Int}});
+    static SharedWrap wrap(__func__, "GST execuserobject currentgstate", {{"GST", WrapArg::Int}});
     dps::sendInt(ctx, wrap, gst);
 }
 
@@ -288,7 +286,6 @@ void DPScurrentrgbcolor(DPSContext ctx, float *r, float *g, float *b)
 
 void DPScurrentstrokeadjust(DPSContext ctx, int *adjust)
 {
-    static SharedWrap wrap(__func__,
-                           "currentstrokeadjust 0 printobject 0 1 printobject flush");
+    static SharedWrap wrap(__func__, "currentstrokeadjust 0 printobject 0 1 printobject flush");
     dps::askValues(ctx, wrap, DPSTypeBoolean, adjust);
 }

@@ -33,9 +33,10 @@ namespace {
 struct Node {
     enum Kind { Int, Real, Bool, String, Name, Proc, LiteralArray, Argument } kind = Int;
     bool executable = false;
-    std::string text;   // a string's characters or a name's text
-    uint32_t value = 0; // integer, real bits or boolean
-    size_t arg = 0;     // for Argument
+    std::string text;    // a string's characters or a name's text
+    uint32_t value = 0;  // integer, real bits or boolean
+    size_t arg = 0;      // for Argument
+    bool asName = false; // a text argument written /NAME
     std::vector<Node> children;
 };
 
@@ -118,7 +119,7 @@ private:
             n.text = word;
             return textArgument(n);
         }
-        return word_(word);
+        return bareWord(word);
     }
 
     // A string or literal name whose text names a text argument stands for it.
@@ -133,13 +134,12 @@ private:
         }
         n.arg = size_t(arg);
         n.executable = false;
-        // The kind stays String or Name: it tells which object the argument is.
-        n.value = n.kind == Node::Name ? 1 : 0;
+        n.asName = n.kind == Node::Name;
         n.kind = Node::Argument;
         return n;
     }
 
-    Node word_(const std::string &word)
+    Node bareWord(const std::string &word)
     {
         Node n;
         int arg = argumentNamed(word);
@@ -312,7 +312,7 @@ WrapTemplate::WrapTemplate(const char *postscript, std::initializer_list<WrapArg
                                      : kind == WrapArg::Bool ? DPS_OBJ_BOOL
                                      : kind == WrapArg::Array
                                          ? DPS_OBJ_ARRAY
-                                         : (n.value ? DPS_OBJ_NAME : DPS_OBJ_STRING);
+                                         : (n.asName ? DPS_OBJ_NAME : DPS_OBJ_STRING);
                 putObject(o, type, 0, 0);
                 argSlots_[n.arg].push_back(at);
                 if (type == DPS_OBJ_NAME)
@@ -355,6 +355,8 @@ WrapTemplate::WrapTemplate(const char *postscript, std::initializer_list<WrapArg
         userNameSlots_.push_back(at + headerLength_);
     }
     userNameIndices_.assign(userNames_.size(), -1);
+    for (int &index : userNameIndices_)
+        userNameIndexPointers_.push_back(&index);
 }
 
 bool WrapTemplate::isNameSlot(size_t slot) const

@@ -15,11 +15,11 @@ namespace dps {
 
 // How an argument is written into its objects.
 enum class WrapArg {
-    Int,   // integer object
-    Real,  // real object (a double sent as a 32-bit real)
-    Bool,  // boolean object (non-zero sends true)
-    Text,  // (NAME) a string or /NAME a literal name, its characters after the template
-    Array  // [NAME] a literal array, its elements as objects after the template
+    Int,  // integer object
+    Real, // real object (a double sent as a 32-bit real)
+    Bool, // boolean object (non-zero sends true)
+    Text, // (NAME) a string or /NAME a literal name, its characters after the template
+    Array // [NAME] a literal array, its elements as objects after the template
 };
 
 // An argument as it stands in the text (an upper-case word by convention).
@@ -60,6 +60,8 @@ public:
     // The index of each occurrence's user name, -1 until the names are mapped:
     // the only part of a template that the calls of a re-entrant wrap write.
     int *userNameIndices() const { return userNameIndices_.data(); }
+    // Where DPSMapNames stores each occurrence's index (into the slots above).
+    int *const *userNameIndexPointers() const { return userNameIndexPointers_.data(); }
 
 private:
     std::vector<unsigned char> bytes_;
@@ -70,6 +72,7 @@ private:
     std::vector<const char *> userNames_;
     std::vector<size_t> userNameSlots_;
     mutable std::vector<int> userNameIndices_;
+    std::vector<int *> userNameIndexPointers_;
 };
 
 // The index of a system name, or -1 when the tables do not hold it.

@@ -57,16 +57,8 @@ void WrapCall::mapUserNames()
     bool mapped = true;
     for (size_t i = 0; i < names.size(); i++)
         mapped = mapped && indices[i] >= 0;
-    if (!mapped) {
-        int *pointers[64];
-        if (names.size() > sizeof pointers / sizeof pointers[0]) {
-            DPSCantHappen();
-            return;
-        }
-        for (size_t i = 0; i < names.size(); i++)
-            pointers[i] = &indices[i];
-        DPSMapNames(ctx_, unsigned(names.size()), names.data(), pointers);
-    }
+    if (!mapped)
+        DPSMapNames(ctx_, unsigned(names.size()), names.data(), t_.userNameIndexPointers());
     const std::vector<size_t> &slots = t_.userNameSlots();
     for (size_t i = 0; i < slots.size(); i++)
         putValue(bytes_, slots[i], uint32_t(indices[i]));
@@ -192,8 +184,7 @@ void reportNestedWrapCall(DPSContext ctx, const char *wrapName)
 {
     char message[160];
     snprintf(message, sizeof message,
-             "%s called while a call of it is still active: the nested call is not sent",
-             wrapName);
+             "%s called while a call of it is still active: the nested call is not sent", wrapName);
     DPSWarnProc(ctx, message);
 }
 

@@ -38,32 +38,31 @@ extern "C" {
     "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n" DPSF_END_OF_DATA_LINE "\n"
 
 void _DPSFClearWindow(DPSContext ctx);
-void _DPSFPreviewString(DPSContext ctx, const char *font, float size, const char *text,
-                        int height, int *bad);
+void _DPSFPreviewString(DPSContext ctx, const char *font, float size, const char *text, int height,
+                        int *bad);
 void _DPSFReclip(DPSContext ctx);
 void _DPSFUndefineFont(DPSContext ctx, const char *font, int reclaim);
 void _DPSFDefineFontEnumFunctions(DPSContext ctx);
 void _DPSFEnumFonts(DPSContext ctx, int *count, int *totalLength);
 void _DPSFGetAllFontNames(DPSContext ctx, int count, int bufferSize, char *buffer);
-void _DPSFGetFontInfo(DPSContext ctx, int fontIndex, int reclaim, char *family,
-                      char *fullName, char *weight, int *blended, int *resident, int *failed);
+void _DPSFGetFontInfo(DPSContext ctx, int fontIndex, int reclaim, char *family, char *fullName,
+                      char *weight, int *blended, int *resident, int *failed);
 void _DPSFFreeFontInfo(DPSContext ctx);
 void _DPSFIsFontResident(DPSContext ctx, const char *font, int *resident);
 void _DPSFGetBlendedFontInfo(DPSContext ctx, int fontIndex, int undefine, int reclaim,
-                             int *axisCount, int *designCount,
-                             char axisNames[DPSF_AXIS_NAMES_SIZE],
+                             int *axisCount, int *designCount, char axisNames[DPSF_AXIS_NAMES_SIZE],
                              float designPositions[DPSF_DESIGN_POSITIONS_SIZE],
                              int mapLengths[DPSF_MAP_LENGTHS_SIZE],
                              int mapDesign[DPSF_MAP_VALUES_SIZE],
                              float mapNormal[DPSF_MAP_VALUES_SIZE], int *failed);
-void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float size, int x,
-                   int y, int *failed);
-void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char *font,
-                                   float size, int x, int y, float *width, float *left,
-                                   float *right, float *top, float *bottom);
-void _DPSFGetTextDimensions(DPSContext ctx, const char *text, const char *font, float size,
-                            float x, float y, float *dx, float *dy, float *left, float *right,
-                            float *top, float *bottom, int *failed);
+void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float size, int x, int y,
+                   int *failed);
+void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char *font, float size,
+                                   int x, int y, float *width, float *left, float *right,
+                                   float *top, float *bottom);
+void _DPSFGetTextDimensions(DPSContext ctx, const char *text, const char *font, float size, float x,
+                            float y, float *dx, float *dy, float *left, float *right, float *top,
+                            float *bottom, int *failed);
 void _DPSFGetCTM(DPSContext ctx, float ctm[6], float inverse[6]);
 void _DPSFSetUpMM(DPSContext ctx, const char *font, const char *text, float size, int height,
                   const float coords[], int coordCount, int *failed);

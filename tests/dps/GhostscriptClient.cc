@@ -19,8 +19,8 @@ namespace gsclient {
 namespace {
 
 // Stands in for what Ghostscript lacks, then runs the context's input in a
-// loop; an error is reported as a DPS server reports it (tag 250: Error, its name, the offending command, no resync)
-// and the input goes on after it.
+// loop; an error is reported as a DPS server reports it (tag 250: Error, its name, the offending
+// command, no resync) and the input goes on after it.
 const char prelude[] =
     "/defineusername { pop pop } bind def\n"
     // There is no %font% device: a pattern over it lists nothing.
@@ -114,8 +114,8 @@ Server *serverOf(DPSContext ctx)
     return found == servers.end() ? nullptr : &found->second;
 }
 
-int createPrivContext(XDPSPrivContext, DPSContext ctx, DPSContextID *cid, DPSSpaceID *sid,
-                      int, DPSClientPrintProc)
+int createPrivContext(XDPSPrivContext, DPSContext ctx, DPSContextID *cid, DPSSpaceID *sid, int,
+                      DPSClientPrintProc)
 {
     static long next = 0;
     if (!starting)
@@ -196,7 +196,7 @@ void awaitReturnValues(DPSContext ctx)
 }
 
 const DPSXClientProcsRec procs = {
-    createPrivContext, writeData,     checkWait,    interrupt,         destroyPrivContext,
+    createPrivContext, writeData,    checkWait,    interrupt,         destroyPrivContext,
     destroyPrivSpace,  flushContext, resetContext, awaitReturnValues,
 };
 

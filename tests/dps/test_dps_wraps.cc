@@ -49,38 +49,59 @@ TEST_F(WrapTest, SequencesAreByteExact)
         std::function<void(DPSContext)> call;
         std::vector<std::string> writes;
     } cases[] = {
-        {"setgray 0.5", 0, [](DPSContext c) { DPSsetgray(c, 0.5); },
+        {"setgray 0.5",
+         0,
+         [](DPSContext c) { DPSsetgray(c, 0.5); },
          {hex("80 02 00 14  02 00 00 00 3F 00 00 00  83 00 FF FF 00 00 00 96")}},
         // A wrap without results waits when the context asks wraps to.
-        {"setgray 0.5, synchronised", DPS_FLAG_WRAP_SYNC, [](DPSContext c) { DPSsetgray(c, 0.5); },
+        {"setgray 0.5, synchronised",
+         DPS_FLAG_WRAP_SYNC,
+         [](DPSContext c) { DPSsetgray(c, 0.5); },
          {hex("80 02 00 14  02 00 00 00 3F 00 00 00  83 00 FF FF 00 00 00 96"),
           hex("80 04 00 24  01 00 00 00 FF FF FF E9  01 00 00 00 00 00 00 00"
               "  83 00 FF FF 00 00 00 77  83 00 FF FF 00 00 00 46")}},
-        {"setdash, no elements", 0, [&](DPSContext c) { DPSsetdash(c, three, 0, 1.5); },
+        {"setdash, no elements",
+         0,
+         [&](DPSContext c) { DPSsetdash(c, three, 0, 1.5); },
          {hex("80 03 00 1C  09 00 00 00 00 00 00 18  02 00 00 00 3F C0 00 00"
               "  83 00 FF FF 00 00 00 94")}},
-        {"setdash, three elements", 0, [&](DPSContext c) { DPSsetdash(c, three, 3, 0); },
+        {"setdash, three elements",
+         0,
+         [&](DPSContext c) { DPSsetdash(c, three, 3, 0); },
          {hex("80 03 00 34  09 00 00 03 00 00 00 18  02 00 00 00 00 00 00 00"
               "  83 00 FF FF 00 00 00 94"),
           hex("02 00 00 00 3F 80 00 00  02 00 00 00 40 00 00 00  02 00 00 00 40 40 00 00")}},
-        {"setstrokeadjust 7", 0, [](DPSContext c) { DPSsetstrokeadjust(c, 7); },
+        {"setstrokeadjust 7",
+         0,
+         [](DPSContext c) { DPSsetstrokeadjust(c, 7); },
          {hex("80 02 00 14  04 00 00 00 00 00 00 01  83 00 FF FF 00 00 01 5E")}},
-        {"setstrokeadjust 0", 0, [](DPSContext c) { DPSsetstrokeadjust(c, 0); },
+        {"setstrokeadjust 0",
+         0,
+         [](DPSContext c) { DPSsetstrokeadjust(c, 0); },
          {hex("80 02 00 14  04 00 00 00 00 00 00 00  83 00 FF FF 00 00 01 5E")}},
-        {"setlinecap -1", 0, [](DPSContext c) { DPSsetlinecap(c, -1); },
+        {"setlinecap -1",
+         0,
+         [](DPSContext c) { DPSsetlinecap(c, -1); },
          {hex("80 02 00 14  01 00 00 00 FF FF FF FF  83 00 FF FF 00 00 00 99")}},
-        {"run", 0, [](DPSContext c) { DPSrun(c, "ab.ps"); },
+        {"run",
+         0,
+         [](DPSContext c) { DPSrun(c, "ab.ps"); },
          {hex("80 00 00 02 00 00 00 1D  05 00 00 05 00 00 00 10  83 00 FF FF 00 00 01 4F"),
           "ab.ps"}},
-        {"undef", 0, [](DPSContext c) { DPSundef(c, "Times"); },
+        {"undef",
+         0,
+         [](DPSContext c) { DPSundef(c, "Times"); },
          {hex("80 00 00 02 00 00 00 1D  03 00 00 05 00 00 00 10  83 00 FF FF 00 00 00 B4"),
           "Times"}},
         // No characters cannot make a name (length 0 is a user name): the key goes as ().
-        {"undef, empty name", 0, [](DPSContext c) { DPSundef(c, ""); },
+        {"undef, empty name",
+         0,
+         [](DPSContext c) { DPSundef(c, ""); },
          {hex("80 00 00 02 00 00 00 18  05 00 00 00 00 00 00 10  83 00 FF FF 00 00 00 B4")}},
-        {"undef after the empty name", 0, [](DPSContext c) { DPSundef(c, "x"); },
-         {hex("80 00 00 02 00 00 00 19  03 00 00 01 00 00 00 10  83 00 FF FF 00 00 00 B4"),
-          "x"}},
+        {"undef after the empty name",
+         0,
+         [](DPSContext c) { DPSundef(c, "x"); },
+         {hex("80 00 00 02 00 00 00 19  03 00 00 01 00 00 00 10  83 00 FF FF 00 00 00 B4"), "x"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,9 +130,9 @@ TEST_F(WrapTest, CurrentRgbColorSendsItsSequenceAndStoresItsThreeResults)
     capture::server = [&](DPSContext c) {
         tableSeen.assign(c->resultTable, c->resultTable + c->resultTableLength);
         // The values come last first, then the end of the results.
-        capture::reply(c, seq::build({seq::real(0.75f, 2)}, 1) + seq::build({seq::real(0.5f, 1)}, 1) +
-                              seq::build({seq::integer(1, 0)}, 1) +
-                              seq::build({seq::integer(0, 3)}, 1));
+        capture::reply(
+            c, seq::build({seq::real(0.75f, 2)}, 1) + seq::build({seq::real(0.5f, 1)}, 1) +
+                   seq::build({seq::integer(1, 0)}, 1) + seq::build({seq::integer(0, 3)}, 1));
     };
     float r = -1, g = -1, b = -1;
     DPScurrentrgbcolor(ctx, &r, &g, &b);
@@ -142,7 +163,8 @@ struct Guarded {
     char *data() { return bytes.data(); }
     bool guardIntact() const
     {
-        return std::all_of(bytes.begin() + long(size), bytes.end(), [](char c) { return c == '\x7f'; });
+        return std::all_of(bytes.begin() + long(size), bytes.end(),
+                           [](char c) { return c == '\x7f'; });
     }
     std::string bytes;
     size_t size;
@@ -189,10 +211,9 @@ TEST_F(WrapTest, ResultsNeverRunPastTheCallersStorage)
     // Blend data: 70 design positions and 6 map lengths against 64 and 4.
     {
         capture::server = [](DPSContext c) {
-            std::string out = seq::build({seq::integer(2, 0)}, 1) +
-                              seq::build({seq::string("Weight ", 2)}, 1) +
-                              seq::build({seq::string("Width ", 2)}, 1) +
-                              seq::build({seq::integer(70, 1)}, 1);
+            std::string out =
+                seq::build({seq::integer(2, 0)}, 1) + seq::build({seq::string("Weight ", 2)}, 1) +
+                seq::build({seq::string("Width ", 2)}, 1) + seq::build({seq::integer(70, 1)}, 1);
             for (int i = 0; i < 70; i++)
                 out += seq::build({seq::real(float(i), 3)}, 1);
             for (int i = 0; i < 6; i++)
@@ -204,7 +225,8 @@ TEST_F(WrapTest, ResultsNeverRunPastTheCallersStorage)
         Guarded names(DPSF_AXIS_NAMES_SIZE);
         Guarded positions(DPSF_DESIGN_POSITIONS_SIZE * sizeof(float));
         Guarded lengths(DPSF_MAP_LENGTHS_SIZE * sizeof(int));
-        Guarded design(DPSF_MAP_VALUES_SIZE * sizeof(int)), normal(DPSF_MAP_VALUES_SIZE * sizeof(float));
+        Guarded design(DPSF_MAP_VALUES_SIZE * sizeof(int)),
+            normal(DPSF_MAP_VALUES_SIZE * sizeof(float));
         _DPSFGetBlendedFontInfo(ctx, 0, 0, 0, &axes, &designs, names.data(),
                                 reinterpret_cast<float *>(positions.data()),
                                 reinterpret_cast<int *>(lengths.data()),
@@ -293,7 +315,8 @@ TEST_F(WrapTest, SharedWrapCalledWhileActiveIsReportedAndNotSent)
         size_t before = capture::log(c).writes.size();
         DPScurrentgray(c, &inner); // as a text or error procedure might
         sentByNestedCall = capture::log(c).writes.size() - before;
-        capture::reply(c, seq::build({seq::real(0.25f, 0)}, 1) + seq::build({seq::integer(0, 1)}, 1));
+        capture::reply(c,
+                       seq::build({seq::real(0.25f, 0)}, 1) + seq::build({seq::integer(0, 1)}, 1));
     };
     DPScurrentgray(ctx, &outer);
     DPSSetErrorBackstop(oldBackstop);
@@ -306,7 +329,8 @@ TEST_F(WrapTest, SharedWrapCalledWhileActiveIsReportedAndNotSent)
 
     // Over, the wrap works again.
     capture::server = [](DPSContext c) {
-        capture::reply(c, seq::build({seq::real(0.5f, 0)}, 1) + seq::build({seq::integer(0, 1)}, 1));
+        capture::reply(c,
+                       seq::build({seq::real(0.5f, 0)}, 1) + seq::build({seq::integer(0, 1)}, 1));
     };
     DPScurrentgray(ctx, &outer);
     EXPECT_EQ(outer, 0.5f);
@@ -329,7 +353,8 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     int answers = 0;
     capture::server = [&](DPSContext c) {
         answers++;
-        capture::reply(c, seq::build({seq::boolean(true, 0)}, 1) + seq::build({seq::integer(0, 1)}, 1));
+        capture::reply(c, seq::build({seq::boolean(true, 0)}, 1) +
+                              seq::build({seq::integer(0, 1)}, 1));
     };
     // What is not a readable regular file is refused before anything is sent
     // (a pipe is not even waited on).
@@ -342,9 +367,10 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     EXPECT_EQ(DPSDownloadFontFile(ctx, font.c_str(), 1), 1);
     EXPECT_EQ(answers, 2);
     std::string sent = capture::log(ctx).bytes();
-    std::string middle = std::string("\nexec\n") + program +
-                         "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
-                         "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
+    std::string middle =
+        std::string("\nexec\n") + program +
+        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
+        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
     size_t at = sent.find(middle);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), 0x46) << "after prepare's flush";
@@ -519,8 +545,10 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
         std::string postscript;
         std::vector<std::pair<std::string, std::string>> values;
     } cases[] = {
-        {"_DPSFClearWindow", [](DPSContext c) { _DPSFClearWindow(c); },
-         "1 setgray 0 0 2000 2000 rectfill", {}},
+        {"_DPSFClearWindow",
+         [](DPSContext c) { _DPSFClearWindow(c); },
+         "1 setgray 0 0 2000 2000 rectfill",
+         {}},
         {"_DPSFPreviewString",
          [&](DPSContext c) { _DPSFPreviewString(c, "Times-Roman", 12.5f, "Hi (there)", 300, i); },
          "mark { /FONT SIZE selectfont 0 HEIGHT neg 5 div itransform exch pop 5 exch moveto 0 "
@@ -528,15 +556,18 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
          "(.) show } if } stopped 0 printobject cleartomark 0 1 printobject flush",
          {{"FONT", "Times-Roman"}, {"SIZE", "12.5"}, {"TEXT", "Hi (there)"}, {"HEIGHT", "300"}}},
         {"_DPSFReclip", [](DPSContext c) { _DPSFReclip(c); }, "initclip initviewclip", {}},
-        {"_DPSFUndefineFont", [](DPSContext c) { _DPSFUndefineFont(c, "Times-Roman", 1); },
+        {"_DPSFUndefineFont",
+         [](DPSContext c) { _DPSFUndefineFont(c, "Times-Roman", 1); },
          "currentshared true setshared { /FONT undefinefont } stopped { false setshared { "
          "undefinefont } stopped { pop } if } if setshared RECLAIM { 2 vmreclaim } if",
          {{"FONT", "Times-Roman"}, {"RECLAIM", "true"}}},
-        {"_DPSFDefineFontEnumFunctions", [](DPSContext c) { _DPSFDefineFontEnumFunctions(c); },
+        {"_DPSFDefineFontEnumFunctions",
+         [](DPSContext c) { _DPSFDefineFontEnumFunctions(c); },
          std::string("$Vorel$DPS$Lib$Dict begin /SafeBBox { ") + safeBBoxText +
              " } bind def /DownloadPS { " + downloadText + " } bind def end",
          {}},
-        {"_DPSFEnumFonts", [&](DPSContext c) { _DPSFEnumFonts(c, &i[0], &i[1]); },
+        {"_DPSFEnumFonts",
+         [&](DPSContext c) { _DPSFEnumFonts(c, &i[0], &i[1]); },
          "$Vorel$DPS$Lib$Dict begin /FontDict 5 dict def FontDict begin /currentItem 0 def "
          "/maxItems 100 def /maxArrays 20 def /baseArray maxArrays 1 add array def /currentArray 0 "
          "def baseArray 0 maxItems array put end /GetFontName { $Vorel$DPS$Lib$Dict /FontDict get "
@@ -554,7 +585,8 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
          "{ pop } ifelse } $listString filenameforall } if totalLen 1 printobject countFonts 0 "
          "printobject end end $Vorel$DPS$Lib$Dict /AddFontName undef 0 2 printobject flush",
          {}},
-        {"_DPSFGetAllFontNames", [&](DPSContext c) { _DPSFGetAllFontNames(c, 7, 10, s); },
+        {"_DPSFGetAllFontNames",
+         [&](DPSContext c) { _DPSFGetAllFontNames(c, 7, 10, s); },
          "$Vorel$DPS$Lib$Dict begin FontDict begin 0 1 COUNT 1 sub { GetFontName 0 printobject ( "
          ") 0 printobject } for end end 0 1 printobject flush",
          {{"COUNT", "7"}}},
@@ -573,10 +605,12 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
          "undefinefont } stopped { false setshared { undefinefont } stopped { pop } if } if "
          "setshared RECLAIM { 2 vmreclaim } if } { pop } ifelse 0 6 printobject flush",
          {{"FONTINDEX", "3"}, {"RECLAIM", "false"}}},
-        {"_DPSFFreeFontInfo", [](DPSContext c) { _DPSFFreeFontInfo(c); },
+        {"_DPSFFreeFontInfo",
+         [](DPSContext c) { _DPSFFreeFontInfo(c); },
          "$Vorel$DPS$Lib$Dict /FontDict undef $Vorel$DPS$Lib$Dict /GetFontName undef 1 vmreclaim",
          {}},
-        {"_DPSFIsFontResident", [&](DPSContext c) { _DPSFIsFontResident(c, "Palatino-Roman", i); },
+        {"_DPSFIsFontResident",
+         [&](DPSContext c) { _DPSFIsFontResident(c, "Palatino-Roman", i); },
          "SharedFontDirectory /FONT known { true 0 printobject } { /buf (FONT) length 6 add string "
          "def buf 0 (%font%) putinterval buf 6 (FONT) putinterval version cvr 2013.11 le { mark { "
          "buf (r) file closefile true 0 printobject pop } stopped { cleartomark false 0 "
@@ -621,7 +655,8 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
          "$Vorel$DPS$Lib$Dict /SafeBBox get exec } stopped dup 6 printobject { 0 0 0 0 } if 4 "
          "printobject 3 printobject 5 printobject 2 printobject cleartomark 0 7 printobject flush",
          {{"FONT", "Times-Roman"}, {"SIZE", "12"}, {"TEXT", "xyz"}, {"X", "1.5"}, {"Y", "2.5"}}},
-        {"_DPSFGetCTM", [&](DPSContext c) { _DPSFGetCTM(c, f, f + 6); },
+        {"_DPSFGetCTM",
+         [&](DPSContext c) { _DPSFGetCTM(c, f, f + 6); },
          "matrix currentmatrix dup 0 printobject matrix invertmatrix 1 printobject 0 2 printobject "
          "flush",
          {}},
@@ -631,23 +666,31 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
          "findfont [COORDS] makeblendedfont definefont SIZE scalefont setfont 0 HEIGHT neg 5 div "
          "itransform exch pop 5 exch moveto (TEXT) stringwidth pop pop /fontDefined true def } "
          "stopped 0 printobject cleartomark 0 1 printobject flush",
-         {{"FONT", "MyMM"}, {"COORDS", "0.25 0.75"}, {"SIZE", "36"}, {"HEIGHT", "200"}, {"TEXT", "Sample"}}},
-        {"_DPSFDrawMM", [](DPSContext c) { _DPSFDrawMM(c, "Sample", 200, 36); },
+         {{"FONT", "MyMM"},
+          {"COORDS", "0.25 0.75"},
+          {"SIZE", "36"},
+          {"HEIGHT", "200"},
+          {"TEXT", "Sample"}}},
+        {"_DPSFDrawMM",
+         [](DPSContext c) { _DPSFDrawMM(c, "Sample", 200, 36); },
          "0 HEIGHT neg 5 div itransform exch pop 5 exch moveto 0 setgray mark { (TEXT) show SIZE "
          "200 gt { 0 0 itransform moveto /Courier 10 selectfont 1 setgray (.) show } if } stopped "
          "pop cleartomark",
          {{"TEXT", "Sample"}, {"HEIGHT", "200"}, {"SIZE", "36"}}},
-        {"_DPSFPrepareToDownload", [&](DPSContext c) { _DPSFPrepareToDownload(c, 1, i); },
+        {"_DPSFPrepareToDownload",
+         [&](DPSContext c) { _DPSFPrepareToDownload(c, 1, i); },
          "$Vorel$DPS$Lib$Dict /DownloadPS get currentshared 0 printobject SHARED setshared 0 1 "
          "printobject flush",
          {{"SHARED", "true"}}},
-        {"_DPSFFinishDownload", [&](DPSContext c) { _DPSFFinishDownload(c, 0, i); },
+        {"_DPSFFinishDownload",
+         [&](DPSContext c) { _DPSFFinishDownload(c, 0, i); },
          "OLDSHARED setshared $Vorel$DPS$Lib$Dict /downloadSuccess get 0 printobject "
          "countdictstack $Vorel$DPS$Lib$Dict /dictStackSize get sub dup 0 gt { { end } repeat } { "
          "pop } ifelse count $Vorel$DPS$Lib$Dict /stackSize get sub dup 0 gt { { pop } repeat } { "
          "pop } ifelse 0 1 printobject flush",
          {{"OLDSHARED", "false"}}},
-        {"_DPSFColormapMatch", [&](DPSContext c) { _DPSFColormapMatch(c, 33, i); },
+        {"_DPSFColormapMatch",
+         [&](DPSContext c) { _DPSFColormapMatch(c, 33, i); },
          "currentXgcdrawablecolor 10 get COLORMAP eq 0 printobject pop pop pop pop 0 1 printobject "
          "flush",
          {{"COLORMAP", "33"}}},
@@ -672,13 +715,36 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
     }
     DPSDestroySpace(ctx->space);
 
-    const std::set<std::string> listed = {
-        "$Vorel$DPS$Lib$Dict", "SafeBBox", "DownloadPS", "downloadSuccess", "dictStackSize",
-        "stackSize", "FontDict", "currentItem", "maxItems", "maxArrays", "baseArray",
-        "currentArray", "GetFontName", "AddFontName", "$listString", "countFonts", "totalLen",
-        "FontInfo", "FamilyName", "FullName", "Weight", "BlendAxisTypes", "BlendDesignPositions",
-        "BlendDesignMap", "stringbuf", "buf", "fontDefined", "tempfont", "makeblendedfont",
-        "currentXgcdrawablecolor"};
+    const std::set<std::string> listed = {"$Vorel$DPS$Lib$Dict",
+                                          "SafeBBox",
+                                          "DownloadPS",
+                                          "downloadSuccess",
+                                          "dictStackSize",
+                                          "stackSize",
+                                          "FontDict",
+                                          "currentItem",
+                                          "maxItems",
+                                          "maxArrays",
+                                          "baseArray",
+                                          "currentArray",
+                                          "GetFontName",
+                                          "AddFontName",
+                                          "$listString",
+                                          "countFonts",
+                                          "totalLen",
+                                          "FontInfo",
+                                          "FamilyName",
+                                          "FullName",
+                                          "Weight",
+                                          "BlendAxisTypes",
+                                          "BlendDesignPositions",
+                                          "BlendDesignMap",
+                                          "stringbuf",
+                                          "buf",
+                                          "fontDefined",
+                                          "tempfont",
+                                          "makeblendedfont",
+                                          "currentXgcdrawablecolor"};
     EXPECT_EQ(userNames, listed);
 }
 
@@ -726,8 +792,10 @@ TEST(OperatorWraps, RenderAsTheirPostScript)
         {[](DPSContext c) { DPSsetstrokeadjust(c, 1); }, "true setstrokeadjust"},
         {[](DPSContext c) { DPScurrentgstate(c, 12); }, "12 execuserobject currentgstate"},
         {[](DPSContext c) { DPSsetgstate(c, 12); }, "12 execuserobject setgstate"},
-        {[&](DPSContext c) { DPScurrentflat(c, f); }, "currentflat 0 printobject 0 1 printobject flush"},
-        {[&](DPSContext c) { DPScurrentgray(c, f); }, "currentgray 0 printobject 0 1 printobject flush"},
+        {[&](DPSContext c) { DPScurrentflat(c, f); },
+         "currentflat 0 printobject 0 1 printobject flush"},
+        {[&](DPSContext c) { DPScurrentgray(c, f); },
+         "currentgray 0 printobject 0 1 printobject flush"},
         {[&](DPSContext c) { DPScurrentlinewidth(c, f); },
          "currentlinewidth 0 printobject 0 1 printobject flush"},
         {[&](DPSContext c) { DPScurrentmiterlimit(c, f); },

@@ -128,14 +128,20 @@ TEST_F(GhostscriptWraps, DownloadedFontIsDefinedAndMeasuresAsItsMetrics)
         expected += widths.at(static_cast<unsigned char>(*c)) * 100 / 1000.0;
     float dx = -1, dy = -1, left = -1, right = -1, top = -1, bottom = -1;
     int failed = -1;
-    _DPSFGetTextDimensions(ctx, text, DOWNLOADED_NAME, 100, 10, 20, &dx, &dy, &left, &right,
-                           &top, &bottom, &failed);
+    _DPSFGetTextDimensions(ctx, text, DOWNLOADED_NAME, 100, 10, 20, &dx, &dy, &left, &right, &top,
+                           &bottom, &failed);
     EXPECT_EQ(failed, 0);
     EXPECT_NEAR(dx, expected, 0.05);
     EXPECT_EQ(dy, 0);
     EXPECT_LT(left, right);
     EXPECT_LT(bottom, 20) << "beta descends below the baseline";
     EXPECT_GT(top, 20);
+    float width = -1, shownLeft = -1, shownRight = -1, shownTop = -1, shownBottom = -1;
+    _DPSFShowTextAndGetDimensions(ctx, text, DOWNLOADED_NAME, 100, 10, 20, &width, &shownLeft,
+                                  &shownRight, &shownTop, &shownBottom);
+    EXPECT_FLOAT_EQ(width, dx);
+    EXPECT_FLOAT_EQ(shownLeft, left);
+    EXPECT_FLOAT_EQ(shownTop, top);
 
     // Listed among the server's fonts, with its information; reading it
     // leaves a font that was already defined in place.
@@ -167,6 +173,12 @@ TEST_F(GhostscriptWraps, DownloadedFontIsDefinedAndMeasuresAsItsMetrics)
     _DPSFFreeFontInfo(ctx);
     EXPECT_TRUE(resident(DOWNLOADED_NAME));
     EXPECT_EQ(askInt("$Vorel$DPS$Lib$Dict /FontDict known { 1 } { 0 } ifelse"), 0);
+
+    // Undefined again from shared VM, as the font selection box drops fonts.
+    _DPSFUndefineFont(ctx, DOWNLOADED_NAME, 1);
+    EXPECT_FALSE(resident(DOWNLOADED_NAME));
+    EXPECT_EQ(askInt("count"), depth);
+    EXPECT_EQ(gsclient::text(ctx), "");
 }
 
 TEST_F(GhostscriptWraps, BrokenFontFailsAndLeavesTheStacksAsTheyWere)
@@ -231,8 +243,7 @@ TEST_F(GhostscriptWraps, OperatorWrapsStoreWhatTheInterpreterAnswers)
     DPSPrintf(ctx, "/wrapsBefore matrix currentmatrix def\n");
     DPSgsave(ctx);
     DPSconcat(ctx, m);
-    EXPECT_EQ(askInt("3 5 transform wrapsBefore itransform cvi exch cvi 1000 mul add"),
-              16035);
+    EXPECT_EQ(askInt("3 5 transform wrapsBefore itransform cvi exch cvi 1000 mul add"), 16035);
     DPSgrestore(ctx);
     EXPECT_EQ(askInt("3 5 transform wrapsBefore itransform cvi exch cvi 1000 mul add"), 3005);
 
