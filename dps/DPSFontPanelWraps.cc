@@ -52,6 +52,18 @@ const char safeBBox[] =
     "2 copy lt {pop} {exch pop} ifelse 4 1 roll } ifelse } "
     "{ 8 -4 roll pop pop pop pop } ifelse";
 
+// A wrap whose one result is a boolean: fill sets its arguments.
+template <typename Fill>
+void askBoolean(DPSContext ctx, const WrapTemplate &t, int *answer, Fill fill)
+{
+    unsigned char copy[dps::WRAP_COPY_BYTES];
+    WrapCall call(ctx, t, copy, sizeof copy);
+    fill(call);
+    DPSResultRecord results[1];
+    setResult(&results[0], DPSTypeBoolean, answer);
+    call.ask(results, 1);
+}
+
 } // namespace
 
 void _DPSFClearWindow(DPSContext ctx)
@@ -68,15 +80,12 @@ void _DPSFPreviewString(DPSContext ctx, const char *font, float size, const char
                                 " 0 setgray (TEXT) show " LARGE_SIZE_DOT " } stopped "
                                 "0 printobject cleartomark 0 1 printobject flush",
                                 {{"FONT", Text}, {"SIZE", Real}, {"TEXT", Text}, {"HEIGHT", Int}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setReal(SIZE, size);
-    call.setInt(HEIGHT, height);
-    call.addText(TEXT, text);
-    call.addText(FONT, font);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, bad);
-    call.ask(results, 1);
+    askBoolean(ctx, t, bad, [&](WrapCall &call) {
+        call.setReal(SIZE, size);
+        call.setInt(HEIGHT, height);
+        call.addText(TEXT, text);
+        call.addText(FONT, font);
+    });
 }
 
 void _DPSFReclip(DPSContext ctx)
@@ -215,13 +224,10 @@ void _DPSFIsFontResident(DPSContext ctx, const char *font, int *resident)
         "{ buf status dup 0 printobject { pop pop pop pop } if } ifelse } ifelse "
         "0 1 printobject flush",
         {{"FONT", Text}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    for (int i = 0; i < 3; i++)
-        call.addText(FONT, font);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, resident);
-    call.ask(results, 1);
+    askBoolean(ctx, t, resident, [&](WrapCall &call) {
+        for (int i = 0; i < 3; i++)
+            call.addText(FONT, font);
+    });
 }
 
 void _DPSFGetBlendedFontInfo(DPSContext ctx, int fontIndex, int undefine, int reclaim,
@@ -269,16 +275,13 @@ void _DPSFShowText(DPSContext ctx, const char *text, const char *font, float siz
         "mark { /FONT SIZE selectfont X Y moveto (TEXT) show " LARGE_SIZE_DOT
         " } stopped dup 0 printobject cleartomark 0 1 printobject flush",
         {{"TEXT", Text}, {"FONT", Text}, {"SIZE", Real}, {"X", Int}, {"Y", Int}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setReal(SIZE, size);
-    call.setInt(X, x);
-    call.setInt(Y, y);
-    call.addText(TEXT, text);
-    call.addText(FONT, font);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, failed);
-    call.ask(results, 1);
+    askBoolean(ctx, t, failed, [&](WrapCall &call) {
+        call.setReal(SIZE, size);
+        call.setInt(X, x);
+        call.setInt(Y, y);
+        call.addText(TEXT, text);
+        call.addText(FONT, font);
+    });
 }
 
 void _DPSFShowTextAndGetDimensions(DPSContext ctx, const char *text, const char *font, float size,
@@ -359,16 +362,13 @@ void _DPSFSetUpMM(DPSContext ctx, const char *font, const char *text, float size
         "setfont " START_POINT " (TEXT) stringwidth pop pop /fontDefined true def } stopped "
         "0 printobject cleartomark 0 1 printobject flush",
         {{"FONT", Text}, {"TEXT", Text}, {"SIZE", Real}, {"HEIGHT", Int}, {"COORDS", Array}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setReal(SIZE, size);
-    call.setInt(HEIGHT, height);
-    call.setArray(COORDS, DPSTypeFloat, coords, coordCount > 0 ? unsigned(coordCount) : 0);
-    call.addText(TEXT, text);
-    call.addText(FONT, font);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, failed);
-    call.ask(results, 1);
+    askBoolean(ctx, t, failed, [&](WrapCall &call) {
+        call.setReal(SIZE, size);
+        call.setInt(HEIGHT, height);
+        call.setArray(COORDS, DPSTypeFloat, coords, coordCount > 0 ? unsigned(coordCount) : 0);
+        call.addText(TEXT, text);
+        call.addText(FONT, font);
+    });
 }
 
 void _DPSFDrawMM(DPSContext ctx, const char *text, int height, float size)
@@ -392,12 +392,9 @@ void _DPSFPrepareToDownload(DPSContext ctx, int shared, int *oldShared)
     static const WrapTemplate t("$Vorel$DPS$Lib$Dict /DownloadPS get currentshared "
                                 "0 printobject SHARED setshared 0 1 printobject flush",
                                 {{"SHARED", Bool}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setBool(SHARED, shared);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, oldShared);
-    call.ask(results, 1);
+    askBoolean(ctx, t, oldShared, [&](WrapCall &call) {
+        call.setBool(SHARED, shared);
+    });
 }
 
 void _DPSFFinishDownload(DPSContext ctx, int oldShared, int *success)
@@ -411,12 +408,9 @@ void _DPSFFinishDownload(DPSContext ctx, int oldShared, int *success)
         "{ { end } repeat } { pop } ifelse count $Vorel$DPS$Lib$Dict /stackSize get sub "
         "dup 0 gt { { pop } repeat } { pop } ifelse 0 1 printobject flush",
         {{"OLDSHARED", Bool}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setBool(OLDSHARED, oldShared);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, success);
-    call.ask(results, 1);
+    askBoolean(ctx, t, success, [&](WrapCall &call) {
+        call.setBool(OLDSHARED, oldShared);
+    });
 }
 
 void _DPSFColormapMatch(DPSContext ctx, int colormap, int *match)
@@ -426,10 +420,7 @@ void _DPSFColormapMatch(DPSContext ctx, int colormap, int *match)
     static const WrapTemplate t("currentXgcdrawablecolor 10 get COLORMAP eq 0 printobject "
                                 "pop pop pop pop 0 1 printobject flush",
                                 {{"COLORMAP", Int}});
-    unsigned char copy[dps::WRAP_COPY_BYTES];
-    WrapCall call(ctx, t, copy, sizeof copy);
-    call.setInt(COLORMAP, colormap);
-    DPSResultRecord results[1];
-    setResult(&results[0], DPSTypeBoolean, match);
-    call.ask(results, 1);
+    askBoolean(ctx, t, match, [&](WrapCall &call) {
+        call.setInt(COLORMAP, colormap);
+    });
 }
