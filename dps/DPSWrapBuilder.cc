@@ -52,7 +52,7 @@ bool isBlank(char c)
 
 class Parser {
 public:
-    Parser(const char *text, const std::vector<WrapArgSpec> &args) : p_(text), args_(args) {}
+    Parser(const char *text, const std::vector<WrapParameter> &args) : p_(text), args_(args) {}
 
     bool parse(std::vector<Node> *top)
     {
@@ -228,7 +228,7 @@ private:
     }
 
     const char *p_;
-    const std::vector<WrapArgSpec> &args_;
+    const std::vector<WrapParameter> &args_;
     bool failed_ = false;
 };
 
@@ -242,15 +242,15 @@ void putObject(unsigned char *o, unsigned char type, uint32_t length, uint32_t v
 
 } // namespace
 
-WrapTemplate::WrapTemplate(const char *postscript, std::initializer_list<WrapArgSpec> args)
+WrapTemplate::WrapTemplate(const char *postscript, std::initializer_list<WrapParameter> args)
 {
-    std::vector<WrapArgSpec> specs(args);
-    for (const WrapArgSpec &a : specs)
+    std::vector<WrapParameter> params(args);
+    for (const WrapParameter &a : params)
         argKinds_.push_back(a.kind);
-    argSlots_.resize(specs.size());
+    argSlots_.resize(params.size());
 
     std::vector<Node> top;
-    Parser parser(postscript, specs);
+    Parser parser(postscript, params);
     if (!parser.parse(&top) || top.empty()) {
         DPSCantHappen();
         return;

@@ -23,7 +23,7 @@ enum class WrapArg {
 };
 
 // An argument as it stands in the text (an upper-case word by convention).
-struct WrapArgSpec {
+struct WrapParameter {
     const char *name;
     WrapArg kind;
 };
@@ -38,7 +38,7 @@ struct WrapArgSpec {
  */
 class WrapTemplate {
 public:
-    explicit WrapTemplate(const char *postscript, std::initializer_list<WrapArgSpec> args = {});
+    explicit WrapTemplate(const char *postscript, std::initializer_list<WrapParameter> args = {});
 
     // The fixed part of the sequence: header, objects and constant strings.
     const unsigned char *bytes() const { return bytes_.data(); }

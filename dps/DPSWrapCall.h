@@ -81,7 +81,7 @@ void reportNestedWrapCall(DPSContext ctx, const char *wrapName);
 class SharedWrap {
 public:
     SharedWrap(const char *wrapName, const char *postscript,
-               std::initializer_list<WrapArgSpec> args = {})
+               std::initializer_list<WrapParameter> args = {})
         : name_(wrapName), template_(postscript, args)
     {
     }
