@@ -40,4 +40,13 @@ typedef struct {
     void (*freeFontInfo)(DPSContext ctx);
 } FSBServerFontProcs;
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* The record whose entries are the font panel wraps themselves. */
+extern const FSBServerFontProcs FSBWrapServerFontProcs;
+#ifdef __cplusplus
+}
+#endif
+
 #endif
