@@ -36,6 +36,19 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& change
     return env;
 }
 
+// Waits for the child and records how it ended.
+void collectStatus(pid_t pid, ChildResult* result)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result->exited = true;
+        result->exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result->signal = WTERMSIG(status);
+    }
+}
+
 std::vector<char*> pointers(std::vector<std::string>& strings)
 {
     std::vector<char*> result;
@@ -123,14 +136,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 
     sigaction(SIGPIPE, &previous, nullptr);
 
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    collectStatus(pid, &result);
     return result;
 }
 
@@ -163,14 +169,7 @@ ChildResult runForked(const std::function<std::string()>& fn)
         if (got > 0)
             result.output.append(buffer, static_cast<size_t>(got));
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    collectStatus(pid, &result);
     return result;
 }
 
