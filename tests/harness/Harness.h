@@ -158,8 +158,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 // Runs fn in a forked copy of this process (a fresh start for process-wide
 // state, or a process that may end without cleaning up) and returns the text
 // fn returned; the child ends with _exit(0) as soon as fn returns, running no
-// destructors of static objects. exitCode -1: the child did not end normally.
-ChildResult runForked(const std::function<std::string()>& fn);
+// destructors of static objects. Killed after timeoutSeconds.
+ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds = 60);
 
 }  // namespace harness
 

@@ -118,6 +118,13 @@ TEST(RunForked, ReturnsWhatTheCopyReturnsAndLeavesThisProcessAlone)
     });
     EXPECT_FALSE(killed.exited);
     EXPECT_EQ(killed.signal, SIGTERM);
+
+    harness::ChildResult slow = harness::runForked([] {
+        sleep(30);
+        return std::string();
+    }, 1);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_FALSE(slow.exited);
 }
 
 TEST(PrivateXvfb, ServesUntilDestroyed)
