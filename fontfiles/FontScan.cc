@@ -154,9 +154,10 @@ FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldLi
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask)
 {
     bool opened;
-    return scanDirectory(directory, list, mask, &opened, [mask](const char* path, FontFileEntry* l) {
-        return ScanFontPath(path, l, mask);
-    });
+    return scanDirectory(directory, list, mask, &opened,
+                         [mask](const char* path, FontFileEntry* l) {
+                             return ScanFontPath(path, l, mask);
+                         });
 }
 
 FontFileEntry* ProcessMacFontsDirectory(const char* directory, FontFileEntry* list)

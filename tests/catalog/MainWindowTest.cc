@@ -315,7 +315,8 @@ TEST_F(QenMainWindow, ASetAddedTogetherWithItsMemberReplacesIt)
     std::vector<std::string> warnings = PressListButton(kit, "addToOrder");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("  1. Serif Regular\n"), std::string::npos) << warnings[0];
-    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"002-02 Sans Oblique", "003-00 Office Bundle"}));
+    EXPECT_EQ(RequestRows(),
+              (std::vector<std::string>{"002-02 Sans Oblique", "003-00 Office Bundle"}));
     EXPECT_EQ(qenwindow->requestList()->count(), 2);
     EXPECT_EQ(RequestMarks(101), MARK_SUBSET);
 
