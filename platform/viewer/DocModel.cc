@@ -261,11 +261,11 @@ VobObj DocModel::value(VobDoc doc, QPDFObjectHandle obj) {
     auto key = std::make_pair(doc, obj.getObjGen());
     auto found = indirect_.find(key);
     if (found != indirect_.end()) return {found->second, kVobTag};
-    handles_.push_back({obj, doc});
+    handles_.push_back({obj, doc, std::string()});
     indirect_[key] = (uint32_t)handles_.size();
     return {(uint32_t)handles_.size(), kVobTag};
   }
-  handles_.push_back({obj, doc});
+  handles_.push_back({obj, doc, std::string()});
   return {(uint32_t)handles_.size(), kVobTag};
 }
 
@@ -350,7 +350,13 @@ VobObj DocModel::getAtom(VobObj dict, ASAtom key) {
   QPDFObjectHandle *d = handle(dict);
   if (d == nullptr || !d->isDictionary()) return newNull();
   VobDoc doc = docOf(dict);
-  return value(doc, d->getKey(Key(atoms_.name(key))));
+  QPDFObjectHandle entry = d->getKey(Key(atoms_.name(key)));
+  auto cached = entries_.find({dict.id, key});
+  if (cached != entries_.end() && handles_[cached->second - 1].obj.isSameObjectAs(entry))
+    return {cached->second, kVobTag};
+  VobObj found = value(doc, entry);
+  if (found.id != 0) entries_[{dict.id, key}] = found.id;
+  return found;
 }
 
 bool DocModel::known(VobObj dict, const std::string &key) {
@@ -367,6 +373,12 @@ std::string DocModel::text(VobObj obj) {
   if (h->isName()) return h->getName().substr(1);
   if (h->isString()) return h->getStringValue();
   return "";
+}
+
+const std::string &DocModel::stringBytes(VobObj obj) {
+  Handle &h = handles_[obj.id - 1];
+  h.bytes = h.obj.getStringValue();
+  return h.bytes;
 }
 
 void DocModel::append(VobObj array, VobObj item) {

@@ -112,6 +112,8 @@ class DocModel {
   bool known(VobObj dict, const std::string &key);
   void removeAtom(VobObj dict, ASAtom key);
   std::string text(VobObj obj);  // a string's bytes or a name's text
+  // A string's bytes, kept with its value so that plug-ins may hold them.
+  const std::string &stringBytes(VobObj obj);
   void append(VobObj array, VobObj item);
 
   // Annotations of a page, in the page's order.
@@ -137,12 +139,16 @@ class DocModel {
   struct Handle {
     QPDFObjectHandle obj;
     VobDoc doc;
+    std::string bytes;  // a string's bytes once asked for
   };
 
   Atoms &atoms_;
   std::vector<std::unique_ptr<Document>> docs_;
   std::vector<Handle> handles_;
   std::map<std::pair<VobDoc, QPDFObjGen>, uint32_t> indirect_;
+  // The value last handed out for an entry of a dictionary, so that asking
+  // again for the same object gives the same value.
+  std::map<std::pair<uint32_t, ASAtom>, uint32_t> entries_;
 };
 
 // The second word of every object value, so that a value passed with its

@@ -258,7 +258,9 @@ void FVToolBarUpdateButtonStates(FVToolBar) {
 }
 
 FVToolButton FVToolButtonNew(ASAtom name, uint32_t icon, ASBool, ASBool isSeparator) {
-  return Host().addToolButton(Host().atoms.name(name), icon, isSeparator != 0);
+  FVToolButton button = Host().addToolButton(Host().atoms.name(name), icon, isSeparator != 0);
+  Host().toolButton(button)->plugin = true;
+  return button;
 }
 
 void FVToolButtonRemove(FVToolButton button) { Host().removeToolButton(button); }

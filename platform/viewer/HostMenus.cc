@@ -181,7 +181,7 @@ int32_t ViewerHost::menuItemIndex(FVMenuItem item) {
 
 bool ViewerHost::menuItemEnabled(FVMenuItem item) {
   MenuItemRec *rec = menuItem(item);
-  if (rec == nullptr) return false;
+  if (rec == nullptr || rec->execute == nullptr) return false;
   return rec->enable == nullptr || rec->enable(rec->enableData);
 }
 
@@ -238,7 +238,7 @@ FVToolButton ViewerHost::toolButtonByName(const std::string &name) const {
 
 bool ViewerHost::toolButtonEnabled(FVToolButton button) {
   ToolButtonRec *rec = toolButton(button);
-  if (rec == nullptr || rec->separator) return false;
+  if (rec == nullptr || rec->separator || rec->execute == nullptr) return false;
   return rec->enable == nullptr || rec->enable(rec->enableData);
 }
 

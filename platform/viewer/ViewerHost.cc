@@ -89,6 +89,8 @@ void FillFolioSupportTable(HFT t) {
   t[kFolioSupportReplaceEntry] = (HFTEntry)FSReplaceEntry;
 }
 
+void *ViewerHost::sharedTopWidget = nullptr;
+
 ViewerHost::ViewerHost() {
   if (gHost != nullptr) {
     fprintf(stderr, "folioma: a second viewer host in one process\n");
@@ -199,11 +201,32 @@ void ViewerHost::unload() {
       if (tableSizes_.count(table) != 0) server.destroy(table);
   }
   servers_.clear();
+  if (!plugins_.empty()) forgetPlugins();
   for (auto p = plugins_.rbegin(); p != plugins_.rend(); ++p) {
     log.push_back("unloaded " + p->path);
     dlclose(p->handle);
   }
   plugins_.clear();
+}
+
+// Nothing of an unloaded plug-in's code may be called again: its handlers
+// give way to the viewer's own, and its items and buttons do nothing.
+void ViewerHost::forgetPlugins() {
+  annotHandlers_.clear();
+  actionHandlers_.clear();
+  registerAnnotHandler(ViewerLinkHandler());
+  registerActionHandler(ViewerURIHandler(), nullptr, "URI", "Web Link");
+  notifications_.clear();
+  for (MenuItemRec &item : menuItems_)
+    if (item.owner != 0) {
+      item.execute = nullptr;
+      item.enable = nullptr;
+    }
+  for (ToolButtonRec &button : toolButtons_)
+    if (button.plugin) {
+      button.execute = nullptr;
+      button.enable = nullptr;
+    }
 }
 
 bool ViewerHost::start(const std::vector<std::string> &paths) {

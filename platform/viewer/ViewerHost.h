@@ -81,6 +81,7 @@ struct ToolButtonRec {
   uint32_t icon = 0;
   bool separator = false;
   bool onBar = false;
+  bool plugin = false;  // made by a plug-in
   FVExecuteProc execute = nullptr;
   void *executeData = nullptr;
   FVComputeEnabledProc enable = nullptr;
@@ -124,7 +125,9 @@ class ViewerHost {
   std::set<std::string> trueConfigKeys;  // configuration queries answered true
 
   // The toolkit the plug-ins share: the viewer's top widget (a Widget).
-  void *topWidget = nullptr;
+  // A new host starts with sharedTopWidget, for programs that make many.
+  void *topWidget = sharedTopWidget;
+  static void *sharedTopWidget;
   ViewerUI *ui = nullptr;
 
   // The life cycle in the viewer's order. load runs main, set-up and
@@ -275,6 +278,7 @@ class ViewerHost {
   };
 
   void buildTables();
+  void forgetPlugins();
   void buildMenus();
   void buildToolBar();
   HFT builtinTable(const std::string &name, uint32_t version);

@@ -126,7 +126,7 @@ const char *VobStringValue(VobObj obj, uint32_t *length) {
   return Checked([&] {
     QPDFObjectHandle &h = Need(obj);
     if (!h.isString()) Fail();
-    std::string const &bytes = h.getStringValue();
+    const std::string &bytes = Docs().stringBytes(obj);
     if (length != nullptr) *length = (uint32_t)bytes.size();
     return bytes.c_str();
   });
