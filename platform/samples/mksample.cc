@@ -26,6 +26,7 @@ struct Link {
   int page;
   double x, y, size;
   std::string text;
+  double height;  // of the area, over the text's baseline; 0 for the text's own
   std::string action;  // the action dictionary, with PAGE<n> for page n's reference
 };
 
@@ -41,8 +42,8 @@ std::string Escape(const std::string &text) {
 // Helvetica is about half an em wide on average; links get a little more.
 double Width(const Link &link) { return link.text.size() * link.size * 0.55; }
 
-std::string Content(const std::vector<Line> &lines) {
-  std::string content;
+std::string Content(const std::vector<Line> &lines, const std::string &art) {
+  std::string content = art;
   for (const Line &line : lines) {
     char head[128];
     snprintf(head, sizeof head, "BT /F1 %g Tf %s %g %g Td (", line.size,
@@ -71,9 +72,9 @@ int main(int argc, char **argv) {
        {72, 676, 11, "ftp://ftp.vorel.com/pub/samples/ are plain text, not links.", false},
        {72, 640, 14, "Netlace home page", true},
        {72, 610, 14, "Relative link: guide/index.html", true},
-       {72, 580, 14, "Image map of the fonts", true},
-       {72, 550, 14, "Go to the glossary (a named destination)", true},
-       {72, 520, 14, "Next page", true}},
+       {72, 580, 14, "Go to the glossary (a named destination)", true},
+       {72, 550, 14, "Next page", true},
+       {80, 470, 14, "Image map of the fonts", true}},
       {{72, 720, 22, "Page two", false},
        {72, 690, 11, "The catalogue is at http://www.vorel.com/catalog/ and the", false},
        {72, 676, 11, "order form at https://orders.vorel.com/form.html", false},
@@ -83,16 +84,17 @@ int main(int argc, char **argv) {
        {72, 676, 11, "Named destination: a place in a document found by its name.", false}},
   };
   const std::vector<Link> links = {
-      {0, 72, 640, 14, "Netlace home page",
+      {0, 72, 640, 14, "Netlace home page", 0,
        "<< /Type /Action /S /URI /URI (http://www.vorel.com/netlace/) >>"},
-      {0, 72, 610, 14, "Relative link: guide/index.html",
+      {0, 72, 610, 14, "Relative link: guide/index.html", 0,
        "<< /Type /Action /S /URI /URI (guide/index.html) >>"},
-      {0, 72, 580, 14, "Image map of the fonts",
+      {0, 72, 420, 14, "Image map of the fonts", 80,
        "<< /Type /Action /S /URI /URI (http://www.vorel.com/map) /IsMap true >>"},
-      {0, 72, 550, 14, "Go to the glossary (a named destination)",
+      {0, 72, 580, 14, "Go to the glossary (a named destination)", 0,
        "<< /Type /Action /S /URI /URI (#glossary) >>"},
-      {0, 72, 520, 14, "Next page", "<< /Type /Action /S /GoTo /D [PAGE1 /Fit] >>"},
-      {1, 72, 640, 14, "Back to the first page", "<< /Type /Action /S /GoTo /D [PAGE0 /Fit] >>"},
+      {0, 72, 550, 14, "Next page", 0, "<< /Type /Action /S /GoTo /D [PAGE1 /Fit] >>"},
+      {1, 72, 640, 14, "Back to the first page", 0,
+       "<< /Type /Action /S /GoTo /D [PAGE0 /Fit] >>"},
   };
 
   try {
@@ -106,7 +108,13 @@ int main(int argc, char **argv) {
       QPDFObjectHandle page = QPDFObjectHandle::parse(
           "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>");
       page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, Content(lines)));
+      // The first page's image map: a framed area with a grid of cells.
+      std::string art;
+      if (pageObjects.empty())
+        art = "0.85 0.9 1 rg 70 416 220 84 re f 0 0 0.8 RG 1 w 70 416 220 84 re S "
+              "110 416 m 110 460 l 150 416 m 150 460 l 190 416 m 190 460 l "
+              "230 416 m 230 460 l 70 460 m 290 460 l S\n";
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, Content(lines, art)));
       page = pdf.makeIndirectObject(page);
       helper.addPage(page, false);
       pageObjects.push_back(page);
@@ -124,7 +132,8 @@ int main(int argc, char **argv) {
       }
       char rect[128];
       snprintf(rect, sizeof rect, "[%g %g %g %g]", link.x - 2, link.y - 4,
-               link.x + Width(link), link.y + link.size);
+               link.height > 0 ? link.x + 218 : link.x + Width(link),
+               link.y + (link.height > 0 ? link.height : link.size));
       QPDFObjectHandle annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(
           &pdf, std::string("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect ") + rect +
                     " /A " + action + " >>"));

@@ -72,10 +72,6 @@ unsigned long Channel(unsigned int value, int shift, int bits) {
                    : (unsigned long)(value >> (8 - bits)) << shift;
 }
 
-struct ModalReply {
-  int value = -1;
-};
-
 void AlertButton(Widget, XtPointer data, XtPointer call) {
   auto *cb = (XmAnyCallbackStruct *)call;
   auto *reply = (ModalReply *)data;
@@ -90,6 +86,7 @@ int RunModal(Widget dialog, ModalReply *reply) {
   Widget shell = XtParent(dialog);
   Atom deleteWindow = XmInternAtom(XtDisplay(shell), (char *)"WM_DELETE_WINDOW", False);
   XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
+  XmRemoveWMProtocolCallback(shell, deleteWindow, ModalClosed, (XtPointer)reply);
   XmAddWMProtocolCallback(shell, deleteWindow, ModalClosed, (XtPointer)reply);
   XtManageChild(dialog);
   XtAppContext app = XtWidgetToApplicationContext(dialog);
@@ -483,27 +480,30 @@ void ViewerWindow::cursorChanged(FVCursor cursor) {
 
 // ---- The viewer's own commands ----------------------------------------------
 
+// One file dialog, made on first use and kept.
 std::string ViewerWindow::askFile(const char *title, const std::string &start) {
-  Widget dialog = XmCreateFileSelectionDialog(top_, (char *)"fileDialog", nullptr, 0);
-  XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+  if (fileDialog_ == nullptr) {
+    fileDialog_ = XmCreateFileSelectionDialog(top_, (char *)"fileDialog", nullptr, 0);
+    XtUnmanageChild(XmFileSelectionBoxGetChild(fileDialog_, XmDIALOG_HELP_BUTTON));
+    XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    XtAddCallback(fileDialog_, XmNokCallback, AlertButton, &fileReply_);
+    XtAddCallback(fileDialog_, XmNcancelCallback, AlertButton, &fileReply_);
+  }
   XmString s = XmStringCreateLocalized((char *)title);
-  XtVaSetValues(dialog, XmNdialogTitle, s, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+  XtVaSetValues(fileDialog_, XmNdialogTitle, s, NULL);
   XmStringFree(s);
-  ModalReply reply;
-  XtAddCallback(dialog, XmNokCallback, AlertButton, &reply);
-  XtAddCallback(dialog, XmNcancelCallback, AlertButton, &reply);
   if (!start.empty()) {
-    XmString dir = XmStringCreateLocalized((char *)start.c_str());
-    XtVaSetValues(dialog, XmNtextString, dir, NULL);
-    XmStringFree(dir);
+    XmString text = XmStringCreateLocalized((char *)start.c_str());
+    XtVaSetValues(fileDialog_, XmNtextString, text, NULL);
+    XmStringFree(text);
   }
   std::string chosen;
-  if (RunModal(dialog, &reply) == 1) {
-    char *text = XmTextGetString(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
+  fileReply_.value = -1;
+  if (RunModal(fileDialog_, &fileReply_) == 1) {
+    char *text = XmTextGetString(XmFileSelectionBoxGetChild(fileDialog_, XmDIALOG_TEXT));
     if (text != nullptr) chosen = text;
     XtFree(text);
   }
-  XtDestroyWidget(XtParent(dialog));
   return chosen;
 }
 

@@ -16,6 +16,11 @@
 
 namespace folioma {
 
+// The answer of a modal dialog of the window: the button, 0 when closed.
+struct ModalReply {
+  int value = -1;
+};
+
 class ViewerWindow : public ViewerUI {
  public:
   ViewerWindow(ViewerHost &host, Widget topShell);
@@ -84,6 +89,8 @@ class ViewerWindow : public ViewerUI {
   Pixmap page_ = 0;
   int pageWidth_ = 0, pageHeight_ = 0;
   int pressX_ = -1, pressY_ = -1;
+  Widget fileDialog_ = nullptr;
+  ModalReply fileReply_;
 };
 
 }  // namespace folioma
