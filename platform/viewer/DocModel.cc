@@ -69,11 +69,18 @@ bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
   return true;
 }
 
-// qpdf's messages name the file as it was given to it; ours is in memory.
+// qpdf's messages name the file as it was handed to it; the caller names
+// the file itself.
+const char kDescription[] = "the file";
+
 std::string Reason(const std::exception &e) {
   std::string text = e.what();
-  const std::string prefix = "folioma document: ";
-  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  const std::string prefix = kDescription;
+  if (text.compare(0, prefix.size(), prefix) == 0) {
+    text.erase(0, prefix.size());
+    if (text.compare(0, 2, ": ") == 0) text.erase(0, 2);
+    if (text.compare(0, 1, " ") == 0) text.erase(0, 1);
+  }
   return text;
 }
 
@@ -124,13 +131,15 @@ FVDoc DocModel::open(const std::string &path, std::string *error) {
   qpdf->setSuppressWarnings(true);
   qpdf->setAttemptRecovery(false);
   try {
-    qpdf->processMemoryFile("folioma document", bytes.data(), bytes.size());
+    qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
     // Every object is read now, so that damage shows here and not later
     // in the middle of a plug-in's call.
     for (QPDFObjectHandle &obj : qpdf->getAllObjects()) obj.getTypeCode();
     if (!qpdf->getRoot().isDictionary()) throw std::runtime_error("the catalog is not a dictionary");
     if (qpdf->getAllPages().empty()) throw std::runtime_error("the document has no pages");
-    if (!qpdf->getWarnings().empty()) throw std::runtime_error(qpdf->getWarnings()[0].what());
+    // Taking the warnings empties qpdf's list of them.
+    std::vector<QPDFExc> warnings = qpdf->getWarnings();
+    if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
   } catch (const std::exception &e) {
     *error = Reason(e);
     return 0;
