@@ -530,58 +530,97 @@ void ViewerWindow::saveTo(const std::string &path) {
   }
 }
 
-void ViewerWindow::command(const std::string &name) {
+void ViewerWindow::quit() {
+  if (onQuit)
+    onQuit();
+  else
+    exit(0);
+}
+
+void ViewerWindow::open() {
   Document *d = host_.docs.byView(doc_);
-  if (name == "Quit") {
-    if (onQuit)
-      onQuit();
-    else
-      exit(0);
-  } else if (name == "Open") {
-    std::string path = askFile("Open", d != nullptr ? d->path : "");
-    if (!path.empty()) openFile(path);
-  } else if (name == "HandTool" || name == "SelectTool" || name == "LinkTool") {
-    host_.activeTool = name == "HandTool" ? kToolHand : name == "SelectTool" ? kToolSelect
-                                                                            : kToolLink;
-    note(std::string("Tool: ") + host_.toolType(host_.activeTool));
-  } else if (name == "AboutFolioma") {
-    note("Folioma, a small PDF viewer that loads plug-ins");
-  } else if (d == nullptr) {
-    note("No document is open.");
-  } else if (name == "Save" && !d->path.empty()) {
+  std::string path = askFile("Open", d != nullptr ? d->path : "");
+  if (!path.empty()) openFile(path);
+}
+
+void ViewerWindow::save() {
+  Document *d = host_.docs.byView(doc_);
+  if (d == nullptr) return;
+  if (d->path.empty())
+    saveAs();
+  else
     saveTo(d->path);
-  } else if (name == "Save" || name == "SaveAs") {
-    std::string path = askFile("Save As", d->path);
-    if (!path.empty()) saveTo(path);
-  } else if (name == "Close") {
-    host_.closeDocument(doc_);
-    doc_ = 0;
-    render();
-  } else if (name == "ZoomIn" || name == "ZoomOut" || name == "ActualSize") {
-    double zoom = name == "ZoomIn" ? d->zoom * 1.25 : name == "ZoomOut" ? d->zoom / 1.25 : 1.0;
-    host_.setZoom(doc_, zoom);
-  } else if (name == "FirstPage" || name == "PrevPage" || name == "NextPage" ||
-             name == "LastPage") {
-    int last = (int)d->pages.size() - 1;
-    int page = name == "FirstPage" ? 0
-               : name == "LastPage" ? last
-               : name == "PrevPage" ? std::max(0, d->currentPage - 1)
-                                    : std::min(last, d->currentPage + 1);
-    host_.showPage(doc_, page);
-  } else if (name == "SelectAll") {
-    std::string error;
-    PdfPages *pdf = host_.docs.pdf(doc_, &error);
-    d->selectedWords.clear();
-    if (pdf != nullptr)
-      for (size_t i = 0; i < pdf->words(d->currentPage).size(); i++)
-        d->selectedWords.push_back((int)i);
-    d->selectionPage = d->selectedWords.empty() ? -1 : d->currentPage;
-    redraw();
-  } else if (name == "ClearSelection") {
-    d->selectedWords.clear();
-    d->selectionPage = -1;
-    redraw();
-  }
+}
+
+void ViewerWindow::saveAs() {
+  Document *d = host_.docs.byView(doc_);
+  if (d == nullptr) return;
+  std::string path = askFile("Save As", d->path);
+  if (!path.empty()) saveTo(path);
+}
+
+void ViewerWindow::closeDocument() {
+  if (doc_ == 0) return;
+  host_.closeDocument(doc_);
+  doc_ = 0;
+  render();
+}
+
+void ViewerWindow::zoomBy(double factor) {
+  Document *d = host_.docs.byView(doc_);
+  if (d != nullptr) host_.setZoom(doc_, factor == 0 ? 1.0 : d->zoom * factor);
+}
+
+void ViewerWindow::turnBy(int pages) {
+  Document *d = host_.docs.byView(doc_);
+  if (d == nullptr) return;
+  int last = (int)d->pages.size() - 1;
+  int page = pages == kFirst ? 0 : pages == kLast ? last : d->currentPage + pages;
+  host_.showPage(doc_, std::max(0, std::min(last, page)));
+}
+
+void ViewerWindow::useTool(FVTool tool) {
+  host_.activeTool = tool;
+  note(std::string("Tool: ") + host_.toolType(tool));
+}
+
+void ViewerWindow::selectAll(bool all) {
+  Document *d = host_.docs.byView(doc_);
+  if (d == nullptr) return;
+  std::string error;
+  PdfPages *pdf = host_.docs.pdf(doc_, &error);
+  d->selectedWords.clear();
+  if (all && pdf != nullptr)
+    for (size_t i = 0; i < pdf->words(d->currentPage).size(); i++)
+      d->selectedWords.push_back((int)i);
+  d->selectionPage = d->selectedWords.empty() ? -1 : d->currentPage;
+  redraw();
+}
+
+void ViewerWindow::command(const std::string &name) {
+  static const std::map<std::string, std::function<void(ViewerWindow *)>> commands = {
+      {"Open", &ViewerWindow::open},
+      {"Save", &ViewerWindow::save},
+      {"SaveAs", &ViewerWindow::saveAs},
+      {"Close", &ViewerWindow::closeDocument},
+      {"Quit", &ViewerWindow::quit},
+      {"SelectAll", [](ViewerWindow *w) { w->selectAll(true); }},
+      {"ClearSelection", [](ViewerWindow *w) { w->selectAll(false); }},
+      {"ZoomIn", [](ViewerWindow *w) { w->zoomBy(1.25); }},
+      {"ZoomOut", [](ViewerWindow *w) { w->zoomBy(1 / 1.25); }},
+      {"ActualSize", [](ViewerWindow *w) { w->zoomBy(0); }},
+      {"FirstPage", [](ViewerWindow *w) { w->turnBy(kFirst); }},
+      {"PrevPage", [](ViewerWindow *w) { w->turnBy(-1); }},
+      {"NextPage", [](ViewerWindow *w) { w->turnBy(1); }},
+      {"LastPage", [](ViewerWindow *w) { w->turnBy(kLast); }},
+      {"HandTool", [](ViewerWindow *w) { w->useTool(kToolHand); }},
+      {"SelectTool", [](ViewerWindow *w) { w->useTool(kToolSelect); }},
+      {"LinkTool", [](ViewerWindow *w) { w->useTool(kToolLink); }},
+      {"AboutFolioma",
+       [](ViewerWindow *w) { w->note("Folioma, a small PDF viewer that loads plug-ins"); }},
+  };
+  auto found = commands.find(name);
+  if (found != commands.end()) found->second(this);
 }
 
 }  // namespace folioma

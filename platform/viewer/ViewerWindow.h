@@ -67,6 +67,18 @@ class ViewerWindow : public ViewerUI {
   void openFile(const std::string &path);
   void saveTo(const std::string &path);
 
+  // The viewer's own commands.
+  enum { kFirst = -100000, kLast = 100000 };
+  void quit();
+  void open();
+  void save();
+  void saveAs();
+  void closeDocument();
+  void zoomBy(double factor);  // 0: actual size
+  void turnBy(int pages);      // or to kFirst, kLast
+  void useTool(FVTool tool);
+  void selectAll(bool all);
+
   static void menuItemCallback(Widget, XtPointer, XtPointer);
   static void cascadingCallback(Widget, XtPointer, XtPointer);
   static void toolButtonCallback(Widget, XtPointer, XtPointer);

@@ -368,6 +368,30 @@ TEST_F(Viewer, LocalLinksAndLinksToPagesTurnThePage) {
   EXPECT_EQ(0, currentPage());
 }
 
+TEST_F(Viewer, PagesTurnAndZoomFromTheToolbar) {
+  start();
+  struct Step {
+    const char *button;
+    int page;
+    Dimension width;  // of the page view: the page drawn at the zoom
+  } steps[] = {{"NextPage", 1, 612}, {"NextPage", 2, 612}, {"NextPage", 2, 612},
+               {"PrevPage", 1, 612}, {"PrevPage", 0, 612}, {"ZoomIn", 0, 765},
+               {"ZoomOut", 0, 612},  {"ZoomIn", 0, 765}};
+  for (const Step &step : steps) {
+    ASSERT_TRUE(harness::pressButton(window->buttonWidget(step.button))) << step.button;
+    harness::processPending(TestApp());
+    EXPECT_EQ(step.page, currentPage()) << step.button;
+    Dimension width = 0;
+    XtVaGetValues(window->pageView(), XmNwidth, &width, NULL);
+    EXPECT_EQ(step.width, width) << step.button;
+  }
+  // Links are found where they are drawn at the new zoom.
+  moveTo(linkPoint(kHomeLink));
+  EXPECT_EQ("urlknotCursor", host.cursorName(host.currentCursor));
+  click(linkPoint(kMapLink, 12, 34));
+  EXPECT_EQ(Strings{"http://www.vorel.com/map?12,34"}, gOpened);
+}
+
 TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
   Settings setup;
   setup.driver = false;
