@@ -80,14 +80,17 @@ void AlertButton(Widget, XtPointer data, XtPointer call) {
 
 void ModalClosed(Widget, XtPointer data, XtPointer) { ((ModalReply *)data)->value = 0; }
 
-// Runs the toolkit until the dialog has its reply; a window-manager close
-// leaves 0.
-int RunModal(Widget dialog, ModalReply *reply) {
+// A window-manager close of the dialog leaves 0 as its reply.
+void CloseLeavesNoAnswer(Widget dialog, ModalReply *reply) {
   Widget shell = XtParent(dialog);
   Atom deleteWindow = XmInternAtom(XtDisplay(shell), (char *)"WM_DELETE_WINDOW", False);
   XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
-  XmRemoveWMProtocolCallback(shell, deleteWindow, ModalClosed, (XtPointer)reply);
   XmAddWMProtocolCallback(shell, deleteWindow, ModalClosed, (XtPointer)reply);
+}
+
+// Runs the toolkit until the dialog has its reply.
+int RunModal(Widget dialog, ModalReply *reply) {
+  reply->value = -1;
   XtManageChild(dialog);
   XtAppContext app = XtWidgetToApplicationContext(dialog);
   while (reply->value < 0) {
@@ -106,6 +109,8 @@ ViewerWindow::ViewerWindow(ViewerHost &host, Widget topShell) : host_(host), top
 ViewerWindow::~ViewerWindow() {
   if (host_.ui == this) host_.ui = nullptr;
   if (page_ != 0) XFreePixmap(XtDisplay(top_), page_);
+  for (Widget dialog : {alert_, fileDialog_})
+    if (dialog != nullptr) XtDestroyWidget(XtParent(dialog));
   if (mainWindow_ != nullptr) XtDestroyWidget(mainWindow_);
 }
 
@@ -436,33 +441,37 @@ void ViewerWindow::selectWords(int x0, int y0, int x1, int y1) {
 
 // ---- Alerts, notes, cursors -------------------------------------------------
 
+// One alert dialog, made on first use and kept; each alert sets its kind,
+// text and buttons.
 int16_t ViewerWindow::alert(int16_t icon, const std::string &text, const std::string buttons[3]) {
   static const unsigned char kTypes[] = {XmDIALOG_MESSAGE, XmDIALOG_ERROR, XmDIALOG_WARNING,
                                          XmDIALOG_INFORMATION};
-  Widget dialog = XmCreateMessageDialog(top_, (char *)"alert", nullptr, 0);
-  XtVaSetValues(dialog, XmNdialogType, kTypes[icon >= 0 && icon <= 3 ? icon : 0], XmNdialogStyle,
-                XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+  static const unsigned char kChildren[3] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
+                                             XmDIALOG_HELP_BUTTON};
+  if (alert_ == nullptr) {
+    alert_ = XmCreateMessageDialog(top_, (char *)"alert", nullptr, 0);
+    XtVaSetValues(alert_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    XtAddCallback(alert_, XmNokCallback, AlertButton, &alertReply_);
+    XtAddCallback(alert_, XmNcancelCallback, AlertButton, &alertReply_);
+    XtAddCallback(alert_, XmNhelpCallback, AlertButton, &alertReply_);
+    CloseLeavesNoAnswer(alert_, &alertReply_);
+  }
   XmString message = XmStringCreateLocalized((char *)text.c_str());
-  XtVaSetValues(dialog, XmNmessageString, message, NULL);
+  XtVaSetValues(alert_, XmNdialogType, kTypes[icon >= 0 && icon <= 3 ? icon : 0],
+                XmNmessageString, message, NULL);
   XmStringFree(message);
-  const unsigned char children[3] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
-                                     XmDIALOG_HELP_BUTTON};
-  ModalReply reply;
+  bool none = buttons[0].empty() && buttons[1].empty() && buttons[2].empty();
   for (int i = 0; i < 3; i++) {
-    Widget button = XmMessageBoxGetChild(dialog, children[i]);
-    if (buttons[i].empty() && !(i == 0 && buttons[1].empty() && buttons[2].empty())) {
+    Widget button = XmMessageBoxGetChild(alert_, kChildren[i]);
+    if (buttons[i].empty() && !(i == 0 && none)) {
       XtUnmanageChild(button);
       continue;
     }
     SetLabel(button, buttons[i].empty() ? "OK" : buttons[i]);
+    XtManageChild(button);
   }
-  XtAddCallback(dialog, XmNokCallback, AlertButton, &reply);
-  XtAddCallback(dialog, XmNcancelCallback, AlertButton, &reply);
-  XtAddCallback(dialog, XmNhelpCallback, AlertButton, &reply);
   XBell(XtDisplay(top_), 0);
-  int value = RunModal(dialog, &reply);
-  XtDestroyWidget(XtParent(dialog));
-  return (int16_t)value;
+  return (int16_t)RunModal(alert_, &alertReply_);
 }
 
 void ViewerWindow::note(const std::string &text) {
@@ -488,6 +497,7 @@ std::string ViewerWindow::askFile(const char *title, const std::string &start) {
     XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
     XtAddCallback(fileDialog_, XmNokCallback, AlertButton, &fileReply_);
     XtAddCallback(fileDialog_, XmNcancelCallback, AlertButton, &fileReply_);
+    CloseLeavesNoAnswer(fileDialog_, &fileReply_);
   }
   XmString s = XmStringCreateLocalized((char *)title);
   XtVaSetValues(fileDialog_, XmNdialogTitle, s, NULL);
@@ -498,7 +508,6 @@ std::string ViewerWindow::askFile(const char *title, const std::string &start) {
     XmStringFree(text);
   }
   std::string chosen;
-  fileReply_.value = -1;
   if (RunModal(fileDialog_, &fileReply_) == 1) {
     char *text = XmTextGetString(XmFileSelectionBoxGetChild(fileDialog_, XmDIALOG_TEXT));
     if (text != nullptr) chosen = text;

@@ -103,6 +103,8 @@ class ViewerWindow : public ViewerUI {
   int pressX_ = -1, pressY_ = -1;
   Widget fileDialog_ = nullptr;
   ModalReply fileReply_;
+  Widget alert_ = nullptr;
+  ModalReply alertReply_;
 };
 
 }  // namespace folioma

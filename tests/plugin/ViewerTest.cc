@@ -23,6 +23,7 @@
 #include "PIMain.h"
 #include "ViewerWindow.h"
 #include "mdDialog.h"
+#include "mdUnix.h"
 #include "miLink.h"
 #include "miPI.h"
 
@@ -390,6 +391,94 @@ TEST_F(Viewer, PagesTurnAndZoomFromTheToolbar) {
   EXPECT_EQ("urlknotCursor", host.cursorName(host.currentCursor));
   click(linkPoint(kMapLink, 12, 34));
   EXPECT_EQ(Strings{"http://www.vorel.com/map?12,34"}, gOpened);
+
+  // Closing the document tells the plug-in, which asked to be told.
+  Strings asked;
+  for (const std::string &line : host.log)
+    if (line.compare(0, 13, "notification ") == 0) asked.push_back(line);
+  EXPECT_EQ((Strings{"notification 14", "notification 2", "notification 8", "notification 7"}),
+            asked);
+  runItem("Close");
+  EXPECT_EQ(0u, window->shown());
+  EXPECT_EQ(nullptr, host.docs.byView(doc));
+}
+
+TEST_F(Viewer, AnAlertClosedByTheWindowManagerCountsAsCancel) {
+  start();
+  harness::Watchdog watchdog(10000, "alerts answered");
+  struct Case {
+    int32_t set;
+    const char *button;  // none: closed by the window manager
+    int16_t reply;
+  } cases[] = {
+      {kMDAlertYesNoCancel, nullptr, kMDReplyCancel},
+      {kMDAlertYesNo, nullptr, kMDReplyNo},
+      {kMDAlertYesNoCancel, "Help", kMDReplyCancel},
+      {kMDAlertYesNoCancel, "Cancel", kMDReplyNo},
+      {kMDAlertYesNo, "OK", kMDReplyYes},
+  };
+  for (const Case &c : cases) {
+    const char *button = c.button;
+    whenShown(TestTop(), "*alert", [button](Widget alert) {
+      if (button == nullptr)
+        harness::closeWindow(alert);
+      else
+        harness::queueClick(harness::findWidget(alert, (std::string("*") + button).c_str()));
+    });
+    EXPECT_EQ(c.reply, mdAlert(kMDIconCaution, c.set, kMDStrErrorCantFindDriver))
+        << (c.button != nullptr ? c.button : "closed");
+    harness::processPending(TestApp());  // the queued click is done with
+  }
+}
+
+TEST_F(Viewer, WordsOfThePageTextComeWithTheirBoxes) {
+  start();
+  HFT pd = host.findHFT("PDModel", 0x20000);
+  ASSERT_NE(nullptr, pd);
+  PDDoc pdDoc = host.docs.byView(doc)->pd;
+  EXPECT_EQ(0u, HFT_PROC(pd, kPDDocGetWordFinder, PDDocGetWordFinderProc)(pdDoc, 0));
+  PDWordFinder finder =
+      HFT_PROC(pd, kPDDocCreateWordFinder, PDDocCreateWordFinderProc)(pdDoc, 0, 0, 0, 0, 4, 0);
+  ASSERT_NE(0u, finder);
+  EXPECT_EQ(finder, HFT_PROC(pd, kPDDocGetWordFinder, PDDocGetWordFinderProc)(pdDoc, 0));
+
+  struct Seen {
+    std::string text;
+    uint32_t flags;
+    FixedQuad quad;
+  };
+  static std::vector<Seen> seen;
+  static HFT table;
+  seen.clear();
+  table = pd;
+  PDWordProc collect = [](PDWordFinder, PDWord word, int32_t, void *) -> ASBool {
+    Seen s;
+    char text[256];
+    HFT_PROC(table, kPDWordGetString, PDWordGetStringProc)(word, text, sizeof text);
+    s.text = text;
+    s.flags = HFT_PROC(table, kPDWordGetCharFlags, PDWordGetCharFlagsProc)(word);
+    EXPECT_TRUE(HFT_PROC(table, kPDWordGetNthQuad, PDWordGetNthQuadProc)(word, 0, &s.quad));
+    EXPECT_FALSE(HFT_PROC(table, kPDWordGetNthQuad, PDWordGetNthQuadProc)(word, 1, &s.quad));
+    seen.push_back(s);
+    return true;
+  };
+  HFT_PROC(pd, kPDWordFinderEnumWords, PDWordFinderEnumWordsProc)(finder, 0, collect, nullptr);
+  HFT_PROC(pd, kPDWordFinderDestroy, PDWordFinderDestroyProc)(finder);
+  EXPECT_EQ(0u, HFT_PROC(pd, kPDDocGetWordFinder, PDDocGetWordFinderProc)(pdDoc, 0));
+
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ("Folioma", seen[0].text);
+  EXPECT_TRUE(seen[0].flags & kPDWordFirstOnLine);
+  const Seen *url = nullptr;
+  for (const Seen &s : seen)
+    if (s.text == "http://www.vorel.com/fonts/") url = &s;
+  ASSERT_NE(nullptr, url);
+  // The sample writes that line at 72 points from the left, its baseline
+  // 690 points up: the word's box lies around it.
+  EXPECT_GT(url->quad.tl.h, IntToFixed(72));
+  EXPECT_LT(url->quad.bl.v, IntToFixed(692));
+  EXPECT_GT(url->quad.tl.v, IntToFixed(690));
+  EXPECT_GT(url->quad.tr.h, url->quad.tl.h);
 }
 
 TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
