@@ -62,6 +62,10 @@ void FakeFront(void *) {}
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A saved driver name that no driver here has: the registry's own
+    // choice decides.
+    XrmDatabase db = XtScreenDatabase(XtScreen(TestTop()));
+    XrmPutLineResource(&db, "Netlace*selectedDriver: Lynx");
     gCalls.clear();
     gHost = &host;
     doc = host.docs.newDocument();
