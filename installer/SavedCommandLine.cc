@@ -32,6 +32,9 @@ void append(const char* text)
 
 void SaveCommandLine(int argc, char** argv)
 {
+    for (int i = 0; i < save_argc + appended; i++)
+        XtFree(save_argv[i]);
+    XtFree(reinterpret_cast<char*>(save_argv));
     save_argv = reinterpret_cast<char**>(XtMalloc(static_cast<Cardinal>((argc + 1) * sizeof(char*))));
     save_argc = 0;
     appended = 0;
