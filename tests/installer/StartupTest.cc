@@ -134,6 +134,21 @@ std::string hexOf(Widget widget, Pixel pixel)
     return text;
 }
 
+// A key press as the server would deliver it to the widget's window.
+XEvent keyPress(Widget widget, KeySym keysym, unsigned state = 0)
+{
+    Display* display = XtDisplay(widget);
+    XEvent key = {};
+    key.xkey.type = KeyPress;
+    key.xkey.display = display;
+    key.xkey.window = XtWindow(widget);
+    key.xkey.root = DefaultRootWindow(display);
+    key.xkey.keycode = XKeysymToKeycode(display, keysym);
+    key.xkey.state = state;
+    key.xkey.same_screen = True;
+    return key;
+}
+
 // ---- Resources -------------------------------------------------------------
 
 std::map<std::string, std::string> resourceFields(InstallerData* record)
@@ -454,14 +469,7 @@ TEST(InstallerStartup, ReturnOnACommandButtonActivatesIt)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
         Widget button = XtNameToWidget(record->toplevel, "mainform.mainrc.rc.button");
-        Display* display = XtDisplay(button);
-        XEvent key = {};
-        key.xkey.type = KeyPress;
-        key.xkey.display = display;
-        key.xkey.window = XtWindow(button);
-        key.xkey.root = DefaultRootWindow(display);
-        key.xkey.keycode = XKeysymToKeycode(display, XK_Return);
-        key.xkey.same_screen = True;
+        XEvent key = keyPress(button, XK_Return);
         return infoShownBy(record, [&key] { XtDispatchEvent(&key); });
     });
     ASSERT_TRUE(run.finished) << run.errors;
@@ -698,14 +706,7 @@ TEST(InstallerStartup, KeypadKeysInsertTheirCharacters)
             }
         }
         XFreeModifiermap(map);
-        XEvent key = {};
-        key.xkey.type = KeyPress;
-        key.xkey.display = display;
-        key.xkey.window = XtWindow(field);
-        key.xkey.root = DefaultRootWindow(display);
-        key.xkey.keycode = XKeysymToKeycode(display, XK_KP_Divide);
-        key.xkey.state = numLockMask;
-        key.xkey.same_screen = True;
+        XEvent key = keyPress(field, XK_KP_Divide, numLockMask);
         XtDispatchEvent(&key);
         text += value() + "\n";
         return text;
