@@ -18,7 +18,6 @@ extern "C" {
 #define DPSCAP_PROTOCOL_VERSION 3 /* the agent protocol this client speaks */
 #define DPSCAP_DPS_VERSION 9      /* the Display PostScript protocol it asks for */
 #define DPSCAP_SOCKET_DIR "/tmp/.DPSNX-unix"
-#define DPSCAP_SOCKET_PREFIX "/tmp/.DPSNX-unix/AGENT_"
 #define DPSCAP_AGENT_EXECUTABLE "dpsnx.agent"
 
 /* Transports of host specs and launched agents. */
@@ -88,6 +87,9 @@ int DPSCAPGCMode(void); /* DPSNXGCMODE as read at the last set-up: 0, 1 or 2 */
 DPSCAPConnection DPSCAPNewConnection(int fd, const char *fullName);
 void DPSCAPCloseAgent(DPSCAPConnection agent);
 int DPSCAPConnect(const char *hostSpec, char **fullName, int *port);
+/* Where agents' Unix-domain sockets are (DPSCAP_SOCKET_DIR unless a test
+   points it at a directory of its own). */
+void DPSCAPSetSocketDirectory(const char *dir);
 void DPSCAPWrite(DPSCAPConnection agent, const char *buf, unsigned int length, int pad,
                  int newRequest);
 /* Room for a request of length bytes at the buffer's end, flushing first when

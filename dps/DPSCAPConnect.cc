@@ -24,6 +24,8 @@ namespace {
 
 const int connectAttempts = 6; // 1 second apart
 
+std::string socketDirectory = DPSCAP_SOCKET_DIR;
+
 void pauseOneSecond()
 {
     timespec t = {1, 0};
@@ -44,7 +46,7 @@ void setSendBuffer(int fd)
 int checkSocketDirectory()
 {
     struct stat st;
-    if (lstat(DPSCAP_SOCKET_DIR, &st) < 0)
+    if (lstat(socketDirectory.c_str(), &st) < 0)
         return errno == ENOENT ? ENOENT : -1;
     const char *why = nullptr;
     if (!S_ISDIR(st.st_mode))
@@ -55,15 +57,15 @@ int checkSocketDirectory()
         why = "can be written by other users";
     if (!why)
         return 0;
-    std::string message = std::string("DPS NX: not connecting through ") + DPSCAP_SOCKET_DIR +
-                          ": it " + why + ".";
+    std::string message =
+        "DPS NX: not connecting through " + socketDirectory + ": it " + why + ".";
     DPSWarnProc(nullptr, message.c_str());
     return -1;
 }
 
 int connectUnix(int port)
 {
-    std::string path = std::string(DPSCAP_SOCKET_PREFIX) + std::to_string(port);
+    std::string path = socketDirectory + "/AGENT_" + std::to_string(port);
     sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
     if (path.size() >= sizeof addr.sun_path)
@@ -143,6 +145,11 @@ int connectTcp(std::string host, int port)
 }
 
 } // namespace
+
+void DPSCAPSetSocketDirectory(const char *dir)
+{
+    socketDirectory = dir ? dir : DPSCAP_SOCKET_DIR;
+}
 
 int DPSCAPConnect(const char *hostSpec, char **fullName, int *portOut)
 {

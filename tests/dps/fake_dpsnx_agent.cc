@@ -4,8 +4,8 @@
 // arrives through the X server, and answers through the X server with the
 // agent's ClientMessages as the lines of FakeScript.h ask. It draws nothing.
 //
-//   fake_dpsnx_agent tcp/PORT [--log FILE] [--unix] [--refuse REASON]
-//                    [--listen-after MS] [--billboard WILLINGNESS]
+//   fake_dpsnx_agent tcp/PORT [--log FILE] [--unix] [--socket-dir DIR]
+//                    [--refuse REASON] [--listen-after MS] [--billboard WILLINGNESS]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -413,10 +413,10 @@ int listenTcp(int port)
     return fd;
 }
 
-int listenUnix(int port)
+int listenUnix(int port, const std::string &dir)
 {
-    mkdir("/tmp/.DPSNX-unix", 0755);
-    std::string path = "/tmp/.DPSNX-unix/AGENT_" + std::to_string(port);
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/AGENT_" + std::to_string(port);
     unlink(path.c_str());
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr;
@@ -463,6 +463,7 @@ int main(int argc, char **argv)
     bool unixSocket = false;
     int listenAfter = 0;
     int willingness = -1;
+    std::string socketDir = "/tmp/.DPSNX-unix";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a.rfind("tcp/", 0) == 0)
@@ -475,6 +476,8 @@ int main(int argc, char **argv)
             unixSocket = true;
         else if (a == "--listen-after" && i + 1 < argc)
             listenAfter = atoi(argv[++i]);
+        else if (a == "--socket-dir" && i + 1 < argc)
+            socketDir = argv[++i];
         else if (a == "--billboard" && i + 1 < argc)
             willingness = atoi(argv[++i]);
     }
@@ -485,10 +488,10 @@ int main(int argc, char **argv)
         usleep(useconds_t(listenAfter) * 1000);
     std::vector<int> listeners = {listenTcp(port)};
     if (unixSocket)
-        listeners.push_back(listenUnix(port));
+        listeners.push_back(listenUnix(port, socketDir));
     if (willingness >= 0)
         advertise(willingness, port);
-    logLine("Listening port=%d", port);
+    logLine("Listening port=%d pid=%d", port, int(getpid()));
 
     for (;;) {
         std::vector<pollfd> fds;
