@@ -409,6 +409,102 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     EXPECT_EQ(freed[0], "GCFreed gid=" + gid + " server-freed=1");
 }
 
+TEST_F(AgentPath, FreeingAGCSynchronisesAsDPSNXGCMODESays)
+{
+    struct Case {
+        const char *mode;
+        int effective;
+        size_t syncsBefore, syncsAfter;
+    };
+    const Case cases[] = {{"0", 0, 0, 0}, {"1", 1, 0, 1}, {"2", 2, 1, 1}, {"7", 2, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        setenv("DPSNXGCMODE", c.mode, 1);
+        startAgent();
+        openDisplay();
+        ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+        EXPECT_EQ(DPSCAPGCMode(), c.effective);
+        XSync(dpy, False);
+        agent->mark();
+        XFreeGC(dpy, gc);
+        gc = nullptr;
+        XDPSLSync(dpy); // a last sync of the test's own, after everything
+        std::vector<std::string> log = agent->logSinceMark();
+        long freed = indexOf(log, "GCFreed");
+        ASSERT_GE(freed, 0);
+        size_t before = linesStarting(std::vector<std::string>(log.begin(), log.begin() + freed),
+                                      "Sync").size();
+        size_t after = linesStarting(std::vector<std::string>(log.begin() + freed, log.end()),
+                                     "Sync").size() - 1;
+        EXPECT_EQ(before, c.syncsBefore);
+        EXPECT_EQ(after, c.syncsAfter);
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+    unsetenv("DPSNXGCMODE");
+}
+
+TEST_F(AgentPath, ControlRequestsReachTheAgent)
+{
+    startAgent();
+    openDisplay();
+    DPSContext ctx = createContext();
+    ASSERT_NE(ctx, nullptr);
+    DPSWaitContext(ctx);
+    std::string cx = hex(ctx->wh->cxid);
+    agent->mark();
+    DPSInterruptContext(ctx);
+    XDPSSetStatusMask(ctx, 1, 2, 4);
+    XDPSNotifyWhenReady(ctx, 1, 2, 3, 4);
+    EXPECT_EQ(XDPSNXSetAgentArg(dpy, -1, 7), 0);
+    EXPECT_EQ(XDPSNXSetAgentArg(dpy, -3, 7), 1);
+    // A reset ends when the context says it needs input again.
+    auto start = std::chrono::steady_clock::now();
+    DPSResetContext(ctx);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    XDPSLSync(dpy);
+    std::vector<std::string> log = agent->logSinceMark();
+    EXPECT_TRUE(contains(log, "Notify cxid=" + cx + " type=1"));
+    EXPECT_TRUE(contains(log, "SetStatusMask cxid=" + cx + " enable=1 disable=2 next=4"));
+    EXPECT_TRUE(contains(log, "NotifyWhenReady cxid=" + cx));
+    EXPECT_TRUE(contains(log, "SetArg arg=1 value=7"));
+    EXPECT_TRUE(contains(log, "Reset cxid=" + cx));
+    EXPECT_EQ(ctx->lastStatus, DPS_STATUS_NEEDS_INPUT);
+}
+
+TEST_F(AgentPath, AnAgentElsewhereIsToldTheDisplayByThisMachinesName)
+{
+    agent.reset(new AgentProcess(agenttest::freePort()));
+    std::string spec = "127.0.0.1:" + std::to_string(agent->port());
+    ASSERT_EQ(XDPSNXSetClientArg(XDPSNX_ARG_HOST, const_cast<char *>(spec.c_str())), 0);
+    openDisplay();
+    // The agent cannot reach the display by that name here (no TCP), so the
+    // set-up fails; what matters is the name it was given.
+    XDPSLInit(dpy, nullptr, nullptr);
+    std::string name = DisplayString(dpy);
+    std::vector<std::string> setups = linesStarting(agent->log(), "Setup");
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_NE(setups[0].find("display=" + agenttest::hostName() + name.substr(name.find(':'))),
+              std::string::npos)
+        << setups[0];
+}
+
+TEST_F(AgentPath, AContextWhoseDisplayClosedOnlyReportsTheEnd)
+{
+    startAgent();
+    openDisplay();
+    DPSContext ctx = createContext();
+    ASSERT_NE(ctx, nullptr);
+    DPSWaitContext(ctx);
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+    DPSPrintf(ctx, "%%fake print nobody hears this\n");
+    DPSWaitContext(ctx);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+    EXPECT_TRUE(ctx->eofReceived);
+    DPSDestroyContext(ctx);
+}
+
 TEST_F(AgentPath, LargeInputGoesOutWhole)
 {
     startAgent();

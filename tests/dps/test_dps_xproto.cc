@@ -394,6 +394,52 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     XCloseDisplay(dpy);
 }
 
+TEST_F(ExtensionPath, ContextsOfOtherClientsAreImportedButNotWaitedOn)
+{
+    fakex::Server server;
+    server.onInput = answer;
+    Display *dpy = open(server);
+    DPSContext own = XDPSCreateSimpleContext(dpy, 0x100, nullptr, 0, 0, recordText, recordError,
+                                             nullptr);
+    ASSERT_NE(own, nullptr);
+    XSync(dpy, False);
+    server.clearRequests();
+    DPSContext other = XDPSContextFromSharedID(dpy, 5, recordText, recordError);
+    ASSERT_NE(other, nullptr);
+    std::vector<fakex::Request> sent = server.dpsRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].minor, 10); // XIDFromContext
+    EXPECT_EQ(get32(sent[0].bytes, 4), 5u);
+    EXPECT_EQ(other->wh->cxid, 0x00200105u);
+    EXPECT_EQ(other->creator, 0);
+    EXPECT_EQ(other->nameEncoding, DPS_NAMES_AS_STRINGS);
+    EXPECT_EQ(other->procs, XDPSconvProcs);
+    EXPECT_FALSE(other->space->creator);
+    EXPECT_EQ(XDPSSpaceFromSharedID(dpy, 0x00200200), other->space);
+    // Asked again, the same record.
+    EXPECT_EQ(XDPSContextFromSharedID(dpy, 5, recordText, recordError), other);
+
+    // Names by index would be names of a space this client did not make.
+    DPSChangeEncoding(other, DPS_ENCODING_BINOBJSEQ, DPS_NAMES_BY_INDEX);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_ENCODING}));
+    DPSChangeEncoding(other, DPS_ENCODING_ASCII, DPS_NAMES_AS_STRINGS);
+    EXPECT_EQ(other->programEncoding, DPS_ENCODING_ASCII);
+    errorCodes.clear();
+    DPSWaitContext(other);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_INVALID_ACCESS}));
+
+    // Destroying an imported context only stops its status events.
+    server.clearRequests();
+    DPSDestroyContext(other);
+    XSync(dpy, False);
+    sent = server.dpsRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].minor, 12);
+    EXPECT_EQ(get32(sent[0].bytes, 12), 15u);
+    DPSDestroyContext(own);
+    XCloseDisplay(dpy);
+}
+
 TEST_F(ExtensionPath, DPSNXOVERChoosesTheAgentOverTheExtension)
 {
     fakex::Server server;
