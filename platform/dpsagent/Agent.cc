@@ -237,7 +237,6 @@ void Agent::accept(Listener& listener)
             return;
         int id = _nextConnection++;
         _connections[id] = std::make_unique<Connection>(id, fd, refusal);
-        _hadClient = true;
         _log.line("connection conn=%d on %s%s%s", id, listener.description().c_str(),
                   refusal.empty() ? "" : ": ", refusal.c_str());
     }
@@ -299,6 +298,8 @@ void Agent::setUp(Connection& connection)
     }
     connection.link = display;
     connection.state = Connection::State::Open;
+    // From now on the agent ends when its clients have gone.
+    _hadClient = true;
     connection.queue(setupAccepted(setup.order, Requests::kDpsVersion, Requests::kAgentVersion,
                                    Requests::kNumberFormat, Requests::kFloatFormat,
                                    uint32_t(display->window())));
