@@ -609,8 +609,9 @@ void Converter::rewriteNames(size_t n)
     std::string body(reinterpret_cast<const char *>(seq_.body), seq_.bodyLength);
     std::string names;
     for (size_t offset : at) {
-        BinObj o;
-        seq_.object(offset, &o);
+        BinObj o{};
+        if (!seq_.object(offset, &o))
+            continue;
         const char *name = DPSNameFromIndex(long(o.value));
         if (!name) {
             note(ConvertProblem::Malformed);
