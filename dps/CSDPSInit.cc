@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "DPSCAP.h"
+#include "XDPSWire.h"
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
 
 int DPSCAPInOwnFreeGC = 0;
+
+using xwire::get32;
+using xwire::put16;
+using xwire::put32;
 
 namespace {
 
@@ -35,22 +40,8 @@ const char *const atomNames[DPSCAP_ATOM_COUNT] = {
     "_VOREL_DPSCAP_TYPE_PSREADY",  "_VOREL_DPSCAP_TYPE_RESUME",
 };
 
-void put16(unsigned char *p, uint16_t v)
-{
-    memcpy(p, &v, 2);
-}
 
-void put32(unsigned char *p, uint32_t v)
-{
-    memcpy(p, &v, 4);
-}
 
-uint32_t get32(const unsigned char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 int readGCMode()
 {

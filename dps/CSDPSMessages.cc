@@ -8,8 +8,11 @@
 #include <map>
 
 #include "DPSCAP.h"
+#include "XDPSWire.h"
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
+
+using xwire::get32;
 
 namespace {
 
@@ -19,12 +22,6 @@ typedef Bool (*WireToEvent)(Display *, XEvent *, xEvent *);
 // may still read events while taking the display down.
 std::map<Display *, WireToEvent> previousConverters;
 
-uint32_t get32(const unsigned char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 int kindOfAtom(const DPSCAPAgentRec *agent, Atom type)
 {

@@ -17,8 +17,12 @@
 #include <string>
 
 #include "DPSCAP.h"
+#include "XDPSWire.h"
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
+
+using xwire::get16;
+using xwire::get32;
 
 namespace {
 
@@ -59,19 +63,7 @@ unsigned long widen(DPSCAPConnection agent, unsigned int sequence)
     return seq;
 }
 
-uint16_t get16(const unsigned char *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
 
-uint32_t get32(const unsigned char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 // An error the agent sent on its connection, for the X display's handler.
 void reportError(DPSCAPConnection agent, const unsigned char *unit)

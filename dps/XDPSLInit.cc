@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "DPSCAP.h"
+#include "XDPSWire.h"
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
+
+using xwire::get32;
+using xwire::put32;
 
 namespace {
 
@@ -23,17 +27,7 @@ const unsigned long maxInitData = 4096;
 
 bool forceAgent = false;
 
-uint32_t get32(const unsigned char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
-void put32(unsigned char *p, uint32_t v)
-{
-    memcpy(p, &v, 4);
-}
 
 // Format names are handed to callers that may keep them: one copy of each
 // for the life of the process.
@@ -205,6 +199,8 @@ int XDPSLInit(Display *dpy, int *numberFormat, char **floatingName)
     XESetCloseDisplay(dpy, codes->extension, closeExtensionDisplay);
     for (int i = 0; i < 3; i++)
         XESetWireToEvent(dpy, codes->first_event + i, convertEvent);
+    // What the converters find is handled after the next Xlib request.
+    XDPSLInstallAfterFunction(dpy, false);
     XSync(dpy, False);
 
     negotiatingCodes = codes;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DPSCAP.h"
+#include "XDPSWire.h"
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
 
@@ -64,24 +65,14 @@ static void nxSend(void *c, const char *buf, long n)
 const XDPSLIOProcs XDPSLxIOProcs = {xlibFlush, xlibRead, xlibReadPad, xlibReply, xlibSend};
 const XDPSLIOProcs XDPSLnxIOProcs = {nxFlush, nxRead, nxReadPad, nxReply, nxSend};
 
+using xwire::get32;
+using xwire::put16;
+using xwire::put32;
+
 namespace {
 
-void put16(unsigned char *p, uint16_t v)
-{
-    memcpy(p, &v, 2);
-}
 
-void put32(unsigned char *p, uint32_t v)
-{
-    memcpy(p, &v, 4);
-}
 
-uint32_t get32(const unsigned char *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 // What happens on an agent connection once a request is queued.
 enum AgentFlush { LEAVE, FLUSH };

@@ -19,6 +19,7 @@
 #include "AgentProcess.h"
 #include "DPSCAP.h"
 #include "Harness.h"
+#include "Recorders.h"
 #include "XDPSPrivate.h"
 
 using agenttest::AgentProcess;
@@ -26,26 +27,10 @@ using agenttest::linesStarting;
 
 namespace {
 
-std::vector<std::string> warnings;
-std::vector<int> errorCodes;
-std::string text;
 std::vector<XErrorEvent> xErrors;
 
-void recordBackstop(DPSContext, int code, unsigned long arg1, unsigned long)
-{
-    if (code == DPS_ERR_WARNING)
-        warnings.push_back(reinterpret_cast<const char *>(arg1));
-}
 
-void recordError(DPSContext, int code, unsigned long, unsigned long)
-{
-    errorCodes.push_back(code);
-}
 
-void recordText(DPSContext, const char *buf, unsigned int count)
-{
-    text.append(buf, count);
-}
 
 int recordXError(Display *, XErrorEvent *e)
 {
@@ -87,10 +72,8 @@ class AgentPath : public ::testing::Test {
     {
         ASSERT_TRUE(xvfb->started());
         DPSInitialize();
-        DPSSetErrorBackstop(recordBackstop);
-        warnings.clear();
-        errorCodes.clear();
-        text.clear();
+        DPSSetErrorBackstop(recorded::backstop);
+        recorded::clear();
         xErrors.clear();
         XSetErrorHandler(recordXError);
     }
@@ -121,8 +104,8 @@ class AgentPath : public ::testing::Test {
 
     DPSContext createContext()
     {
-        DPSContext ctx = XDPSCreateSimpleContext(dpy, window, gc, 0, 100, recordText,
-                                                 recordError, nullptr);
+        DPSContext ctx = XDPSCreateSimpleContext(dpy, window, gc, 0, 100, recorded::textProc,
+                                                 recorded::error, nullptr);
         EXPECT_NE(ctx, nullptr);
         return ctx;
     }
@@ -162,7 +145,7 @@ TEST_F(AgentPath, SetUpGivesTheDisplayTheAgentsCodesAndItsContexts)
     DPSContext ctx = createContext();
     ASSERT_NE(ctx, nullptr);
     DPSWaitContext(ctx);
-    EXPECT_TRUE(errorCodes.empty());
+    EXPECT_TRUE(recorded::errorCodes.empty());
     log = agent->log();
     std::vector<std::string> created = linesStarting(log, "CreateContext");
     ASSERT_EQ(created.size(), 1u);
@@ -189,9 +172,9 @@ TEST_F(AgentPath, ARefusalIsReportedAndALaterInitTriesAgain)
     openDisplay();
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
     std::string full = agenttest::hostName() + ":" + std::to_string(agent->port());
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0], "DPS NX: connection to \"" + full + "\" refused by agent.");
-    EXPECT_EQ(warnings[1], "DPS NX: too busy");
+    ASSERT_EQ(recorded::warnings.size(), 2u);
+    EXPECT_EQ(recorded::warnings[0], "DPS NX: connection to \"" + full + "\" refused by agent.");
+    EXPECT_EQ(recorded::warnings[1], "DPS NX: too busy");
     EXPECT_EQ(XDPSLGetCodes(dpy), nullptr);
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
     EXPECT_EQ(linesStarting(agent->log(), "Setup").size(), 2u);
@@ -206,7 +189,7 @@ TEST_F(AgentPath, OutputStatusReadyAndErrorsComeBackThroughTheXServer)
 
     DPSPrintf(ctx, "%%fake print The quick brown fox jumps over the lazy dog.\n");
     DPSWaitContext(ctx);
-    EXPECT_EQ(text, "The quick brown fox jumps over the lazy dog.");
+    EXPECT_EQ(recorded::text, "The quick brown fox jumps over the lazy dog.");
 
     // The count in the last byte names at most the 15 bytes before it.
     const struct {
@@ -215,10 +198,10 @@ TEST_F(AgentPath, OutputStatusReadyAndErrorsComeBackThroughTheXServer)
     } lengths[] = {{"5", "01234"}, {"0", ""}, {"15", "0123456789abcde"}, {"200", "0123456789abcde"}};
     for (const auto &l : lengths) {
         SCOPED_TRACE(l.count);
-        text.clear();
+        recorded::text.clear();
         DPSPrintf(ctx, "%%fake withlen %s\n", l.count);
         DPSWaitContext(ctx);
-        EXPECT_EQ(text, l.expected);
+        EXPECT_EQ(recorded::text, l.expected);
     }
 
     std::vector<int> ready;
@@ -246,7 +229,7 @@ TEST_F(AgentPath, OutputStatusReadyAndErrorsComeBackThroughTheXServer)
     DPSPrintf(ctx, "%%fake status 3\n");
     DPSSetResultTable(ctx, table, 1);
     DPSAwaitReturnValues(ctx);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT}));
     EXPECT_EQ(ctx->lastStatus, DPS_STATUS_ZOMBIE);
 }
 
@@ -265,9 +248,9 @@ TEST_F(AgentPath, EventsTheApplicationAsksForStayInItsQueue)
     ASSERT_EQ(ev.type, ClientMessage);
     EXPECT_EQ(XDPSLGetCSDPSFakeEventType(dpy, &ev), CSDPS_EVENT_OUTPUT_WITH_LEN);
     EXPECT_TRUE(XDPSIsOutputEvent(&ev));
-    EXPECT_EQ(text, "");
+    EXPECT_EQ(recorded::text, "");
     EXPECT_TRUE(XDPSDispatchEvent(&ev));
-    EXPECT_EQ(text, "01234");
+    EXPECT_EQ(recorded::text, "01234");
     XNextEvent(dpy, &ev);
     DPSContext which = nullptr;
     int status = 0;
@@ -277,7 +260,7 @@ TEST_F(AgentPath, EventsTheApplicationAsksForStayInItsQueue)
     EXPECT_EQ(status, DPS_STATUS_NEEDS_INPUT);
     // A wrap's wait takes Display PostScript events from the queue itself.
     DPSWaitContext(ctx);
-    EXPECT_TRUE(errorCodes.empty());
+    EXPECT_TRUE(recorded::errorCodes.empty());
     XDPSSetEventDelivery(dpy, DPS_EVENTS_DISPATCH);
 }
 
@@ -294,7 +277,7 @@ TEST_F(AgentPath, InputAfterXRequestsWaitsForThemThroughPauseAndResume)
     XDrawLine(dpy, window, gc, 0, 0, 10, 10);
     DPSPrintf(ctx, "%%fake print after drawing\n");
     DPSWaitContext(ctx);
-    EXPECT_EQ(text, "after drawing");
+    EXPECT_EQ(recorded::text, "after drawing");
     std::vector<std::string> log = agent->logSinceMark();
     long pause = indexOf(log, "Pause cxid=" + cx + " n=1");
     long held = indexOf(log, "GiveInput cxid=" + cx);
@@ -390,7 +373,7 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     EXPECT_EQ(XDPSLGetGCFlushMode(dpy), 10);
     XDPSLSetGCFlushMode(dpy, 11);
     EXPECT_EQ(XDPSLGetGCFlushMode(dpy), 10);
-    EXPECT_EQ(warnings.back(), "DPS NX: Bogus GC flush mode.\n");
+    EXPECT_EQ(recorded::warnings.back(), "DPS NX: Bogus GC flush mode.\n");
     agent->mark();
     XSetClipOrigin(dpy, gc, 21, 23);
     XDPSFlushGC(dpy, gc);
@@ -500,7 +483,7 @@ TEST_F(AgentPath, AContextWhoseDisplayClosedOnlyReportsTheEnd)
     dpy = nullptr;
     DPSPrintf(ctx, "%%fake print nobody hears this\n");
     DPSWaitContext(ctx);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
     EXPECT_TRUE(ctx->eofReceived);
     DPSDestroyContext(ctx);
 }
@@ -518,7 +501,7 @@ TEST_F(AgentPath, LargeInputGoesOutWhole)
     DPSWaitContext(ctx);
     EXPECT_TRUE(contains(agent->logSinceMark(), "GiveInput cxid=" + hex(ctx->wh->cxid) +
                                                     " count=" + std::to_string(big.size())));
-    EXPECT_EQ(text, std::string(5000, 'x'));
+    EXPECT_EQ(recorded::text, std::string(5000, 'x'));
 }
 
 TEST_F(AgentPath, AnAgentThatDiesEndsTheWaitWithAnError)
@@ -540,13 +523,13 @@ TEST_F(AgentPath, AnAgentThatDiesEndsTheWaitWithAnError)
     killer.join();
     agent->kill();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
     // Later writes and waits fail at once; no SIGPIPE ends the test.
     std::string big(10000, ' ');
     DPSWritePostScript(ctx, big.data(), unsigned(big.size()));
     DPSWritePostScript(ctx, big.data(), unsigned(big.size()));
     DPSWaitContext(ctx);
-    EXPECT_EQ(errorCodes.size(), 2u);
+    EXPECT_EQ(recorded::errorCodes.size(), 2u);
 }
 
 TEST_F(AgentPath, WritingToAnAgentThatIsGoneRaisesNoSignal)
@@ -561,9 +544,9 @@ TEST_F(AgentPath, WritingToAnAgentThatIsGoneRaisesNoSignal)
     std::string big(100000, ' ');
     for (int i = 0; i < 5; i++)
         DPSWritePostScript(ctx, big.data(), unsigned(big.size()));
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings.back().rfind("DPS NX: lost the connection to agent", 0), 0u)
-        << warnings.back();
+    ASSERT_FALSE(recorded::warnings.empty());
+    EXPECT_EQ(recorded::warnings.back().rfind("DPS NX: lost the connection to agent", 0), 0u)
+        << recorded::warnings.back();
 }
 
 } // namespace

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Recorders.h"
 #include "XDPSPrivate.h"
 
 namespace {
 
-std::vector<std::string> warnings;
 
-void recordBackstop(DPSContext, int code, unsigned long arg1, unsigned long)
-{
-    if (code == DPS_ERR_WARNING)
-        warnings.push_back(reinterpret_cast<const char *>(arg1));
-}
 
 // How many cells of the colormap can still be allocated (taken, then freed).
 int freeCells(Display *dpy, Colormap cmap)
@@ -74,8 +69,8 @@ class Colormaps : public ::testing::Test {
     void SetUp() override
     {
         DPSInitialize();
-        DPSSetErrorBackstop(recordBackstop);
-        warnings.clear();
+        DPSSetErrorBackstop(recorded::backstop);
+        recorded::warnings.clear();
     }
     harness::Watchdog watchdog{60000, "colormap test"};
 };
@@ -180,7 +175,7 @@ TEST_F(Colormaps, EachVisualClassGetsItsCubeAndRampOnceAndForAll)
         }
         EXPECT_EQ(freeCells(dpy, cmap), afterFirst);
         EXPECT_EQ(published(dpy, rampProperty), 1);
-        EXPECT_TRUE(warnings.empty());
+        EXPECT_TRUE(recorded::warnings.empty());
         XCloseDisplay(dpy);
     }
 }
@@ -227,8 +222,8 @@ TEST_F(Colormaps, AnInvalidResourceValueIsReportedAndGivesTheMinimalRamp)
     ASSERT_NE(dpy, nullptr);
     XStandardColormap cube = {}, ramp = {};
     XDPSGetDefaultColorMaps(dpy, nullptr, None, &cube, &ramp);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
+    ASSERT_EQ(recorded::warnings.size(), 1u);
+    EXPECT_EQ(recorded::warnings[0],
               "% Value '1' is invalid for dpsColorCube.PseudoColor.8.grays resource\n");
     EXPECT_EQ(ramp.red_max, 1u);
     EXPECT_EQ(ramp.red_mult, 1u);

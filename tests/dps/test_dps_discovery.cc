@@ -24,19 +24,14 @@
 #include "AgentProcess.h"
 #include "DPSCAP.h"
 #include "Harness.h"
+#include "Recorders.h"
 #include "XDPSPrivate.h"
 
 using agenttest::AgentProcess;
 
 namespace {
 
-std::vector<std::string> warnings;
 
-void recordBackstop(DPSContext, int code, unsigned long arg1, unsigned long)
-{
-    if (code == DPS_ERR_WARNING)
-        warnings.push_back(reinterpret_cast<const char *>(arg1));
-}
 
 // Whether the process has ended and waits to be reaped (within 5 s).
 bool becomesZombie(pid_t pid)
@@ -87,8 +82,8 @@ class Discovery : public ::testing::Test {
     {
         ASSERT_TRUE(xvfb->started());
         DPSInitialize();
-        DPSSetErrorBackstop(recordBackstop);
-        warnings.clear();
+        DPSSetErrorBackstop(recorded::backstop);
+        recorded::warnings.clear();
         unsetenv("DPSNXHOST");
         unsetenv("XENVIRONMENT");
         dpy = XOpenDisplay(xvfb->display().c_str());
@@ -254,22 +249,22 @@ TEST_F(Discovery, DPSNXHOSTNamesTheAgentAndAMalformedOneStopsTheSearch)
         setenv("DPSNXHOST", c.value, 1);
         char *host = nullptr;
         int transport = -1, port = -1;
-        warnings.clear();
+        recorded::warnings.clear();
         ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), c.result);
         if (c.result == 0) {
             EXPECT_STREQ(host, c.host);
             EXPECT_EQ(transport, c.transport);
             EXPECT_EQ(port, c.port);
         } else {
-            EXPECT_EQ(warnings, (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
+            EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
         }
         free(host);
     }
     // Nothing is launched for a malformed DPSNXHOST, even when allowed.
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
-    warnings.clear();
+    recorded::warnings.clear();
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
-    for (const std::string &w : warnings)
+    for (const std::string &w : recorded::warnings)
         EXPECT_EQ(w.find("Auto-launching"), std::string::npos);
 }
 
@@ -306,9 +301,9 @@ TEST_F(Discovery, TheBillboardIsCleanedAndTheMostWillingLaterAgentChosen)
     // Unwilling agents are not used, and a billboard of vanished windows goes.
     Window tired = agentWindow(0, 1, 7004, here);
     setBillboard({tired});
-    warnings.clear();
+    recorded::warnings.clear();
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
                             "Found agent(s) for display, but none willing to accept connections.\n"}));
     setBillboard({gone});
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
@@ -364,12 +359,12 @@ TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
 
     // A directory others may write into is not trusted, at once.
     chmod(sockets.c_str(), 0777);
-    warnings.clear();
+    recorded::warnings.clear();
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
     EXPECT_LT(secondsSince(start), 0.5);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "DPS NX: not connecting through " + sockets +
+    ASSERT_EQ(recorded::warnings.size(), 1u);
+    EXPECT_EQ(recorded::warnings[0], "DPS NX: not connecting through " + sockets +
                                ": it can be written by other users.");
     chmod(sockets.c_str(), 0755);
 
@@ -433,7 +428,7 @@ TEST_F(Discovery, AMissingAgentProgramFailsAfterTheWaitAndLeavesNoChild)
     double waited = secondsSince(start);
     EXPECT_GE(waited, 1.0);
     EXPECT_LT(waited, 3.0);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
                             "Auto-launching DPS NX agent.",
                             "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
     // The failed child was reaped: no zombie is left for anyone to collect.
@@ -455,7 +450,7 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     int port = agenttest::freePort();
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"Auto-launching DPS NX agent."}));
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Auto-launching DPS NX agent."}));
 
     std::ifstream in(log);
     std::string line, listening, setup;

@@ -13,6 +13,7 @@
 #include "FakeScript.h"
 #include "FakeXServer.h"
 #include "Harness.h"
+#include "Recorders.h"
 #include "XDPSPrivate.h"
 
 namespace {
@@ -68,26 +69,10 @@ std::vector<std::string> answer(int, uint32_t cxid, const std::string &input)
     return out;
 }
 
-std::vector<std::string> warnings;
-std::vector<int> errorCodes;
-std::string text;
 std::vector<int> readyValues;
 
-void recordBackstop(DPSContext, int code, unsigned long arg1, unsigned long)
-{
-    if (code == DPS_ERR_WARNING)
-        warnings.push_back(reinterpret_cast<const char *>(arg1));
-}
 
-void recordError(DPSContext, int code, unsigned long, unsigned long)
-{
-    errorCodes.push_back(code);
-}
 
-void recordText(DPSContext, const char *buf, unsigned int count)
-{
-    text.append(buf, count);
-}
 
 void recordReady(DPSContext, int values[4])
 {
@@ -107,10 +92,8 @@ class ExtensionPath : public ::testing::Test {
     {
         unsetenv("DPSNXOVER");
         DPSInitialize();
-        DPSSetErrorBackstop(recordBackstop);
-        warnings.clear();
-        errorCodes.clear();
-        text.clear();
+        DPSSetErrorBackstop(recorded::backstop);
+        recorded::clear();
         readyValues.clear();
         xErrors = 0;
         XSetErrorHandler(countXError);
@@ -153,7 +136,7 @@ TEST_F(ExtensionPath, NegotiatesTheVersionAndRefusesWhatTheServerCannotDo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        warnings.clear();
+        recorded::warnings.clear();
         xErrors = 0;
         fakex::Server server(c.options);
         Display *dpy = open(server);
@@ -182,8 +165,8 @@ TEST_F(ExtensionPath, NegotiatesTheVersionAndRefusesWhatTheServerCannotDo)
             EXPECT_TRUE(server.dpsRequests().empty());
         } else {
             EXPECT_EQ(first, -1);
-            ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0], c.warning);
+            ASSERT_EQ(recorded::warnings.size(), 1u);
+            EXPECT_EQ(recorded::warnings[0], c.warning);
             EXPECT_EQ(XDPSLTestErrorCode(dpy, fakex::DPS_FIRST_ERROR), 0);
             // No context either, and no display record left behind.
             EXPECT_EQ(XDPSCreateSimpleContext(dpy, 0, nullptr, 0, 0, nullptr, nullptr, nullptr),
@@ -212,8 +195,8 @@ TEST_F(ExtensionPath, VersionEightRefusesNotifyWhenReadyAndSecureContexts)
               0u);
     XSync(dpy, False);
     EXPECT_TRUE(server.dpsRequests().empty());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Attempted use of XDPSLNotifyWhenReady with incompatible server ignored");
+    ASSERT_EQ(recorded::warnings.size(), 1u);
+    EXPECT_EQ(recorded::warnings[0], "Attempted use of XDPSLNotifyWhenReady with incompatible server ignored");
     XCloseDisplay(dpy);
 }
 
@@ -340,8 +323,8 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     fakex::Server server;
     server.onInput = answer;
     Display *dpy = open(server);
-    DPSContext ctx = XDPSCreateSimpleContext(dpy, 0x100, nullptr, 0, 0, recordText, recordError,
-                                             nullptr);
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, 0x100, nullptr, 0, 0, recorded::textProc,
+                                             recorded::error, nullptr);
     ASSERT_NE(ctx, nullptr);
     XSync(dpy, False);
     // The first thing a new context hears is the client's number format.
@@ -355,8 +338,8 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     const std::string line = "%fake print The quick brown fox jumps over the lazy dog.\n";
     DPSWritePostScript(ctx, line.data(), unsigned(line.size()));
     DPSWaitContext(ctx);
-    EXPECT_EQ(text, "The quick brown fox jumps over the lazy dog.");
-    EXPECT_TRUE(errorCodes.empty());
+    EXPECT_EQ(recorded::text, "The quick brown fox jumps over the lazy dog.");
+    EXPECT_TRUE(recorded::errorCodes.empty());
 
     XDPSRegisterReadyProc(ctx, recordReady);
     DPSPrintf(ctx, "%%fake ready\n");
@@ -367,7 +350,7 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     // dispatches them.
     EXPECT_EQ(XDPSSetEventDelivery(dpy, DPS_EVENTS_PASS), DPS_EVENTS_DISPATCH);
     EXPECT_EQ(XDPSSetEventDelivery(dpy, DPS_EVENTS_QUERY), DPS_EVENTS_PASS);
-    text.clear();
+    recorded::text.clear();
     DPSPrintf(ctx, "%%fake print queued\n");
     DPSFlushContext(ctx);
     XEvent ev;
@@ -375,9 +358,9 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     EXPECT_EQ(ev.type, fakex::DPS_FIRST_EVENT);
     EXPECT_TRUE(XDPSIsDPSEvent(&ev));
     EXPECT_TRUE(XDPSIsOutputEvent(&ev));
-    EXPECT_EQ(text, "");
+    EXPECT_EQ(recorded::text, "");
     EXPECT_TRUE(XDPSDispatchEvent(&ev));
-    EXPECT_EQ(text, "queued");
+    EXPECT_EQ(recorded::text, "queued");
     XDPSSetEventDelivery(dpy, DPS_EVENTS_DISPATCH);
 
     // A dead context ends the wait of a wrap with 2003; later waits at once.
@@ -387,9 +370,9 @@ TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
     DPSSetResultTable(ctx, table, 1);
     DPSAwaitReturnValues(ctx);
     EXPECT_EQ(ctx->resultTable, nullptr);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT}));
     DPSWaitContext(ctx);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT, DPS_ERR_DEAD_CONTEXT}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT, DPS_ERR_DEAD_CONTEXT}));
     DPSDestroyContext(ctx);
     XCloseDisplay(dpy);
 }
@@ -399,12 +382,12 @@ TEST_F(ExtensionPath, ContextsOfOtherClientsAreImportedButNotWaitedOn)
     fakex::Server server;
     server.onInput = answer;
     Display *dpy = open(server);
-    DPSContext own = XDPSCreateSimpleContext(dpy, 0x100, nullptr, 0, 0, recordText, recordError,
-                                             nullptr);
+    DPSContext own = XDPSCreateSimpleContext(dpy, 0x100, nullptr, 0, 0, recorded::textProc,
+                                             recorded::error, nullptr);
     ASSERT_NE(own, nullptr);
     XSync(dpy, False);
     server.clearRequests();
-    DPSContext other = XDPSContextFromSharedID(dpy, 5, recordText, recordError);
+    DPSContext other = XDPSContextFromSharedID(dpy, 5, recorded::textProc, recorded::error);
     ASSERT_NE(other, nullptr);
     std::vector<fakex::Request> sent = server.dpsRequests();
     ASSERT_EQ(sent.size(), 1u);
@@ -417,16 +400,16 @@ TEST_F(ExtensionPath, ContextsOfOtherClientsAreImportedButNotWaitedOn)
     EXPECT_FALSE(other->space->creator);
     EXPECT_EQ(XDPSSpaceFromSharedID(dpy, 0x00200200), other->space);
     // Asked again, the same record.
-    EXPECT_EQ(XDPSContextFromSharedID(dpy, 5, recordText, recordError), other);
+    EXPECT_EQ(XDPSContextFromSharedID(dpy, 5, recorded::textProc, recorded::error), other);
 
     // Names by index would be names of a space this client did not make.
     DPSChangeEncoding(other, DPS_ENCODING_BINOBJSEQ, DPS_NAMES_BY_INDEX);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_ENCODING}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_ENCODING}));
     DPSChangeEncoding(other, DPS_ENCODING_ASCII, DPS_NAMES_AS_STRINGS);
     EXPECT_EQ(other->programEncoding, DPS_ENCODING_ASCII);
-    errorCodes.clear();
+    recorded::errorCodes.clear();
     DPSWaitContext(other);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_INVALID_ACCESS}));
+    EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_INVALID_ACCESS}));
 
     // Destroying an imported context only stops its status events.
     server.clearRequests();
@@ -453,8 +436,8 @@ TEST_F(ExtensionPath, DPSNXOVERChoosesTheAgentOverTheExtension)
             EXPECT_TRUE(name != "Vorel-DPS-Extension" && name != "DPSExtension") << name;
         }
     }
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings[0], "*** USING DPS NX ***");
+    ASSERT_FALSE(recorded::warnings.empty());
+    EXPECT_EQ(recorded::warnings[0], "*** USING DPS NX ***");
     XCloseDisplay(dpy);
 
     setenv("DPSNXOVER", "false", 1);
