@@ -609,10 +609,8 @@ void Converter::rewriteNames(size_t n)
     std::string body(reinterpret_cast<const char *>(seq_.body), seq_.bodyLength);
     std::string names;
     for (size_t offset : at) {
-        BinObj o{};
-        if (!seq_.object(offset, &o))
-            continue;
-        const char *name = DPSNameFromIndex(long(o.value));
+        BinObj o;
+        const char *name = seq_.object(offset, &o) ? DPSNameFromIndex(long(o.value)) : nullptr;
         if (!name) {
             note(ConvertProblem::Malformed);
             continue;

@@ -1,6 +1,8 @@
 #include "AgentProcess.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -56,6 +58,13 @@ AgentProcess::AgentProcess(int port, const std::vector<std::string> &extra, bool
     args.insert(args.end(), extra.begin(), extra.end());
     _pid = fork();
     if (_pid == 0) {
+        // Nothing of the test's output stays open in the agent, and the
+        // agent goes with the test should the test be stopped.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(&a[0]);

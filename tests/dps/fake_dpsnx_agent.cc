@@ -101,7 +101,11 @@ const char *const atomNames[] = {
 enum { PSOUTPUT, WITH_LEN, PSSTATUS, NOOP, SYNC, XERROR, PSREADY, RESUME };
 
 struct Context {
-    uint32_t pausedAt = 0; // the pause number, 0 when running
+    // The last pause note and the last resume; a resume may come through the
+    // X server before its note comes on the connection.
+    uint32_t pausedAt = 0;
+    uint32_t resumedAt = 0;
+    bool paused() const { return pausedAt != resumedAt; }
     std::string held;
     bool silent = false;
 };
@@ -271,8 +275,8 @@ bool handleRequest(Client &c)
                 return false;
             std::string input(reinterpret_cast<const char *>(r + 12), count);
             Context &ctx = c.contexts[cxid];
-            logLine("GiveInput cxid=%x count=%u%s", cxid, count, ctx.pausedAt ? " held" : "");
-            if (ctx.pausedAt)
+            logLine("GiveInput cxid=%x count=%u%s", cxid, count, ctx.paused() ? " held" : "");
+            if (ctx.paused())
                 ctx.held += input;
             else
                 run(c, cxid, input);
@@ -344,8 +348,8 @@ void handleXEvents(Client &c)
         uint32_t n = uint32_t(ev.xclient.data.l[1]);
         logLine("Resume cxid=%x n=%u", cxid, n);
         Context &ctx = c.contexts[cxid];
-        if (ctx.pausedAt == n) {
-            ctx.pausedAt = 0;
+        ctx.resumedAt = n;
+        if (!ctx.paused()) {
             std::string held;
             held.swap(ctx.held);
             if (!held.empty())

@@ -287,10 +287,11 @@ TEST_F(AgentPath, InputAfterXRequestsWaitsForThemThroughPauseAndResume)
     ASSERT_GE(held, 0);
     ASSERT_GE(resume, 0);
     ASSERT_GE(run, 0);
-    // The input runs only after the resume, which came through the X server
-    // behind the drawing; input that came first was held.
+    // The input runs only after the pause note and the resume, which came
+    // through the X server behind the drawing (it may overtake the note);
+    // input that came between the two was held.
     EXPECT_LT(pause, held);
-    EXPECT_LT(pause, resume);
+    EXPECT_LT(pause, run);
     EXPECT_LT(resume, run);
     EXPECT_EQ(log[size_t(held)].find(" held") != std::string::npos, held < resume)
         << log[size_t(held)];
