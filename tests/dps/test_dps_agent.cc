@@ -353,6 +353,14 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     EXPECT_NE(changes[0].find("mask=4e8002"), std::string::npos) << changes[0];
     EXPECT_NE(changes[0].find("bit17=5 bit18=7 bit19=0"), std::string::npos) << changes[0];
 
+    // The clip origin pushed on request, though Xlib has nothing pending.
+    agent->mark();
+    XDPSSyncGCClip(dpy, gc);
+    XDPSLSync(dpy);
+    changes = linesStarting(agent->logSinceMark(), "ChangeGC gid=" + gid);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_NE(changes[0].find("bit17=5 bit18=7"), std::string::npos) << changes[0];
+
     // A change of colour only is not the agent's business.
     agent->mark();
     XSetForeground(dpy, gc, 3);
