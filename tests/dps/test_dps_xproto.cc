@@ -4,6 +4,8 @@
 // server's replies and events go through the library's converters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -421,6 +423,35 @@ TEST_F(ExtensionPath, ContextsOfOtherClientsAreImportedButNotWaitedOn)
     EXPECT_EQ(get32(sent[0].bytes, 12), 15u);
     DPSDestroyContext(own);
     XCloseDisplay(dpy);
+}
+
+TEST_F(ExtensionPath, DisplaysOnHighDescriptorsKeepTheirOwnState)
+{
+    // Two displays whose connections are past the first 20 descriptors.
+    std::vector<int> filler;
+    while (filler.empty() || filler.back() < 40)
+        filler.push_back(dup(0));
+    fakex::Server first, second;
+    second.onInput = answer;
+    Display *a = open(first);
+    Display *b = open(second);
+    ASSERT_GE(ConnectionNumber(a), 40);
+    ASSERT_GE(ConnectionNumber(b), 40);
+    ASSERT_EQ(XDPSLInit(a, nullptr, nullptr), fakex::DPS_FIRST_EVENT);
+    XDPSSetEventDelivery(a, DPS_EVENTS_PASS);
+    DPSContext ctx = XDPSCreateSimpleContext(b, 0x100, nullptr, 0, 0, recorded::textProc,
+                                             recorded::error, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(XDPSSetEventDelivery(b, DPS_EVENTS_QUERY), DPS_EVENTS_DISPATCH);
+    DPSPrintf(ctx, "%%fake print apart\n");
+    DPSWaitContext(ctx);
+    EXPECT_EQ(recorded::text, "apart");
+    EXPECT_EQ(XDPSSetEventDelivery(a, DPS_EVENTS_QUERY), DPS_EVENTS_PASS);
+    DPSDestroyContext(ctx);
+    XCloseDisplay(b);
+    XCloseDisplay(a);
+    for (int fd : filler)
+        close(fd);
 }
 
 TEST_F(ExtensionPath, DPSNXOVERChoosesTheAgentOverTheExtension)
