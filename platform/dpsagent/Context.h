@@ -89,11 +89,12 @@ class Context : private Interpreter::Host {
     void output(const char* bytes, size_t size) override;
     void notice(const std::string& line) override;
     void message(const std::string& text) override;
+    void painted(int x, int y, int width, int height) override;
     void rasterChanging() override;
     void rasterChanged() override;
 
     void setStatus(int status);
-    void load();
+    void retarget();
     void putBack();
     void flushResults();
     void feed(const std::string& bytes);
@@ -109,6 +110,7 @@ class Context : private Interpreter::Host {
     PixelTransfer _transfer;
     Binding _binding;
     std::optional<DeviceRect> _viewClip;
+    DeviceRect _painted;  // around what was painted since the last put back
     std::string _output;
     int _status = 2;
     uint32_t _mask = 0;

@@ -53,6 +53,11 @@ int displayPage(void*, void*, int, int)
     return 0;
 }
 
+int displayUpdate(void* handle, void*, int x, int y, int width, int height)
+{
+    return self(handle)->deviceUpdate(x, y, width, height);
+}
+
 display_callback displayCallbacks = {
     sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
     displayNothing,  // open
@@ -61,7 +66,7 @@ display_callback displayCallbacks = {
     displayPresize, displaySize,
     displayNothing,  // sync
     displayPage,
-    nullptr,  // update
+    displayUpdate,  // every painting operation, with its rectangle
     nullptr,  // memalloc: Ghostscript keeps the raster itself
     nullptr,  // memfree
     nullptr,  // separation
@@ -191,6 +196,12 @@ int Interpreter::writeErr(const char* bytes, int size)
         _errLine.clear();
     }
     return size;
+}
+
+int Interpreter::deviceUpdate(int x, int y, int width, int height)
+{
+    _host.painted(x, y, width, height);
+    return 0;
 }
 
 int Interpreter::devicePresize()
