@@ -59,8 +59,8 @@ class Context : private Interpreter::Host {
     // Starts the interpreter with a raster of width x height pixels.
     bool start(const Binding& binding, int width, int height, std::string* problem);
 
-    // Runs input: loads the drawable, lets PostScript paint, puts back what
-    // changed, then hands on the output.
+    // Runs input, writes what it painted into the drawable, then hands on
+    // the output.
     void giveInput(const char* bytes, size_t size);
 
     void kill();       // the context becomes a zombie
