@@ -3,6 +3,6 @@
 #ifndef ICONPICTURE_H
 #define ICONPICTURE_H
 
-extern const char* const qenIconXpm[];
+extern const char* const* const qenIconXpm;
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef SPLASHPICTURES_H
 #define SPLASHPICTURES_H
 
-extern const char* const splashColourXpm[];
-extern const char* const splashMonoXpm[];
+extern const char* const* const splashColourXpm;
+extern const char* const* const splashMonoXpm;
 
 #endif

@@ -610,8 +610,7 @@ void Converter::rewriteNames(size_t n)
     std::string names;
     for (size_t offset : at) {
         BinObj o;
-        seq_.object(offset, &o);
-        const char *name = DPSNameFromIndex(long(o.value));
+        const char *name = seq_.object(offset, &o) ? DPSNameFromIndex(long(o.value)) : nullptr;
         if (!name) {
             note(ConvertProblem::Malformed);
             continue;

@@ -81,9 +81,13 @@ void storeString(DPSContext ctx, DPSResultRecord *r, const dps::SeqView &seq,
         reportBadSequence(ctx);
         return;
     }
-    if (r->count == -1) {
-        memcpy(r->value, chars, element.length);
-        r->value[element.length] = '\0';
+    if (r->count < 0) {
+        // -1: the caller's buffer takes any string; below: its size is known.
+        size_t n = element.length;
+        if (r->count < -1 && n > size_t(-1L - r->count) - 1)
+            n = size_t(-1L - r->count) - 1;
+        memcpy(r->value, chars, n);
+        r->value[n] = '\0';
         r->count = 0;
         return;
     }
@@ -149,17 +153,26 @@ bool storeElement(DPSContext ctx, DPSResultRecord *r, const dps::SeqView &seq,
     return false;
 }
 
+// Whether the entry still takes an element: a count of elements left, one
+// value (-1), or a sized string buffer (below -1, char entries only).
+bool hasRoom(const DPSResultRecord *r)
+{
+    if (r->count > 0 || r->count == -1)
+        return true;
+    return r->count < -1 && (r->type == DPSTypeChar || r->type == DPSTypeUChar);
+}
+
 void storeResult(DPSContext ctx, DPSResultRecord *r, const dps::SeqView &seq,
                  const dps::BinObj &result)
 {
     if (result.type != DPS_OBJ_ARRAY) {
-        if (r->count != 0)
+        if (hasRoom(r))
             storeElement(ctx, r, seq, result, false);
         return;
     }
     if (result.length == 0)
         return;
-    if (r->count == -1 && result.length > 1) {
+    if (r->count < 0 && result.length > 1) {
         reportTypeMismatch(ctx, seq, result);
         return;
     }
@@ -167,7 +180,7 @@ void storeResult(DPSContext ctx, DPSResultRecord *r, const dps::SeqView &seq,
         reportBadSequence(ctx);
         return;
     }
-    for (uint32_t i = 0; i < result.length && r->count != 0; i++) {
+    for (uint32_t i = 0; i < result.length && hasRoom(r); i++) {
         dps::BinObj element;
         seq.object(result.value + 8 * size_t(i), &element);
         if (!storeElement(ctx, r, seq, element, true))

@@ -72,6 +72,10 @@ typedef struct {
     char *value; /* the caller's storage, advanced as elements are stored */
 } DPSResultRecord, *DPSResults;
 
+/* The count of a char entry that stores one string and a NUL into a buffer
+   of size bytes (size >= 1): longer strings are cut to size - 1 characters. */
+#define DPS_STRING_BUFFER_COUNT(size) (-1 - (int)(size))
+
 typedef void (*DPSTextProc)(DPSContext ctx, const char *buf, unsigned int count);
 typedef void (*DPSErrorProc)(DPSContext ctx, int errorCode, unsigned long arg1,
                              unsigned long arg2);

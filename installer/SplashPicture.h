@@ -2,6 +2,6 @@
 #ifndef INSTALLER_SPLASHPICTURE_H
 #define INSTALLER_SPLASHPICTURE_H
 
-extern const char* const kernwright_splash_xpm[];
+extern const char* const* const kernwright_splash_xpm;
 
 #endif

@@ -13,22 +13,10 @@
 #include <sstream>
 
 #include "CaptureClient.h"
+#include "GhostscriptClient.h"
 #include "SeqBuilder.h"
 
 namespace {
-
-std::string findGhostscript()
-{
-    const char *path = getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = dir + "/gs";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
 
 // Runs Ghostscript on a program held in a temporary file; its standard output.
 std::string runGhostscript(const std::string &gs, const std::string &program)
@@ -82,7 +70,7 @@ class GhostscriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gs = findGhostscript();
+        gs = gsclient::ghostscript();
         if (gs.empty())
             GTEST_SKIP() << "Ghostscript (gs) is not installed";
         DPSInitialize();

@@ -36,6 +36,76 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& change
     return env;
 }
 
+// Waits for the child and records how it ended.
+void collectStatus(pid_t pid, ChildResult* result)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result->exited = true;
+        result->exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result->signal = WTERMSIG(status);
+    }
+}
+
+// Feeds the child its input and collects what it writes until it closes its
+// output, or kills it when timeoutSeconds have passed; then waits for it.
+// Closes both descriptors (in may be -1).
+void exchange(pid_t pid, int out, int in, const std::string& input, int timeoutSeconds,
+              ChildResult* result)
+{
+    // A child that stops reading its input must not kill the test with SIGPIPE.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    size_t written = 0;
+    if (input.empty() && in >= 0) {
+        close(in);
+        in = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool outputOpen = true;
+    while (outputOpen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            result->timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
+        int n = poll(fds, in >= 0 ? 2 : 1, static_cast<int>(left));
+        if (n < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents) {
+            char buffer[4096];
+            ssize_t got = read(out, buffer, sizeof buffer);
+            if (got > 0)
+                result->output.append(buffer, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                outputOpen = false;
+        }
+        if (in >= 0 && fds[1].revents) {
+            ssize_t put = write(in, input.data() + written, input.size() - written);
+            if (put > 0)
+                written += static_cast<size_t>(put);
+            if (put < 0 || written == input.size()) {
+                close(in);
+                in = -1;
+            }
+        }
+    }
+    close(out);
+    if (in >= 0)
+        close(in);
+
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    collectStatus(pid, result);
+}
+
 std::vector<char*> pointers(std::vector<std::string>& strings)
 {
     std::vector<char*> result;
@@ -75,62 +145,34 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
         return result;
     }
 
-    // A child that stops reading its input must not kill the test with SIGPIPE.
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
-    size_t written = 0;
-    if (input.empty()) {
-        close(in[1]);
-        in[1] = -1;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    bool outputOpen = true;
-    while (outputOpen) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
-        if (left <= 0) {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-        int n = poll(fds, in[1] >= 0 ? 2 : 1, static_cast<int>(left));
-        if (n < 0 && errno != EINTR)
-            break;
-        if (fds[0].revents) {
-            char buffer[4096];
-            ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got > 0)
-                result.output.append(buffer, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                outputOpen = false;
-        }
-        if (in[1] >= 0 && fds[1].revents) {
-            ssize_t put = write(in[1], input.data() + written, input.size() - written);
-            if (put > 0)
-                written += static_cast<size_t>(put);
-            if (put < 0 || written == input.size()) {
-                close(in[1]);
-                in[1] = -1;
-            }
-        }
-    }
-    close(out[0]);
-    if (in[1] >= 0)
-        close(in[1]);
+    exchange(pid, out[0], in[1], input, timeoutSeconds, &result);
+    return result;
+}
 
-    sigaction(SIGPIPE, &previous, nullptr);
-
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string text = fn();
+        for (size_t written = 0; written < text.size();) {
+            ssize_t put = write(fds[1], text.data() + written, text.size() - written);
+            if (put <= 0)
+                _exit(1);
+            written += static_cast<size_t>(put);
+        }
+        _exit(0);
     }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    exchange(pid, fds[0], -1, "", timeoutSeconds, &result);
     return result;
 }
 

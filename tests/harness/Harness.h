@@ -155,6 +155,12 @@ struct ChildResult {
 ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                      int timeoutSeconds = 60, const std::string& input = "");
 
+// Runs fn in a forked copy of this process (a fresh start for process-wide
+// state, or a process that may end without cleaning up) and returns the text
+// fn returned; the child ends with _exit(0) as soon as fn returns, running no
+// destructors of static objects. Killed after timeoutSeconds.
+ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds = 60);
+
 }  // namespace harness
 
 #endif

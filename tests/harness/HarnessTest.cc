@@ -100,6 +100,33 @@ TEST(RunChild, ReportsSignalsAndTimeouts)
     EXPECT_FALSE(slow.exited);
 }
 
+TEST(RunForked, ReturnsWhatTheCopyReturnsAndLeavesThisProcessAlone)
+{
+    static int state = 1;
+    harness::ChildResult copy = harness::runForked([] {
+        state = 2;
+        return std::string(70000, 'x') + std::to_string(state);  // more than a pipe holds
+    });
+    EXPECT_TRUE(copy.exited);
+    EXPECT_EQ(copy.exitCode, 0);
+    EXPECT_EQ(copy.output, std::string(70000, 'x') + "2");
+    EXPECT_EQ(state, 1);
+
+    harness::ChildResult killed = harness::runForked([]() -> std::string {
+        raise(SIGTERM);
+        return "not reached";
+    });
+    EXPECT_FALSE(killed.exited);
+    EXPECT_EQ(killed.signal, SIGTERM);
+
+    harness::ChildResult slow = harness::runForked([] {
+        sleep(30);
+        return std::string();
+    }, 1);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_FALSE(slow.exited);
+}
+
 TEST(PrivateXvfb, ServesUntilDestroyed)
 {
     pid_t pid;

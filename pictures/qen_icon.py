@@ -1,19 +1,11 @@
-#!/usr/bin/env python3
-"""Draws the catalog program's icon, a disc with a serif V in front of it, and
-writes it as XPM data into ../IconPicture.cc.
-
-  python3 make_icon.py
-
-64 by 48 pixels, five colours at one character a pixel; the first colour is
+"""The catalog program's icon, a disc with a serif V in front of it, drawn
+pixel by pixel: five colours at one character a pixel; the first colour is
 None, so the picture's shape mask leaves everything outside the drawing (and
 the disc's centre hole) to the desktop."""
 import math
-import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-W, H = 64, 48
-COLOURS = [(".", "None"), ("k", "#202038"), ("s", "#c4c8d4"), ("g", "#e0a428"),
-           ("w", "#ffffff")]
+COLOURS = [(".", "c None"), ("k", "c #202038"), ("s", "c #c4c8d4"), ("g", "c #e0a428"),
+           ("w", "c #ffffff")]
 
 
 def inside(poly, x, y):
@@ -54,30 +46,15 @@ def letter(x, y):
     return any(inside(p, x, y) for p in [THICK, THIN] + SERIFS)
 
 
-def picture():
-    rows = [[disc(x, y) for x in range(W)] for y in range(H)]
-    v = [[letter(x, y) for x in range(W)] for y in range(H)]
-    for y in range(H):
-        for x in range(W):
+def picture(width, height):
+    """The rows of the picture, one character of COLOURS a pixel."""
+    rows = [[disc(x, y) for x in range(width)] for y in range(height)]
+    v = [[letter(x, y) for x in range(width)] for y in range(height)]
+    for y in range(height):
+        for x in range(width):
             if v[y][x]:
                 rows[y][x] = "g"
-            elif any(0 <= x + dx < W and 0 <= y + dy < H and v[y + dy][x + dx]
+            elif any(0 <= x + dx < width and 0 <= y + dy < height and v[y + dy][x + dx]
                      for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
                 rows[y][x] = "k"
     return ["".join(r) for r in rows]
-
-
-def main():
-    lines = ['"%d %d %d 1"' % (W, H, len(COLOURS))]
-    lines += ['"%s c %s"' % c for c in COLOURS]
-    lines += ['"%s"' % row for row in picture()]
-    with open(os.path.join(HERE, "..", "IconPicture.cc"), "w") as out:
-        out.write("// Made by art/make_icon.py; edit that, not this.\n")
-        out.write('#include "IconPicture.h"\n\n')
-        out.write("const char* const qenIconXpm[] = {\n")
-        out.write(",\n".join("    " + line for line in lines))
-        out.write(",\n};\n")
-
-
-if __name__ == "__main__":
-    main()

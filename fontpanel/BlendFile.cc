@@ -1,0 +1,211 @@
+// The saved-blend file: one line per blend (family, face, blend name and
+// FontName, then the normalized value on each axis), so that blends made in
+// one run of a program are there in the next.
+#include "FontDatabasePrivate.h"
+#include "ReplaceFile.h"
+
+#include <X11/Xresource.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// Bound on what a load reads: far beyond any real file, short of a device
+// named by mistake.
+const std::size_t maxFileSize = 16 * 1024 * 1024;
+
+void appendEscaped(std::string* out, const char* name)
+{
+    for (const char* p = name; *p; p++) {
+        if (*p == ',' || *p == '\\')
+            *out += '\\';
+        *out += *p;
+    }
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A field up to its unescaped ','; false when the line ends first.
+bool readField(const char*& p, const char* end, std::string* field)
+{
+    for (; p < end; p++) {
+        if (*p == '\\') {
+            if (++p == end)
+                return false;
+        } else if (*p == ',') {
+            p++;
+            return true;
+        }
+        *field += *p;
+    }
+    return false;
+}
+
+// Digits with at most one '.', at least one digit. A '-' may lead: values
+// outside an axis's range are written with one.
+bool readValue(const char*& p, const char* end, float* value)
+{
+    const char* start = p;
+    if (p < end && *p == '-')
+        p++;
+    bool point = false, digits = false;
+    for (; p < end; p++) {
+        if (isDigit(*p))
+            digits = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits)
+        return false;
+    double d = strtod(std::string(start, p).c_str(), nullptr);
+    if (!(d <= FLT_MAX && d >= -FLT_MAX))
+        return false;
+    *value = static_cast<float>(d);
+    return true;
+}
+
+const std::string& homeDirectory()
+{
+    static const std::string home = LookUpHomeDirectory(getenv("HOME"), getenv("USER"), getuid());
+    return home;
+}
+
+std::vector<std::string> candidates()
+{
+    return BlendFileCandidates(getenv("DPSFONTRC"), homeDirectory());
+}
+
+bool readBounded(FILE* f, std::string* text)
+{
+    char buffer[8192];
+    std::size_t n;
+    while (text->size() < maxFileSize && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text->append(buffer, n);
+    return !ferror(f);
+}
+
+}  // namespace
+
+bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
+{
+    const char* p = line;
+    const char* end = line + length;
+    *out = FSBBlendLine();
+    for (std::string* field : {&out->family, &out->face, &out->blend, &out->fontName})
+        if (!readField(p, end, field))
+            return false;
+    while (out->valueCount < FSB_MAX_AXES && readValue(p, end, &out->values[out->valueCount])) {
+        out->valueCount++;
+        if (p < end)
+            p++;  // the comma
+    }
+    return true;
+}
+
+std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend)
+{
+    std::string line;
+    for (const char* name : {family.name, face.faceName, blend.blendName, blend.fontName}) {
+        if (!line.empty())
+            line += ',';
+        appendEscaped(&line, name);
+    }
+    for (int a = 0; a < face.blendData->numAxes; a++) {
+        char value[64];
+        snprintf(value, sizeof value, ",%f", static_cast<double>(blend.values[a]));
+        line += value;
+    }
+    return line + "\n";
+}
+
+void LoadBlendText(FSBFontDatabase db, const std::string& text)
+{
+    FontFamilyRec* family = nullptr;
+    FSBBlendLine parsed;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t newline = text.find('\n', start);
+        std::size_t stop = newline == std::string::npos ? text.size() : newline;
+        bool ok = ParseBlendLine(text.data() + start, stop - start, &parsed);
+        start = stop + 1;
+        if (!ok)
+            continue;
+
+        String familyName = XrmQuarkToString(XrmStringToQuark(parsed.family.c_str()));
+        if (!family || family->name != familyName)
+            family = FSBFindFamily(db, familyName);
+        if (!family)
+            continue;
+        FontFaceRec* face = FSBFindFace(family, XrmQuarkToString(XrmStringToQuark(parsed.face.c_str())));
+        if (!face || !face->blendData)
+            continue;
+        float values[FSB_MAX_AXES] = {};
+        for (int a = 0; a < parsed.valueCount && a < face->blendData->numAxes; a++)
+            values[a] = parsed.values[a];
+        _FSBAddBlend(db, family, face, parsed.blend.c_str(), parsed.fontName.c_str(), values);
+    }
+}
+
+std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid)
+{
+    if (homeVariable && *homeVariable)
+        return homeVariable;
+    struct passwd* pw = userVariable && *userVariable ? getpwnam(userVariable) : nullptr;
+    if (!pw || !pw->pw_dir || !*pw->pw_dir)
+        pw = getpwuid(uid);
+    if (pw && pw->pw_dir && *pw->pw_dir)
+        return pw->pw_dir;
+    return "";
+}
+
+std::vector<std::string> BlendFileCandidates(const char* dpsfontrc, const std::string& home)
+{
+    std::vector<std::string> files;
+    if (dpsfontrc && *dpsfontrc)
+        files.push_back(dpsfontrc);
+    if (!home.empty())
+        files.push_back(home + (home.back() == '/' ? "" : "/") + ".dpsfontrc");
+    return files;
+}
+
+void SaveBlendFile(FSBFontDatabase db)
+{
+    if (!db->blendsChanged)
+        return;
+    std::string text;
+    for (FontFamilyRec* family = db->families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next)
+            if (face->blendData)
+                for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
+                    text += FormatBlendLine(*family, *face, *blend);
+    // The flag stays set when no file takes the blends: a later save tries again.
+    for (const std::string& file : candidates())
+        if (ReplaceFileContents(file, text, 0644)) {
+            db->blendsChanged = False;
+            return;
+        }
+}
+
+void LoadBlendFile(FSBFontDatabase db)
+{
+    for (const std::string& file : candidates()) {
+        FILE* f = fopen(file.c_str(), "r");
+        if (!f)
+            continue;
+        std::string text;
+        bool ok = readBounded(f, &text);
+        fclose(f);
+        if (ok)
+            LoadBlendText(db, text);
+        return;
+    }
+}

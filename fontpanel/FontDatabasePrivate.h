@@ -1,0 +1,79 @@
+// Private pieces of the font model: the multiple-master data as read from
+// either source, their parsers and checks, and the saved-blend file's lines
+// and places. Nothing here is part of the model's interface.
+#ifndef FONTPANEL_FONTDATABASEPRIVATE_H
+#define FONTPANEL_FONTDATABASEPRIVATE_H
+
+#include "FontDatabase.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The multiple-master data of one font as a source gives them, in the
+// layout of the server's answer: axis names each followed by a blank (or
+// the FontAxes value), numAxes positions per design, and per axis the
+// number of its map points, the points of all axes one after another.
+struct FSBBlendSource {
+    int numAxes = 0;
+    int numDesigns = 0;
+    char axisText[FSB_SERVER_AXIS_TEXT] = {};
+    float positions[FSB_SERVER_POSITIONS] = {};
+    int pointCounts[FSB_SERVER_MAP_AXES] = {};
+    int designPoints[FSB_SERVER_MAP_POINTS] = {};
+    float normalizedPoints[FSB_SERVER_MAP_POINTS] = {};
+};
+
+enum class FSBBlendParse {
+    Ok,
+    Syntax,     // not the value's syntax: the font just has no blend data
+    TooLarge    // more axes, points, designs or text than the model holds
+};
+
+// The three resource values. The map and the positions need numAxes from
+// the axes first.
+FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out);
+FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out);
+FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out);
+
+// The FontAxes, FontBlendMap and FontBlendPositions values of fontName from
+// the resource database; numAxes 0 when the font has none (or one is bad).
+FSBBlendParse ReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out);
+
+// The axis names of the text (blank- or tab-separated, a leading '/' dropped),
+// interned, as many as fit in names; returns how many the text holds.
+int SplitAxisNames(const char* text, String* names, int room);
+
+// The model's record of a source's data, or null when they do not fit it
+// or contradict themselves (counts out of range, an axis without its 0 or
+// 1 point, numbers that are not finite, axis names missing).
+BlendDataRec* MakeBlendData(const FSBBlendSource& source);
+void FreeBlendData(BlendDataRec* bd);
+
+// Warns through the toolkit under the box's error class.
+void FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param);
+
+// --- The saved-blend file ------------------------------------------------
+
+struct FSBBlendLine {
+    std::string family, face, blend, fontName;
+    float values[FSB_MAX_AXES] = {};
+    int valueCount = 0;
+};
+
+// One line without its newline; false for a line to skip.
+bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out);
+std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend);
+
+// Adds the blends of the file's text to the model.
+void LoadBlendText(FSBFontDatabase db, const std::string& text);
+
+// The home directory as looked up from these: $HOME, else the password
+// entry of $USER, else that of uid; "" for none.
+std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid);
+
+// The files to try, in order, for a DPSFONTRC value (null or "" for unset)
+// and a home directory ("" for none).
+std::vector<std::string> BlendFileCandidates(const char* dpsfontrc, const std::string& home);
+
+#endif
