@@ -130,7 +130,6 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, int width, int heigh
         interpreter->_finished = true;
         return nullptr;
     }
-    interpreter->_running = true;
     if (interpreter->feed(prologue.data(), prologue.size()) != Result::NeedsInput) {
         *problem = "the prologue did not run";
         return nullptr;
@@ -146,10 +145,8 @@ Interpreter::~Interpreter()
 {
     if (!_instance)
         return;
-    if (_running && !_finished) {
-        int exitCode = 0;
-        gsapi_run_string_end(_instance, 0, &exitCode);
-    }
+    // The job is left unfinished: ending it would run its input to an end of
+    // file, and a program reading its input in a loop never ends then.
     gsapi_exit(_instance);
     gsapi_delete_instance(_instance);
 }

@@ -63,7 +63,6 @@ class Interpreter {
 
     Host& _host;
     void* _instance = nullptr;
-    bool _running = false;   // inside the job begun by run_string_begin
     bool _finished = false;
     Raster _raster;
     std::string _errLine;
