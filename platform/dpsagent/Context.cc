@@ -2,6 +2,7 @@
 
 #include "Wire.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -53,6 +54,8 @@ bool Context::start(const Binding& binding, int width, int height, std::string* 
     _interpreter = Interpreter::start(*this, width, height, prologue, problem);
     if (!_interpreter)
         return false;
+    PixelTransfer::markAll(_interpreter->raster());
+    retarget();
     _status = kNeedsInput;
     return true;
 }
@@ -75,26 +78,30 @@ void Context::setStatusMask(uint32_t enable, uint32_t disable, uint32_t next)
     _nextMask |= next;
 }
 
-void Context::load()
+void Context::retarget()
 {
-    _link.setOwner(_id);
-    if (_binding.drawable == 0 || !_interpreter) {
-        _transfer.forget();
-        return;
-    }
     XErrorRecord error;
-    if (_transfer.load(_binding.drawable, _interpreter->raster(), _binding.color, &error) ==
-        PixelTransfer::Load::Failed)
+    _link.setOwner(_id);
+    if (_binding.drawable == 0)
+        _transfer.untarget();
+    else if (!_transfer.target(_binding.drawable, _binding.color, &error))
         _host.contextXError(*this, error);
 }
 
 void Context::putBack()
 {
-    if (!_interpreter || !_transfer.loaded())
+    if (!_interpreter)
         return;
     _link.setOwner(_id);
     const DeviceRect* clip = _viewClip ? &*_viewClip : nullptr;
-    _pixelsWritten += _transfer.putBack(_interpreter->raster(), _binding.gc, clip);
+    XErrorRecord error;
+    if (_painted.empty())
+        return;
+    _pixelsWritten +=
+        _transfer.putBack(_interpreter->raster(), _painted, _binding.gc, clip, &error);
+    _painted = DeviceRect{};
+    if (error.code)
+        _host.contextXError(*this, error);
 }
 
 void Context::flushResults()
@@ -120,7 +127,6 @@ void Context::giveInput(const char* bytes, size_t size)
         return;
     setStatus(kRunning);
     _inBatch = true;
-    load();
     std::vector<InputScanner::Piece> pieces;
     _scanner.scan(bytes, size, &pieces);
     auto names = [this](uint32_t index) -> const std::string* {
@@ -150,7 +156,6 @@ void Context::giveInput(const char* bytes, size_t size)
 void Context::finishBatch()
 {
     flushResults();
-    _transfer.forget();
     _inBatch = false;
     if (_interpreter && _interpreter->finished()) {
         kill();
@@ -169,7 +174,6 @@ void Context::kill()
         return;
     if (_inBatch)
         flushResults();
-    _transfer.forget();
     _interpreter.reset();
     setStatus(kZombie);
 }
@@ -198,11 +202,10 @@ void Context::rebind(const Binding& binding)
         _binding = binding;
         return;
     }
-    // The raster now stands for another drawable: finish with the old one.
+    // What was painted so far belongs to the old drawable.
     putBack();
     _binding = binding;
-    if (_inBatch)
-        load();
+    retarget();
 }
 
 // ---- What the interpreter hands back ----
@@ -258,6 +261,21 @@ void Context::notice(const std::string& line)
     }
 }
 
+void Context::painted(int x, int y, int width, int height)
+{
+    DeviceRect rect{x, y, width, height};
+    if (_painted.empty()) {
+        _painted = rect;
+        return;
+    }
+    int right = std::max(_painted.x + _painted.width, x + width);
+    int bottom = std::max(_painted.y + _painted.height, y + height);
+    _painted.x = std::min(_painted.x, x);
+    _painted.y = std::min(_painted.y, y);
+    _painted.width = right - _painted.x;
+    _painted.height = bottom - _painted.y;
+}
+
 void Context::message(const std::string& text)
 {
     _host.contextMessage(*this, text);
@@ -265,14 +283,15 @@ void Context::message(const std::string& text)
 
 void Context::rasterChanging()
 {
-    putBack();
-    _transfer.forget();
+    if (_interpreter)
+        putBack();
 }
 
 void Context::rasterChanged()
 {
-    if (_inBatch)
-        load();
+    // The interpreter's own start opens the device more than once.
+    if (_interpreter)
+        PixelTransfer::markAll(_interpreter->raster());
 }
 
 }  // namespace dpsagent

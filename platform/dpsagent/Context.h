@@ -59,8 +59,8 @@ class Context : private Interpreter::Host {
     // Starts the interpreter with a raster of width x height pixels.
     bool start(const Binding& binding, int width, int height, std::string* problem);
 
-    // Runs input: loads the drawable, lets PostScript paint, puts back what
-    // changed, then hands on the output.
+    // Runs input, writes what it painted into the drawable, then hands on
+    // the output.
     void giveInput(const char* bytes, size_t size);
 
     void kill();       // the context becomes a zombie
@@ -89,11 +89,12 @@ class Context : private Interpreter::Host {
     void output(const char* bytes, size_t size) override;
     void notice(const std::string& line) override;
     void message(const std::string& text) override;
+    void painted(int x, int y, int width, int height) override;
     void rasterChanging() override;
     void rasterChanged() override;
 
     void setStatus(int status);
-    void load();
+    void retarget();
     void putBack();
     void flushResults();
     void feed(const std::string& bytes);
@@ -109,6 +110,7 @@ class Context : private Interpreter::Host {
     PixelTransfer _transfer;
     Binding _binding;
     std::optional<DeviceRect> _viewClip;
+    DeviceRect _painted;  // around what was painted since the last put back
     std::string _output;
     int _status = 2;
     uint32_t _mask = 0;

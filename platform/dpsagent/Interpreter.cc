@@ -53,6 +53,11 @@ int displayPage(void*, void*, int, int)
     return 0;
 }
 
+int displayUpdate(void* handle, void*, int x, int y, int width, int height)
+{
+    return self(handle)->deviceUpdate(x, y, width, height);
+}
+
 display_callback displayCallbacks = {
     sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
     displayNothing,  // open
@@ -61,7 +66,7 @@ display_callback displayCallbacks = {
     displayPresize, displaySize,
     displayNothing,  // sync
     displayPage,
-    nullptr,  // update
+    displayUpdate,  // every painting operation, with its rectangle
     nullptr,  // memalloc: Ghostscript keeps the raster itself
     nullptr,  // memfree
     nullptr,  // separation
@@ -125,7 +130,6 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, int width, int heigh
         interpreter->_finished = true;
         return nullptr;
     }
-    interpreter->_running = true;
     if (interpreter->feed(prologue.data(), prologue.size()) != Result::NeedsInput) {
         *problem = "the prologue did not run";
         return nullptr;
@@ -141,10 +145,8 @@ Interpreter::~Interpreter()
 {
     if (!_instance)
         return;
-    if (_running && !_finished) {
-        int exitCode = 0;
-        gsapi_run_string_end(_instance, 0, &exitCode);
-    }
+    // The job is left unfinished: ending it would run its input to an end of
+    // file, and a program reading its input in a loop never ends then.
     gsapi_exit(_instance);
     gsapi_delete_instance(_instance);
 }
@@ -191,6 +193,12 @@ int Interpreter::writeErr(const char* bytes, int size)
         _errLine.clear();
     }
     return size;
+}
+
+int Interpreter::deviceUpdate(int x, int y, int width, int height)
+{
+    _host.painted(x, y, width, height);
+    return 0;
 }
 
 int Interpreter::devicePresize()

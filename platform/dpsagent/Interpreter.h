@@ -30,6 +30,7 @@ class Interpreter {
         virtual void output(const char* bytes, size_t size) = 0;  // the context's standard output
         virtual void notice(const std::string& line) = 0;         // a request from the prologue
         virtual void message(const std::string& text) = 0;        // anything else on standard error
+        virtual void painted(int x, int y, int width, int height) = 0;  // pixels were painted
         virtual void rasterChanging() = 0;                        // the raster is about to move
         virtual void rasterChanged() = 0;                         // ... and has moved
     };
@@ -55,13 +56,13 @@ class Interpreter {
     int writeErr(const char* bytes, int size);
     int deviceSize(int width, int height, int rowBytes, unsigned char* pixels);
     int devicePresize();
+    int deviceUpdate(int x, int y, int width, int height);
 
   private:
     explicit Interpreter(Host& host);
 
     Host& _host;
     void* _instance = nullptr;
-    bool _running = false;   // inside the job begun by run_string_begin
     bool _finished = false;
     Raster _raster;
     std::string _errLine;

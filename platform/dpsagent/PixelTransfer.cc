@@ -8,6 +8,9 @@ namespace dpsagent {
 
 namespace {
 
+// The fourth byte of a pixel that Ghostscript has not painted; it writes 0.
+const unsigned char kUnpainted = 0xff;
+
 int lowestBit(unsigned long mask)
 {
     int shift = 0;
@@ -31,63 +34,23 @@ DeviceRect DeviceRect::intersect(const DeviceRect& other) const
     DeviceRect r;
     r.x = std::max(x, other.x);
     r.y = std::max(y, other.y);
-    r.width = std::min(x + width, other.x + other.width) - r.x;
-    r.height = std::min(y + height, other.y + other.height) - r.y;
-    if (r.width < 0) r.width = 0;
-    if (r.height < 0) r.height = 0;
+    r.width = std::max(0, std::min(x + width, other.x + other.width) - r.x);
+    r.height = std::max(0, std::min(y + height, other.y + other.height) - r.y);
     return r;
 }
 
-PixelTransfer::~PixelTransfer()
+void PixelTransfer::markAll(const Raster& raster)
 {
-    forget();
-}
-
-void PixelTransfer::forget()
-{
-    if (_image)
-        XDestroyImage(_image);
-    _image = nullptr;
-    _snapshot.clear();
-}
-
-bool PixelTransfer::visibleRect(Drawable window, int width, int height, DeviceRect* rect)
-{
-    // GetImage wants the part of the window that would be on the screen
-    // without overlapping windows: inside the root and every ancestor.
-    Display* display = _link.display();
-    DeviceRect visible{0, 0, width, height};
-    Window current = window;
-    for (int depth = 0; depth < 64; ++depth) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        if (parent == 0)
-            break;
-        int px = 0, py = 0;
-        Window child = 0;
-        // The parent's inside, in the window's own coordinates.
-        if (!XTranslateCoordinates(display, parent, window, 0, 0, &px, &py, &child))
-            return false;
-        Window r = 0;
-        int gx = 0, gy = 0;
-        unsigned int gw = 0, gh = 0, border = 0, gd = 0;
-        if (!XGetGeometry(display, parent, &r, &gx, &gy, &gw, &gh, &border, &gd))
-            return false;
-        visible = visible.intersect(DeviceRect{px, py, int(gw), int(gh)});
-        current = parent;
+    for (int y = 0; y < raster.height; ++y) {
+        unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
+        for (int x = 0; x < raster.width; ++x)
+            row[size_t(x) * 4 + 3] = kUnpainted;
     }
-    *rect = visible;
-    return !visible.empty();
 }
 
-PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
-                                        const ColorInfo& color, XErrorRecord* error)
+bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorRecord* error)
 {
-    forget();
+    _drawable = 0;
     Display* display = _link.display();
     DisplayLink::Trap trap(_link);
     Window root = 0;
@@ -96,9 +59,8 @@ PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
     XGetGeometry(display, drawable, &root, &gx, &gy, &width, &height, &border, &depth);
     if (trap.failed()) {
         *error = trap.error();
-        return Load::Failed;
+        return false;
     }
-    _drawable = drawable;
     _root = root;
     _depth = int(depth);
     _color = color;
@@ -109,20 +71,18 @@ PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
             screen = s;
     Visual* visual = nullptr;
     Colormap colormap = color[10] ? Colormap(color[10]) : DefaultColormap(display, screen);
-    bool isWindow = false;
     {
         DisplayLink::Trap attributesTrap(_link);
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, drawable, &attributes) && !attributesTrap.failed()) {
-            isWindow = true;
-            if (attributes.map_state != IsViewable)
-                return Load::Nothing;
+        _isWindow = XGetWindowAttributes(display, drawable, &attributes) && !attributesTrap.failed();
+        if (_isWindow) {
             visual = attributes.visual;
             if (attributes.colormap)
                 colormap = attributes.colormap;
         }
     }
-    if (!isWindow && depth > 1) {
+    if (!_isWindow && depth > 1) {
+        // A pixmap has no visual: the screen's for its depth.
         if (int(depth) == DefaultDepth(display, screen)) {
             visual = DefaultVisual(display, screen);
         } else {
@@ -138,39 +98,7 @@ PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
                 XFree(found);
         }
     }
-
-    DeviceRect rect{0, 0, std::min(int(width), raster.width), std::min(int(height), raster.height)};
-    if (rect.empty())
-        return Load::Nothing;
-    {
-        DisplayLink::Trap imageTrap(_link);
-        _image = XGetImage(display, drawable, rect.x, rect.y, unsigned(rect.width),
-                           unsigned(rect.height), AllPlanes, ZPixmap);
-        if (imageTrap.failed()) {
-            if (_image)
-                XDestroyImage(_image);
-            _image = nullptr;
-        }
-    }
-    if (!_image && isWindow) {
-        // Part of the window is off the screen or outside a parent.
-        if (!visibleRect(drawable, rect.width, rect.height, &rect))
-            return Load::Nothing;
-        DisplayLink::Trap imageTrap(_link);
-        _image = XGetImage(display, drawable, rect.x, rect.y, unsigned(rect.width),
-                           unsigned(rect.height), AllPlanes, ZPixmap);
-        if (imageTrap.failed()) {
-            if (_image)
-                XDestroyImage(_image);
-            _image = nullptr;
-        }
-    }
-    if (!_image)
-        return Load::Nothing;
-    _rect = rect;
-
     _class = visual ? visual->c_class : StaticGray;
-    _fast = false;
     _colors.clear();
     if (visual && (_class == TrueColor || _class == DirectColor)) {
         unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
@@ -179,8 +107,6 @@ PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
             _shifts[c] = lowestBit(masks[c]);
             _maxima[c] = masks[c] >> _shifts[c];
         }
-        _fast = _image->bits_per_pixel == 32 && _image->byte_order == LSBFirst &&
-                masks[0] == 0xff0000 && masks[1] == 0xff00 && masks[2] == 0xff;
     } else if (visual) {
         int entries = visual->map_entries;
         _colors.resize(size_t(entries));
@@ -191,45 +117,79 @@ PixelTransfer::Load PixelTransfer::load(Drawable drawable, const Raster& raster,
         if (colorsTrap.failed())
             _colors.clear();
     }
-    toRaster(raster);
-    return Load::Loaded;
+    _drawable = drawable;
+    return true;
 }
 
-void PixelTransfer::toRaster(const Raster& raster)
+bool PixelTransfer::visibleRect(const DeviceRect& wanted, DeviceRect* visible)
 {
-    _snapshot.assign(size_t(_rect.width) * size_t(_rect.height) * 4, 0);
-    for (int iy = 0; iy < _rect.height; ++iy) {
-        unsigned char* row = raster.pixels + size_t(_rect.y + iy) * size_t(raster.rowBytes) +
-                             size_t(_rect.x) * 4;
-        if (_fast) {
-            std::memcpy(row, _image->data + size_t(iy) * size_t(_image->bytes_per_line),
-                        size_t(_rect.width) * 4);
-        } else {
-            for (int ix = 0; ix < _rect.width; ++ix) {
-                unsigned long pixel = XGetPixel(_image, ix, iy);
-                unsigned char* out = row + size_t(ix) * 4;
-                int rgb[3] = {255, 255, 255};
-                if (_class == TrueColor || _class == DirectColor) {
-                    for (int c = 0; c < 3; ++c)
-                        rgb[c] = _maxima[c] ? int(((pixel & _masks[c]) >> _shifts[c]) * 255 /
-                                                  _maxima[c])
-                                            : 0;
-                } else if (pixel < _colors.size()) {
-                    rgb[0] = _colors[pixel].red >> 8;
-                    rgb[1] = _colors[pixel].green >> 8;
-                    rgb[2] = _colors[pixel].blue >> 8;
-                } else if (_depth == 1) {
-                    rgb[0] = rgb[1] = rgb[2] = pixel ? 0 : 255;
-                }
-                out[0] = static_cast<unsigned char>(rgb[2]);
-                out[1] = static_cast<unsigned char>(rgb[1]);
-                out[2] = static_cast<unsigned char>(rgb[0]);
-                out[3] = 0;
-            }
-        }
-        unsigned char* saved = _snapshot.data() + size_t(iy) * size_t(_rect.width) * 4;
-        std::memcpy(saved, row, size_t(_rect.width) * 4);
+    // GetImage wants the part of a window that would be on the screen
+    // without overlapping windows: inside the root and every ancestor.
+    Display* display = _link.display();
+    DisplayLink::Trap trap(_link);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, _drawable, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    DeviceRect rect = wanted;
+    Window current = _drawable;
+    for (int depth = 0; depth < 64 && !rect.empty(); ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == 0)
+            break;
+        int px = 0, py = 0;
+        Window child = 0;
+        // The parent's inside, in the window's own coordinates.
+        if (!XTranslateCoordinates(display, parent, _drawable, 0, 0, &px, &py, &child))
+            return false;
+        Window r = 0;
+        int gx = 0, gy = 0;
+        unsigned int gw = 0, gh = 0, border = 0, gd = 0;
+        if (!XGetGeometry(display, parent, &r, &gx, &gy, &gw, &gh, &border, &gd))
+            return false;
+        rect = rect.intersect(DeviceRect{px, py, int(gw), int(gh)});
+        current = parent;
     }
+    *visible = rect;
+    return !trap.failed() && !rect.empty();
+}
+
+XImage* PixelTransfer::readBox(DeviceRect* box, XErrorRecord* error)
+{
+    Display* display = _link.display();
+    {
+        DisplayLink::Trap trap(_link);
+        XImage* image = XGetImage(display, _drawable, box->x, box->y, unsigned(box->width),
+                                  unsigned(box->height), AllPlanes, ZPixmap);
+        bool failed = trap.failed();
+        if (image && !failed)
+            return image;
+        if (image)
+            XDestroyImage(image);
+        if (!failed)
+            return nullptr;
+        if (trap.error().code != BadMatch || !_isWindow) {
+            *error = trap.error();
+            return nullptr;
+        }
+    }
+    // Part of the window is off the screen or outside a parent, or it is
+    // not mapped: only what shows can be painted.
+    if (!visibleRect(*box, box))
+        return nullptr;
+    DisplayLink::Trap trap(_link);
+    XImage* image = XGetImage(display, _drawable, box->x, box->y, unsigned(box->width),
+                              unsigned(box->height), AllPlanes, ZPixmap);
+    if (trap.failed()) {
+        if (image)
+            XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
 }
 
 unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
@@ -247,10 +207,9 @@ unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
         int level = (red * 30 + green * 59 + blue * 11) / 100;
         return static_cast<unsigned long>(c[2] + levelOf(level, c[0]) * c[1]);
     }
-    if (c[3] > 0 && c[5] > 0 && c[7] > 0) {
+    if (c[3] > 0 && c[5] > 0 && c[7] > 0)
         return static_cast<unsigned long>(c[9] + levelOf(red, c[3]) * c[4] +
                                           levelOf(green, c[5]) * c[6] + levelOf(blue, c[7]) * c[8]);
-    }
     if (_depth == 1)
         return (red * 30 + green * 59 + blue * 11) / 100 < 128 ? 1 : 0;
     // Without a cube or ramp: the nearest colour of the colormap.
@@ -268,59 +227,91 @@ unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
     return best;
 }
 
-long PixelTransfer::putBack(const Raster& raster, uint32_t clientGC, const DeviceRect* clip)
+namespace {
+
+// The box around the painted pixels within `area` of the raster; false
+// when none is.
+bool paintedBox(const Raster& raster, const DeviceRect& area, int* left, int* top, int* right,
+                int* bottom)
 {
-    if (!_image)
-        return 0;
-    DeviceRect area = clip ? _rect.intersect(*clip) : _rect;
-    if (area.empty())
-        return 0;
-    // The box around the changed pixels.
-    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
-    for (int y = area.y; y < area.y + area.height; ++y) {
+    *left = INT_MAX;
+    *top = INT_MAX;
+    *right = -1;
+    *bottom = -1;
+    DeviceRect scan = area.intersect(DeviceRect{0, 0, raster.width, raster.height});
+    // Two pixels at a time: their marks are bytes 3 and 7.
+    const uint64_t marks = 0xff000000ff000000ull;
+    for (int y = scan.y; y < scan.y + scan.height; ++y) {
         const unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
-        const unsigned char* saved = _snapshot.data() + size_t(y - _rect.y) * size_t(_rect.width) * 4;
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            const unsigned char* now = row + size_t(x) * 4;
-            const unsigned char* then = saved + size_t(x - _rect.x) * 4;
-            if (now[0] != then[0] || now[1] != then[1] || now[2] != then[2]) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+        int x = scan.x;
+        int end = scan.x + scan.width;
+        for (; x < end; x += 2) {
+            if (x + 1 < end) {
+                uint64_t pair;
+                std::memcpy(&pair, row + size_t(x) * 4, 8);
+                if ((pair & marks) == marks)
+                    continue;
             }
+            for (int i = x; i < std::min(x + 2, end); ++i)
+                if (row[size_t(i) * 4 + 3] != kUnpainted) {
+                    *left = std::min(*left, i);
+                    *right = std::max(*right, i);
+                    *top = std::min(*top, y);
+                    *bottom = std::max(*bottom, y);
+                }
         }
     }
-    if (right < 0)
+    return *right >= 0;
+}
+
+}  // namespace
+
+long PixelTransfer::putBack(const Raster& raster, const DeviceRect& area, uint32_t clientGC,
+                            const DeviceRect* clip, XErrorRecord* error)
+{
+    int left, top, right, bottom;
+    if (!paintedBox(raster, area, &left, &top, &right, &bottom))
         return 0;
+    DeviceRect painted{left, top, right - left + 1, bottom - top + 1};
+    // Where the painted pixels may go: inside the drawable as it is now, and
+    // inside the view clip.
+    DeviceRect box;
+    if (_drawable) {
+        DisplayLink::Trap trap(_link);
+        Window root = 0;
+        int gx = 0, gy = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(_link.display(), _drawable, &root, &gx, &gy, &width, &height, &border, &depth);
+        if (trap.failed())
+            *error = trap.error();
+        else
+            box = painted.intersect(DeviceRect{0, 0, int(width), int(height)});
+        if (clip)
+            box = box.intersect(*clip);
+    }
+    XImage* image = box.empty() ? nullptr : readBox(&box, error);
     long written = 0;
     for (int y = top; y <= bottom; ++y) {
         unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
-        unsigned char* saved = _snapshot.data() + size_t(y - _rect.y) * size_t(_rect.width) * 4;
+        bool rowInside = image && y >= box.y && y < box.y + box.height;
         for (int x = left; x <= right; ++x) {
-            unsigned char* now = row + size_t(x) * 4;
-            unsigned char* then = saved + size_t(x - _rect.x) * 4;
-            if (now[0] == then[0] && now[1] == then[1] && now[2] == then[2])
+            unsigned char* pixel = row + size_t(x) * 4;
+            if (pixel[3] == kUnpainted)
                 continue;
-            int ix = x - _rect.x, iy = y - _rect.y;
-            if (_fast) {
-                unsigned char* pixel = reinterpret_cast<unsigned char*>(_image->data) +
-                                       size_t(iy) * size_t(_image->bytes_per_line) + size_t(ix) * 4;
-                pixel[0] = now[0];
-                pixel[1] = now[1];
-                pixel[2] = now[2];
-            } else {
-                XPutPixel(_image, ix, iy, pixelOf(now));
+            pixel[3] = kUnpainted;
+            if (rowInside && x >= box.x && x < box.x + box.width) {
+                XPutPixel(image, x - box.x, y - box.y, pixelOf(pixel));
+                ++written;
             }
-            std::memcpy(then, now, 4);
-            ++written;
         }
     }
-    Display* display = _link.display();
+    if (!image)
+        return 0;
     GC gc = _link.gcFor(clientGC, _drawable, _root, _depth);
     if (gc)
-        XPutImage(display, _drawable, gc, _image, left - _rect.x, top - _rect.y, left, top,
-                  unsigned(right - left + 1), unsigned(bottom - top + 1));
+        XPutImage(_link.display(), _drawable, gc, image, 0, 0, box.x, box.y, unsigned(box.width),
+                  unsigned(box.height));
+    XDestroyImage(image);
     return written;
 }
 

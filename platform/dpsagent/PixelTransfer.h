@@ -1,11 +1,14 @@
 #ifndef DPSAGENT_PIXELTRANSFER_H
 #define DPSAGENT_PIXELTRANSFER_H
 
-// Moves pixels between a client's drawable and a context's raster: loads the
-// drawable's pixels before PostScript paints, and afterwards puts back only
-// the pixels that changed, through the context's GC. So painting keeps the
-// Display PostScript model: what is painted changes, nothing else (white
-// included), in windows and pixmaps alike.
+// Moves what PostScript paints from a context's raster into the client's
+// drawable. Every pixel of the raster carries a mark in its unused fourth
+// byte, which Ghostscript clears whenever it paints the pixel; so after a
+// batch the painted pixels are known, whatever their colour (white
+// included). Only those are written: the box around them is read from the
+// drawable, the painted pixels are set in it, and it is put back through
+// the agent's copy of the client's GC. Nothing else changes, in windows and
+// pixmaps alike, and a batch that paints nothing costs no X request.
 
 #include "DisplayLink.h"
 #include "Interpreter.h"
@@ -33,44 +36,39 @@ struct DeviceRect {
 class PixelTransfer {
   public:
     explicit PixelTransfer(DisplayLink& link) : _link(link) {}
-    ~PixelTransfer();
-    PixelTransfer(const PixelTransfer&) = delete;
-    PixelTransfer& operator=(const PixelTransfer&) = delete;
 
-    enum class Load { Loaded, Nothing, Failed };
-    // Loads the drawable's pixels into the raster, at the same coordinates.
-    // Nothing: there is nothing to draw into (an unmapped window, no pixel
-    // on the screen). Failed: the drawable is not usable; *error says why.
-    Load load(Drawable drawable, const Raster& raster, const ColorInfo& color, XErrorRecord* error);
+    // Marks every pixel of the raster as not painted.
+    static void markAll(const Raster& raster);
 
-    // Puts back what changed in the raster since the load (or the last put
-    // back), inside `clip` when there is one, through the client's GC.
-    // Returns the number of pixels written.
-    long putBack(const Raster& raster, uint32_t clientGC, const DeviceRect* clip);
+    // Takes `drawable` as the target of what is painted from now on: its
+    // size, depth and visual. False (with the error) when it is no drawable.
+    bool target(Drawable drawable, const ColorInfo& color, XErrorRecord* error);
+    void untarget() { _drawable = 0; }
 
-    void forget();
-    bool loaded() const { return _image != nullptr; }
+    // Writes the pixels painted since the last call (all within `painted`)
+    // into the target, inside `clip` when there is one, through the client's
+    // GC, and marks them again. Returns the number of pixels written; an X
+    // error met is put in *error.
+    long putBack(const Raster& raster, const DeviceRect& painted, uint32_t clientGC,
+                 const DeviceRect* clip, XErrorRecord* error);
 
   private:
-    bool visibleRect(Drawable window, int width, int height, DeviceRect* rect);
-    void toRaster(const Raster& raster);
+    bool visibleRect(const DeviceRect& wanted, DeviceRect* visible);
     unsigned long pixelOf(const unsigned char* bgr) const;
+    XImage* readBox(DeviceRect* box, XErrorRecord* error);
 
     DisplayLink& _link;
     Drawable _drawable = 0;
     Window _root = 0;
+    bool _isWindow = false;
     int _depth = 0;
-    XImage* _image = nullptr;
-    DeviceRect _rect;                 // the loaded part, in drawable coordinates
-    std::vector<unsigned char> _snapshot;  // the raster as loaded, 4 bytes a pixel
-    // How pixels read as colours and back.
+    // How colours become pixels.
     int _class = TrueColor;
     unsigned long _masks[3] = {0, 0, 0};
     int _shifts[3] = {0, 0, 0};
     unsigned long _maxima[3] = {0, 0, 0};
-    std::vector<XColor> _colors;      // the colormap, for visuals without masks
+    std::vector<XColor> _colors;  // the colormap, for visuals without masks
     ColorInfo _color{};
-    bool _fast = false;               // 32-bit BGRx pixels, as the raster holds them
 };
 
 }  // namespace dpsagent

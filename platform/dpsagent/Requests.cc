@@ -1,6 +1,7 @@
 #include "Requests.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -76,7 +77,6 @@ const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
 
 bool Requests::process(Connection& connection)
 {
-    connection.stalled = false;
     std::string& input = connection.input();
     size_t used = 0;
     bool keep = true;
@@ -110,6 +110,7 @@ bool Requests::process(Connection& connection)
             connection.stalled = true;
             break;
         }
+        connection.stalled = false;
         ++connection.sequence;
         used += length;
     }
@@ -592,7 +593,9 @@ void Requests::contextMessage(Context& context, const std::string& text)
 void Requests::xError(uint64_t owner, const XErrorRecord& error)
 {
     auto it = _contexts.find(uint32_t(owner));
-    if (owner == 0 || it == _contexts.end()) {
+    // A message that could not be sent (its client has gone) is not answered
+    // by another message.
+    if (owner == 0 || it == _contexts.end() || error.major == X_SendEvent) {
         _log.line("X error code=%d major=%d minor=%d resource=0x%lx", error.code, error.major,
                   error.minor, error.resource);
         return;

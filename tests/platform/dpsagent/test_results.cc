@@ -270,5 +270,34 @@ TEST_F(ResultsTest, FontsDownloadThroughStandardInput)
     EXPECT_EQ(text.substr(text.size() - 4), "done") << text;
 }
 
+TEST_F(ResultsTest, AnInterruptIsAnErrorAtTheNextTokenBoundary)
+{
+    uint32_t cxid = createContext(0);
+    client->giveInput(cxid, "0 setobjectformat 1 2 ad");
+    // In the middle of a token it waits for the token's end.
+    client->notifyContext(cxid, 1);
+    EXPECT_EQ(outputOf(sync(), cxid), "");
+    auto got = run(cxid, "d (sum) print == flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "sum3\n%%[ Error: interrupt; OffendingCommand: interrupt ]%%\n");
+    client->notifyContext(cxid, 1);
+    got = run(cxid, "(on) print flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "%%[ Error: interrupt; OffendingCommand: interrupt ]%%\non");
+}
+
+TEST_F(ResultsTest, AContextKilledWhileReadingItsInputGoesAtOnce)
+{
+    // Waiting in a loop for a line that never comes: neither a kill nor the
+    // client's going may wait for it.
+    uint32_t reading = createContext(0);
+    uint32_t other = createContext(0);
+    client->giveInput(reading, "{ currentfile 256 string readline pop (end) eq { exit } if } loop\n");
+    client->notifyContext(reading, 0);
+    EXPECT_EQ(outputOf(run(other, "(alive) print flush\n"), other), "alive");
+    client->giveInput(other, "{ currentfile 256 string readline pop (end) eq { exit } if } loop\n");
+    sync();
+    client.reset();
+    EXPECT_EQ(agent->waitExit(10000), 0);
+}
+
 }  // namespace
 }  // namespace agenttest
