@@ -1,14 +1,16 @@
 # make demo  - build, then run the main job on the bundled sample disc
-# make check - build with the sanitizers, then run every test under a private Xvfb
+# make check - build the optimised configuration with warnings as errors, build
+#              with the sanitizers, then run every test under a private Xvfb
 # make fuzz  - build the libFuzzer targets with clang (build/fuzz)
 # make bench - build, then run the benchmarks
 
 JOBS ?= $(shell nproc)
 BUILD := build
 CHECK := build/check
+OPTIMISED := build/optimised
 FUZZ := build/fuzz
 
-.PHONY: all deps build demo check check-build fuzz bench clean
+.PHONY: all deps build demo check check-build check-optimised fuzz bench clean
 
 all: build
 
@@ -26,7 +28,12 @@ check-build: deps
 	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Debug -DQEN_SANITIZE=ON -DQEN_WERROR=ON -DQEN_BENCH=OFF
 	cmake --build $(CHECK) -j $(JOBS)
 
-check: check-build
+# What `make build` makes (and the benchmarks), free of warnings.
+check-optimised: deps
+	cmake -S . -B $(OPTIMISED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_TESTS=OFF -DQEN_WERROR=ON
+	cmake --build $(OPTIMISED) -j $(JOBS)
+
+check: check-optimised check-build
 	scripts/with-xvfb ctest --test-dir $(CHECK) --output-on-failure -j $(JOBS)
 
 fuzz: deps

@@ -51,12 +51,6 @@ std::string XmStringToText(XmString s)
     return copy;
 }
 
-int numsort(const void* a, const void* b)
-{
-    return XmStringToText(*static_cast<const XmString*>(a))
-        .compare(XmStringToText(*static_cast<const XmString*>(b)));
-}
-
 namespace {
 
 // The catalog reader refuses cycles when it opens, so this walk ends.

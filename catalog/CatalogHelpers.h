@@ -21,8 +21,6 @@ bool isempty(const char* s);
 std::string NumberRowText(unsigned long code, const char* name);
 // The text of a compound string, as a list row shows it.
 std::string XmStringToText(XmString s);
-// qsort comparator of two XmStrings by strcmp of their texts.
-int numsort(const void* a, const void* b);
 
 // Marks the node and, unless it is an item, every node below it.
 void MARK_MarkAll(uint16_t node, uint32_t bits);

@@ -37,6 +37,7 @@ void ShowClipArt(const char* name)
     Pixmap mask = 0;
     XpmAttributes attributes;
     memset(&attributes, 0, sizeof attributes);
+    attributes.valuemask = XpmReturnInfos;  // the catalog program's request
     if (XpmDataToPixmap(display, DefaultRootWindow(display), const_cast<char**>(picture->xpm),
                         &pixmap, &mask, &attributes)) {
         theImageDialogManager->image(pixmap);

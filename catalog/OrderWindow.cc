@@ -275,10 +275,9 @@ void OrderWindow::remapqen()
     qenwindow->catalogList()->map();
 }
 
-// The order form is printed by the order-form printing work; until it
-// comes, Print Order... does nothing.
 void OrderWindow::print()
 {
+    theQenApp->showNotAvailable("Printing order forms");
 }
 
 void OrderWindow::fileerror(const char* path)
@@ -314,12 +313,6 @@ bool OrderWindow::save()
         return !FileExists(pending.c_str()) && !FileExists(processed.c_str());
     }
 
-    int shown = 0;
-    XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);
-    if (shown != itemCount()) {
-        fprintf(stderr, "OrderWindow::save(): Serious problem, count != item_count\n");
-        return false;
-    }
     std::vector<unsigned long> products;
     for (const Row& row : _rows)
         products.push_back(row.code);
@@ -370,26 +363,19 @@ void OrderWindow::remove()
         return;
 
     Widget list = _list->widget();
-    int selected = 0, rowCount = 0;
-    XtVaGetValues(list, XmNselectedItemCount, &selected, XmNitemCount, &rowCount, nullptr);
+    int rowCount = itemCount();
     int* positions = nullptr;
     int positionCount = 0;
-    if (selected == 0 || !XmListGetSelectedPos(list, &positions, &positionCount))
+    if (!XmListGetSelectedPos(list, &positions, &positionCount))
         return;
-    if (positionCount != selected) {
-        printf("somethings wrong, count != position_count\n");
-        XtFree(reinterpret_cast<char*>(positions));
-        return;
-    }
-
     std::vector<int> doomed(positions, positions + positionCount);
-    std::sort(doomed.rbegin(), doomed.rend());
-    for (int position : doomed)
-        if (position >= 1 && position <= itemCount())
-            _rows.erase(_rows.begin() + (position - 1));
-    XmListDeletePositions(list, positions, positionCount);
-    int first = positions[0];
     XtFree(reinterpret_cast<char*>(positions));
+    std::sort(doomed.rbegin(), doomed.rend());
+    // The rows are the list's: the widget shows them again without these.
+    for (int position : doomed)
+        _rows.erase(_rows.begin() + (position - 1));
+    int first = doomed.back();
+    showRows();
 
     if (first == rowCount) {
         save();

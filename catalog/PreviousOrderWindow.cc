@@ -19,6 +19,7 @@
 #include "InstallCatalog.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
+#include "ProgressDialog.h"
 #include "MakepsresRunner.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
@@ -206,6 +207,7 @@ void PreviousOrderWindow::clearList()
 {
     _items.clear();
     _codes.clear();
+    _shown.clear();
     _level = 0;
     if (_list) {
         XmListDeleteAllItems(_list->widget());
@@ -234,6 +236,7 @@ void PreviousOrderWindow::reinitializeList()
 
 void PreviousOrderWindow::showRows(const std::vector<std::string>& rows)
 {
+    _shown = rows;
     std::vector<XmString> strings;
     for (const std::string& row : rows)
         strings.push_back(XmStringCreateLocalized(const_cast<char*>(row.c_str())));
@@ -266,16 +269,6 @@ void PreviousOrderWindow::blockmanage()
     MsgWindow::manage();
 }
 
-std::vector<std::string> PreviousOrderWindow::rowTexts() const
-{
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(_list->widget(), XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; i++)
-        texts.push_back(XmStringToText(items[i]));
-    return texts;
-}
 
 // The selected rows' places, from 0, in list order.
 std::vector<int> PreviousOrderWindow::selectedIndexes() const
@@ -315,7 +308,7 @@ void PreviousOrderWindow::openSet()
         fprintf(stderr, "This shouldn't happen, exactly one item not selected\n");
         return;
     }
-    std::string text = rowTexts()[selected[0]];
+    std::string text = _shown[selected[0]];
     if (text == UpRow) {
         if (--_level <= 0) {
             reinitializeList();
@@ -356,7 +349,7 @@ void PreviousOrderWindow::setButtonState()
         XtSetSensitive(_openSet, False);
         XtSetSensitive(_install, True);
     } else {
-        std::string text = rowTexts()[selected[0]];
+        std::string text = _shown[selected[0]];
         if (text == UpRow) {
             XtSetSensitive(_openSet, True);
             XtSetSensitive(_install, False);
@@ -399,7 +392,7 @@ bool PreviousOrderWindow::askLargeInstall(int count)
 void PreviousOrderWindow::install(int all)
 {
     busy();
-    std::vector<std::string> texts = rowTexts();
+    const std::vector<std::string>& texts = _shown;
     std::vector<int> indexes;
     if (all) {
         for (int i = 0; i < static_cast<int>(texts.size()); i++)
@@ -453,6 +446,7 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
 
     set_count(0);
     set_total(count);
+    InstallHost host = theQenApp->installHost(_w);
     int fontsInstalled = 0, softwareInstalled = 0;
     for (const InstallRow& row : rows) {
         uint16_t node = _level == 0 ? _items[row.index]->node() : OrderedProductNode(row.code);
@@ -462,7 +456,7 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
         char* message = nullptr;
         int result = InstallCatalogObject(node, theQenApp->mountDirectory(), fonts.c_str(),
                                           software.c_str(), &complete, &message, &cancelled, 1,
-                                          _w, &fontsInstalled, &softwareInstalled);
+                                          &host, &fontsInstalled, &softwareInstalled);
         // The reason of the failure, before anything else can change it.
         int error = errno;
         std::unique_ptr<char, decltype(&free)> owned(message, free);
@@ -493,10 +487,9 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
     }
     if (fontsInstalled) {
         update_infodialog_message("Running makepsres...");
-        InstallHost host = CatalogInstallHost(theQenApp->widget(), theQenApp->rootDirectory(),
-                                              theQenApp->legacyDirectory());
-        do_makepsres(&host, fonts.c_str());
-        MakeFontsDir(&host, fonts.c_str());
+        InstallHost messages = theQenApp->installHost(theQenApp->widget());
+        do_makepsres(&messages, fonts.c_str());
+        MakeFontsDir(&messages, fonts.c_str());
     }
     pop_down_info();
 }
@@ -514,10 +507,9 @@ void PreviousOrderWindow::delete_window()
     close();
 }
 
-// The order form is printed by the order-form printing work; until it
-// comes, Print Order... does nothing.
 void PreviousOrderWindow::print()
 {
+    theQenApp->showNotAvailable("Printing order forms");
 }
 
 // ---- Callbacks ----------------------------------------------------------------------

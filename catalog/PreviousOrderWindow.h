@@ -52,7 +52,6 @@ class PreviousOrderWindow : public MsgWindow {
     uint16_t number() const { return _number; }
     int level() const { return _level; }
     ScrollingList* list() const { return _list; }
-    ScrollingList* installedList() const { return _installedList; }
 
   protected:
     Widget createWorkArea(Widget parent) override;
@@ -70,7 +69,6 @@ class PreviousOrderWindow : public MsgWindow {
     ScrollingList* createList(Widget form, const char* name, Widget label, Widget bottom,
                               unsigned char policy);
     void showRows(const std::vector<std::string>& rows);
-    std::vector<std::string> rowTexts() const;
     std::vector<int> selectedIndexes() const;
     void showMembers(uint16_t node);
     bool askLargeInstall(int count);
@@ -99,6 +97,9 @@ class PreviousOrderWindow : public MsgWindow {
     // as they were read.
     std::vector<std::unique_ptr<SetItem>> _items;
     std::vector<unsigned long> _codes;
+    // The rows of the list as shown (the order's or a set's, with "[..]"):
+    // the list widget is filled from them and never read back.
+    std::vector<std::string> _shown;
     int _level;
     uint16_t _stack[StackSize];
     uint16_t _number;

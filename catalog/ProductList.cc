@@ -153,10 +153,12 @@ void ProductList::adoptSetItem(SetItem* item)
     _owned.push_back(item);
 }
 
-void ProductList::insertInProductList(SetItem* item)
+void ProductList::insertInProductList(SetItem* item, int position)
 {
     std::string name = nameOf(item);
-    _items.push_back(item);
+    if (position < 0 || position > count())
+        position = count();
+    _items.insert(_items.begin() + position, item);
     _namePairs.push_back({name, item->code()});
     _numberPairs.push_back({NumberRowText(item->code(), name.c_str()), item->code()});
 }
@@ -375,29 +377,25 @@ void ProductList::addToOrder(Widget, XtPointer, XtPointer)
     qenwindow->busy();
     int* positions = nullptr;
     int count = 0;
-    std::vector<std::string> rows;
+    qenwindow->beginRequestBatch();
     if (XmListGetSelectedPos(_list->widget(), &positions, &count)) {
         for (int i = 0; i < count; i++) {
             SetItem* item = findSetItemInProductList(positions[i] - 1);
             if (!item)
                 break;
-            addOne(item, &rows);
+            addOne(item);
         }
         XtFree(reinterpret_cast<char*>(positions));
     }
-    if (!rows.empty()) {
-        std::sort(rows.begin(), rows.end());
-        qenwindow->appendRequestRows(rows);
-        qenwindow->requestList()->sortStrings();
-        qenwindow->setButtonState();
-    }
+    qenwindow->requestList()->sortStrings();
+    qenwindow->setButtonState();
     normal();
     qenwindow->normal();
 }
 
 // The sales checks of one selected item; when none refuses it, the item
 // joins the request list and replaces what it contains.
-void ProductList::addOne(SetItem* item, std::vector<std::string>* rows)
+void ProductList::addOne(SetItem* item)
 {
     std::string name = nameOf(item);
     unsigned long code = item->code();
@@ -421,8 +419,7 @@ void ProductList::addOne(SetItem* item, std::vector<std::string>* rows)
             warn(format("%s\n\n%s%s%s\n%s", "ATTENTION: previously selected item[s]:",
                         removed.c_str(), "included in item:", name.c_str(),
                         "Item[s] removed from request list."));
-        qenwindow->requestList()->insertInProductList(item);
-        rows->push_back(NumberRowText(code, name.c_str()));
+        qenwindow->addRequestRow(item);
         MARK_MarkAll(item->node(), MARK_SUBSET);
         CatalogMark(item->node(), MARK_REQUESTED);
     }

@@ -31,8 +31,9 @@ class ProductList : public UIComponent {
 
     void initialize(ProductWindow* owner, unsigned long code, Widget parent, char withClose);
 
-    // Appends the item and its strings; the list does not own it.
-    void insertInProductList(SetItem* item);
+    // Puts the item at `position` of the items (the end when -1) and appends
+    // its strings; the list does not own it.
+    void insertInProductList(SetItem* item, int position = -1);
     // Keeps the item: deleted with the list.
     void adoptSetItem(SetItem* item);
     SetItem* findSetItemInProductList(const char* name);
@@ -59,7 +60,6 @@ class ProductList : public UIComponent {
     QenScrollingList* list() const { return _list; }
     ProductWindow* owner() const { return _owner; }
     bool hasPreview() const { return _preview != nullptr; }
-    Widget sortToggle() const { return _sortBy; }
 
   private:
     struct Pair {
@@ -78,7 +78,7 @@ class ProductList : public UIComponent {
     bool numbersShown() const;
     void showStrings();
     std::string rowText(SetItem* item);
-    void addOne(SetItem* item, std::vector<std::string>* rows);
+    void addOne(SetItem* item);
 
     uint16_t _node;
     CDInfo _info;

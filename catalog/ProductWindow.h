@@ -25,7 +25,6 @@ class ProductWindow : public MsgWindow {
 
     ProductList* list() const { return _list; }
     unsigned long code() const { return _code; }
-    bool isManaged() const { return _managed; }
 
   protected:
     Widget createWorkArea(Widget form) override;

@@ -3,6 +3,7 @@
 #include "InfoDialogManager.h"
 #include "QuestionDialogManager.h"
 #include "ReplyWord.h"
+#include "SettingsFile.h"
 
 const char* const QenMigrateQuestionText =
     "It appears that you have fonts installed in /usr/psres.\n"
@@ -45,7 +46,7 @@ void inform(PsresMigrationHost*, const char* text)
 
 } // namespace
 
-const PsresMigrationProcs QenPsresMigrationDialogs = {ask, inform};
+const PsresMigrationProcs QenPsresMigrationDialogs = {ask, inform, WritePromptOffLine};
 
 PsresMigrationHost QenPsresMigrationHost(const char* preferencesFile)
 {

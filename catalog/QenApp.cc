@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
 #include "DpsCheck.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
+#include "InfoDialogManager.h"
 #include "InitOrder.h"
 #include "PsresMigration.h"
 #include "QenFallbacks.h"
@@ -431,12 +433,27 @@ std::string QenApp::makeTemporaryFile(const char* prefix)
     return path;
 }
 
+InstallHost QenApp::installHost(Widget dialogParent) const
+{
+    return CatalogInstallHost(rootDirectory(), legacyDirectory(), &CatalogInstallDialogs,
+                              dialogParent);
+}
+
 void QenApp::showError(const std::string& text)
 {
     modalReply = 0;
     Widget dialog = theErrorDialogManager->post(text.c_str(), &modalReply, setChoice1);
     theErrorDialogManager->title("Quenmark");
     waitForReply(dialog, &modalReply);
+}
+
+void QenApp::showNotAvailable(const char* what)
+{
+    static int reply;  // nothing waits for it
+    std::string text = std::string(what) + " is not available yet.";
+    reply = 0;
+    theInfoDialogManager->post(text.c_str(), &reply, setChoice1);
+    theInfoDialogManager->title("Quenmark");
 }
 
 void QenApp::fatal(const std::string& text)

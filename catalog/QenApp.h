@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "Application.h"
+#include "InstallHost.h"
 #include "PsresPath.h"
 
 class SplashScreen;
@@ -46,6 +47,10 @@ class QenApp : public Application {
     static void get_attributes_of_wm(Widget w, short* x, short* y, unsigned short* width,
                                      unsigned short* height);
 
+    // This program's host for installs from the disc and the rebuilding of a
+    // fonts directory's files: its rules, and its dialogs made on `dialogParent`.
+    InstallHost installHost(Widget dialogParent) const;
+
     // PSRESOURCEPATH and the /usr/psres question, shared with the installer.
     void construct_psresourcepath();
     void add_paths_to_installpaths(const char* text);
@@ -67,6 +72,9 @@ class QenApp : public Application {
     static std::string makeTemporaryFile(const char* prefix);
     // Posts an error titled "Quenmark" and waits for its OK.
     void showError(const std::string& text);
+    // Tells the user that `what` ("Printing order forms") is not available
+    // yet, in an information titled "Quenmark"; returns at once.
+    void showNotAvailable(const char* what);
 
     int cdromDescriptor() const { return _cdromDescriptor; }
     SplashScreen* splashScreen() const { return _splashScreen; }

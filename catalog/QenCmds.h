@@ -10,15 +10,6 @@
 
 class QenWindow;
 
-// A menu separator: the menu bar makes one of a command of this type name.
-class SeparatorCmd : public Cmd {
-  public:
-    SeparatorCmd(const char* name, int active) : Cmd(name, active) {}
-    void doit() override {}
-    void undoit() override {}
-    const char* typeName() override { return "SeparatorCmd"; }
-};
-
 // A menu command that acts on the main window.
 class QenWindowCmd : public NoUndoCmd {
   public:

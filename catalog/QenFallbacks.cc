@@ -2,8 +2,10 @@
 
 // Long values run over several source lines: each line but the last ends
 // with a backslash and a line end, which the resource manager joins.
-#define HELVETICA_12 "-vorel-helvetica-bold-r-normal--*-120-75-75-*-*-iso8859-1"
-#define TYPEWRITER_12 "-b&h-lucidatypewriter-bold-r-normal-sans-12-120-*-*-m-*-iso8859-1"
+// Fonts of any foundry, so that a stock X server with the URW Type 1 fonts
+// (Helvetica and Courier under their usual names) has them.
+#define HELVETICA_12 "-*-helvetica-bold-r-normal--*-120-75-75-*-*-iso8859-1"
+#define TYPEWRITER_12 "-*-courier-bold-r-normal--*-120-75-75-*-*-iso8859-1"
 
 String qenFallbackResources[] = {
     const_cast<char*>("! Everything"),

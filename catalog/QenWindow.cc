@@ -31,6 +31,7 @@
 #include "QenApp.h"
 #include "QenCmds.h"
 #include "ScrollingList.h"
+#include "SeparatorCmd.h"
 #include "SetItem.h"
 #include "SoftwareSetup.h"
 #include "SplashScreen.h"
@@ -83,6 +84,7 @@ QenWindow::QenWindow(const char* name)
       _catalogList(nullptr),
       _requestList(nullptr),
       _list(nullptr),
+      _batchStart(0),
       _removeItem(nullptr),
       _removeAll(nullptr),
       _placeOrder(nullptr),
@@ -210,7 +212,7 @@ Widget QenWindow::createButton(const char* name, Widget parent, XtCallbackProc c
 // menu, stands at the right end of the menu bar.
 void QenWindow::createMenuPanes()
 {
-    Cmd* separator = new SeparatorCmd("Separator", 1);
+    Cmd* separator = new SeparatorCmd("Separator");
     _newCmd = new QenNewCmd("new", 1, this);
     std::vector<Cmd*> file = {_newCmd, new QenOpenOrdersCmd("openOrders", 1, this),
                               new QenInstallOrderedCmd("installOrderedProducts", 1, this),
@@ -250,6 +252,7 @@ void QenWindow::iconSetup()
     Pixmap mask = 0;
     XpmAttributes attributes;
     memset(&attributes, 0, sizeof attributes);
+    attributes.valuemask = XpmReturnInfos;  // the catalog program's request
     if (!XpmDataToPixmap(display, root, const_cast<char**>(qenIconXpm), &_iconPixmap, &mask,
                          &attributes))
         return;
@@ -266,17 +269,13 @@ void QenWindow::iconSetup()
     XClearWindow(display, _iconWindow);
 }
 
-void QenWindow::appendRequestRows(const std::vector<std::string>& rows)
-{
-    std::vector<XmString> strings;
-    for (const std::string& row : rows)
-        strings.push_back(XmStringCreateLocalized(const_cast<char*>(row.c_str())));
-    _list->addItems(strings.data(), static_cast<int>(strings.size()));
-    for (XmString s : strings)
-        XmStringFree(s);
-}
-
 namespace {
+
+std::string requestRowText(SetItem* item)
+{
+    std::unique_ptr<char[]> name(item->get_name());
+    return NumberRowText(item->code(), name ? name.get() : DiscontinuedItemName);
+}
 
 int nodeHolds(uint16_t node, unsigned long target)
 {
@@ -301,30 +300,43 @@ int QenWindow::searchForCode(unsigned long code, unsigned long target)
 std::string QenWindow::itemIsParentOfListItem(unsigned long code)
 {
     std::string removed;
-    std::vector<std::string> rows;
     int n = 1;
     for (int i = _requestList->count() - 1; i >= 0; i--) {
         SetItem* item = _requestList->item(i);
         if (!searchForCode(code, item->code()))
             continue;
         std::unique_ptr<char[]> name(item->get_name());
-        const char* shown = name ? name.get() : DiscontinuedItemName;
         char number[16];
         snprintf(number, sizeof number, "%3d. ", n++);
-        removed += number + std::string(shown) + "\n";
-        rows.push_back(NumberRowText(item->code(), shown));
-        _requestList->deleteFromProductList(item->code());
-    }
-    const size_t batch = 256;
-    for (size_t start = 0; start < rows.size(); start += batch) {
-        std::vector<XmString> strings;
-        for (size_t i = start; i < std::min(rows.size(), start + batch); i++)
-            strings.push_back(XmStringCreateLocalized(const_cast<char*>(rows[i].c_str())));
-        XmListDeleteItems(_list->widget(), strings.data(), static_cast<int>(strings.size()));
-        for (XmString s : strings)
-            XmStringFree(s);
+        removed += number + std::string(name ? name.get() : DiscontinuedItemName) + "\n";
+        removeRequestRow(i);
     }
     return removed;
+}
+
+void QenWindow::beginRequestBatch()
+{
+    _batchStart = requestRowCount();
+}
+
+void QenWindow::addRequestRow(SetItem* item)
+{
+    std::string text = requestRowText(item);
+    int row = _batchStart;
+    while (row < requestRowCount() && requestRowText(_requestList->item(row)) < text)
+        row++;
+    _requestList->insertInProductList(item, row);
+    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    XmListAddItemUnselected(_list->widget(), string, row + 1);
+    XmStringFree(string);
+}
+
+void QenWindow::removeRequestRow(int row)
+{
+    _requestList->deleteFromProductList(_requestList->item(row)->code());
+    XmListDeletePos(_list->widget(), row + 1);
+    if (row < _batchStart)
+        _batchStart--;
 }
 
 void QenWindow::setButtonState()
@@ -343,48 +355,30 @@ void QenWindow::setButtonState()
 
 int QenWindow::requestRowCount() const
 {
-    int count = 0;
-    XtVaGetValues(_list->widget(), XmNitemCount, &count, nullptr);
-    return count;
+    return _requestList ? _requestList->count() : 0;
 }
 
-// Rows are taken out by product code, from the last selected up.
+// The selected rows, from the last up.
 void QenWindow::removeItem()
 {
-    Widget list = _list->widget();
-    int count = 0;
-    XtVaGetValues(list, XmNselectedItemCount, &count, nullptr);
-    if (count == 0)
-        return;
     int* positions = nullptr;
-    int positionCount = 0;
-    if (!XmListGetSelectedPos(list, &positions, &positionCount))
+    int count = 0;
+    if (!XmListGetSelectedPos(_list->widget(), &positions, &count))
         return;
-    if (positionCount != count) {
-        printf("somethings wrong, count != position_count\n");
-        XtFree(reinterpret_cast<char*>(positions));
-        return;
-    }
-    XmStringTable items = nullptr;
-    XtVaGetValues(list, XmNitems, &items, nullptr);
-    for (int i = positionCount - 1; i >= 0; i--) {
-        std::string text = XmStringToText(items[positions[i] - 1]);
-        if (text.empty())
-            break;
-        _requestList->deleteFromProductList(get_code(text.c_str()));
-    }
-    XmListDeletePositions(list, positions, positionCount);
+    std::vector<int> rows(positions, positions + count);
     XtFree(reinterpret_cast<char*>(positions));
+    std::sort(rows.rbegin(), rows.rend());
+    for (int position : rows)
+        removeRequestRow(position - 1);
     setButtonState();
 }
 
 void QenWindow::removeAll()
 {
-    int rows = requestRowCount();
-    if (rows == 0)
+    if (requestRowCount() == 0)
         return;
-    for (int row = rows - 1; row >= 0; row--)
-        _requestList->deleteFromProductList(row);
+    for (int row = requestRowCount() - 1; row >= 0; row--)
+        _requestList->deleteFromProductList(_requestList->item(row)->code());
     XmListDeleteAllItems(_list->widget());
     setButtonState();
 }
@@ -429,10 +423,12 @@ void QenWindow::openAllOrders()
 
 void QenWindow::showOwnerInfo()
 {
+    theQenApp->showNotAvailable("Owner information");
 }
 
 void QenWindow::showPaymentInfo()
 {
+    theQenApp->showNotAvailable("Payment information");
 }
 
 SoftwareSetup* QenWindow::softwareSetup()
@@ -535,17 +531,12 @@ std::string QenWindow::curorderPath() const
     return std::string(theQenApp->qenDirectory()) + "/curorder";
 }
 
-// Written whole under a temporary name and renamed, and only once the list
-// and its widget agree, so a failure never leaves a damaged file.
+// Written whole under a temporary name and renamed, so a failure never
+// leaves a damaged file.
 void QenWindow::save()
 {
     std::string path = curorderPath();
-    int count = _requestList->count();
-    if (count != requestRowCount()) {
-        fprintf(stderr, "QenWindow::save(): Serious problem, count != item_count\n");
-        return;
-    }
-    if (count == 0) {
+    if (requestRowCount() == 0) {
         if (unlink(path.c_str()) != 0 && errno != ENOENT)
             fprintf(stderr, "%s\n", OrderFileErrorText(path, errno).c_str());
         return;
@@ -570,25 +561,27 @@ void QenWindow::extendedSelection()
     setButtonState();
 }
 
+// The restored rows stand sorted by their texts.
 void QenWindow::initializeList(const unsigned long* codes, int count)
 {
-    std::vector<std::string> rows;
+    std::vector<std::pair<std::string, SetItem*>> rows;
     for (int i = 0; i < count; i++) {
         auto* item = new SetItem(CatalogNode(static_cast<uint32_t>(codes[i])));
         _requestList->adoptSetItem(item);
-        _requestList->insertInProductList(item);
-        std::unique_ptr<char[]> name(item->get_name());
-        rows.push_back(NumberRowText(item->code(), name ? name.get() : DiscontinuedItemName));
+        rows.emplace_back(requestRowText(item), item);
         if (item->node() != CD_NULL) {
             MARK_MarkAll(item->node(), MARK_SUBSET);
             CatalogMark(item->node(), MARK_REQUESTED);
         }
     }
-    _requestList->sortStrings();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<XmString> strings;
-    for (const std::string& row : rows)
-        strings.push_back(XmStringCreateLocalized(const_cast<char*>(row.c_str())));
-    qsort(strings.data(), strings.size(), sizeof(XmString), numsort);
+    for (const auto& [text, item] : rows) {
+        _requestList->insertInProductList(item);
+        strings.push_back(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
+    }
+    _requestList->sortStrings();
     _list->items(strings.data(), static_cast<int>(strings.size()));
     for (XmString s : strings)
         XmStringFree(s);
@@ -596,6 +589,7 @@ void QenWindow::initializeList(const unsigned long* codes, int count)
 
 void QenWindow::previewFont(Widget, SetItem*)
 {
+    theQenApp->showNotAvailable("Font preview");
 }
 
 void QenWindow::map(XEvent* event)

@@ -42,12 +42,17 @@ class QenWindow : public MenuWindow {
 
     ProductList* catalogList() const { return _catalogList; }
     // The requested items, their strings and pairs; no widgets of its own.
+    // Its items stand in the order of the rows shown: the list widget is
+    // filled from it, row i showing item i, and every change to the request
+    // list goes through the members below, which change both together.
     ProductList* requestList() const { return _requestList; }
-    // The widget that shows the request list.
-    ScrollingList* requestListWidget() const { return _list; }
+    int requestRowCount() const;
 
-    // Adds rows at the end of the request list widget.
-    void appendRequestRows(const std::vector<std::string>& rows);
+    // Add to Order: the rows of one batch stand after the rows there before,
+    // in text order among themselves. An item joins at once, so a later set
+    // of the same batch that contains it takes it out again.
+    void beginRequestBatch();
+    void addRequestRow(SetItem* item);
     // Takes every requested item that the product `code` contains out of the
     // request list; their numbered list ("%3d. %s\n" each), or "" for none.
     std::string itemIsParentOfListItem(unsigned long code);
@@ -88,10 +93,10 @@ class QenWindow : public MenuWindow {
     // File > Install Ordered Products... and the button below the request
     // list: every ordered item gathered in the previous-order window.
     void openAllOrders();
-    // The windows of later work: until their classes exist they show nothing.
+    // The windows of later work: until their classes exist they say so.
     void showOwnerInfo();
     void showPaymentInfo();
-    // Preview of a font item: the font previewer.
+    // Preview of a font item: the font previewer (until it exists, it says so).
     void previewFont(Widget reference, SetItem* item);
 
   protected:
@@ -115,13 +120,14 @@ class QenWindow : public MenuWindow {
     CmdList* createMenu(const char* name, const std::vector<Cmd*>& commands);
     void iconSetup();
     std::string curorderPath() const;
-    int requestRowCount() const;
+    void removeRequestRow(int row);
 
     uint16_t _root;
     CDInfo _rootInfo;
     ProductList* _catalogList;
     ProductList* _requestList;
     ScrollingList* _list;
+    int _batchStart;  // the first row of the current Add to Order batch
     Widget _removeItem;
     Widget _removeAll;
     Widget _placeOrder;

@@ -1,6 +1,5 @@
 #include "SetItem.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "CatalogReader.h"
@@ -101,21 +100,4 @@ char* SetItem::get_mac_file()
     strcpy(dotted + 1, file);
     delete[] file;
     return dotted;
-}
-
-void SetItem::print()
-{
-    CDInfo info;
-    if (CatalogNodeInfo(_node, &info) != 0)
-        return;
-    printf("  WhatAmI:\t%u\n", info.WhatAmI);
-    printf("  code:\t\t%u\n", info.code);
-    printf("  name:\t\t%s\n", info.name ? info.name : "");
-    printf("  mark:\t\t%u\n", info.mark);
-    printf("  accessible:\t%d\n", info.accessible);
-    printf("  members:\t%d\n", info.members);
-    printf("  type:\t\t%u\n", info.type);
-    printf("  parent:\t%u\n", info.parent);
-    printf("  file:\t\t%s\n", info.file ? info.file : "");
-    printf("  dir:\t\t%s\n", info.dir ? info.dir : "");
 }

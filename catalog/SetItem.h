@@ -25,7 +25,6 @@ class SetItem {
     // "ABC.PF_" becomes ".abc.pf_".
     char* get_mac_dir();
     char* get_mac_file();
-    void print();
 
     uint16_t node() const { return _node; }
     unsigned long code() const { return _code; }

@@ -30,6 +30,7 @@ SplashScreen::SplashScreen(const char* name) : UIComponent(name), _timer(0)
     Pixmap mask = 0;
     XpmAttributes attributes;
     memset(&attributes, 0, sizeof attributes);
+    attributes.valuemask = XpmReturnInfos;  // the catalog program's request
     bool havePicture = XpmDataToPixmap(display, RootWindowOfScreen(screen), picture, &pixmap,
                                        &mask, &attributes) != 0;
     if (havePicture)

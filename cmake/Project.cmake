@@ -29,12 +29,14 @@ function(qen_library name)
   qen_warnings(${name})
 endfunction()
 
-# qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...] [NOGTEST])
+# qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]
+#          [NOGTEST] [TOOLKIT])
 # One executable, one CTest test. Every test runs with its own HOME under
-# the build tree, never the user's, and with leak detection off (the
-# toolkit keeps its memory until exit).
+# the build tree, never the user's. LeakSanitizer checks every test but
+# those marked TOOLKIT: the ones that drive Xt and Motif (in their own
+# process or in a child), which keep their memory until exit.
 function(qen_test name)
-  cmake_parse_arguments(A "NOGTEST" "TIMEOUT" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NOGTEST;TOOLKIT" "TIMEOUT" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
   # Without tests (the fuzz build) the target still exists, so that what a
   # tests folder says about it holds, but nothing builds or runs it.
   set(exclude)
@@ -59,10 +61,14 @@ function(qen_test name)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home})
+  set(leaks 1)
+  if(A_TOOLKIT)
+    set(leaks 0)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+    ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
 endfunction()
 
 # qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`.

@@ -1,7 +1,6 @@
 #include "FontScan.h"
 
 #include "FileUtils.h"
-#include "FontFilesProgram.h"
 #include "FontNames.h"
 
 #include <cstdlib>
@@ -11,16 +10,13 @@
 
 namespace {
 
-bool installer()
-{
-    return GetFontFilesProgram() == FONTFILES_INSTALLER;
-}
-
 // The catalog program skips every dot-file; the installer only "." and
 // "..", so that it sees ".HSResource" directories.
-bool skippedName(const char* name)
+bool skippedName(const char* name, int mask)
 {
-    return installer() ? strncmp(name, "..", 2) == 0 || strcmp(name, ".") == 0 : name[0] == '.';
+    if (mask & SCAN_DOT_FILES)
+        return strncmp(name, "..", 2) == 0 || strcmp(name, ".") == 0;
+    return name[0] == '.';
 }
 
 bool endsWith(const char* path, const char* suffix)
@@ -37,7 +33,7 @@ std::string joined(const char* directory, const char* name)
 }
 
 template <typename ScanEntry>
-FontFileEntry* scanDirectory(const char* directory, FontFileEntry* list, bool* opened,
+FontFileEntry* scanDirectory(const char* directory, FontFileEntry* list, int mask, bool* opened,
                              ScanEntry scanEntry)
 {
     DIR* dir = opendir(directory);
@@ -45,7 +41,7 @@ FontFileEntry* scanDirectory(const char* directory, FontFileEntry* list, bool* o
     if (!dir)
         return list;
     while (struct dirent* entry = readdir(dir)) {
-        if (skippedName(entry->d_name))
+        if (skippedName(entry->d_name, mask))
             continue;
         list = scanEntry(joined(directory, entry->d_name).c_str(), list);
     }
@@ -139,7 +135,7 @@ FontFileEntry* ScanFontPath(const char* path, FontFileEntry* list, int mask)
         return mask & SCAN_PACKAGES ? ScanFontPackage(path, list) : list;
     if (endsWith(path, "/fonts") && (mask & SCAN_PACKAGES))
         return ProcessFontsDirectory(path, list, mask);
-    if (installer() && endsWith(path, "/.HSResource") && (mask & SCAN_BINARY))
+    if (endsWith(path, "/.HSResource") && (mask & SCAN_BINARY) && (mask & SCAN_MAC_FONTS))
         return ProcessMacFontsDirectory(path, list);
     return list;
 }
@@ -148,7 +144,7 @@ FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldLi
 {
     FreeFontFileList(oldList);
     bool opened;
-    FontFileEntry* list = scanDirectory(directory, nullptr, &opened,
+    FontFileEntry* list = scanDirectory(directory, nullptr, mask, &opened,
                                         [mask](const char* path, FontFileEntry* l) {
                                             return ScanFontPath(path, l, mask);
                                         });
@@ -158,15 +154,16 @@ FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldLi
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask)
 {
     bool opened;
-    return scanDirectory(directory, list, &opened, [mask](const char* path, FontFileEntry* l) {
-        return ScanFontPath(path, l, mask);
-    });
+    return scanDirectory(directory, list, mask, &opened,
+                         [mask](const char* path, FontFileEntry* l) {
+                             return ScanFontPath(path, l, mask);
+                         });
 }
 
 FontFileEntry* ProcessMacFontsDirectory(const char* directory, FontFileEntry* list)
 {
     bool opened;
-    return scanDirectory(directory, list, &opened, ScanMacFontFile);
+    return scanDirectory(directory, list, SCAN_DOT_FILES, &opened, ScanMacFontFile);
 }
 
 FontFileEntry* GetFontNamesFromFilesAppend(const SelectAllProgress* progress,

@@ -1,7 +1,7 @@
 // The font-file scan list: the font files and font packages found below a
 // directory, each with its FontName and kind. Both programs scan; they
 // differ in which dot-files they skip and in Macintosh fonts, which only
-// the installer takes (GetFontFilesProgram).
+// the installer takes: its masks carry SCAN_DOT_FILES and SCAN_MAC_FONTS.
 #ifndef FONTFILES_FONTSCAN_H
 #define FONTFILES_FONTSCAN_H
 
@@ -19,9 +19,13 @@ typedef struct FontFileEntry {
 
 // Scan masks: what a scan takes.
 #define SCAN_ASCII 1     // files ending ".pfa" or ".PFA"
-#define SCAN_BINARY 2    // files ending ".pfb" or ".PFB"; in the installer also
-                         // the Macintosh fonts of a ".HSResource" directory
+#define SCAN_BINARY 2    // files ending ".pfb" or ".PFB"
 #define SCAN_PACKAGES 4  // font packages, and "fonts" directories (entered)
+// The installer's rules. Without SCAN_DOT_FILES a directory scan skips every
+// name that begins with '.'; with it only "." and names beginning "..".
+#define SCAN_DOT_FILES 8
+// With SCAN_BINARY: the Macintosh fonts of a directory ending "/.HSResource".
+#define SCAN_MAC_FONTS 16
 
 // How Select All shows its progress and learns of an interrupt: the
 // installer's chooser fills this in.
@@ -53,7 +57,7 @@ FontFileEntry* ScanFontPath(const char* path, FontFileEntry* list, int mask);
 FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldList, int mask);
 // Scans the directory, appending to the list.
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask);
-// Installer: every entry of a ".HSResource" directory as a Macintosh font.
+// Every entry of a ".HSResource" directory as a Macintosh font (installer).
 FontFileEntry* ProcessMacFontsDirectory(const char* directory, FontFileEntry* list);
 // Installer, for Select All: one directory (ending in '/'), with progress
 // and interruption. NULL when the directory cannot be opened.

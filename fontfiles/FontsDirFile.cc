@@ -115,7 +115,8 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
     std::string dirPath = std::string(directory) + "/fonts.dir";
     std::string aliasPath = std::string(directory) + "/fonts.alias";
 
-    FontFileEntry* list = GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES);
+    FontFileEntry* list =
+        GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
     std::vector<std::string> dirLines, aliasLines;
     for (FontFileEntry* e = list; e; e = e->next) {
         char* xlfd = MakeXLFD(e->fontName, e->path);

@@ -230,7 +230,7 @@ private:
 } // namespace
 
 int InstallArchiveObject(const CDInfo* info, const char*, const char* softwareDestination,
-                         char** message, Widget)
+                         char** message, const InstallHost*)
 {
     return ArchiveInstall(info, softwareDestination, message).Run();
 }

@@ -1,11 +1,9 @@
 #include "InstallCatalog.h"
 
 #include "FileUtils.h"
+#include "InstallHost.h"
 #include "InstallProgress.h"
 #include "MakepsresRunner.h"
-#include "QuestionDialog.h"
-
-#include <Xm/Xm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +47,7 @@ void SetMessage(char** message, int* complete, const std::string& text, int isCo
 // user is asked; 0 (with the message set) when nothing may be installed.
 int PrepareDestination(bool archive, const char* fontsDestination,
                        const std::string& checkDirectory, char** message, int* complete,
-                       Widget parent)
+                       const InstallHost* host)
 {
     if (IsDirectory(checkDirectory.c_str()))
         return 1;
@@ -60,14 +58,14 @@ int PrepareDestination(bool archive, const char* fontsDestination,
         return 0;
     }
     std::string question = "\"" + checkDirectory + "\" doesn't exist. Create it?";
-    if (!questiondialog(parent, question.c_str())) {
+    if (!host->dialogs->askCreate(host->dialogData, question.c_str())) {
         SetMessage(message, complete, archive ? "No Software Installed" : "No Fonts Installed", 1);
         return 0;
     }
     MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
     if (!archive && !create_reserve_file(fontsDestination, install_total())) {
         std::string text = std::string("Unable to reserve space for upr file in ") + fontsDestination;
-        PostInstallProgress(parent, text.c_str());
+        host->dialogs->showProgress(host->dialogData, text.c_str());
         *complete = 1;
         return 0;
     }
@@ -76,8 +74,8 @@ int PrepareDestination(bool archive, const char* fontsDestination,
 
 int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
                 const char* fontsDestination, const char* softwareDestination,
-                int* messageComplete, char** message, int* cancelled, int install, Widget parent,
-                int* fontsInstalled, int* softwareInstalled)
+                int* messageComplete, char** message, int* cancelled, int install,
+                const InstallHost* host, int* fontsInstalled, int* softwareInstalled)
 {
     bool archive = IsArchive(info);
     std::string display = archive ? softwareDestination : fontsDestination;
@@ -100,7 +98,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
 
     if (install && !(info.mark & MARK_INSTALLED)) {
         if (!PrepareDestination(archive, fontsDestination, checkDirectory, message,
-                                messageComplete, parent)) {
+                                messageComplete, host)) {
             close(fd);
             return 0;
         }
@@ -108,15 +106,15 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
         std::string progress = std::string("Installing ") + info.name + " in " + display + "\n\n" +
                                std::to_string(install_count()) + " of " +
                                std::to_string(install_total()) + "\n";
-        Widget dialog = PostInstallProgress(parent, progress.c_str());
+        host->dialogs->showProgress(host->dialogData, progress.c_str());
         if (install_count() == 1) {
             sleep(gFirstItemPause);
-            XmUpdateDisplay(dialog);
+            host->dialogs->refreshProgress(host->dialogData);
         }
         if (archive)
             *messageComplete = 0;  // an archive's message names a file
-        int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, parent)
-                         : InstallFontObject(&info, discRoot, fontsDestination, message, parent,
+        int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, host)
+                         : InstallFontObject(&info, discRoot, fontsDestination, message, host,
                                              messageComplete);
         if (!ok) {
             close(fd);
@@ -126,8 +124,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
         CatalogMark(node, MARK_INSTALLED);
     }
 
-    if (Widget cancel = progress_cancel_button())
-        UpdateButtonEvent(cancel);
+    host->dialogs->pollCancel(host->dialogData);
     if (cancel_flag())
         *cancelled = 1;
     close(fd);
@@ -143,8 +140,8 @@ void SetFirstItemPauseSeconds(unsigned seconds)
 
 int InstallCatalogObject(uint16_t node, const char* discRoot, const char* fontsDestination,
                          const char* softwareDestination, int* messageComplete, char** message,
-                         int* cancelled, int install, Widget parent, int* fontsInstalled,
-                         int* softwareInstalled)
+                         int* cancelled, int install, const InstallHost* host,
+                         int* fontsInstalled, int* softwareInstalled)
 {
     set_cancel_flag(0);
     *cancelled = 0;
@@ -161,7 +158,7 @@ int InstallCatalogObject(uint16_t node, const char* discRoot, const char* fontsD
             if (member >= CD_NULL)
                 continue;
             if (InstallCatalogObject(member, discRoot, fontsDestination, softwareDestination,
-                                     messageComplete, message, cancelled, install, parent,
+                                     messageComplete, message, cancelled, install, host,
                                      fontsInstalled, softwareInstalled) != 1)
                 return 0;
             if (cancel_flag()) {
@@ -172,7 +169,7 @@ int InstallCatalogObject(uint16_t node, const char* discRoot, const char* fontsD
         return 1;
     case CD_ITEM:
         return InstallItem(node, info, discRoot, fontsDestination, softwareDestination,
-                           messageComplete, message, cancelled, install, parent, fontsInstalled,
+                           messageComplete, message, cancelled, install, host, fontsInstalled,
                            softwareInstalled);
     default:
         fprintf(stderr, "Invalid WhatAmI type\n");

@@ -1,7 +1,8 @@
 // Installation of catalog items from the disc: a font item becomes a font
 // package under F/fonts (PFA and AFM), an archive item (types 51, 54, 55)
 // is unpacked below S. Quenmark drives it item by item and afterwards runs
-// makepsres and the fonts.dir writer.
+// makepsres and the fonts.dir writer. The questions and the progress go
+// through the host's dialogs.
 //
 // Reporting: on result 0 the message, when set, is a complete text
 // (*messageComplete 1) shown as it is, or the name of a file (0) shown as
@@ -14,8 +15,7 @@
 
 #include <cstdint>
 
-// The toolkit's widget handle, without Xlib's macros in every includer.
-typedef struct _WidgetRec* Widget;
+struct InstallHost;
 
 // Installs node `node` and, for a set or package, its members, skipping what
 // this process installed before. `discRoot` is the directory the item paths
@@ -26,16 +26,17 @@ typedef struct _WidgetRec* Widget;
 // stop. Returns 1 on success (also when everything was skipped), else 0.
 int InstallCatalogObject(uint16_t node, const char* discRoot, const char* fontsDestination,
                          const char* softwareDestination, int* messageComplete, char** message,
-                         int* cancelled, int install, Widget parent, int* fontsInstalled,
-                         int* softwareInstalled);
+                         int* cancelled, int install, const InstallHost* host,
+                         int* fontsInstalled, int* softwareInstalled);
 
 // One font item whose data CatalogRead delivers: 1 installed or skipped, 0 failed.
 int InstallFontObject(const CDInfo* info, const char* discRoot, const char* fontsDestination,
-                      char** message, Widget parent, int* messageComplete);
+                      char** message, const InstallHost* host, int* messageComplete);
 
 // One archive item whose data CatalogRead delivers: 1 unpacked, 0 failed.
 int InstallArchiveObject(const CDInfo* info, const char* discRoot,
-                         const char* softwareDestination, char** message, Widget parent);
+                         const char* softwareDestination, char** message,
+                         const InstallHost* host);
 
 // The entry's stored blocks, read with CatalogRead, into `outputPath`; the
 // buffer holds 262144 bytes. 1 when every block was written.
@@ -47,8 +48,8 @@ int IsDosEpsFile(const char* path);
 // The PostScript section of a DOS EPS file, without its CR bytes. 1 or 0.
 int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath);
 
-// Tests only: the pause after the first item's progress text (1 second for
-// users, so the dialog is seen before the work starts).
+// Tests and benchmarks only: the pause after the first item's progress text
+// (1 second for users, so the dialog is seen before the work starts).
 void SetFirstItemPauseSeconds(unsigned seconds);
 
 #endif

@@ -4,9 +4,9 @@
 
 #include "FileUtils.h"
 #include "FontNames.h"
+#include "InstallHost.h"
 #include "InstallProgress.h"
 #include "InstallStaging.h"
-#include "OverwriteDialog.h"
 #include "PfaConversion.h"
 
 #include <cerrno>
@@ -115,7 +115,7 @@ int ConvertIntoPackage(const std::string& staged, const std::string& target, cha
 } // namespace
 
 int InstallFontObject(const CDInfo* info, const char* discRoot, const char* fontsDestination,
-                      char** message, Widget parent, int* messageComplete)
+                      char** message, const InstallHost* host, int* messageComplete)
 {
     InstallStaging staging;
     if (!staging.ok()) {
@@ -139,7 +139,7 @@ int InstallFontObject(const CDInfo* info, const char* discRoot, const char* font
     if (!overwrite_all_flag() && FileExists(target.c_str())) {
         std::string question = "Font \"" + fontName + "\" already exists in " +
                                fontsDestination + "/fonts. Overwrite?";
-        int reply = overwritedialog(parent, question.c_str());
+        int reply = host->dialogs->askOverwrite(host->dialogData, question.c_str());
         if (reply == kAll)
             set_overwrite_all_flag(1);
         else if (reply == kSkip)
@@ -152,7 +152,7 @@ int InstallFontObject(const CDInfo* info, const char* discRoot, const char* font
     if (metrics.empty()) {
         if (!strstr(fontName.c_str(), "MM")) {
             std::string text = "Cannot find AFM file for " + fontName + "\n";
-            PostInstallProgress(parent, text.c_str());
+            host->dialogs->showProgress(host->dialogData, text.c_str());
         }
         return 1;
     }

@@ -1,7 +1,7 @@
 #include "InstallHost.h"
 
 #include "FileUtils.h"
-#include "InstallMessages.h"
+#include "FontScan.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,12 +18,22 @@ const char kInstallerUprHeader[] =
 
 namespace {
 
+void ShowError(const InstallHost* host, const char* text)
+{
+    host->dialogs->showError(host->dialogData, text);
+}
+
+void ShowInfo(const InstallHost* host, const char* text)
+{
+    host->dialogs->showInfo(host->dialogData, text);
+}
+
 // Quenmark
 
 void CatalogFileError(const InstallHost* host, const char* path, int err)
 {
     std::string text = std::string(path) + ":" + strerror(err);
-    ShowFontsDirError(host->parent, text.c_str());
+    ShowError(host, text.c_str());
 }
 
 void CatalogNoBinDirectory(const InstallHost*) {}
@@ -37,18 +47,13 @@ std::string CatalogMakepsresTool(const InstallHost*, const char* binDirectory)
     return ExecutableFileExists(tool.c_str()) ? tool : "mkpsres";
 }
 
-void CatalogShowOutput(const InstallHost* host, const char* text)
-{
-    ShowMakepsresOutput(host->parent, text);
-}
-
 void CatalogLegacyCopyFailed(const InstallHost* host, const char* file)
 {
-    ShowMakepsresOutput(host->parent, file);
+    ShowInfo(host, file);
 }
 
 const InstallHostProcs kCatalogProcs = {
-    CatalogFileError, CatalogNoBinDirectory, CatalogMakepsresTool, CatalogShowOutput,
+    CatalogFileError, CatalogNoBinDirectory, CatalogMakepsresTool, ShowInfo,
     CatalogLegacyCopyFailed,
 };
 
@@ -62,8 +67,7 @@ void InstallerFileError(const InstallHost* host, const char* path, int err)
 
 void InstallerNoBinDirectory(const InstallHost* host)
 {
-    if (host->infoDialog)
-        host->infoDialog(host->parent, host->cantFindBin.c_str());
+    ShowInfo(host, host->cantFindBin.c_str());
 }
 
 std::string InstallerMakepsresTool(const InstallHost*, const char* binDirectory)
@@ -71,17 +75,11 @@ std::string InstallerMakepsresTool(const InstallHost*, const char* binDirectory)
     return binDirectory ? std::string(binDirectory) + "/makepsres" : "makepsres";
 }
 
-void InstallerShowOutput(const InstallHost* host, const char* text)
-{
-    if (host->infoDialog)
-        host->infoDialog(host->parent, text);
-}
-
 // The installer leaves a failed legacy copy unmentioned.
 void InstallerLegacyCopyFailed(const InstallHost*, const char*) {}
 
 const InstallHostProcs kInstallerProcs = {
-    InstallerFileError, InstallerNoBinDirectory, InstallerMakepsresTool, InstallerShowOutput,
+    InstallerFileError, InstallerNoBinDirectory, InstallerMakepsresTool, ShowInfo,
     InstallerLegacyCopyFailed,
 };
 
@@ -92,12 +90,13 @@ std::string Text(const char* text, const char* fallback)
 
 } // namespace
 
-InstallHost CatalogInstallHost(Widget parent, const char* rootDirectory,
-                               const char* legacyDirectory)
+InstallHost CatalogInstallHost(const char* rootDirectory, const char* legacyDirectory,
+                               const InstallDialogProcs* dialogs, void* dialogData)
 {
     InstallHost host;
     host.procs = &kCatalogProcs;
-    host.parent = parent;
+    host.dialogs = dialogs;
+    host.dialogData = dialogData;
     host.rootDirectory = Text(rootDirectory, "");
     host.legacyDirectory = Text(legacyDirectory, "");
     host.uprHeader = kCatalogUprHeader;
@@ -107,23 +106,29 @@ InstallHost CatalogInstallHost(Widget parent, const char* rootDirectory,
     return host;
 }
 
-InstallHost InstallerInstallHost(Widget parent, const char* rootDirectory,
-                                 const char* legacyDirectory, const InstallerMessages& messages,
-                                 InstallerDialogProc errorDialog, InstallerDialogProc infoDialog)
+InstallHost InstallerInstallHost(const char* rootDirectory, const char* legacyDirectory,
+                                 const InstallerTexts& texts, const InstallDialogProcs* dialogs,
+                                 void* dialogData)
 {
     InstallHost host;
     host.procs = &kInstallerProcs;
-    host.parent = parent;
+    host.dialogs = dialogs;
+    host.dialogData = dialogData;
     host.rootDirectory = Text(rootDirectory, "");
     host.legacyDirectory = Text(legacyDirectory, "");
-    host.uprHeader = Text(messages.uprMsg, kInstallerUprHeader);
+    host.uprHeader = Text(texts.uprMsg, kInstallerUprHeader);
     host.builtinUprHeader = kInstallerUprHeader;
-    host.outOfMemory = Text(messages.outOfMemory, "Out of memory");
+    host.outOfMemory = Text(texts.outOfMemory, "Out of memory");
     host.toolNames = {"makepsres"};
-    host.errorProcessing = Text(messages.errorProcessing, "Error processing");
+    host.scanRules = SCAN_DOT_FILES | SCAN_MAC_FONTS;
+    host.errorProcessing = Text(texts.errorProcessing, "Error processing");
     host.cantFindBin =
-        Text(messages.cantFindBin, "Cannot find bin directory. Using the system supplied makepsres.");
-    host.errorDialog = errorDialog;
-    host.infoDialog = infoDialog;
+        Text(texts.cantFindBin, "Cannot find bin directory. Using the system supplied makepsres.");
     return host;
+}
+
+void ShowFileError(const InstallHost* host, const char* path)
+{
+    std::string text = host->errorProcessing + " " + path + ": " + strerror(errno);
+    ShowError(host, text.c_str());
 }

@@ -1,7 +1,6 @@
 #include "PsresPath.h"
 
 #include "FileUtils.h"
-#include "SettingsFile.h"
 #include "UserContext.h"
 
 #include <cerrno>
@@ -155,12 +154,17 @@ void PsresConstructPath(const PsresPathSources* sources, PsresPathList* installP
     std::string before = current ? current : "::";
     std::string assignment = "PSRESOURCEPATH=" + PsresBuildPath(current, user, site, legacy);
 
-    // putenv keeps the pointer, so the string lives as long as the process.
+    // putenv keeps the pointer: the string lives until a later call puts
+    // its own in its place.
+    static char* inEnvironment = nullptr;
     char* kept = strdup(assignment.c_str());
     if (!kept || putenv(kept) != 0) {
         fprintf(stderr, "putenv(%s) %s\n", assignment.c_str(),
                 sources->outOfMemory ? sources->outOfMemory : "Out of memory");
         free(kept);
+    } else {
+        free(inEnvironment);
+        inEnvironment = kept;
     }
 
     PsresPathListClear(installPaths);
@@ -171,9 +175,9 @@ void PsresConstructPath(const PsresPathSources* sources, PsresPathList* installP
     PsresPathListAdd(legacyPaths, legacy.c_str());
 }
 
-int PsresTurnOffPrompt(const PsresMigrationHost* host)
+int PsresTurnOffPrompt(PsresMigrationHost* host)
 {
-    return PutSettingsLines(host->settingsFile, {host->promptOffLine});
+    return host->procs->turnOffPrompt(host);
 }
 
 // ---------------------------------------------------------------------------

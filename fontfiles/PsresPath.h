@@ -54,6 +54,8 @@ enum PsresReply { PsresMoveYes = 1, PsresMoveNotNow = 2, PsresMoveNever = 3 };
 struct PsresMigrationProcs {
     int (*ask)(PsresMigrationHost* host, const char* question);  // a PsresReply
     void (*inform)(PsresMigrationHost* host, const char* text);
+    // Writes the promptOffLine into the settingsFile (X resource syntax); 1 on success.
+    int (*turnOffPrompt)(PsresMigrationHost* host);
 };
 
 struct PsresMigrationHost {
@@ -76,7 +78,8 @@ void PsresCheckMigration(PsresMigrationHost* host, bool isRoot, bool prompt);
 // the user what was done. Failures go to standard error.
 void PsresMigrateToShare(PsresMigrationHost* host);
 
-// Writes the host's prompt-off line into its settings file. 1 on success.
-int PsresTurnOffPrompt(const PsresMigrationHost* host);
+// Writes the host's prompt-off line into its settings file, through the
+// host. 1 on success.
+int PsresTurnOffPrompt(PsresMigrationHost* host);
 
 #endif

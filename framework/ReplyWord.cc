@@ -59,11 +59,12 @@ bool shown(Widget dialog)
 }
 }
 
-int waitForReply(Widget dialog, int* word)
+int waitForReply(Widget dialog, int* word, int cancelReply)
 {
     XtAppContext context = XtWidgetToApplicationContext(dialog);
+    Display* display = XtDisplay(dialog);
     Widget shell = shellOf(dialog);
-    Atom deleteWindow = XmInternAtom(XtDisplay(dialog), const_cast<char*>("WM_DELETE_WINDOW"), False);
+    Atom deleteWindow = XmInternAtom(display, const_cast<char*>("WM_DELETE_WINDOW"), False);
 
     Wait wait;
     XmAddWMProtocolCallback(shell, deleteWindow, closedCallback, &wait);
@@ -74,20 +75,27 @@ int waitForReply(Widget dialog, int* word)
     while (*word == 0 && !wait.closed && !wait.dialogGone && !wait.shellGone && shown(dialog))
         XtAppProcessEvent(context, XtIMAll);
 
+    bool gone = wait.dialogGone || wait.shellGone || dialog->core.being_destroyed;
     if (!wait.shellGone) {
         XmRemoveWMProtocolCallback(shell, deleteWindow, closedCallback, &wait);
         XtRemoveCallback(shell, XmNdestroyCallback, shellDestroyedCallback, &wait);
     }
     if (dialog != shell && !wait.dialogGone)
         XtRemoveCallback(dialog, XmNdestroyCallback, dialogDestroyedCallback, &wait);
-    // A close that nothing else answered hides the dialog as Cancel would.
-    if (wait.closed && *word == 0 && !wait.dialogGone && !wait.shellGone && shown(dialog)) {
-        if (XtIsShell(dialog))
-            XtPopdown(dialog);
-        else
-            XtUnmanageChild(dialog);
-    }
     if (*word == 0)
-        *word = 2;
+        *word = cancelReply;
+    // Whatever ended the wait, the dialog leaves the screen before the
+    // caller goes on (a button without autounmanage, a close nothing else
+    // answered), and is redrawn away at once.
+    if (!gone) {
+        if (shown(dialog)) {
+            if (XtIsShell(dialog))
+                XtPopdown(dialog);
+            else
+                XtUnmanageChild(dialog);
+        }
+        XSync(display, False);
+        XmUpdateDisplay(dialog);
+    }
     return *word;
 }

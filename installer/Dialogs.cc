@@ -3,7 +3,6 @@
 #include "ModalReply.h"
 
 #include <Xm/MessageB.h>
-#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/Xm.h>
 
@@ -55,7 +54,7 @@ struct DialogKind {
     int* reply;               // the family's word; none for errordialog
     XtCallbackProc choice;
     int okValue, extraValue, cancelValue;
-    Widget dialog;            // created on first use, then kept
+    Widget dialog;            // created on first use, then kept while it lives
 };
 
 DialogKind errorKind = {"errordialog", XmCreateErrorDialog, true, nullptr, nullptr,
@@ -79,15 +78,6 @@ XtPointer valueData(int value)
     return reinterpret_cast<XtPointer>(static_cast<intptr_t>(value));
 }
 
-// A close from the window manager must end the wait: it answers as Cancel
-// would, or as the only button where there is no Cancel.
-void close_cb(Widget, XtPointer clientData, XtPointer)
-{
-    auto* kind = static_cast<DialogKind*>(clientData);
-    if (kind->reply)
-        *kind->reply = kind->okOnly ? kind->okValue : kind->cancelValue;
-}
-
 Widget dialogOf(DialogKind& kind, Widget parent)
 {
     if (kind.dialog)
@@ -107,17 +97,18 @@ Widget dialogOf(DialogKind& kind, Widget parent)
         XtAddCallback(dialog, XmNokCallback, kind.choice, valueData(kind.okValue));
         if (!kind.okOnly)
             XtAddCallback(dialog, XmNcancelCallback, kind.choice, valueData(kind.cancelValue));
-        Atom deleteWindow = XmInternAtom(XtDisplay(dialog), const_cast<char*>("WM_DELETE_WINDOW"),
-                                         False);
-        XmAddWMProtocolCallback(XtParent(dialog), deleteWindow, close_cb, &kind);
     }
+    ForgetWhenDestroyed(dialog, &kind.dialog);
     kind.dialog = dialog;
     return dialog;
 }
 
+// A close from the window manager, or the dialog's destruction, answers as
+// Cancel would, or as the only button where there is no Cancel.
 int ask(DialogKind& kind, Widget parent, const char* text)
 {
-    return PostAndWait(dialogOf(kind, parent), text, kind.reply);
+    return PostAndWait(dialogOf(kind, parent), text, kind.reply,
+                       kind.okOnly ? kind.okValue : kind.cancelValue);
 }
 
 } // namespace

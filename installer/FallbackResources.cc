@@ -13,7 +13,7 @@ const char* const kernwright_fallback_resources[] = {
     "*migratequestiondialog.okLabelString: Yes",
     "*migratequestiondialog.install_dialog.labelString: No (This time)",
     "*migratequestiondialog.cancelLabelString: No (Never)",
-    "*migratequestiondialog*fontList: -b&h-lucidatypewriter-bold-r-normal-sans-12-120-*-*-m-*-iso8859-1",
+    "*migratequestiondialog*fontList: -*-courier-bold-r-normal--*-120-75-75-*-*-iso8859-1",
     "*selectalldialog_popup.title: Select All",
     "*selectalldialog.okLabelString: OK",
     "*removedialog_popup.title: Warning",
@@ -24,6 +24,6 @@ const char* const kernwright_fallback_resources[] = {
     "*okdialog.okLabelString: OK",
     "*infodialog_popup.title: Info",
     "*infodialog.okLabelString: OK",
-    "*infodialog*fontList: -b&h-lucidatypewriter-bold-r-normal-sans-12-120-*-*-m-*-iso8859-1",
+    "*infodialog*fontList: -*-courier-bold-r-normal--*-120-75-75-*-*-iso8859-1",
     nullptr,
 };

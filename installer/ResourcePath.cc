@@ -1,6 +1,7 @@
 #include "ResourcePath.h"
 
 #include "Dialogs.h"
+#include "SettingsFile.h"
 #include "UserContext.h"
 
 #include <string>
@@ -40,7 +41,7 @@ void inform(PsresMigrationHost* host, const char* text)
     infodialog(recordOf(host)->toplevel, text);
 }
 
-const PsresMigrationProcs installerDialogs = {askMigrate, inform};
+const PsresMigrationProcs installerDialogs = {askMigrate, inform, WritePromptOffLine};
 
 PsresMigrationHost hostFor(InstallerData* record)
 {

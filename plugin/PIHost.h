@@ -38,6 +38,7 @@ typedef uint32_t PDWordFinder;
 typedef uint32_t PDWord;
 typedef uint32_t VobDoc;           /* the object store of a PDF document */
 typedef uint32_t HFTServer;
+typedef uint32_t FVSelection;      /* a document's current selection */
 
 /* Objects and the things built on them are two words passed by value. */
 typedef struct VobObj {
@@ -61,16 +62,18 @@ typedef struct FixedQuad {
   FixedPoint tl, tr, bl, br;
 } FixedQuad;
 
-/* Object type codes returned by Vob 2. Integer and array are the
-   viewer's own additions; the plug-in never looks inside them. */
+/* Object type codes returned by Vob 2. Integer, real, array and stream
+   are the viewer's own additions; the plug-in never looks inside them. */
 enum {
   kVobNull = 0,
   kVobInteger = 1,
+  kVobReal = 2,
   kVobBoolean = 3,
   kVobName = 4,
   kVobString = 5,
   kVobDict = 6,
-  kVobArray = 7
+  kVobArray = 7,
+  kVobStream = 8
 };
 
 /* ---- Function tables -------------------------------------------------- */
@@ -234,6 +237,25 @@ typedef void (*PDPageRemoveAnnotProc)(PDPage page, int32_t index);
 typedef int32_t (*PDPageGetNumAnnotsProc)(PDPage page);
 typedef ASBool (*PDWordGetNthQuadProc)(PDWord word, int32_t n, FixedQuad *quad);
 
+/* A selection's text, handed out piece by piece; false stops. */
+typedef ASBool (*PDTextSelectEnumTextProcType)(void *data, const char *text, uint32_t length);
+typedef void (*PDTextSelectEnumTextProc)(FVSelection selection,
+                                         PDTextSelectEnumTextProcType proc, void *data);
+
+/* Word finders over page text. A word's flags say how it joins the next. */
+typedef ASBool (*PDWordProc)(PDWordFinder finder, PDWord word, int32_t page, void *data);
+typedef PDWordFinder (*PDDocGetWordFinderProc)(PDDoc doc, int32_t kind);
+typedef PDWordFinder (*PDDocCreateWordFinderProc)(PDDoc doc, int32_t a, int32_t b, int32_t c,
+                                                  int32_t d, int32_t flags, int32_t e);
+typedef void (*PDWordFinderDestroyProc)(PDWordFinder finder);
+typedef void (*PDWordFinderEnumWordsProc)(PDWordFinder finder, int32_t page, PDWordProc proc,
+                                          void *data);
+typedef void (*PDWordGetStringProc)(PDWord word, char *buffer, uint32_t size);
+typedef uint32_t (*PDWordGetCharFlagsProc)(PDWord word);
+/* A word's flags: it touches the word before it (no space between); it
+   begins a line. */
+enum { kPDWordAdjacent = 0x200, kPDWordFirstOnLine = 0x800 };
+
 /* "FolioView": windows, page views, menus, toolbar, cursors, alerts,
    notifications, handlers, progress. A menu item's index and its parent
    menu have no number elsewhere; 93 and 94 are this project's. */
@@ -291,6 +313,139 @@ enum {
   kFolioViewHFTSize = 184
 };
 
+/* Notifications the plug-in listens to (FolioView 41). */
+enum {
+  kFVNotifyAppFrontDocDidChange = 2,
+  kFVNotifyDocWillClose = 7,
+  kFVNotifyDocDidClose = 8,
+  kFVNotifyPageViewDidChange = 14
+};
+
+/* Flags of a page-view change: the page turned; the page moved under the
+   pointer (any turn, zoom or scroll). */
+enum { kFVPageViewPageChanged = 1, kFVPageViewMoved = 2 };
+
+typedef void (*FVPageViewDidChangeProc)(FVPageView pageView, int32_t flags, void *data);
+typedef void (*FVDocNotifyProc)(FVDoc doc, void *data);
+typedef void (*FVRegisterNotificationProc)(int32_t number, ExtensionID ext, HFTEntry proc,
+                                           void *data);
+
+/* Modifier keys as FolioView 156 reports them. */
+enum { kFVShiftKey = 1, kFVControlKey = 2, kFVOptionKey = 4 };
+
+/* Menus and toolbar. An execute procedure gets the data it was set with;
+   an enable procedure says whether its item or button may be used. */
+typedef void (*FVExecuteProc)(void *data);
+typedef ASBool (*FVComputeEnabledProc)(void *data);
+
+/* MenuAddMenuItem's index for "at the end". */
+#define kFVMenuAppend 9999
+
+typedef FVMenubar (*FVGetMenubarProc)(void);
+typedef FVToolBar (*FVGetToolBarProc)(void);
+typedef FVMenu (*FVMenubarAcquireMenuByNameProc)(FVMenubar bar, const char *name);
+typedef FVMenuItem (*FVMenubarAcquireMenuItemByNameProc)(FVMenubar bar, const char *name);
+typedef FVMenu (*FVMenuNewProc)(const char *title, const char *name, ExtensionID owner);
+typedef void (*FVMenuReleaseProc)(FVMenu menu);
+typedef void (*FVMenuAddMenuItemProc)(FVMenu menu, FVMenuItem item, int32_t index);
+typedef FVMenuItem (*FVMenuItemNewProc)(const char *title, const char *name, FVMenu submenu,
+                                        ASBool longMenusOnly, char shortcut, int32_t flags,
+                                        uint32_t icon, ExtensionID owner);
+typedef void (*FVMenuItemReleaseProc)(FVMenuItem item);
+typedef int32_t (*FVMenuItemGetIndexProc)(FVMenuItem item);
+typedef FVMenu (*FVMenuItemGetParentMenuProc)(FVMenuItem item);
+typedef void (*FVMenuItemSetExecuteProcProc)(FVMenuItem item, FVExecuteProc proc, void *data);
+typedef void (*FVMenuItemSetEnableProcProc)(FVMenuItem item, FVComputeEnabledProc proc,
+                                            void *data);
+typedef FVMenu (*FVMenuItemAcquireSubmenuProc)(FVMenuItem item);
+
+typedef FVToolButton (*FVToolBarGetButtonByNameProc)(FVToolBar bar, ASAtom name);
+/* before false places the button after the anchor. */
+typedef void (*FVToolBarAddButtonProc)(FVToolBar bar, FVToolButton button, ASBool before,
+                                       FVToolButton anchor);
+typedef ASBool (*FVToolBarIsRoomForProc)(FVToolBar bar, int32_t buttons, int32_t separators);
+typedef void (*FVToolBarUpdateButtonStatesProc)(FVToolBar bar);
+typedef FVToolButton (*FVToolButtonNewProc)(ASAtom name, uint32_t icon, ASBool longOnly,
+                                            ASBool isSeparator);
+typedef void (*FVToolButtonRemoveProc)(FVToolButton button);
+typedef void (*FVToolButtonSetExecuteProcProc)(FVToolButton button, FVExecuteProc proc,
+                                               void *data);
+typedef void (*FVToolButtonSetEnableProcProc)(FVToolButton button, FVComputeEnabledProc proc,
+                                              void *data);
+typedef FVTool (*FVGetActiveToolProc)(void);
+typedef ASAtom (*FVToolGetTypeProc)(FVTool tool);
+
+/* Annotation handlers: one per subtype. Device coordinates are pixels of
+   the page view, y growing downwards. */
+typedef struct FVAnnotHandlerRec *FVAnnotHandler;
+typedef ASAtom (*FVAnnotGetTypeProc)(FVAnnotHandler handler);
+typedef ASBool (*FVAnnotAdjustCursorProc)(FVAnnotHandler handler, PDAnnot annot,
+                                          FVPageView pageView, int32_t x, int32_t y);
+typedef ASBool (*FVAnnotPtInViewBBoxProc)(FVAnnotHandler handler, FVPageView pageView,
+                                          PDAnnot annot, int32_t x, int32_t y);
+typedef ASBool (*FVAnnotDoClickProc)(FVAnnotHandler handler, PDAnnot annot,
+                                     FVPageView pageView, int32_t x, int32_t y, int32_t flags,
+                                     int32_t clicks);
+typedef void (*FVAnnotDoPropertiesProc)(FVAnnotHandler handler, PDAnnot annot, FVDoc doc);
+typedef void (*FVAnnotVoidProc)(void);
+
+/* Fifteen words; a handler that copies the viewer's record copies it whole. */
+typedef struct FVAnnotHandlerRec {
+  uintptr_t size;
+  void *userData;
+  FVAnnotGetTypeProc GetType;
+  FVAnnotAdjustCursorProc AdjustCursor;
+  FVAnnotPtInViewBBoxProc PtInAnnotViewBBox;
+  FVAnnotDoClickProc DoClick;
+  FVAnnotDoPropertiesProc DoProperties;
+  FVAnnotVoidProc reserved[8];
+} FVAnnotHandlerRec;
+
+typedef FVAnnotHandler (*FVGetAnnotHandlerByNameProc)(ASAtom subtype);
+typedef void (*FVRegisterAnnotHandlerProc)(FVAnnotHandler handler);
+
+/* Action handlers: one per action type. */
+typedef void (*FVActionPerformProc)(void *data, PDAction action, FVDoc doc);
+typedef void (*FVActionDoPropertiesProc)(void *data, PDAction action, FVDoc doc);
+typedef void (*FVActionFillDictProc)(void *data, PDAction action, FVDoc doc);
+typedef uint32_t (*FVActionGetTextProc)(void *data, PDAction action, char *buffer,
+                                        uint32_t size);
+
+/* Eight words. */
+typedef struct FVActionHandlerRec {
+  uintptr_t size;
+  FVActionPerformProc Perform;
+  FVActionDoPropertiesProc DoProperties;
+  FVActionFillDictProc FillActionDict;
+  FVActionGetTextProc GetInstructions;
+  FVActionGetTextProc GetButtonText;
+  FVActionGetTextProc GetStringOneText;
+  FVActionGetTextProc GetStringTwoText;
+} FVActionHandlerRec;
+typedef FVActionHandlerRec *FVActionHandler;
+
+typedef FVActionHandler (*FVGetActionHandlerByTypeProc)(ASAtom type);
+typedef void (*FVRegisterActionHandlerProc)(FVActionHandler handler, void *data,
+                                            const char *type, const char *userName);
+
+/* Page views and the pointer. */
+typedef void (*FVPageViewGetMousePositionProc)(FVPageView pageView, int32_t *x, int32_t *y);
+typedef ASBool (*FVPageViewGetAnnotAtPointProc)(FVPageView pageView, int32_t x, int32_t y,
+                                                PDAnnot *annot);
+typedef void *(*FVPageViewGetWidgetProc)(FVPageView pageView);
+typedef void (*FVPageViewDeviceToPageProc)(FVPageView pageView, int32_t x, int32_t y,
+                                           FixedPoint *point);
+typedef int32_t (*FVGetModifiersProc)(void);
+
+/* A document's selection: its type's atom ("Text" for page text) and the
+   selection itself, none when nothing is selected. */
+typedef ASAtom (*FVDocGetSelectionTypeProc)(FVDoc doc);
+typedef FVSelection (*FVDocGetSelectionProc)(FVDoc doc);
+
+/* Dialogs a plug-in runs itself, made known to the viewer. */
+typedef void (*FVRegisterDialogProc)(int32_t kind, uint32_t flags, uint32_t reserved,
+                                     ExtensionID owner, void *dialog);
+
 /* Alert icon codes. */
 enum { kFVIconNone = 0, kFVIconError = 1, kFVIconCaution = 2, kFVIconNote = 3 };
 
@@ -322,7 +477,8 @@ typedef FVCursor (*FVGetStandardCursorProc)(int32_t which);
 typedef void (*FVSetCursorProc)(FVCursor cursor);
 typedef FVCursor (*FVGetCursorProc)(void);
 
-/* "Unix": the viewer's X shell. */
+/* "Unix": the viewer's X shell. Widgets and events are passed as void *
+   so that this file needs no toolkit header. */
 enum {
   kUnixGetTopWidget = 1,
   kUnixSetFallbackResources = 2,
@@ -335,6 +491,24 @@ enum {
   kUnixCreateXpmPixmap = 17,
   kUnixHFTSize = 18
 };
+
+typedef void *(*UnixGetTopWidgetProc)(void);
+/* resources ends with a null entry. */
+typedef void (*UnixSetFallbackResourcesProc)(const char *className, const char **resources);
+typedef void (*UnixDispatchEventProc)(void *event);
+typedef void (*UnixPrepareDialogShellProc)(void *shell);
+typedef const char *(*UnixGetHomeDirectoryProc)(void);
+typedef const char *(*UnixGetDefaultHostProc)(void);
+typedef FVCursor (*UnixCreateCursorProc)(void *widget, const char *name, const char *className,
+                                         const unsigned char *bits, const unsigned char *mask,
+                                         int32_t width, int32_t height, int32_t hotX,
+                                         int32_t hotY);
+/* Pictures are the viewer's handles; 0 is none. */
+typedef uint32_t (*UnixCreateBitmapProc)(void *widget, const char *name, const char *className,
+                                         const unsigned char *bits, int32_t width,
+                                         int32_t height);
+typedef uint32_t (*UnixCreateXpmPixmapProc)(void *widget, const char *name,
+                                            const char *className, char **xpm);
 
 /* ---- Life cycle ------------------------------------------------------- */
 

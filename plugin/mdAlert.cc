@@ -75,6 +75,17 @@ void mdFillTemplate(char *out, size_t size, const char *tmpl, const char *builti
   }
 }
 
+void mdFormatString(char *out, size_t size, uint32_t stringId, ...) {
+  char tmpl[256];
+  mdGetString(stringId, tmpl, sizeof tmpl);
+  va_list args;
+  va_start(args, stringId);
+  mdFillTemplate(out, size, tmpl, mdDefaultString(stringId), args);
+  va_end(args);
+}
+
+// A reply the viewer gives for a closed alert (0) counts as the set's last
+// answer: Cancel, or No where there is no Cancel.
 int16_t mdAlert(int32_t iconKind, int32_t buttonSet, uint32_t stringId, ...) {
   static const int16_t kIconCodes[] = {kFVIconError, kFVIconNote, kFVIconCaution,
                                        kFVIconNote};

@@ -1,8 +1,10 @@
 // The string table of every text the plug-in shows. Users override a text
 // with a resource named after its entry under "string".
 
+#include <Xm/Xm.h>
 #include <string.h>
 
+#include "mdDialog.h"
 #include "mdUnix.h"
 #include "miUtils.h"
 
@@ -118,14 +120,34 @@ const StringEntry stringData[kMDStringCount] = {
               "Preference changes will be saved."},
 };
 
+// The text found for each id, filled on first use and kept; it points into
+// the display's resource database.
+const char *stringCache[kMDStringCount];
+
+// Looks one entry up as a subresource "string" of the shell.
+const char *LookUp(Widget shell, uint32_t id) {
+  struct {
+    String text;
+  } found = {NULL};
+  XtResource resource = {(String)stringData[id].resource, (String) "StringClass", XtRString,
+                         sizeof(String), 0, XtRImmediate, (XtPointer)stringData[id].text};
+  XtGetSubresources(shell, &found, (String) "string", (String) "String", &resource, 1, NULL, 0);
+  return found.text != NULL ? found.text : stringData[id].text;
+}
+
 }  // namespace
 
 const char *mdDefaultString(uint32_t id) {
   return id < kMDStringCount ? stringData[id].text : "Bad String";
 }
 
-// Resource overrides are looked up on the plug-in's shell once it exists;
-// until then every text is its default.
 void mdGetString(uint32_t id, char *buffer, uint32_t size) {
-  miStrncpy(buffer, mdDefaultString(id), size);
+  if (id >= kMDStringCount || stringData[id].resource == NULL || mdShell() == NULL) {
+    miStrncpy(buffer, mdDefaultString(id), size);
+    return;
+  }
+  if (stringCache[id] == NULL) stringCache[id] = LookUp(mdShell(), id);
+  miStrncpy(buffer, stringCache[id], size);
 }
+
+void mdForgetStrings(void) { memset(stringCache, 0, sizeof stringCache); }

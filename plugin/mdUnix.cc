@@ -3,16 +3,48 @@
 
 #include "mdUnix.h"
 
+#include <Xm/Protocols.h>
+#include <Xm/Xm.h>
+
 #include "PIMain.h"
+#include "mdDialog.h"
 #include "miUtils.h"
 
-FVCursor mdGetCursor(int32_t) { return 0; }
+namespace pictures {
+#include "pictures/urlknotCursor.xbm"
+#include "pictures/urlknotCursorMask.xbm"
+#include "pictures/urlknotWorld.xbm"
+}  // namespace pictures
 
-uint32_t mdGetBitmap(int32_t) { return 0; }
+#define UnixCreateCursor HFT_PROC(gUnixHFT, kUnixCreateCursor, UnixCreateCursorProc)
+#define UnixCreateBitmap HFT_PROC(gUnixHFT, kUnixCreateBitmap, UnixCreateBitmapProc)
 
+FVCursor mdGetCursor(int32_t kind) {
+  if (kind != 0) return 0;
+  return UnixCreateCursor(mdShell(), "urlknotCursor", "urlknotCursor",
+                          pictures::urlknotCursor_bits, pictures::urlknotCursorMask_bits,
+                          urlknotCursor_width, urlknotCursor_height, urlknotCursor_x_hot,
+                          urlknotCursor_y_hot);
+}
+
+uint32_t mdGetBitmap(int32_t kind) {
+  if (kind != 1) return 0;
+  return UnixCreateBitmap(mdShell(), "urlknotWorld", "urlknotWorld", pictures::urlknotWorld_bits,
+                          urlknotWorld_width, urlknotWorld_height);
+}
+
+// The viewer keeps the cursor and picture it made.
 void mdReleaseCursor(FVCursor) {}
 
 void mdReleaseBitmap(uint32_t) {}
+
+// Every page: the range dialog of other platforms does not exist here.
+ASBool mdSelectPageRange(PDDoc, int32_t *, int32_t *) {
+  FVNote("Netlace: links are made on every page");
+  return true;
+}
+
+ASBool mdEnableCreateUrlKnots(void) { return false; }
 
 ASBool mdOpenURLIsEnabled(void) { return gData != NULL && gData->openURLPref != 0; }
 
@@ -45,3 +77,41 @@ ASBool mdUpdateWebProgress(void *, int32_t, int32_t, int32_t) {
 void mdEndWebProgress(void *) { FVNote("Netlace: web progress end without a progress window"); }
 
 ASBool mdWebProgressDidCancel(void *) { return false; }
+
+// ---- Dialogs ------------------------------------------------------------------
+
+#define FVRegisterDialog HFT_PROC(gFolioViewHFT, kFVRegisterDialog, FVRegisterDialogProc)
+#define UnixDispatchEvent HFT_PROC(gUnixHFT, kUnixDispatchEvent, UnixDispatchEventProc)
+
+namespace {
+
+// The window manager's close is the dialog's Cancel.
+void CloseAsCancel(Widget, XtPointer data, XtPointer) {
+  Widget dialog = (Widget)data;
+  XmAnyCallbackStruct cbs;
+  cbs.reason = XmCR_CANCEL;
+  cbs.event = NULL;
+  XtCallCallbacks(dialog, XmNcancelCallback, &cbs);
+  XtUnmanageChild(dialog);
+}
+
+}  // namespace
+
+void mdSetUpDialog(Widget dialog) {
+  FVRegisterDialog(3, 0x80000000u, 0, gExtensionID, dialog);
+  XtVaSetValues(dialog, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+  Widget shell = XtParent(dialog);
+  Atom deleteWindow = XmInternAtom(XtDisplay(shell), (char *)"WM_DELETE_WINDOW", False);
+  XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, NULL);
+  XmAddWMProtocolCallback(shell, deleteWindow, CloseAsCancel, (XtPointer)dialog);
+}
+
+void mdRunModalLoop(Widget dialog) {
+  XtAppContext app = XtWidgetToApplicationContext(dialog);
+  XtManageChild(dialog);
+  while (XtIsManaged(dialog)) {
+    XEvent event;
+    XtAppNextEvent(app, &event);
+    UnixDispatchEvent(&event);
+  }
+}

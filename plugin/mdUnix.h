@@ -14,21 +14,44 @@
 /* The string table: ids below kMDStringCount, and the ones named here. */
 enum {
   kMDStringCount = 92,
+  kMDStrActionName = 3,
   kMDStrVorelURL = 4,
+  kMDStrBaseInstructions = 7,
+  kMDStrBaseTitle = 8,
+  kMDStrButtonText = 9,
   kMDStrCancel = 10,
+  kMDStrEditURIInstructions = 14,
+  kMDStrEditURITitle = 16,
   kMDStrErrorCantFind = 19,
   kMDStrErrorCantFindDriver = 20,
+  kMDStrErrorCantReadText = 21,
   kMDStrErrorLocalLink = 23,
   kMDStrErrorNullLink = 24,
   kMDStrErrorRelLink = 27,
   kMDStrErrorUnableToAllocate = 28,
+  kMDStrInstructions = 33,
+  kMDStrMenuAbout = 39,
+  kMDStrMenuBase = 40,
+  kMDStrMenuOpenURL = 44,
+  kMDStrMenuPrefs = 45,
+  kMDStrMenuVisit = 46,
   kMDStrNo = 56,
   kMDStrOkay = 58,
-  kMDStrYes = 86
+  kMDStrOpenURLInstructions = 59,
+  kMDStrOpenURLTitle = 60,
+  kMDStrString1 = 82,
+  kMDStrString2 = 83,
+  kMDStrYes = 86,
+  kMDStrVersion = 89
 };
 
+/* The text of a string id: the user's resource for it once the plug-in's
+   shell exists, else the built-in text; "Bad String" for an id out of
+   range. Cut to size - 1 characters. */
 void mdGetString(uint32_t id, char *buffer, uint32_t size);
 const char *mdDefaultString(uint32_t id);
+/* Empties the texts kept from the resources (the shell is going). */
+void mdForgetStrings(void);
 
 /* Alert icon kinds, button sets and replies. */
 enum { kMDIconError = 0, kMDIconWarning = 1, kMDIconCaution = 2, kMDIconNote = 3 };
@@ -45,9 +68,36 @@ enum { kMDReplyOK = 1, kMDReplyCancel = 2, kMDReplyNo = 3, kMDReplyYes = 4 };
 int16_t mdAlert(int32_t iconKind, int32_t buttonSet, uint32_t stringId, ...);
 void mdFillTemplate(char *out, size_t size, const char *tmpl, const char *builtin,
                     va_list args);
+/* The string's text as a template filled with the arguments. */
+void mdFormatString(char *out, size_t size, uint32_t stringId, ...);
 
+/* The plug-in's shell and preferences, made at initialisation. */
 ASBool mdInit(NLData *data);
 void mdTerm(void);
+void WWWSetToDefaults(void);
+ASBool WWWLoadPreferences(void *shell);
+void WWWReleasePreferences(void);
+extern const char *NetlaceFallbackResources[];
+
+/* The one-line prompt and the questions built on it; each returns whether
+   OK was pressed. The result is cut to size - 1 characters. */
+ASBool WWWPrompt(const char *title, const char *label, const char *initial, char *result,
+                 uint32_t size);
+ASBool mdBase(const char *current, char *result, uint32_t size);
+ASBool mdOpenURL(FVDoc doc, char *buffer, uint32_t size);
+ASBool mdEditURI(FVDoc doc, const char *url, char *newURL, uint32_t size, ASBool isMap,
+                 ASBool *newIsMap);
+void mdAbout(void);
+
+/* The hover label over page views. */
+void mdRemarkShow(FVPageView pageView, PDAnnot annot, const char *url, ASBool isMap,
+                  ASBool show);
+void mdRemarkHide(void);
+void mdRemarkKill(FVPageView pageView);
+
+/* Platform switches. */
+ASBool mdSelectPageRange(PDDoc doc, int32_t *first, int32_t *last);
+ASBool mdEnableCreateUrlKnots(void);
 
 FVCursor mdGetCursor(int32_t kind);
 uint32_t mdGetBitmap(int32_t kind);

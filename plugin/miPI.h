@@ -34,6 +34,13 @@ extern NLData *gData;
 void UrlKnotPI_RegisterNotifications(void);
 void UrlKnotPI_AddMenus(void);
 void UrlKnotPI_CreateToolbarButtons(void);
+void UrlKnotPI_SwapToolbarButtons(ASBool show);
 ASBool UrlKnotPI_InstallHandlers(void);
+
+/* A device point of a page view made relative to the annotation's
+   top-left corner, in whole units. */
+void NLDevicePointToAnnot(FVPageView pageView, PDAnnot annot, int32_t *x, int32_t *y);
+/* An image-map link's URL gets "?x,y" appended, as far as it fits. */
+void NLFormatURI(char *url, uint32_t size, ASBool isMap, int32_t x, int32_t y);
 
 #endif

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <csignal>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,41 +105,3 @@ double BestMilliseconds(int rounds, const std::function<void()>& prepare,
     return best;
 }
 
-int EnsureDisplay()
-{
-    const char* display = getenv("DISPLAY");
-    if (display && *display)
-        return 0;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        perror("pipe");
-        exit(1);
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1280x1024x24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (pid < 0 || n <= 0) {
-        fprintf(stderr, "cannot start Xvfb\n");
-        exit(1);
-    }
-    number[strcspn(number, "\n")] = '\0';
-    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-    return pid;
-}
-
-void StopXvfb(int pid)
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-}

@@ -21,12 +21,6 @@ std::vector<std::string> UrwFontNames();
 std::string UrwPfb(const std::string& fontName);
 std::string UrwAfm(const std::string& fontName);
 
-// Makes sure there is an X display: when DISPLAY is unset, starts an Xvfb
-// of the benchmark's own and points DISPLAY at it. Returns its process id
-// (0 when a display was already there); StopXvfb ends it.
-int EnsureDisplay();
-void StopXvfb(int pid);
-
 // The best of `rounds` timings of `work`, in milliseconds; `prepare` runs
 // before each round, untimed.
 double BestMilliseconds(int rounds, const std::function<void()>& prepare,

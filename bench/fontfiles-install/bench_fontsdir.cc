@@ -12,6 +12,14 @@
 namespace {
 
 const int kPackages = 2000;
+
+// Nothing here asks; whatever the writer reports goes to standard error.
+void Report(void*, const char* text) { fprintf(stderr, "%s\n", text); }
+int Refuse(void*, const char*) { return 0; }
+int Skip(void*, const char*) { return 3; }
+void Nothing(void*) {}
+const InstallDialogProcs kReportingDialogs = {Report, Report, Refuse, Skip,
+                                              Report, Nothing, Nothing};
 const int kRounds = 3;
 
 // The URW fonts in PFA form, made once with t1utils.
@@ -73,8 +81,8 @@ int main()
     }
     MakePackages(resourceDir, flatDir, fonts);
 
-    InstallerMessages messages = {"Error processing", "", nullptr, "Out of memory"};
-    InstallHost host = InstallerInstallHost(nullptr, "", "", messages, nullptr, nullptr);
+    InstallerTexts texts = {"Error processing", "", nullptr, "Out of memory"};
+    InstallHost host = InstallerInstallHost("", "", texts, &kReportingDialogs, nullptr);
     auto nothing = [] {};
     double ours = BestMilliseconds(kRounds, nothing, [&] { MakeFontsDir(&host, resourceDir.c_str()); });
     double theirs = BestMilliseconds(kRounds, nothing, [&] {

@@ -2,8 +2,11 @@
 // (conversion to PFA, metrics, progress dialog, syncs), against `cp -r` of
 // the same PFB and AFM bytes in the same run.
 #include "BenchFiles.h"
+#include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
+#include "Harness.h"
 #include "InstallCatalog.h"
+#include "InstallHost.h"
 #include "InstallProgress.h"
 
 #include <X11/Intrinsic.h>
@@ -61,12 +64,17 @@ std::vector<uint16_t> FontItems()
 int main(int argc, char** argv)
 {
     std::string disc = DiscOf(argv[0]);
-    int xvfb = EnsureDisplay();
+    // Never the user's screen: a server of the benchmark's own.
+    harness::PrivateXvfb xvfb;
+    if (!xvfb.started())
+        return 1;
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
     XtAppContext app;
     Widget top = XtOpenApplication(&app, "BenchInstall", nullptr, 0, &argc, argv, nullptr,
                                    applicationShellWidgetClass, nullptr, 0);
     XtRealizeWidget(top);
     SetFirstItemPauseSeconds(0);
+    InstallHost host = CatalogInstallHost("", "", &CatalogInstallDialogs, top);
 
     std::string scratch = MakeScratchDirectory("install");
     std::string fonts = scratch + "/psres";
@@ -91,7 +99,7 @@ int main(int argc, char** argv)
                 int complete = 0, cancelled = 0, fontsDone = 0, softwareDone = 0;
                 char* message = nullptr;
                 if (!InstallCatalogObject(node, disc.c_str(), fonts.c_str(), software.c_str(),
-                                          &complete, &message, &cancelled, 1, top, &fontsDone,
+                                          &complete, &message, &cancelled, 1, &host, &fontsDone,
                                           &softwareDone)) {
                     fprintf(stderr, "install failed: %s\n", message ? message : "");
                     ++failures;
@@ -111,6 +119,5 @@ int main(int argc, char** argv)
     printf("cp -r of the same PFB and AFM files:        %.1f ms (best of %d)\n", cp, kRounds);
     printf("ratio install / cp -r: %.1f\n", install / cp);
     RemoveTree(scratch);
-    StopXvfb(xvfb);
     return failures == 0 ? 0 : 1;
 }

@@ -19,15 +19,6 @@ class DemoCmd : public NoUndoCmd {
     Action _action;
 };
 
-// Shown as a separator line by the menu bar.
-class SeparatorCmd : public Cmd {
-  public:
-    explicit SeparatorCmd(const char* name) : Cmd(name, 1) {}
-    void doit() override {}
-    void undoit() override {}
-    const char* typeName() override { return "SeparatorCmd"; }
-};
-
 // Adds one to the window's counter; undo takes it back.
 class BumpCmd : public Cmd {
   public:

@@ -10,6 +10,7 @@
 #include "CmdList.h"
 #include "DemoCmds.h"
 #include "DemoLog.h"
+#include "SeparatorCmd.h"
 #include "ErrorDialogManager.h"
 #include "ImageDialogManager.h"
 #include "MenuBar.h"

@@ -1,21 +1,88 @@
-// The stand-in viewer's documents and the "Vob" and "PDModel" tables over
-// them. A wrong object or handle raises error 3 as the viewer would.
+// Documents over qpdf: opening without repair, the handle table behind the
+// two-word object values, pages, annotations, destinations and saving.
 
 #include "DocModel.h"
 
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "ViewerHost.h"
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace folioma {
 
 namespace {
 
-constexpr int32_t kBadObject = 3;
 constexpr uint32_t kViewBase = 0x1000;
 constexpr uint32_t kPDBase = 0x2000;
 constexpr uint32_t kVobBase = 0x3000;
 constexpr uint32_t kPageViewBase = 0x4000;
+
+// A file larger than this is refused before it is read.
+constexpr off_t kMaxFileSize = 256L * 1024 * 1024;
+
+std::string Key(const std::string &name) { return "/" + name; }
+
+Fixed ToFixed(double value) {
+  double scaled = value * 65536.0;
+  if (scaled > 2147483647.0) scaled = 2147483647.0;
+  if (scaled < -2147483648.0) scaled = -2147483648.0;
+  return (Fixed)scaled;
+}
+
+double FromFixed(Fixed value) { return value / 65536.0; }
+
+bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = std::string(strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    return false;
+  }
+  if (st.st_size > kMaxFileSize) {
+    *error = "larger than 256 MB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = std::string(strerror(errno));
+    return false;
+  }
+  std::ostringstream out;
+  out << in.rdbuf();
+  *bytes = out.str();
+  return true;
+}
+
+// qpdf's messages name the file as it was handed to it; the caller names
+// the file itself.
+const char kDescription[] = "the file";
+
+std::string Reason(const std::exception &e) {
+  std::string text = e.what();
+  const std::string prefix = kDescription;
+  if (text.compare(0, prefix.size(), prefix) == 0) {
+    text.erase(0, prefix.size());
+    if (text.compare(0, 2, ": ") == 0) text.erase(0, 2);
+    if (text.compare(0, 1, " ") == 0) text.erase(0, 1);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -30,35 +97,155 @@ ASAtom Atoms::intern(const std::string &text) {
 
 std::string Atoms::name(ASAtom atom) const { return atom < names_.size() ? names_[atom] : ""; }
 
-FVDoc DocModel::newDocument(int pages) {
+Document &DocModel::addDocument(std::unique_ptr<QPDF> qpdf) {
   uint32_t n = (uint32_t)docs_.size() + 1;
-  Document doc;
-  doc.view = kViewBase + n;
-  doc.pd = kPDBase + n;
-  doc.vob = kVobBase + n;
-  doc.pageView = kPageViewBase + n;
-  doc.pages.resize(pages);
-  docs_.push_back(doc);
-  VobObj catalog = newDict(doc.vob, true);
-  put(catalog, "Type", newName(doc.vob, "Catalog"));
-  docs_.back().catalog = catalog;
-  if (front == 0) front = doc.view;
-  return doc.view;
+  auto doc = std::make_unique<Document>();
+  doc->view = kViewBase + n;
+  doc->pd = kPDBase + n;
+  doc->vob = kVobBase + n;
+  doc->pageView = kPageViewBase + n;
+  doc->qpdf = std::move(qpdf);
+  doc->pages = doc->qpdf->getAllPages();
+  docs_.push_back(std::move(doc));
+  Document &d = *docs_.back();
+  if (front == 0) front = d.view;
+  return d;
+}
+
+FVDoc DocModel::newDocument(int pages) {
+  auto qpdf = std::make_unique<QPDF>();
+  qpdf->emptyPDF();
+  QPDFPageDocumentHelper helper(*qpdf);
+  for (int i = 0; i < pages; i++) {
+    QPDFObjectHandle page = QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>");
+    helper.addPage(qpdf->makeIndirectObject(page), false);
+  }
+  return addDocument(std::move(qpdf)).view;
+}
+
+FVDoc DocModel::open(const std::string &path, std::string *error) {
+  std::string bytes;
+  if (!ReadFile(path, &bytes, error)) return 0;
+  auto qpdf = std::make_unique<QPDF>();
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(false);
+  try {
+    qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
+    // Every object is read now, so that damage shows here and not later
+    // in the middle of a plug-in's call.
+    for (QPDFObjectHandle &obj : qpdf->getAllObjects()) obj.getTypeCode();
+    if (!qpdf->getRoot().isDictionary()) throw std::runtime_error("the catalog is not a dictionary");
+    if (qpdf->getAllPages().empty()) throw std::runtime_error("the document has no pages");
+    // Taking the warnings empties qpdf's list of them.
+    std::vector<QPDFExc> warnings = qpdf->getWarnings();
+    if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
+  } catch (const std::exception &e) {
+    *error = Reason(e);
+    return 0;
+  }
+  Document &d = addDocument(std::move(qpdf));
+  d.path = path;
+  d.bytes = std::move(bytes);
+  // Poppler must be able to draw what qpdf accepted.
+  if (pdf(d.view, error) == nullptr) {
+    close(d.view);
+    return 0;
+  }
+  return d.view;
+}
+
+PdfPages *DocModel::pdf(FVDoc doc, std::string *error) {
+  Document *d = byView(doc);
+  if (d == nullptr) {
+    *error = "no such document";
+    return nullptr;
+  }
+  if (d->pdf) return d->pdf.get();
+  if (d->bytes.empty()) {
+    try {
+      QPDFWriter writer(*d->qpdf);
+      writer.setOutputMemory();
+      writer.write();
+      Buffer *buffer = writer.getBuffer();
+      d->bytes.assign((const char *)buffer->getBuffer(), buffer->getSize());
+      delete buffer;
+    } catch (const std::exception &e) {
+      *error = Reason(e);
+      return nullptr;
+    }
+  }
+  d->pdf = PdfPages::load(d->bytes, error);
+  if (d->pdf && d->pdf->count() != (int)d->pages.size()) {
+    *error = "poppler and qpdf disagree on the number of pages";
+    d->pdf.reset();
+  }
+  return d->pdf.get();
+}
+
+bool DocModel::save(FVDoc doc, const std::string &path, std::string *error) {
+  Document *d = byView(doc);
+  if (d == nullptr) {
+    *error = "no such document";
+    return false;
+  }
+  std::string dir = ".";
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
+  std::string temp = dir + "/.folioma-save-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    *error = std::string(strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  try {
+    QPDFWriter writer(*d->qpdf, name.data());
+    writer.write();
+  } catch (const std::exception &e) {
+    unlink(name.data());
+    *error = Reason(e);
+    return false;
+  }
+  if (rename(name.data(), path.c_str()) != 0) {
+    *error = std::string(strerror(errno));
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+void DocModel::close(FVDoc doc) {
+  Document *d = byView(doc);
+  if (d == nullptr) return;
+  d->closed = true;
+  if (front == doc) front = 0;
 }
 
 Document *DocModel::byView(FVDoc doc) {
   uint32_t n = doc - kViewBase;
-  return doc > kViewBase && n <= docs_.size() ? &docs_[n - 1] : nullptr;
+  return doc > kViewBase && n <= docs_.size() && !docs_[n - 1]->closed ? docs_[n - 1].get()
+                                                                       : nullptr;
 }
 
 Document *DocModel::byPD(PDDoc doc) {
   uint32_t n = doc - kPDBase;
-  return doc > kPDBase && n <= docs_.size() ? &docs_[n - 1] : nullptr;
+  return doc > kPDBase && n <= docs_.size() && !docs_[n - 1]->closed ? docs_[n - 1].get()
+                                                                     : nullptr;
 }
 
 Document *DocModel::byVob(VobDoc doc) {
   uint32_t n = doc - kVobBase;
-  return doc > kVobBase && n <= docs_.size() ? &docs_[n - 1] : nullptr;
+  return doc > kVobBase && n <= docs_.size() ? docs_[n - 1].get() : nullptr;
+}
+
+Document *DocModel::byPageView(FVPageView pageView) {
+  uint32_t n = pageView - kPageViewBase;
+  return pageView > kPageViewBase && n <= docs_.size() && !docs_[n - 1]->closed
+             ? docs_[n - 1].get()
+             : nullptr;
 }
 
 // A page handle is the document's number in the high half and the page's
@@ -70,64 +257,88 @@ PDPage DocModel::page(FVDoc doc, int index) const {
 Document *DocModel::byPage(PDPage page, int *index) {
   uint32_t n = page >> 16;
   uint32_t p = page & 0xffff;
-  if (n == 0 || n > docs_.size() || p == 0 || p > docs_[n - 1].pages.size()) return nullptr;
+  if (n == 0 || n > docs_.size() || p == 0 || p > docs_[n - 1]->pages.size()) return nullptr;
   *index = (int)p - 1;
-  return &docs_[n - 1];
+  return docs_[n - 1].get();
 }
 
-VobObj DocModel::add(VobObject object) {
-  objects_.push_back(std::move(object));
-  return {(uint32_t)objects_.size(), kVobTag};
+// ---- Handles ------------------------------------------------------------
+
+VobObj DocModel::value(VobDoc doc, QPDFObjectHandle obj) {
+  if (!obj.isInitialized() || obj.isNull()) return newNull();
+  if (obj.isIndirect()) {
+    auto key = std::make_pair(doc, obj.getObjGen());
+    auto found = indirect_.find(key);
+    if (found != indirect_.end()) return {found->second, kVobTag};
+    handles_.push_back({obj, doc, std::string()});
+    indirect_[key] = (uint32_t)handles_.size();
+    return {(uint32_t)handles_.size(), kVobTag};
+  }
+  handles_.push_back({obj, doc, std::string()});
+  return {(uint32_t)handles_.size(), kVobTag};
 }
 
-namespace {
-
-VobObject Blank(int32_t type, VobDoc doc, bool indirect = false) {
-  VobObject o;
-  o.type = type;
-  o.doc = doc;
-  o.indirect = indirect;
-  return o;
+QPDFObjectHandle *DocModel::handle(VobObj obj) {
+  if (obj.id == 0 || obj.id > handles_.size() || obj.gen != kVobTag) return nullptr;
+  return &handles_[obj.id - 1].obj;
 }
 
-}  // namespace
+VobDoc DocModel::docOf(VobObj obj) {
+  return handle(obj) != nullptr ? handles_[obj.id - 1].doc : 0;
+}
 
 VobObj DocModel::newBoolean(VobDoc doc, bool value, bool indirect) {
-  VobObject o = Blank(kVobBoolean, doc, indirect);
-  o.boolean = value;
-  return add(o);
+  QPDFObjectHandle obj = QPDFObjectHandle::newBool(value);
+  if (indirect) obj = byVob(doc)->qpdf->makeIndirectObject(obj);
+  return this->value(doc, obj);
 }
 
 VobObj DocModel::newInteger(VobDoc doc, int32_t value) {
-  VobObject o = Blank(kVobInteger, doc);
-  o.integer = value;
-  return add(o);
+  return this->value(doc, QPDFObjectHandle::newInteger(value));
 }
 
 VobObj DocModel::newName(VobDoc doc, const std::string &name) {
-  VobObject o = Blank(kVobName, doc);
-  o.name = atoms_.intern(name);
-  return add(o);
+  return value(doc, QPDFObjectHandle::newName(Key(name)));
 }
 
 VobObj DocModel::newString(VobDoc doc, const std::string &bytes, bool indirect) {
-  VobObject o = Blank(kVobString, doc, indirect);
-  o.bytes = bytes;
-  return add(o);
+  QPDFObjectHandle obj = QPDFObjectHandle::newString(bytes);
+  if (indirect) obj = byVob(doc)->qpdf->makeIndirectObject(obj);
+  return value(doc, obj);
 }
 
-VobObj DocModel::newDict(VobDoc doc, bool indirect) { return add(Blank(kVobDict, doc, indirect)); }
+VobObj DocModel::newDict(VobDoc doc, bool indirect) {
+  QPDFObjectHandle obj = QPDFObjectHandle::newDictionary();
+  if (indirect) obj = byVob(doc)->qpdf->makeIndirectObject(obj);
+  return value(doc, obj);
+}
 
-VobObj DocModel::newArray(VobDoc doc) { return add(Blank(kVobArray, doc)); }
+VobObj DocModel::newArray(VobDoc doc) { return value(doc, QPDFObjectHandle::newArray()); }
 
-VobObject *DocModel::object(VobObj obj) {
-  if (obj.id == 0 || obj.id > objects_.size() || obj.gen != kVobTag) return nullptr;
-  return &objects_[obj.id - 1];
+VobObj DocModel::catalog(FVDoc doc) {
+  Document *d = byView(doc);
+  return value(d->vob, d->qpdf->getRoot());
 }
 
 int32_t DocModel::type(VobObj obj) {
-  VobObject *o = object(obj);
-  return o != nullptr ? o->type : kVobNull;
+  QPDFObjectHandle *h = handle(obj);
+  if (h == nullptr) return kVobNull;
+  switch (h->getTypeCode()) {
+    case ::ot_integer: return kVobInteger;
+    case ::ot_real: return kVobReal;
+    case ::ot_boolean: return kVobBoolean;
+    case ::ot_name: return kVobName;
+    case ::ot_string: return kVobString;
+    case ::ot_dictionary: return kVobDict;
+    case ::ot_array: return kVobArray;
+    case ::ot_stream: return kVobStream;
+    default: return kVobNull;
+  }
+}
+
+bool DocModel::isIndirect(VobObj obj) {
+  QPDFObjectHandle *h = handle(obj);
+  return h != nullptr && h->isIndirect();
 }
 
 void DocModel::put(VobObj dict, const std::string &key, VobObj value) {
@@ -135,13 +346,9 @@ void DocModel::put(VobObj dict, const std::string &key, VobObj value) {
 }
 
 void DocModel::putAtom(VobObj dict, ASAtom key, VobObj value) {
-  VobObject *d = object(dict);
-  for (auto &entry : d->entries)
-    if (entry.first == key) {
-      entry.second = value;
-      return;
-    }
-  d->entries.push_back({key, value});
+  QPDFObjectHandle *v = handle(value);
+  handle(dict)->replaceKey(Key(atoms_.name(key)),
+                           v != nullptr ? *v : QPDFObjectHandle::newNull());
 }
 
 VobObj DocModel::get(VobObj dict, const std::string &key) {
@@ -149,11 +356,16 @@ VobObj DocModel::get(VobObj dict, const std::string &key) {
 }
 
 VobObj DocModel::getAtom(VobObj dict, ASAtom key) {
-  VobObject *d = object(dict);
-  if (d != nullptr)
-    for (auto &entry : d->entries)
-      if (entry.first == key) return entry.second;
-  return newNull();
+  QPDFObjectHandle *d = handle(dict);
+  if (d == nullptr || !d->isDictionary()) return newNull();
+  VobDoc doc = docOf(dict);
+  QPDFObjectHandle entry = d->getKey(Key(atoms_.name(key)));
+  auto cached = entries_.find({dict.id, key});
+  if (cached != entries_.end() && handles_[cached->second - 1].obj.isSameObjectAs(entry))
+    return {cached->second, kVobTag};
+  VobObj found = value(doc, entry);
+  if (found.id != 0) entries_[{dict.id, key}] = found.id;
+  return found;
 }
 
 bool DocModel::known(VobObj dict, const std::string &key) {
@@ -161,215 +373,142 @@ bool DocModel::known(VobObj dict, const std::string &key) {
 }
 
 void DocModel::removeAtom(VobObj dict, ASAtom key) {
-  VobObject *d = object(dict);
-  for (auto entry = d->entries.begin(); entry != d->entries.end(); ++entry)
-    if (entry->first == key) {
-      d->entries.erase(entry);
-      return;
-    }
+  handle(dict)->removeKey(Key(atoms_.name(key)));
 }
 
 std::string DocModel::text(VobObj obj) {
-  VobObject *o = object(obj);
-  if (o == nullptr) return "";
-  return o->type == kVobName ? atoms_.name(o->name) : o->bytes;
+  QPDFObjectHandle *h = handle(obj);
+  if (h == nullptr) return "";
+  if (h->isName()) return h->getName().substr(1);
+  if (h->isString()) return h->getStringValue();
+  return "";
 }
 
-PDAnnot DocModel::addAnnot(FVDoc doc, int page, const std::string &subtype, FixedRect rect) {
+const std::string &DocModel::stringBytes(VobObj obj) {
+  Handle &h = handles_[obj.id - 1];
+  h.bytes = h.obj.getStringValue();
+  return h.bytes;
+}
+
+void DocModel::append(VobObj array, VobObj item) {
+  QPDFObjectHandle *v = handle(item);
+  handle(array)->appendItem(v != nullptr ? *v : QPDFObjectHandle::newNull());
+}
+
+// ---- Pages and annotations ------------------------------------------------
+
+std::vector<PDAnnot> DocModel::annots(FVDoc doc, int page) {
+  std::vector<PDAnnot> list;
   Document *d = byView(doc);
-  VobObj annot = newDict(d->vob, true);
-  put(annot, "Type", newName(d->vob, "Annot"));
-  put(annot, "Subtype", newName(d->vob, subtype));
-  object(annot)->rect = rect;
-  d->pages[page].annots.push_back(annot);
-  return annot;
-}
-
-// ---- "Vob" and "PDModel" tables ----------------------------------------
-
-namespace {
-
-ViewerHost &Host() { return ViewerHost::current(); }
-DocModel &Docs() { return ViewerHost::current().docs; }
-
-VobObject *Need(VobObj obj, int32_t type) {
-  VobObject *o = Docs().object(obj);
-  if (o == nullptr || o->type != type) Host().raise(kBadObject);
-  return o;
-}
-
-int32_t VobGetType(VobObj obj) {
-  if (obj.id != 0 && Docs().object(obj) == nullptr) Host().raise(kBadObject);
-  return Docs().type(obj);
-}
-
-VobDoc VobGetDoc(VobObj obj) {
-  VobObject *o = Docs().object(obj);
-  if (o == nullptr) Host().raise(kBadObject);
-  return o->doc;
-}
-
-VobObj VobNewNull(void) { return Docs().newNull(); }
-
-VobObj VobNewBoolean(VobDoc doc, ASBool indirect, ASBool value) {
-  if (Docs().byVob(doc) == nullptr) Host().raise(kBadObject);
-  return Docs().newBoolean(doc, value != 0, indirect != 0);
-}
-
-VobObj VobNewString(VobDoc doc, ASBool indirect, const char *bytes, uint32_t length) {
-  if (Docs().byVob(doc) == nullptr || (bytes == nullptr && length > 0)) Host().raise(kBadObject);
-  return Docs().newString(doc, std::string(bytes != nullptr ? bytes : "", length), indirect != 0);
-}
-
-VobObj VobNewDict(VobDoc doc, ASBool indirect, uint32_t) {
-  if (Docs().byVob(doc) == nullptr) Host().raise(kBadObject);
-  return Docs().newDict(doc, indirect != 0);
-}
-
-ASBool VobBooleanValue(VobObj obj) { return Need(obj, kVobBoolean)->boolean; }
-
-ASAtom VobNameValue(VobObj obj) { return Need(obj, kVobName)->name; }
-
-const char *VobStringValue(VobObj obj, uint32_t *length) {
-  VobObject *o = Need(obj, kVobString);
-  if (length != nullptr) *length = (uint32_t)o->bytes.size();
-  return o->bytes.data();
-}
-
-VobObj VobDictGet(VobObj dict, ASAtom key) {
-  Need(dict, kVobDict);
-  return Docs().getAtom(dict, key);
-}
-
-void VobDictPut(VobObj dict, ASAtom key, VobObj value) {
-  Need(dict, kVobDict);
-  if (value.id != 0 && Docs().object(value) == nullptr) Host().raise(kBadObject);
-  Docs().putAtom(dict, key, value);
-  Host().log.push_back("put " + Host().atoms.name(key));
-}
-
-void VobDictRemove(VobObj dict, ASAtom key) {
-  Need(dict, kVobDict);
-  Docs().removeAtom(dict, key);
-  Host().log.push_back("remove " + Host().atoms.name(key));
-}
-
-ASBool VobDictKnown(VobObj dict, ASAtom key) {
-  Need(dict, kVobDict);
-  return Docs().type(Docs().getAtom(dict, key)) != kVobNull;
-}
-
-VobObj VobDocGetRoot(VobDoc doc) {
-  Document *d = Docs().byVob(doc);
-  if (d == nullptr) Host().raise(kBadObject);
-  return d->catalog;
-}
-
-PDAction PDActionNew(PDDoc doc, ASAtom type) {
-  Document *d = Docs().byPD(doc);
-  if (d == nullptr) Host().raise(kBadObject);
-  VobObj action = Docs().newDict(d->vob);
-  Docs().put(action, "Type", Docs().newName(d->vob, "Action"));
-  Docs().put(action, "S", Docs().newName(d->vob, Host().atoms.name(type)));
-  return action;
-}
-
-// Actions and annotations are their objects; any object will do here and
-// the plug-in checks the type.
-VobObj Valid(VobObj obj) {
-  if (Docs().object(obj) == nullptr) Host().raise(kBadObject);
-  return obj;
-}
-
-VobObj PDActionGetVobObj(PDAction action) { return Valid(action); }
-
-PDAction PDActionFromVobObj(VobObj obj) { return Valid(obj); }
-
-ASAtom PDAnnotGetSubtype(PDAnnot annot) {
-  Need(annot, kVobDict);
-  VobObj subtype = Docs().getAtom(annot, Host().atoms.intern("Subtype"));
-  return Docs().type(subtype) == kVobName ? Docs().object(subtype)->name : ASAtomNull;
-}
-
-void PDAnnotGetRect(PDAnnot annot, FixedRect *rect) { *rect = Need(annot, kVobDict)->rect; }
-
-ASBool PDAnnotEqual(PDAnnot a, PDAnnot b) { return a.id == b.id && a.gen == b.gen; }
-
-VobObj PDAnnotGetVobObj(PDAnnot annot) { return Valid(annot); }
-
-void PDLinkAnnotSetBorder(PDAnnot link, const PDLinkBorder *border) {
-  VobObject *o = Need(link, kVobDict);
-  static const PDLinkBorder zero = {};
-  o->hasBorder = true;
-  o->borderAllZero = memcmp(border, &zero, sizeof zero) == 0;
-}
-
-void PDLinkAnnotSetAction(PDAnnot link, PDAction action) {
-  Need(link, kVobDict);
-  Need(action, kVobDict);
-  Docs().put(link, "A", action);
-}
-
-VobDoc PDDocGetVobDoc(PDDoc doc) {
-  Document *d = Docs().byPD(doc);
-  if (d == nullptr) Host().raise(kBadObject);
-  return d->vob;
-}
-
-PDDoc PDPageGetDoc(PDPage page) {
-  int index;
-  Document *d = Docs().byPage(page, &index);
-  if (d == nullptr) Host().raise(kBadObject);
-  return d->pd;
-}
-
-PDAnnot PDPageAddNewAnnot(PDPage page, int32_t index, ASAtom subtype, const FixedRect *rect) {
-  int p;
-  Document *d = Docs().byPage(page, &p);
-  if (d == nullptr || rect == nullptr) Host().raise(kBadObject);
-  int32_t count = (int32_t)d->pages[p].annots.size();
-  if (index != kPDPageAnnotAtEnd && (index < 0 || index > count)) Host().raise(kBadObject);
-  PDAnnot annot = Docs().addAnnot(d->view, p, Host().atoms.name(subtype), *rect);
-  if (index != kPDPageAnnotAtEnd) {
-    auto &annots = Docs().byView(d->view)->pages[p].annots;
-    annots.pop_back();
-    annots.insert(annots.begin() + index, annot);
+  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return list;
+  QPDFObjectHandle array = d->pages[page].getKey("/Annots");
+  if (!array.isArray()) return list;
+  for (int i = 0; i < array.getArrayNItems(); i++) {
+    QPDFObjectHandle annot = array.getArrayItem(i);
+    if (annot.isDictionary()) list.push_back(value(d->vob, annot));
   }
-  return annot;
+  return list;
 }
 
-}  // namespace
-
-void FillVobTable(HFT t) {
-  t[kVobGetType] = (HFTEntry)VobGetType;
-  t[kVobGetDoc] = (HFTEntry)VobGetDoc;
-  t[kVobNewNull] = (HFTEntry)VobNewNull;
-  t[kVobNewBoolean] = (HFTEntry)VobNewBoolean;
-  t[kVobNewString] = (HFTEntry)VobNewString;
-  t[kVobNewDict] = (HFTEntry)VobNewDict;
-  t[kVobBooleanValue] = (HFTEntry)VobBooleanValue;
-  t[kVobNameValue] = (HFTEntry)VobNameValue;
-  t[kVobStringValue] = (HFTEntry)VobStringValue;
-  t[kVobDictGet] = (HFTEntry)VobDictGet;
-  t[kVobDictPut] = (HFTEntry)VobDictPut;
-  t[kVobDictRemove] = (HFTEntry)VobDictRemove;
-  t[kVobDictKnown] = (HFTEntry)VobDictKnown;
-  t[kVobDocGetRoot] = (HFTEntry)VobDocGetRoot;
+PDAnnot DocModel::addAnnot(FVDoc doc, int page, const std::string &subtype, FixedRect rect,
+                           int index) {
+  Document *d = byView(doc);
+  QPDFObjectHandle annot = QPDFObjectHandle::newDictionary();
+  annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+  annot.replaceKey("/Subtype", QPDFObjectHandle::newName(Key(subtype)));
+  annot.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                FromFixed(rect.left), FromFixed(rect.bottom),
+                                FromFixed(rect.right), FromFixed(rect.top))));
+  annot = d->qpdf->makeIndirectObject(annot);
+  QPDFObjectHandle &pageObj = d->pages[page];
+  QPDFObjectHandle array = pageObj.getKey("/Annots");
+  if (!array.isArray()) {
+    array = QPDFObjectHandle::newArray();
+    pageObj.replaceKey("/Annots", array);
+  }
+  if (index < 0 || index >= array.getArrayNItems())
+    array.appendItem(annot);
+  else
+    array.insertItem(index, annot);
+  return value(d->vob, annot);
 }
 
-void FillPDModelTable(HFT t) {
-  t[kPDActionNew] = (HFTEntry)PDActionNew;
-  t[kPDActionGetVobObj] = (HFTEntry)PDActionGetVobObj;
-  t[kPDActionFromVobObj] = (HFTEntry)PDActionFromVobObj;
-  t[kPDAnnotGetSubtype] = (HFTEntry)PDAnnotGetSubtype;
-  t[kPDAnnotGetRect] = (HFTEntry)PDAnnotGetRect;
-  t[kPDAnnotEqual] = (HFTEntry)PDAnnotEqual;
-  t[kPDAnnotGetVobObj] = (HFTEntry)PDAnnotGetVobObj;
-  t[kPDLinkAnnotSetBorder] = (HFTEntry)PDLinkAnnotSetBorder;
-  t[kPDLinkAnnotSetAction] = (HFTEntry)PDLinkAnnotSetAction;
-  t[kPDDocGetVobDoc] = (HFTEntry)PDDocGetVobDoc;
-  t[kPDPageGetDoc] = (HFTEntry)PDPageGetDoc;
-  t[kPDPageAddNewAnnot] = (HFTEntry)PDPageAddNewAnnot;
+void DocModel::removeAnnot(FVDoc doc, int page, int index) {
+  Document *d = byView(doc);
+  QPDFObjectHandle array = d->pages[page].getKey("/Annots");
+  if (array.isArray() && index >= 0 && index < array.getArrayNItems()) array.eraseItem(index);
+}
+
+FixedRect DocModel::annotRect(PDAnnot annot) {
+  FixedRect rect = {0, 0, 0, 0};
+  QPDFObjectHandle *h = handle(annot);
+  if (h == nullptr || !h->isDictionary()) return rect;
+  QPDFObjectHandle r = h->getKey("/Rect");
+  if (!r.isRectangle()) return rect;
+  QPDFObjectHandle::Rectangle box = r.getArrayAsRectangle();
+  rect.left = ToFixed(std::min(box.llx, box.urx));
+  rect.right = ToFixed(std::max(box.llx, box.urx));
+  rect.bottom = ToFixed(std::min(box.lly, box.ury));
+  rect.top = ToFixed(std::max(box.lly, box.ury));
+  return rect;
+}
+
+void DocModel::pageBox(FVDoc doc, int page, double *left, double *bottom, double *width,
+                       double *height) {
+  *left = 0;
+  *bottom = 0;
+  *width = 612;
+  *height = 792;
+  Document *d = byView(doc);
+  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return;
+  QPDFObjectHandle box = d->pages[page].getKey("/MediaBox");
+  if (!box.isRectangle()) return;
+  QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+  *left = std::min(r.llx, r.urx);
+  *bottom = std::min(r.lly, r.ury);
+  *width = std::abs(r.urx - r.llx);
+  *height = std::abs(r.ury - r.lly);
+}
+
+int DocModel::destPage(FVDoc doc, VobObj dest) {
+  Document *d = byView(doc);
+  QPDFObjectHandle *h = handle(dest);
+  if (d == nullptr || h == nullptr) return -1;
+  QPDFObjectHandle target = *h;
+  // Names lead to explicit destinations through at most a few steps.
+  for (int step = 0; step < 4; step++) {
+    if (target.isName() || target.isString()) {
+      std::string name = target.isName() ? target.getName().substr(1) : target.getUTF8Value();
+      QPDFObjectHandle root = d->qpdf->getRoot();
+      QPDFObjectHandle found;
+      QPDFObjectHandle dests = root.getKey("/Dests");
+      if (dests.isDictionary() && dests.hasKey(Key(name))) {
+        found = dests.getKey(Key(name));
+      } else {
+        QPDFObjectHandle names = root.getKey("/Names");
+        if (names.isDictionary() && names.getKey("/Dests").isDictionary()) {
+          QPDFNameTreeObjectHelper tree(names.getKey("/Dests"), *d->qpdf, false);
+          if (!tree.findObject(name, found)) return -1;
+        } else {
+          return -1;
+        }
+      }
+      target = found;
+    } else if (target.isDictionary()) {
+      target = target.getKey("/D");
+    } else {
+      break;
+    }
+  }
+  if (!target.isArray() || target.getArrayNItems() < 1) return -1;
+  QPDFObjectHandle pageRef = target.getArrayItem(0);
+  if (pageRef.isInteger()) {
+    long long n = pageRef.getIntValue();
+    return n >= 0 && n < (long long)d->pages.size() ? (int)n : -1;
+  }
+  for (size_t i = 0; i < d->pages.size(); i++)
+    if (d->pages[i].getObjGen() == pageRef.getObjGen()) return (int)i;
+  return -1;
 }
 
 }  // namespace folioma

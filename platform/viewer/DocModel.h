@@ -1,14 +1,21 @@
-// The stand-in viewer's documents: an object store per document with its
-// catalog, pages with annotations, and what the viewer was asked to show.
+// The stand-in viewer's documents: each one a qpdf object store, opened
+// from a PDF file or made in memory, with its pages, annotations and the
+// place the viewer shows. Objects cross to plug-ins as two-word values
+// that index a table of qpdf handles.
 #ifndef FOLIOMA_DOCMODEL_H
 #define FOLIOMA_DOCMODEL_H
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "PIHost.h"
+#include "PdfPages.h"
 
 namespace folioma {
 
@@ -23,48 +30,61 @@ class Atoms {
   std::map<std::string, ASAtom> byName_;
 };
 
-struct VobObject {
-  int32_t type = kVobNull;
-  bool indirect = false;
-  VobDoc doc = 0;
-  ASBool boolean = false;
-  int32_t integer = 0;
-  ASAtom name = ASAtomNull;
-  std::string bytes;
-  std::vector<std::pair<ASAtom, VobObj>> entries;  // a dictionary, in put order
-  std::vector<VobObj> items;                       // an array
-  FixedRect rect = {0, 0, 0, 0};                   // an annotation's rectangle
-  bool hasBorder = false;                          // a border record was set
-  bool borderAllZero = false;
+// What a table procedure throws to have the viewer raise an error in the
+// plug-in's guarded section; the raise itself happens once every C++
+// object of the call is gone.
+struct RaisedError {
+  int32_t code;
 };
-
-struct Page {
-  std::vector<PDAnnot> annots;
-};
+constexpr int32_t kBadObject = 3;
 
 struct Document {
   FVDoc view = 0;
   PDDoc pd = 0;
   VobDoc vob = 0;
   FVPageView pageView = 0;
-  VobObj catalog = {0, 0};
-  std::vector<Page> pages;
+  std::unique_ptr<QPDF> qpdf;
+  std::string path;   // the file it was opened from; "" when made in memory
+  std::string bytes;  // the file as read, for drawing
+  std::unique_ptr<PdfPages> pdf;  // poppler's reading of bytes, made on first use
+  std::vector<QPDFObjectHandle> pages;
+  bool closed = false;
+
+  // What the window shows.
+  int currentPage = 0;
+  double zoom = 1.0;
+
+  // A text selection: words of one page, by their order on the page.
+  int selectionPage = -1;
+  std::vector<int> selectedWords;
 };
 
 struct Jump {
   FVDoc doc;
-  PDDest dest;
+  int page;
 };
 
 class DocModel {
  public:
   explicit DocModel(Atoms &atoms) : atoms_(atoms) {}
 
-  // A document with an empty catalog dictionary and the given pages.
+  // A document made in memory with the given number of empty pages.
   FVDoc newDocument(int pages = 1);
+  // A document read from a PDF file; 0 with the reason in error when the
+  // file is missing, damaged or not a PDF. Nothing is repaired.
+  FVDoc open(const std::string &path, std::string *error);
+  // Writes the document whole to path (a new file renamed into place);
+  // false with the reason in error.
+  bool save(FVDoc doc, const std::string &path, std::string *error);
+  void close(FVDoc doc);
+  // Poppler's reading of the document, for drawing and page text; none,
+  // with the reason, when poppler refuses it.
+  PdfPages *pdf(FVDoc doc, std::string *error);
+
   Document *byView(FVDoc doc);
   Document *byPD(PDDoc doc);
   Document *byVob(VobDoc doc);
+  Document *byPageView(FVPageView pageView);
   Document *byPage(PDPage page, int *index);
   PDPage page(FVDoc doc, int index) const;
 
@@ -75,10 +95,16 @@ class DocModel {
   VobObj newString(VobDoc doc, const std::string &bytes, bool indirect = false);
   VobObj newDict(VobDoc doc, bool indirect = false);
   VobObj newArray(VobDoc doc);
+  VobObj catalog(FVDoc doc);
 
-  // The record behind a two-word value, or none when it names nothing.
-  VobObject *object(VobObj obj);
+  // The value of a qpdf handle of a document, and back. handle is null
+  // for a value that names nothing.
+  VobObj value(VobDoc doc, QPDFObjectHandle obj);
+  QPDFObjectHandle *handle(VobObj obj);
+  VobDoc docOf(VobObj obj);
+
   int32_t type(VobObj obj);
+  bool isIndirect(VobObj obj);
   void put(VobObj dict, const std::string &key, VobObj value);
   void putAtom(VobObj dict, ASAtom key, VobObj value);
   VobObj get(VobObj dict, const std::string &key);
@@ -86,19 +112,43 @@ class DocModel {
   bool known(VobObj dict, const std::string &key);
   void removeAtom(VobObj dict, ASAtom key);
   std::string text(VobObj obj);  // a string's bytes or a name's text
+  // A string's bytes, kept with its value so that plug-ins may hold them.
+  const std::string &stringBytes(VobObj obj);
+  void append(VobObj array, VobObj item);
 
-  // An annotation of the given subtype at the end of a page's list.
-  PDAnnot addAnnot(FVDoc doc, int page, const std::string &subtype, FixedRect rect);
+  // Annotations of a page, in the page's order.
+  std::vector<PDAnnot> annots(FVDoc doc, int page);
+  PDAnnot addAnnot(FVDoc doc, int page, const std::string &subtype, FixedRect rect,
+                   int index = -1);
+  void removeAnnot(FVDoc doc, int page, int index);
+  FixedRect annotRect(PDAnnot annot);
+  // Page size in points (the media box's width and height) and its corner.
+  void pageBox(FVDoc doc, int page, double *left, double *bottom, double *width,
+               double *height);
+
+  // The page a destination leads to: an explicit one, a name or string
+  // looked up in the catalog's Dests or Names tree, or a dictionary with D.
+  int destPage(FVDoc doc, VobObj dest);
 
   FVDoc front = 0;
   std::vector<Jump> jumps;
 
  private:
-  VobObj add(VobObject object);
+  Document &addDocument(std::unique_ptr<QPDF> qpdf);
+
+  struct Handle {
+    QPDFObjectHandle obj;
+    VobDoc doc;
+    std::string bytes;  // a string's bytes once asked for
+  };
 
   Atoms &atoms_;
-  std::vector<VobObject> objects_;
-  std::vector<Document> docs_;
+  std::vector<std::unique_ptr<Document>> docs_;
+  std::vector<Handle> handles_;
+  std::map<std::pair<VobDoc, QPDFObjGen>, uint32_t> indirect_;
+  // The value last handed out for an entry of a dictionary, so that asking
+  // again for the same object gives the same value.
+  std::map<std::pair<uint32_t, ASAtom>, uint32_t> entries_;
 };
 
 // The second word of every object value, so that a value passed with its

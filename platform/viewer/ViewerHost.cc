@@ -89,6 +89,8 @@ void FillFolioSupportTable(HFT t) {
   t[kFolioSupportReplaceEntry] = (HFTEntry)FSReplaceEntry;
 }
 
+void *ViewerHost::sharedTopWidget = nullptr;
+
 ViewerHost::ViewerHost() {
   if (gHost != nullptr) {
     fprintf(stderr, "folioma: a second viewer host in one process\n");
@@ -96,6 +98,10 @@ ViewerHost::ViewerHost() {
   }
   gHost = this;
   buildTables();
+  buildMenus();
+  buildToolBar();
+  registerAnnotHandler(ViewerLinkHandler());
+  registerActionHandler(ViewerURIHandler(), nullptr, "URI", "Web Link");
 }
 
 ViewerHost::~ViewerHost() {
@@ -125,29 +131,39 @@ void ViewerHost::buildTables() {
 bool ViewerHost::load(const std::string &path) {
   LoadedPlugin p;
   p.path = path;
+  lastRefusal.clear();
   p.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (p.handle == nullptr) {
-    log.push_back(std::string("dlopen failed: ") + dlerror());
+    const char *why = dlerror();
+    lastRefusal = why != nullptr ? why : "it cannot be loaded";
+    log.push_back("refused " + path + ": " + lastRefusal);
     return false;
   }
   auto entry = (PIMainProc)dlsym(p.handle, "main");
   PISetupSDKProc setup = nullptr;
-  bool ok = entry != nullptr && entry(offeredVersion, &p.mainVersion, &setup) && setup != nullptr;
-  lastMainVersion_ = p.mainVersion;
-  if (ok) {
+  if (entry == nullptr) {
+    lastRefusal = "it has no entry procedure \"main\"";
+  } else if (!entry(offeredVersion, &p.mainVersion, &setup) || setup == nullptr) {
+    lastRefusal = "its entry procedure refused version " + Hex(offeredVersion);
+  } else {
     p.ext = nextExt_++;
     PISetupData data = {p.mainVersion, p.ext, core_, nullptr};
-    ok = setup(p.mainVersion, &data) && data.handshake != nullptr;
-    if (ok) {
+    if (!setup(p.mainVersion, &data) || data.handshake == nullptr) {
+      lastRefusal = "its set-up refused handshake version " + Hex(p.mainVersion) +
+                    " or a viewer table it needs";
+    } else {
       p.handshake.handshakeVersion = kPIHandshakeVersion;
-      ok = data.handshake(kPIHandshakeVersion, &p.handshake);
+      if (!data.handshake(kPIHandshakeVersion, &p.handshake))
+        lastRefusal = "its handshake refused version " + Hex(kPIHandshakeVersion);
     }
   }
-  log.push_back((ok ? "loaded " : "refused ") + path);
-  if (!ok) {
+  if (entry != nullptr) lastMainVersion_ = p.mainVersion;
+  if (!lastRefusal.empty()) {
+    log.push_back("refused " + path + ": " + lastRefusal);
     dlclose(p.handle);
     return false;
   }
+  log.push_back("loaded " + path);
   p.name = atoms.name(p.handshake.extensionName);
   plugins_.push_back(p);
   return true;
@@ -185,11 +201,32 @@ void ViewerHost::unload() {
       if (tableSizes_.count(table) != 0) server.destroy(table);
   }
   servers_.clear();
+  if (!plugins_.empty()) forgetPlugins();
   for (auto p = plugins_.rbegin(); p != plugins_.rend(); ++p) {
     log.push_back("unloaded " + p->path);
     dlclose(p->handle);
   }
   plugins_.clear();
+}
+
+// Nothing of an unloaded plug-in's code may be called again: its handlers
+// give way to the viewer's own, and its items and buttons do nothing.
+void ViewerHost::forgetPlugins() {
+  annotHandlers_.clear();
+  actionHandlers_.clear();
+  registerAnnotHandler(ViewerLinkHandler());
+  registerActionHandler(ViewerURIHandler(), nullptr, "URI", "Web Link");
+  notifications_.clear();
+  for (MenuItemRec &item : menuItems_)
+    if (item.owner != 0) {
+      item.execute = nullptr;
+      item.enable = nullptr;
+    }
+  for (ToolButtonRec &button : toolButtons_)
+    if (button.plugin) {
+      button.execute = nullptr;
+      button.enable = nullptr;
+    }
 }
 
 bool ViewerHost::start(const std::vector<std::string> &paths) {
@@ -306,17 +343,61 @@ ASBool ViewerHost::replaceEntry(HFT table, uint32_t sel, HFTEntry proc) {
   return true;
 }
 
+int16_t ViewerHost::alert(int16_t icon, const std::string &text, const std::string buttons[3],
+                          bool beep) {
+  AlertRecord record = {icon, text, {buttons[0], buttons[1], buttons[2]}, beep, 1};
+  log.push_back("alert " + text);
+  if (!alertReplies.empty()) {
+    record.reply = alertReplies.front();
+    alertReplies.pop_front();
+  } else if (ui != nullptr) {
+    record.reply = ui->alert(icon, text, buttons);
+  }
+  alerts.push_back(record);
+  return record.reply;
+}
+
+void ViewerHost::note(const std::string &text) {
+  notes.push_back(text);
+  log.push_back("note " + text);
+  if (ui != nullptr) ui->note(text);
+}
+
+FVCursor ViewerHost::addCursor(const std::string &name, unsigned long xcursor) {
+  cursors_.push_back({name, xcursor});
+  return (FVCursor)(cursors_.size() - 1);
+}
+
 FVCursor ViewerHost::standardCursor(int32_t which) {
   auto found = standardCursors_.find(which);
   if (found != standardCursors_.end()) return found->second;
-  cursorNames_.push_back("std" + std::to_string(which));
-  FVCursor cursor = (FVCursor)(cursorNames_.size() - 1);
+  FVCursor cursor = addCursor("std" + std::to_string(which), StandardXCursor(topWidget, which));
   standardCursors_[which] = cursor;
   return cursor;
 }
 
 std::string ViewerHost::cursorName(FVCursor cursor) const {
-  return cursor < cursorNames_.size() ? cursorNames_[cursor] : "bad" + std::to_string(cursor);
+  return cursor < cursors_.size() ? cursors_[cursor].name : "bad" + std::to_string(cursor);
+}
+
+unsigned long ViewerHost::xCursor(FVCursor cursor) const {
+  return cursor < cursors_.size() ? cursors_[cursor].xcursor : 0;
+}
+
+void ViewerHost::setCursor(FVCursor cursor) {
+  if (cursor == currentCursor) return;
+  currentCursor = cursor;
+  if (ui != nullptr) ui->cursorChanged(cursor);
+}
+
+uint32_t ViewerHost::addPicture(const std::string &name, unsigned long pixmap, int width,
+                                int height) {
+  pictures_.push_back({name, pixmap, width, height});
+  return (uint32_t)pictures_.size();
+}
+
+unsigned long ViewerHost::pixmap(uint32_t picture) const {
+  return picture >= 1 && picture <= pictures_.size() ? pictures_[picture - 1].pixmap : 0;
 }
 
 }  // namespace folioma

@@ -55,7 +55,7 @@ std::vector<std::string> textsOf(Widget list, const char* items, const char* cou
 std::vector<DiscNode> TestCatalog()
 {
     return {
-        node(0, 3, "[Test Library]", {100, 200, 300, 400, 500}),
+        node(0, 3, "[Test Library]", {100, 200, 300, 400, 500, 700}),
         node(100, 1, "Serif Family", {101, 102, 103, 104, 199}),
         font(101, "Serif Regular", "SR_RG___.PF_"),
         font(102, "Serif Italic", "SR_IT___.PF_"),
@@ -70,6 +70,7 @@ std::vector<DiscNode> TestCatalog()
         node(401, 2, "Clip Art - Animals", {}, 54),
         node(402, 2, "Clip Art - Weather", {}, 54),
         node(500, 3, "Whole Library", {100, 200}),
+        node(700, 1, "Starter Kit", {101, 300}),  // a set beside one of its own members
     };
 }
 
@@ -124,9 +125,14 @@ std::vector<std::string> SelectedListRows(Widget list)
     return textsOf(list, XmNselectedItems, XmNselectedItemCount);
 }
 
+Widget RequestListWidget()
+{
+    return harness::findWidget(qenwindow->widget(), "*orForm*list");
+}
+
 std::vector<std::string> RequestRows()
 {
-    return ListRows(qenwindow->requestListWidget()->widget());
+    return ListRows(RequestListWidget());
 }
 
 uint32_t RequestMarks(uint32_t code)
@@ -168,6 +174,11 @@ void SelectRows(ProductList* list, const std::vector<std::string>& rows)
     SelectListRows(list->list()->widget(), rows);
 }
 
+Widget SortToggle(ProductList* list)
+{
+    return harness::findWidget(list->widget(), "sortBy");
+}
+
 std::vector<std::string> PressListButton(ProductList* list, const char* button)
 {
     EXPECT_TRUE(harness::pressButton(XtNameToWidget(list->widget(), button))) << button;
@@ -181,6 +192,22 @@ std::vector<std::string> PressListButton(ProductList* list, const char* button)
     }
     harness::processPending(App());
     return messages;
+}
+
+std::string TakeShownInformation()
+{
+    harness::processPending(App());
+    for (Widget dialog : harness::findAllWidgets(Top(), "InformationDialog")) {
+        if (!harness::isShown(dialog))
+            continue;
+        String title = nullptr;
+        XtVaGetValues(harness::shellOf(dialog), XmNtitle, &title, nullptr);
+        std::string shown = std::string(title ? title : "") + ": " + MessageOf(dialog);
+        harness::pressButton(XtNameToWidget(dialog, "OK"));
+        harness::processPending(App());
+        return shown;
+    }
+    return "";
 }
 
 ProductList* OpenSet(const char* name)
@@ -203,9 +230,5 @@ void AddToOrder(const char* set, const std::vector<std::string>& rows)
 
 void EmptyRequestList()
 {
-    ProductList* request = qenwindow->requestList();
-    while (request->count() > 0)
-        request->deleteFromProductList(request->item(request->count() - 1)->code());
-    XmListDeleteAllItems(qenwindow->requestListWidget()->widget());
-    qenwindow->setButtonState();
+    qenwindow->removeAll();
 }

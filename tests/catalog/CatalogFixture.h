@@ -35,7 +35,8 @@ Widget Top();
 // The texts of a list's items, or of its selected items.
 std::vector<std::string> ListRows(Widget list);
 std::vector<std::string> SelectedListRows(Widget list);
-// The rows of the main window's request list.
+// The main window's request list widget, found by name, and its rows.
+Widget RequestListWidget();
 std::vector<std::string> RequestRows();
 // The request marks (requested, subset) of the node of a product code.
 uint32_t RequestMarks(uint32_t code);
@@ -46,6 +47,8 @@ void SelectListRows(Widget list, const std::vector<std::string>& rows);
 // The same by places in the list, 1 for the first row.
 void SelectListPositions(Widget list, const std::vector<int>& positions);
 void SelectRows(ProductList* list, const std::vector<std::string>& rows);
+// The product list's toggle between names and numbers, found by name.
+Widget SortToggle(ProductList* list);
 // Presses the product list's button and returns the messages of the
 // warnings it raised, which are then dismissed.
 std::vector<std::string> PressListButton(ProductList* list, const char* button);
@@ -56,5 +59,9 @@ ProductList* OpenSet(const char* name);
 // list with Add to Order.
 void AddToOrder(const char* set, const std::vector<std::string>& rows);
 void EmptyRequestList();
+
+// The title and message of the information on the screen, which is then
+// dismissed with OK; "" when none is shown.
+std::string TakeShownInformation();
 
 #endif

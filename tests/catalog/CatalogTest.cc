@@ -209,14 +209,16 @@ QenProgram::QenProgram(const std::string& display, const std::vector<std::string
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
 
-    std::string log = _dir / "output";
+    std::string out = _dir / "output";
+    std::string err = _dir / "errors";
     _pid = fork();
     if (_pid == 0) {
-        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
             dup2(fd, 1);
+        fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
             dup2(fd, 2);
-        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -340,5 +342,10 @@ int QenProgram::waitForExit(int ms)
 
 std::string QenProgram::output() const
 {
-    return ReadWholeFile(_dir / "output");
+    return ReadWholeFile(_dir / "output") + ReadWholeFile(_dir / "errors");
+}
+
+std::string QenProgram::errors() const
+{
+    return ReadWholeFile(_dir / "errors");
 }

@@ -117,7 +117,9 @@ class QenProgram {
     // The exit status, or -1 when it was still running after ms (it is then
     // killed) or ended by a signal.
     int waitForExit(int ms = 20000);
+    // What it wrote: standard output, then standard error; standard error alone.
     std::string output() const;
+    std::string errors() const;
 
   private:
     std::vector<std::string> xdotool(const std::vector<std::string>& args);

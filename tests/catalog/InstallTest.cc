@@ -21,6 +21,7 @@
 #include "CatalogReader.h"
 #include "InstallCatalog.h"
 #include "InstallProgress.h"
+#include "ProgressDialog.h"
 #include "MakepsresRunner.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
@@ -79,6 +80,13 @@ void makeTestDisc(const std::string& disc, const std::string& argumentsFile)
 
 class InstallTest : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();
@@ -132,7 +140,7 @@ class InstallTest : public ::testing::Test {
     }
     static std::vector<std::string> installedRows()
     {
-        return ListRows(previous()->installedList()->widget());
+        return ListRows(harness::findWidget(previous()->widget(), "*installedList"));
     }
 
     // The fonts directory the setup remembers, made when missing so that

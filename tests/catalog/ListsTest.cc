@@ -25,6 +25,13 @@
 
 class Lists : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();
@@ -51,7 +58,7 @@ TEST_F(Lists, CatalogListShowsTheRootsMembersByName)
     ProductList* catalog = qenwindow->catalogList();
     EXPECT_EQ(ListRows(catalog->list()->widget()),
               (std::vector<std::string>{"Clip Art Sets", "Office Bundle", "Sans Family",
-                                        "Serif Family", "Whole Library"}));
+                                        "Serif Family", "Starter Kit", "Whole Library"}));
     EXPECT_NE(XtNameToWidget(catalog->widget(), "open"), nullptr);
     EXPECT_EQ(XtNameToWidget(catalog->widget(), "close"), nullptr);
 }
@@ -65,13 +72,14 @@ TEST_F(Lists, SetOfFontsShowsNamesWithoutBracketsAndDiscontinuedRows)
     EXPECT_EQ(ListRows(serif->list()->widget()),
               (std::vector<std::string>{"Serif Bold", "Serif Bold Italic", "Serif Italic",
                                         "Serif Regular", "[Discontinued item]"}));
-    EXPECT_TRUE(serif->hasPreview()) << "a set of leaf items previews";
-    XmToggleButtonSetState(serif->sortToggle(), True, True);
+    EXPECT_NE(harness::findWidget(serif->widget(), "preview"), nullptr)
+        << "a set of leaf items previews";
+    XmToggleButtonSetState(SortToggle(serif), True, True);
     EXPECT_EQ(ListRows(serif->list()->widget()),
               (std::vector<std::string>{"000-00 [Discontinued item]", "001-01 Serif Regular",
                                         "001-02 Serif Italic", "001-03 Serif Bold",
                                         "001-04 Serif Bold Italic"}));
-    XmToggleButtonSetState(serif->sortToggle(), False, True);
+    XmToggleButtonSetState(SortToggle(serif), False, True);
 }
 
 TEST_F(Lists, SortByKeepsTheSelection)
@@ -80,10 +88,10 @@ TEST_F(Lists, SortByKeepsTheSelection)
     ASSERT_NE(serif, nullptr);
     Widget list = serif->list()->widget();
     SelectRows(serif, {"Serif Bold", "Serif Italic"});
-    XmToggleButtonSetState(serif->sortToggle(), True, True);
+    XmToggleButtonSetState(SortToggle(serif), True, True);
     EXPECT_EQ(SelectedListRows(list),
               (std::vector<std::string>{"001-02 Serif Italic", "001-03 Serif Bold"}));
-    XmToggleButtonSetState(serif->sortToggle(), False, True);
+    XmToggleButtonSetState(SortToggle(serif), False, True);
     EXPECT_EQ(SelectedListRows(list), (std::vector<std::string>{"Serif Bold", "Serif Italic"}));
     XmListDeselectAllItems(list);
 }
@@ -118,7 +126,11 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
 
     PressListButton(window->list(), "close");
     EXPECT_FALSE(harness::isShown(window->widget()));
-    EXPECT_FALSE(window->isManaged());
+    // Closed, it stays closed when the windows are hidden and shown again.
+    catalog->unmap();
+    catalog->map();
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(window->widget()));
     PressListButton(catalog, "open");
     EXPECT_EQ(item->window(), window) << "the same window comes back";
     EXPECT_TRUE(harness::isShown(window->widget()));

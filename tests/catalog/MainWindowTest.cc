@@ -8,6 +8,7 @@
 #include <X11/xpm.h>
 #include <Xm/List.h>
 #include <Xm/RowColumn.h>
+#include <Xm/ToggleB.h>
 
 #include <algorithm>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenCmds.h"
+#include "QenScrollingList.h"
 #include "QenWindow.h"
 #include "ScrollingList.h"
 #include "SoftwareSetup.h"
@@ -41,7 +43,7 @@ Widget menuEntry(const char* path)
 
 Widget requestList()
 {
-    return qenwindow->requestListWidget()->widget();
+    return RequestListWidget();
 }
 
 bool pressMenu(const char* path)
@@ -76,6 +78,13 @@ std::vector<std::string> childNames(Widget w)
 
 class QenMainWindow : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();
@@ -292,18 +301,33 @@ TEST_F(QenMainWindow, EmptyListRemovesTheFile)
     EXPECT_FALSE(fs::exists(curorder())) << "nothing to remove is no error";
 }
 
-// A list out of step with its widget is not written: the good file stays.
-TEST_F(QenMainWindow, InconsistentListLeavesTheFileAsItWas)
+// One Add to Order that takes an item and then a set holding it: the set
+// replaces the item in the list, on the screen and in what is saved, and the
+// rows shown are the list's own.
+TEST_F(QenMainWindow, ASetAddedTogetherWithItsMemberReplacesIt)
 {
-    WriteWholeFile(curorder(), kCurorderOfTheLastRun);
-    AddToOrder("Serif Family", {"Serif Bold"});
-    qenwindow->appendRequestRows({"009-99 Stray Row"});
-    testing::internal::CaptureStderr();
+    AddToOrder("Sans Family", {"Sans Oblique"});
+    ProductList* kit = OpenSet("Starter Kit");
+    ASSERT_NE(kit, nullptr);
+    // By number the member comes first: 001-01 before 003-00.
+    XmToggleButtonSetState(SortToggle(kit), True, True);
+    SelectRows(kit, {"001-01 Serif Regular", "003-00 Office Bundle"});
+    std::vector<std::string> warnings = PressListButton(kit, "addToOrder");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("  1. Serif Regular\n"), std::string::npos) << warnings[0];
+    EXPECT_EQ(RequestRows(),
+              (std::vector<std::string>{"002-02 Sans Oblique", "003-00 Office Bundle"}));
+    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(RequestMarks(101), MARK_SUBSET);
+
+    // Removing by the rows shown takes the items they show.
+    SelectListRows(requestList(), {"003-00 Office Bundle"});
+    qenwindow->removeItem();
+    EXPECT_EQ(RequestRows(), std::vector<std::string>{"002-02 Sans Oblique"});
     qenwindow->save();
-    std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("QenWindow::save(): Serious problem, count != item_count"),
-              std::string::npos);
-    EXPECT_EQ(ReadWholeFile(curorder()), kCurorderOfTheLastRun);
+    std::string text = ReadWholeFile(curorder());
+    EXPECT_EQ(text.substr(text.find('\n')), "\n\n  00202\n");
+    XmToggleButtonSetState(SortToggle(kit), False, True);
 }
 
 // Only the two lines before the items are required.
@@ -412,6 +436,33 @@ TEST_F(QenMainWindow, AboutShowsTheSplashScreenAgain)
     EXPECT_TRUE(pressMenu("*Info.aboutVorelPurchaser"));
     EXPECT_TRUE(harness::isShown(splash->widget()));
     splash->button();
+}
+
+// What later work brings says so until it comes, rather than doing nothing.
+TEST_F(QenMainWindow, WhatIsNotThereYetSaysSo)
+{
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* shown;
+    } cases[] = {
+        {"Setup > Owner Info", [] { pressMenu("*Setup.ownerInfo"); },
+         "Quenmark: Owner information is not available yet."},
+        {"Setup > Payment Info", [] { pressMenu("*Setup.paymentInfo"); },
+         "Quenmark: Payment information is not available yet."},
+        {"Preview of a font",
+         [] {
+             ProductList* serif = OpenSet("Serif Family");
+             SelectRows(serif, {"Serif Bold"});
+             PressListButton(serif, "preview");
+             XmListDeselectAllItems(serif->list()->widget());
+         },
+         "Quenmark: Font preview is not available yet."},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(TakeShownInformation(), c.shown) << c.what;
+    }
 }
 
 TEST_F(QenMainWindow, DocumentShowsWhereTheDocumentsAre)

@@ -74,6 +74,13 @@ std::string titleOf(Widget shell)
 
 class OpenOrdersTest : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();
@@ -304,10 +311,12 @@ TEST_F(OpenOrdersTest, AProcessedOrderOpensInThePreviousOrderWindow)
     EXPECT_EQ(previousRows(), (std::vector<std::string>{"003-00 Office Bundle",
                                                         "001-01 Serif Regular",
                                                         "123-45 [Discontinued item]"}));
-    EXPECT_TRUE(ListRows(previous()->installedList()->widget()).empty());
+    EXPECT_TRUE(ListRows(harness::findWidget(previous()->widget(), "*installedList")).empty());
     EXPECT_FALSE(harness::isShown(dialog()));
     EXPECT_TRUE(mainWindowMapped());
 
+    ASSERT_TRUE(harness::pressButton(previousChild("*print")));
+    EXPECT_EQ(TakeShownInformation(), "Quenmark: Printing order forms is not available yet.");
     ASSERT_TRUE(harness::pressButton(previousChild("*close")));
     harness::processPending(App());
     EXPECT_FALSE(harness::isShown(previous()->widget()));

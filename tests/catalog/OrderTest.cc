@@ -158,6 +158,13 @@ const DialogStep fileErrorOk{"BlockErrorDialog", "File Error", "OK", nullptr};
 
 class OrderWindowTest : public ::testing::Test {
   protected:
+    // The program started on the tree keeps it to the end of the suite.
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
     static void SetUpTestSuite()
     {
         tree = new UserTree();
@@ -328,6 +335,15 @@ TEST_F(OrderWindowTest, CloseBringsBackTheMainWindowWithItsRequestList)
     EXPECT_EQ(rows().size(), 2u) << "refilled, not appended to";
     window->clearList();
     EXPECT_FALSE(XtIsSensitive(child("*remove"))) << "no row, nothing to remove";
+}
+
+TEST_F(OrderWindowTest, PrintSaysItIsNotAvailableYet)
+{
+    setRequestList({101});
+    placeOrder();
+    EXPECT_TRUE(harness::pressButton(child("*print")));
+    EXPECT_EQ(TakeShownInformation(), "Quenmark: Printing order forms is not available yet.");
+    press("*close", {});
 }
 
 // A saved order's numbers without a product show as discontinued and go

@@ -224,3 +224,22 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
     EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
     EXPECT_FALSE(fs::exists(curorder));
 }
+
+// A start on a stock X server (its own fonts only) and File > Exit: the
+// resources, fonts and widgets ask the toolkit for nothing it lacks, so
+// nothing reaches standard error. The first run says nothing either.
+TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
+{
+    for (bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run" : "installed");
+        UserTree tree;
+        if (!firstRun)
+            installedHome(tree, "*installedVersion: 4.1\n");
+        auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()),
+                       firstRun ? kAcceptAll : std::vector<Answer>{});
+        ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
+        qen->type(kMainWindow, {"F10", "Down", "x"});
+        EXPECT_EQ(qen->waitForExit(), 0) << qen->output();
+        EXPECT_EQ(qen->errors(), "");
+    }
+}

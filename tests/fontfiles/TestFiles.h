@@ -1,15 +1,17 @@
 // Small helpers for tests that work on real files: a private temporary
-// directory removed afterwards, whole-file reads and writes, and running a
-// program as a child process.
+// directory removed afterwards, a limit on the size of files written,
+// whole-file reads and writes, and running a program as a child process.
 #ifndef TESTS_FONTFILES_TESTFILES_H
 #define TESTS_FONTFILES_TESTFILES_H
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +38,26 @@ public:
 
 private:
     std::string path_;
+};
+
+// Writes beyond this many bytes fail with EFBIG while it is in force, also
+// for a process that runs as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_;
 };
 
 inline std::string ReadWholeFile(const std::string& path)

@@ -1,12 +1,9 @@
 // The file and path utilities: pure functions as tables, file tests on a
 // real temporary tree, GetPath against the shell's expansion rules.
 #include "FileUtils.h"
-#include "FontFilesProgram.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-// After gtest: the X headers define macros (None, Bool) that gtest uses as names.
-#include "XpmPixmap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -247,40 +244,6 @@ TEST_F(FileTree, GetPathExpandsButRunsNothing)
         EXPECT_EQ(GetPath(spec.c_str()), nullptr) << spec;
         EXPECT_FALSE(FileExists(canary.c_str())) << spec;
     }
-}
-
-TEST(XpmPixmap, MakesAPixmapAndNamesTheFailure)
-{
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "the tests run on a private X server";
-    static const char* picture[] = {"2 2 2 1", ". c None", "# c #FF0000", ".#", "#."};
-    static const char* broken[] = {"2 2 9 1", "garbage"};
-    Window root = DefaultRootWindow(display);
-
-    for (FontFilesProgram program : {FONTFILES_CATALOG, FONTFILES_INSTALLER}) {
-        SetFontFilesProgram(program);
-        Pixmap pixmap = 0, mask = 0;
-        XpmAttributes attributes{};
-        EXPECT_EQ(XpmDataToPixmap(display, root, const_cast<char**>(picture), &pixmap, &mask,
-                                  &attributes),
-                  1);
-        EXPECT_NE(pixmap, 0u);
-        EXPECT_NE(mask, 0u);
-        EXPECT_EQ((attributes.valuemask & XpmReturnInfos) != 0, program == FONTFILES_CATALOG);
-        XFreePixmap(display, pixmap);
-        XFreePixmap(display, mask);
-        XpmFreeAttributes(&attributes);
-    }
-    SetFontFilesProgram(FONTFILES_CATALOG);
-
-    Pixmap pixmap = 0, mask = 0;
-    XpmAttributes attributes{};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(XpmDataToPixmap(display, root, const_cast<char**>(broken), &pixmap, &mask,
-                              &attributes),
-              0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "XpmFileInvalid\n");
-    XCloseDisplay(display);
 }
 
 } // namespace

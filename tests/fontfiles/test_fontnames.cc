@@ -1,6 +1,5 @@
 // FontName readers and the font-file scanner, in both programs' variants.
 #include "FileUtils.h"
-#include "FontFilesProgram.h"
 #include "FontFixtures.h"
 #include "FontNames.h"
 #include "FontScan.h"
@@ -156,7 +155,7 @@ protected:
     void SetUp() override
     {
         std::string pfb = std::string(kUrwPfbDir) + "/NimbusSans-Regular.pfb";
-        auto pfa = [](const char* name) { return "%!PS-AdobeFont-1.0\n/FontName /" + std::string(name) + " def\n"; };
+        auto pfa = [](const char* name) { return "%!FontType1-1.0\n/FontName /" + std::string(name) + " def\n"; };
         for (const char* dir : {"/sub", "/fonts", "/fonts/Pkg.font", "/fonts/Bare.font",
                                 "/Top.font", "/.HSResource", "/Empty.font"})
             mkdir((root() + dir).c_str(), 0755);
@@ -173,13 +172,12 @@ protected:
         WriteWholeFile(root() + "/Top.font/Top.pfa", pfa("Top"));
         ASSERT_EQ(RunProgram({"/usr/bin/t1mac", "-r", pfb, root() + "/.HSResource/Sans"}), 0);
     }
-    void TearDown() override { SetFontFilesProgram(FONTFILES_CATALOG); }
-
     std::string root() const { return tmp_.path(); }
     TempDir tmp_;
 };
 
 const int kAll = SCAN_ASCII | SCAN_BINARY | SCAN_PACKAGES;
+const int kInstallerRules = SCAN_DOT_FILES | SCAN_MAC_FONTS;
 
 TEST_F(Scanner, TheCatalogProgramSkipsDotFilesAndMacintoshFonts)
 {
@@ -197,8 +195,8 @@ TEST_F(Scanner, TheCatalogProgramSkipsDotFilesAndMacintoshFonts)
 
 TEST_F(Scanner, TheInstallerReadsDotFilesAndMacintoshFonts)
 {
-    SetFontFilesProgram(FONTFILES_INSTALLER);
-    FontFileEntry* list = GetFontNamesFromFiles((root() + "/").c_str(), nullptr, kAll);
+    FontFileEntry* list =
+        GetFontNamesFromFiles((root() + "/").c_str(), nullptr, kAll | kInstallerRules);
     std::vector<Row> found = rows(list, root());
     EXPECT_EQ(found.size(), 8u);
     EXPECT_NE(std::find(found.begin(), found.end(), Row{"Hidden", FONTFILE_ASCII, "/.hidden.pfa"}),
@@ -208,7 +206,8 @@ TEST_F(Scanner, TheInstallerReadsDotFilesAndMacintoshFonts)
               found.end());
     FreeFontFileList(list);
 
-    list = GetFontNamesFromFiles(root().c_str(), nullptr, SCAN_ASCII | SCAN_PACKAGES);
+    list = GetFontNamesFromFiles(root().c_str(), nullptr,
+                                 SCAN_ASCII | SCAN_PACKAGES | kInstallerRules);
     EXPECT_EQ(rows(list, root()).size(), 6u) << "Macintosh fonts come with SCAN_BINARY only";
     FreeFontFileList(list);
 }
@@ -220,6 +219,11 @@ TEST_F(Scanner, MasksSelectWhatIsTaken)
         {SCAN_BINARY, {"NimbusSans-Regular"}},
         {SCAN_PACKAGES, {"Bare", "PkgPfa", "Top"}},
         {0, {}},
+        {SCAN_ASCII | SCAN_DOT_FILES, {"Apfa", "Bpfa", "Hidden"}},
+        // .HSResource is entered only when both rules are given.
+        {SCAN_BINARY | SCAN_DOT_FILES, {"NimbusSans-Regular"}},
+        {SCAN_BINARY | SCAN_MAC_FONTS, {"NimbusSans-Regular"}},
+        {SCAN_BINARY | kInstallerRules, {"NimbusSans-Regular", "NimbusSans-Regular"}},
     };
     for (auto& c : cases) {
         FontFileEntry* list = GetFontNamesFromFiles(root().c_str(), nullptr, c.mask);
@@ -245,7 +249,7 @@ TEST_F(Scanner, ListsAppendAndAnUnreadableDirectoryGivesNone)
 
 TEST_F(Scanner, SelectAllShowsProgressAndStopsWhenInterrupted)
 {
-    SetFontFilesProgram(FONTFILES_INSTALLER);
+    const int mask = kAll | kInstallerRules;
     struct Progress {
         std::vector<std::string> shown;
         int interruptAfter = 1000;
@@ -260,7 +264,7 @@ TEST_F(Scanner, SelectAllShowsProgressAndStopsWhenInterrupted)
         },
     };
     std::string dir = root() + "/";
-    FontFileEntry* list = GetFontNamesFromFilesAppend(&progress, dir.c_str(), nullptr, kAll);
+    FontFileEntry* list = GetFontNamesFromFilesAppend(&progress, dir.c_str(), nullptr, mask);
     EXPECT_EQ(rows(list, root()).size(), 8u);
     std::sort(state.shown.begin(), state.shown.end());
     EXPECT_EQ(state.shown, (std::vector<std::string>{
@@ -271,11 +275,11 @@ TEST_F(Scanner, SelectAllShowsProgressAndStopsWhenInterrupted)
 
     state = Progress();
     state.interruptAfter = 1;
-    list = GetFontNamesFromFilesAppend(&progress, dir.c_str(), nullptr, kAll);
+    list = GetFontNamesFromFilesAppend(&progress, dir.c_str(), nullptr, mask);
     EXPECT_EQ(state.calls, 1);
     EXPECT_LE(rows(list, root()).size(), 1u);
     FreeFontFileList(list);
-    EXPECT_EQ(GetFontNamesFromFilesAppend(&progress, (dir + "none/").c_str(), nullptr, kAll), nullptr);
+    EXPECT_EQ(GetFontNamesFromFilesAppend(&progress, (dir + "none/").c_str(), nullptr, mask), nullptr);
 }
 
 } // namespace

@@ -16,6 +16,17 @@
 namespace {
 std::vector<std::string> visits;
 
+// Windows here are never deleted (deleting the last one ends the process):
+// they stay reachable from here, a list no destructor frees, to the end.
+std::vector<BasicComponent*>* kept = new std::vector<BasicComponent*>;
+
+template <typename Window>
+Window* keep(Window* window)
+{
+    kept->push_back(window);
+    return window;
+}
+
 class TestMain : public MainWindow {
   public:
     explicit TestMain(const char* name) : MainWindow(name) {}
@@ -56,14 +67,13 @@ std::vector<std::string> expected(std::vector<std::string> names, const std::str
     return names;
 }
 
-// Windows here are never deleted: deleting the last one ends the process.
 TEST(WindowRegistry, VisitsMainWindowsThenMessageWindowsInRegistrationOrder)
 {
     Application app("RegistryTest");
-    new TestMain("main1");
-    new TestMsg("msg1");
-    new TestMain("main2");
-    new TestMsg("msg2");
+    keep(new TestMain("main1"));
+    keep(new TestMsg("msg1"));
+    keep(new TestMain("main2"));
+    keep(new TestMsg("msg2"));
 
     for (const Visit& v : operations) {
         SCOPED_TRACE(v.operation);
@@ -76,9 +86,9 @@ TEST(WindowRegistry, VisitsMainWindowsThenMessageWindowsInRegistrationOrder)
 TEST(WindowRegistry, UnregisteringAWindowThatIsNotRegisteredChangesNothing)
 {
     Application app("RegistryTest");
-    TestMain* main = new TestMain("main");
-    TestMsg* gone = new TestMsg("gone");
-    new TestMsg("msg");
+    TestMain* main = keep(new TestMain("main"));
+    TestMsg* gone = keep(new TestMsg("gone"));
+    keep(new TestMsg("msg"));
 
     app.unregisterWindow(gone);
     visits.clear();

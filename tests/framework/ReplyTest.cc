@@ -1,5 +1,7 @@
 // Modal waits on a reply word end when the window manager closes the
-// dialog, as Cancel, and the closed post leaves nothing behind.
+// dialog, as Cancel, and the closed post leaves nothing behind; they end as
+// the caller's Cancel when the dialog is destroyed or hidden, and never leave
+// the dialog on the screen.
 // GuiFixture.h first: gtest must be read before the X headers define None.
 #include "GuiFixture.h"
 
@@ -76,6 +78,41 @@ TEST_F(ReplyTest, AWindowManagerCloseEndsTheWaitAsCancel)
         EXPECT_EQ(waitForReply(again, &answered), 1);
         EXPECT_EQ(closed, 2);
         EXPECT_FALSE(harness::isShown(again));
+    }
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(Widget dialog, int* word)> act;
+    int reply;
+    bool destroys;
+};
+
+const EndCase endCases[] = {
+    {"dialog destroyed", [](Widget dialog, int*) { XtDestroyWidget(XtParent(dialog)); }, 3, true},
+    {"dialog hidden", [](Widget dialog, int*) { XtUnmanageChild(dialog); }, 3, false},
+    {"window manager close", [](Widget dialog, int*) { harness::closeWindow(dialog); }, 3, false},
+    {"reply from a control that leaves the dialog up", [](Widget, int* word) { *word = 5; }, 5,
+     false},
+};
+
+TEST_F(ReplyTest, TheWaitEndsAsTheCallersCancelAndTakesTheDialogDown)
+{
+    for (const EndCase& c : endCases) {
+        SCOPED_TRACE(c.name);
+        harness::Watchdog watchdog(10000, std::string("wait ended by ") + c.name);
+        Arg args[1];
+        XtSetArg(args[0], XmNdeleteResponse, XmDO_NOTHING);
+        Widget dialog = XmCreateQuestionDialog(theApplication->widget(),
+                                               const_cast<char*>("endQuestion"), args, 1);
+        XtManageChild(dialog);
+        int word = 0;
+        harness::after(app(), 50, [dialog, &word, &c] { c.act(dialog, &word); });
+        EXPECT_EQ(waitForReply(dialog, &word, 3), c.reply);
+        if (c.destroys)
+            continue;
+        EXPECT_FALSE(harness::isShown(dialog));
+        XtDestroyWidget(XtParent(dialog));
     }
 }
 }

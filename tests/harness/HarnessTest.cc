@@ -8,6 +8,8 @@
 #include <Xm/Protocols.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "Harness.h"
@@ -159,9 +161,17 @@ TEST(WatchdogDeathTest, StopsAHangingTestWithAMessage)
         testing::ExitedWithCode(124), "watchdog: the nap did not finish within 100 ms");
 }
 
-TEST(Watchdog, StaysQuietWhenTheWorkEndsInTime)
+// Gone before its time, it never fires: the process lives on past it and
+// says nothing.
+TEST(WatchdogDeathTest, StaysQuietWhenTheWorkEndsInTime)
 {
-    harness::Watchdog watchdog(60000, "nothing");
-    SUCCEED();
+    EXPECT_EXIT(
+        {
+            { harness::Watchdog watchdog(100, "the quick work"); }
+            usleep(400 * 1000);
+            std::fprintf(stderr, "still here");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^still here$");
 }
 }

@@ -1,16 +1,21 @@
 // The installer's dialogs on a real X server: what each button (and the
-// window manager's close) answers, the reuse of a dialog, the placement
-// beside a parent, and the splash window.
+// window manager's close) answers, the reuse of a dialog, a dialog destroyed
+// while waited for, the dialogs as the install host's, the placement beside
+// a parent, and the splash window.
 #include <gtest/gtest.h>
 
 #include "Dialogs.h"
 #include "FallbackResources.h"
+#include "FontsDirFile.h"
+#include "InstallDialogs.h"
 #include "InstallerData.h"
+#include "MakepsresRunner.h"
 #include "SplashScreen.h"
 #include "WindowPlacement.h"
 
 #include "Harness.h"
 #include "InstallerGui.h"
+#include "TestFiles.h"
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
@@ -142,6 +147,79 @@ TEST(InstallerDialogs, SecondCallReusesTheDialogWithItsOwnText)
     infodialog(toplevel(), "second\ntext");
     EXPECT_EQ(first, find("*infodialog_popup.infodialog"));
     EXPECT_EQ("second\ntext", shown);
+}
+
+// Destroys the dialog's shell once the dialog is on the screen.
+void destroyWhenShown(const std::string& box)
+{
+    harness::after(app(), 20, [box] {
+        Widget w = find(box);
+        if (w && harness::isShown(w))
+            XtDestroyWidget(XtParent(w));
+        else
+            destroyWhenShown(box);
+    });
+}
+
+TEST(InstallerDialogs, ADialogDestroyedWhileWaitedForAnswersAsCancelAndComesBack)
+{
+    const ReplyCase cases[] = {
+        {"qenquestiondialog", "", 3}, {"removedialog", "", 2}, {"okdialog", "", 1},
+        {"selectalldialog", "", 0},
+    };
+    for (const ReplyCase& c : cases) {
+        std::string box = std::string("*") + c.dialog + "_popup." + c.dialog;
+        harness::Watchdog watchdog(10000, std::string(c.dialog) + " destroyed");
+        destroyWhenShown(box);
+        EXPECT_EQ(c.expected, post(c.dialog, "Going?")) << c.dialog;
+        harness::processPending(app());
+        EXPECT_EQ(nullptr, find(box)) << c.dialog;
+        harness::pressWhenShown(app(), toplevel(), (box + ".OK").c_str());
+        EXPECT_EQ(1, post(c.dialog, "Again?")) << c.dialog << " made again";
+    }
+}
+
+std::string messageOf(const char* box)
+{
+    return harness::resourceText(find(box), XmNmessageString);
+}
+
+TEST(InstallerDialogs, TheInstallHostShowsInTheInstallersDialogs)
+{
+    harness::Watchdog watchdog(10000, "the installer's install host");
+    InstallerTexts texts = {"Error processing", "Cannot find bin directory.", nullptr, nullptr};
+    InstallHost host =
+        InstallerInstallHost("/nonexistent-root", "", texts, &InstallerInstallDialogs, toplevel());
+
+    // A missing bin directory is told in infodialog, which waits for OK.
+    std::string shown;
+    harness::after(app(), 20, [&] {
+        shown = messageOf("*infodialog_popup.infodialog");
+        harness::pressWhenShown(app(), toplevel(), "*infodialog.OK");
+    });
+    EXPECT_EQ(nullptr, FindBinDirectory(&host));
+    EXPECT_EQ("Cannot find bin directory.", shown);
+
+    // A failed fonts.dir goes to errordialog, which does not wait.
+    TempDir dir;
+    {
+        FileSizeLimit none(0);
+        MakeFontsDir(&host, dir.path().c_str());
+    }
+    Widget error = find("*errordialog_popup.errordialog");
+    ASSERT_NE(nullptr, error);
+    EXPECT_TRUE(XtIsManaged(error));
+    EXPECT_EQ("Error processing " + (dir / "fonts.dir") + ": File too large",
+              messageOf("*errordialog_popup.errordialog"));
+    harness::pressButton(XmMessageBoxGetChild(error, XmDIALOG_OK_BUTTON));
+
+    // The create question keeps Yes as its default answer.
+    harness::pressWhenShown(app(), toplevel(), "*questiondialog.Cancel");
+    EXPECT_EQ(0, host.dialogs->askCreate(host.dialogData, "Create?"));
+    unsigned char which = 0;
+    XtVaGetValues(find("*questiondialog_popup.questiondialog"), XmNdefaultButtonType, &which,
+                  nullptr);
+    EXPECT_EQ(XmDIALOG_OK_BUTTON, which);
 }
 
 TEST(InstallerDialogs, ErrorDialogDoesNotWait)

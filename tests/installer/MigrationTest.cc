@@ -251,7 +251,7 @@ private:
     void makeFonts(const std::string& path)
     {
         makeFolder(path + "/fonts/Test.font");
-        std::ofstream(root + path + "/fonts/Test.font/Test.pfa") << "%!PS-AdobeFont-1.0: Test\n";
+        std::ofstream(root + path + "/fonts/Test.font/Test.pfa") << "%!FontType1-1.0: Test\n";
     }
     void link(const std::string& target, const std::string& path)
     {

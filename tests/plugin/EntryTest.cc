@@ -171,10 +171,12 @@ TEST(PluginEntry, EveryProcedureHandedOverIsACallbackOfItsExtension) {
   ViewerHost host;
   ASSERT_TRUE(host.start({NETLACE_SO}));
   // The handshake, four life-cycle steps and the server's two procedures;
-  // the table's seven entries come with the first request for it.
-  EXPECT_EQ(7u, host.callbacks(host.plugins()[0].ext));
+  // initialisation's four notifications, nine menu procedures, two toolbar
+  // procedures and nine handler procedures; the table's seven entries come
+  // with the first request for it.
+  EXPECT_EQ(7u + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
   ASSERT_NE(nullptr, host.findHFT("NetLace", 1));
-  EXPECT_EQ(14u, host.callbacks(host.plugins()[0].ext));
+  EXPECT_EQ(7u + 4 + 9 + 2 + 9 + 7, host.callbacks(host.plugins()[0].ext));
   for (const std::string &line : host.log) EXPECT_NE("callback for unknown extension", line);
 }
 

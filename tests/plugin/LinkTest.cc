@@ -187,7 +187,7 @@ TEST_F(LinkModel, BaseIsWrittenOnlyWhenItChanges) {
   // The "URI" dictionary made for the base is indirect.
   VobObj uri = host.docs.get(catalog(), "URI");
   ASSERT_EQ(kVobDict, host.docs.type(uri));
-  EXPECT_TRUE(host.docs.object(uri)->indirect);
+  EXPECT_TRUE(host.docs.isIndirect(uri));
 
   // A base read into a short buffer is cut.
   EXPECT_TRUE(QVDocGetBase(doc, buffer, 8));
@@ -323,19 +323,28 @@ TEST_F(Actions, LinkAnnotationTakesActionBeforeA) {
     if (c.actionEntry.id != 0) host.docs.put(annot, "Action", c.actionEntry);
     PDAction got = {0, 0};
     EXPECT_EQ(c.got, PDAnnotGetAction(annot, &got) != 0) << c.subtype;
-    EXPECT_EQ(c.expected.id, got.id) << c.subtype;
+    // A value names the dictionary the case expects, not a copy of it.
+    if (c.expected.id == 0) {
+      EXPECT_EQ(0u, got.id) << c.subtype;
+    } else {
+      ASSERT_NE(nullptr, host.docs.handle(got)) << c.subtype;
+      EXPECT_TRUE(host.docs.handle(got)->isSameObjectAs(*host.docs.handle(c.expected)))
+          << c.subtype;
+    }
   }
 }
 
 TEST_F(Actions, NewURIAnnotationIsABorderlessLinkWithItsAction) {
   FixedRect rect = {IntToFixed(10), IntToFixed(700), IntToFixed(200), IntToFixed(680)};
   PDPageAddNewURIAnnot(host.docs.page(doc, 1), "x://h/new", true, &rect);
-  ASSERT_EQ(1u, document().pages[1].annots.size());
-  PDAnnot annot = document().pages[1].annots[0];
+  ASSERT_EQ(1u, host.docs.annots(doc, 1).size());
+  PDAnnot annot = host.docs.annots(doc, 1)[0];
   EXPECT_EQ("Link", host.docs.text(host.docs.get(annot, "Subtype")));
-  EXPECT_EQ(rect.top, host.docs.object(annot)->rect.top);
-  EXPECT_TRUE(host.docs.object(annot)->hasBorder);
-  EXPECT_TRUE(host.docs.object(annot)->borderAllZero);
+  EXPECT_EQ(rect.top, host.docs.annotRect(annot).top);
+  EXPECT_EQ(rect.left, host.docs.annotRect(annot).left);
+  QPDFObjectHandle *border = host.docs.handle(host.docs.get(annot, "Border"));
+  ASSERT_NE(nullptr, border);
+  EXPECT_EQ("[ 0 0 0 ]", border->unparse());
 
   PDAction action;
   ASSERT_TRUE(PDAnnotGetAction(annot, &action));
@@ -349,6 +358,8 @@ TEST_F(Actions, NewURIAnnotationIsABorderlessLinkWithItsAction) {
 TEST_F(LinkModel, LocalLinksJumpToNamedDestinations) {
   VobObj dests = host.docs.newDict(vob());
   VobObj intro = host.docs.newArray(vob());
+  host.docs.append(intro, host.docs.value(vob(), document().pages[1]));
+  host.docs.append(intro, host.docs.newName(vob(), "Fit"));
   host.docs.put(dests, "intro", intro);
   host.docs.put(catalog(), "Dests", dests);
 
@@ -356,9 +367,9 @@ TEST_F(LinkModel, LocalLinksJumpToNamedDestinations) {
   EXPECT_EQ(1, follow("#intro"));
   ASSERT_EQ(1u, host.docs.jumps.size());
   EXPECT_EQ(doc, host.docs.jumps[0].doc);
-  EXPECT_EQ(intro.id, host.docs.jumps[0].dest.id);
-  EXPECT_EQ((Strings{"hold 0", "goto " + std::to_string(intro.id), "release 0"}),
-            logFrom(mark, {"hold", "goto", "release"}));
+  EXPECT_EQ(1, host.docs.jumps[0].page);
+  EXPECT_EQ((Strings{"hold 0", "page 2", "release 0"}),
+            logFrom(mark, {"hold", "page", "release"}));
   EXPECT_TRUE(gFollowed.empty());
   EXPECT_TRUE(host.alerts.empty());
 

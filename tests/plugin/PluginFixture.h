@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+// gtest before the X headers, whose None would break it.
 #include <gtest/gtest.h>
 
+#include <Xm/Xm.h>
+
 #include "ViewerHost.h"
+
+// The toolkit every test of the program shares (TestToolkit.cc).
+XtAppContext TestApp();
+Widget TestTop();
 
 class PluginFixture : public ::testing::Test {
  protected:
@@ -18,7 +25,7 @@ class PluginFixture : public ::testing::Test {
   }
 
   folioma::Document &document() { return *host.docs.byView(doc); }
-  VobObj catalog() { return document().catalog; }
+  VobObj catalog() { return host.docs.catalog(doc); }
   VobDoc vob() { return document().vob; }
 
   // Log lines from mark on that start with one of the prefixes.

@@ -62,6 +62,10 @@ void FakeFront(void *) {}
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A saved driver name that no driver here has: the registry's own
+    // choice decides.
+    XrmDatabase db = XtScreenDatabase(XtScreen(TestTop()));
+    XrmPutLineResource(&db, "Netlace*selectedDriver: Lynx");
     gCalls.clear();
     gHost = &host;
     doc = host.docs.newDocument();
@@ -73,10 +77,23 @@ class Registry : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (gData != nullptr) {
-      gData->driverName = nullptr;
-      gData->browserPath = nullptr;
+    if (gData != nullptr && borrowed) {
+      gData->driverName = ownDriverName;
+      gData->browserPath = ownBrowserPath;
     }
+    borrowed = false;
+  }
+
+  // Points the saved settings at the test's own texts; TearDown puts the
+  // plug-in's texts back so that its unload frees what it allocated.
+  void setSaved(const char *driverName, const char *browserPath) {
+    if (!borrowed) {
+      ownDriverName = gData->driverName;
+      ownBrowserPath = gData->browserPath;
+      borrowed = true;
+    }
+    gData->driverName = (char *)driverName;
+    gData->browserPath = (char *)browserPath;
   }
 
   ASBool add(const char *name, uint32_t kind = 0, uint16_t result = 1, const char *word = "") {
@@ -105,6 +122,9 @@ class Registry : public ::testing::Test {
   std::vector<std::unique_ptr<FakeDriver>> drivers;
   folioma::ViewerHost host;
   FVDoc doc = 0;
+  bool borrowed = false;
+  char *ownDriverName = nullptr;
+  char *ownBrowserPath = nullptr;
 };
 
 struct Registration {
@@ -172,8 +192,7 @@ TEST_F(Registry, SetupPrefersTheSavedNameThenTheBrowserThenTheDefault) {
       {"netscape", nullptr, "NCSA"},  // names are compared exactly
   };
   for (const Case &c : cases) {
-    gData->driverName = (char *)c.savedName;
-    gData->browserPath = (char *)c.savedPath;
+    setSaved(c.savedName, c.savedPath);
     WWWSetupDriver();
     ASSERT_NE(nullptr, WDGetCurrent());
     EXPECT_STREQ(c.chosen, WDGetCurrent()->name) << c.savedName;
@@ -236,11 +255,11 @@ TEST_F(Registry, AppSpecifierOffersThePreferencesWhenNoBrowserIsSet) {
   host.initialise();
   auto spec = HFT_PROC(gTable, kNLGetAppSpecifierSEL, NLGetAppSpecifierProc);
   char path[] = "/usr/bin/browser";
-  gData->browserPath = path;
+  setSaved(gData->driverName, path);
   EXPECT_STREQ(path, spec(true));
   EXPECT_TRUE(host.alerts.empty());
 
-  gData->browserPath = nullptr;
+  setSaved(gData->driverName, nullptr);
   EXPECT_EQ(nullptr, spec(false));
   EXPECT_TRUE(host.alerts.empty());
 

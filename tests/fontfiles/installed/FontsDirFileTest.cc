@@ -20,7 +20,7 @@ void InstallTextPackage(const std::string& resourceDir, const std::string& fontN
     std::string package = resourceDir + "/fonts/" + fontName + ".font";
     mkdir(package.c_str(), 0755);
     WriteWholeFile(package + "/" + fontName + ".pfa",
-              "%!PS-AdobeFont-1.0: " + fontName + "\n/FontName /" + fontName + " def\n" + keys);
+              "%!FontType1-1.0: " + fontName + "\n/FontName /" + fontName + " def\n" + keys);
 }
 
 FontFileEntry Entry(const std::string& fontName)
@@ -29,24 +29,6 @@ FontFileEntry Entry(const std::string& fontName)
     name = fontName;
     return FontFileEntry{nullptr, nullptr, &name[0], 1};
 }
-
-// Writes beyond this many bytes fail with EFBIG while it is in force, also
-// for a process that runs as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_;
-};
 
 class FontsDirFile : public ::testing::Test {
 protected:

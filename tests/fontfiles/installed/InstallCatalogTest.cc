@@ -1,23 +1,19 @@
 // Installing catalog items from a sample disc into private font and
-// software directories, with real dialogs answered by the harness.
+// software directories; the questions are answered and the progress read
+// back through the host's recording dialogs. (The catalog program's real
+// dialogs on this walk: tests/fontfilesui.)
 #include <gtest/gtest.h>
 
-#include "Harness.h"
 #include "InstallCatalog.h"
 #include "InstallProgress.h"
 #include "InstalledFixtures.h"
-
-#include <Xm/MessageB.h>
+#include "RecordingHost.h"
 
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-XtAppContext gApp;
-Widget gTop;
 
 std::string BuildDir()
 {
@@ -41,41 +37,6 @@ bool OpenCatalog(const std::string& disc)
     return ok;
 }
 
-// While it exists, presses `button` of the dialog `dialog` every time the
-// dialog is shown, and counts the presses.
-class Answerer {
-public:
-    Answerer(std::string dialog, std::string button)
-        : state_(std::make_shared<State>(State{std::move(dialog), std::move(button), 0, true}))
-    {
-        Poll(state_);
-    }
-    ~Answerer() { state_->active = false; }
-    int presses() const { return state_->presses; }
-
-private:
-    struct State {
-        std::string dialog, button;
-        int presses;
-        bool active;
-    };
-
-    static void Poll(std::shared_ptr<State> state)
-    {
-        harness::after(gApp, 10, [state] {
-            if (!state->active)
-                return;
-            Widget d = harness::findWidget(gTop, state->dialog.c_str());
-            if (d && XtIsManaged(d) &&
-                harness::pressButton(gTop, (state->dialog + "." + state->button).c_str()))
-                ++state->presses;
-            Poll(state);
-        });
-    }
-
-    std::shared_ptr<State> state_;
-};
-
 struct Result {
     int ok = 0, complete = 0, cancelled = 0, fonts = 0, software = 0;
     std::string message;
@@ -83,15 +44,11 @@ struct Result {
 
 class InstallCatalog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        gTop = harness::openToolkit("InstallCatalogTest", &gApp);
-        XtRealizeWidget(gTop);
-        SetFirstItemPauseSeconds(0);
-    }
+    static void SetUpTestSuite() { SetFirstItemPauseSeconds(0); }
 
     void SetUp() override
     {
+        ClearShown();
         fonts_ = dir_ / "psres";
         software_ = dir_ / "software";
         mkdir(fonts_.c_str(), 0755);
@@ -109,7 +66,7 @@ protected:
         EXPECT_NE(node, CD_NULL) << code;
         r.ok = InstallCatalogObject(node, (disc.empty() ? disc_ : disc).c_str(), fonts_.c_str(),
                                     software_.c_str(), &r.complete, &message, &r.cancelled, 1,
-                                    gTop, &r.fonts, &r.software);
+                                    host_.get(), &r.fonts, &r.software);
         if (message)
             r.message = message;
         free(message);
@@ -124,18 +81,19 @@ protected:
     TempDir dir_;
     std::string disc_ = BuildDir() + "/disc";
     std::string fonts_, software_;
+    DialogScript script_;
+    RecordingCatalogHost host_{"", "", &script_};
 };
 
 TEST_F(InstallCatalog, SetOfTwoFontsBecomesTwoPackages)
 {
-    harness::Watchdog watchdog(30000, "install of a set of two fonts");
     set_total(2);
-    Answerer creates("questiondialog", "OK");
     Result r = Install(10900);  // Symbol and Dingbat Fonts
     EXPECT_EQ(r.ok, 1) << r.message;
     EXPECT_EQ(r.fonts, 1);
     EXPECT_EQ(r.software, 0);
-    EXPECT_EQ(creates.presses(), 1);
+    EXPECT_EQ(ShownIn("create"),
+              std::vector<std::string>{"\"" + fonts_ + "/fonts\" doesn't exist. Create it?"});
     for (const char* font : {"StandardSymbolsPS", "D050000L"}) {
         std::string pfa = ReadWholeFile(Package(font, ".pfa"));
         EXPECT_EQ(pfa.compare(0, 2, "%!"), 0) << font;
@@ -145,18 +103,11 @@ TEST_F(InstallCatalog, SetOfTwoFontsBecomesTwoPackages)
     // The room for PSres.upr, held since the directory was made.
     EXPECT_EQ(ReadWholeFile(fonts_ + "/.reserve").size(), 10240u + 160u * 2);
 
-    Widget progress = harness::findWidget(gTop, "infodialog");
-    ASSERT_NE(progress, nullptr);
-    XmString text = nullptr;
-    XtVaGetValues(progress, XmNmessageString, &text, nullptr);
-    std::string expected = "Installing D050000L Dingbats in " + fonts_ + "\n\n2 of 2\n";
-    XmString expectedText = XmStringCreateLtoR(const_cast<char*>(expected.c_str()),
-                                               const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
-    EXPECT_TRUE(XmStringCompare(text, expectedText)) << harness::xmStringText(text);
-    XmStringFree(expectedText);
-    XmStringFree(text);
-    EXPECT_EQ(harness::labelText(progress_cancel_button()), "Cancel");
-    EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(progress, XmDIALOG_CANCEL_BUTTON)));
+    EXPECT_EQ(ShownIn("progress"),
+              (std::vector<std::string>{
+                  "Installing Standard Symbols PS in " + fonts_ + "\n\n1 of 2\n",
+                  "Installing D050000L Dingbats in " + fonts_ + "\n\n2 of 2\n"}));
+    EXPECT_EQ(script_.polls, 2);  // Cancel is looked for after each item
 
     // Installed items are skipped for the rest of the process.
     struct stat before, after;
@@ -167,37 +118,58 @@ TEST_F(InstallCatalog, SetOfTwoFontsBecomesTwoPackages)
     stat(Package("D050000L", ".pfa").c_str(), &after);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_EQ(install_count(), 2);
-    pop_down_info();
 }
 
 TEST_F(InstallCatalog, YesAllAsksNoMore)
 {
-    harness::Watchdog watchdog(30000, "overwrite of installed fonts");
     mkdir((fonts_ + "/fonts").c_str(), 0755);
     for (const char* font : {"NimbusSans-Regular", "NimbusSans-Italic", "NimbusSans-Bold"}) {
         mkdir((fonts_ + "/fonts/" + font + ".font").c_str(), 0755);
         WriteWholeFile(Package(font, ".pfa"), "old");
     }
-    Answerer overwrites("overwritedialog", "overwriteAll");
+    script_.overwrite = {2};  // Yes. All
     Result r = Install(10200);  // Nimbus Sans, four fonts
     EXPECT_EQ(r.ok, 1) << r.message;
-    EXPECT_EQ(overwrites.presses(), 1);
+    ASSERT_EQ(ShownIn("overwrite").size(), 1u);
+    EXPECT_EQ(ShownIn("overwrite")[0].rfind("Font \"NimbusSans-", 0), 0u) << ShownIn("overwrite")[0];
     EXPECT_EQ(overwrite_all_flag(), 1);
     for (const char* font : {"NimbusSans-Regular", "NimbusSans-Italic", "NimbusSans-Bold",
                              "NimbusSans-BoldItalic"})
         EXPECT_EQ(ReadWholeFile(Package(font, ".pfa")).compare(0, 2, "%!"), 0) << font;
-    pop_down_info();
+}
+
+TEST_F(InstallCatalog, OverwriteAnswersKeepOrReplaceEachFont)
+{
+    mkdir((fonts_ + "/fonts").c_str(), 0755);
+    for (const char* font : {"NimbusSans-Regular", "NimbusSans-Italic"}) {
+        mkdir((fonts_ + "/fonts/" + font + ".font").c_str(), 0755);
+        WriteWholeFile(Package(font, ".pfa"), "old");
+    }
+    script_.overwrite = {3, 1};  // No, then Yes. This One Only
+    Result r = Install(10200);
+    EXPECT_EQ(r.ok, 1) << r.message;
+    EXPECT_EQ(overwrite_all_flag(), 0);
+    std::vector<std::string> asked = ShownIn("overwrite");
+    ASSERT_EQ(asked.size(), 2u);
+    for (const char* font : {"NimbusSans-Regular", "NimbusSans-Italic"}) {
+        std::string question =
+            "Font \"" + std::string(font) + "\" already exists in " + fonts_ + "/fonts. Overwrite?";
+        bool askedFirst = asked[0] == question;
+        EXPECT_TRUE(askedFirst || asked[1] == question) << font;
+        // The first is kept (No), the second replaced.
+        EXPECT_EQ(ReadWholeFile(Package(font, ".pfa")) == "old", askedFirst) << font;
+    }
 }
 
 TEST_F(InstallCatalog, NoAtTheCreateQuestionInstallsNothing)
 {
-    harness::Watchdog watchdog(30000, "refused create question");
-    Answerer refusals("questiondialog", "Cancel");
+    script_.create = 0;
     Result r = Install(10100);
     EXPECT_EQ(r.ok, 0);
     EXPECT_EQ(r.complete, 1);
     EXPECT_EQ(r.message, "No Fonts Installed");
-    EXPECT_EQ(refusals.presses(), 1);
+    EXPECT_EQ(ShownIn("create").size(), 1u);
+    EXPECT_TRUE(ShownIn("progress").empty());
     EXPECT_FALSE(Exists(fonts_ + "/fonts"));
     EXPECT_FALSE(Exists(fonts_ + "/.reserve"));
     EXPECT_EQ(install_count(), 0);
@@ -205,13 +177,12 @@ TEST_F(InstallCatalog, NoAtTheCreateQuestionInstallsNothing)
 
 TEST_F(InstallCatalog, ArchivesUnpackIntoTheSoftwareDirectory)
 {
-    harness::Watchdog watchdog(30000, "install of software and clip art");
-    Answerer creates("questiondialog", "OK");
     Result r = Install(30000);
     EXPECT_EQ(r.ok, 1) << r.message;
     EXPECT_EQ(r.software, 1);
     EXPECT_EQ(r.fonts, 0);
-    EXPECT_EQ(creates.presses(), 1);
+    EXPECT_EQ(ShownIn("create"),
+              std::vector<std::string>{"\"" + software_ + "\" doesn't exist. Create it?"});
 
     std::string sample = SourceDir() + "/platform/disc/sample/";
     // Stored files go straight into S, squeezed ones into the last directory.
@@ -224,21 +195,17 @@ TEST_F(InstallCatalog, ArchivesUnpackIntoTheSoftwareDirectory)
     // The DOS EPS picture yields its PostScript alone, its CR LF lines as LF.
     EXPECT_EQ(ReadWholeFile(software_ + "/shapes/star.eps"), ReadWholeFile(sample + "star.ps"));
     EXPECT_EQ(RunCommand("ls -A " + Sh(software_) + "/shapes"), "star.eps\n");
-    pop_down_info();
 }
 
 TEST_F(InstallCatalog, CancelBetweenItemsStopsTheInstall)
 {
-    harness::Watchdog watchdog(30000, "cancelled install");
-    Answerer creates("questiondialog", "OK");
     const uint32_t items[] = {10401, 10402, 10403};  // Nimbus Mono PS, item by item
 
-    // A click on Cancel while the second item installs: the caller sees it
+    // Cancel pressed while the second item installs: the caller sees it
     // after that item and installs no more.
     Result first = Install(items[0]);
     ASSERT_EQ(first.ok, 1) << first.message;
-    ASSERT_NE(progress_cancel_button(), nullptr);
-    harness::queueClick(progress_cancel_button());
+    script_.cancelAtPoll = script_.polls + 1;
     int installed = 1;
     for (size_t i = 1; i < std::size(items); ++i) {
         Result r = Install(items[i]);
@@ -252,20 +219,19 @@ TEST_F(InstallCatalog, CancelBetweenItemsStopsTheInstall)
     EXPECT_FALSE(Exists(Package("NimbusMonoPS-Bold", ".font")));
 
     // Within a set the walk stops after the member being installed.
-    harness::queueClick(progress_cancel_button());
+    script_.cancelAtPoll = script_.polls + 1;
     Result set = Install(10100);
     EXPECT_EQ(set.ok, 0);
     EXPECT_EQ(set.cancelled, 1);
     EXPECT_EQ(set.message, "");
     EXPECT_TRUE(Exists(Package("NimbusRoman-Regular", ".pfa")));
     EXPECT_FALSE(Exists(Package("NimbusRoman-Italic", ".font")));
-    pop_down_info();
 }
 
 // A PFB whose clear text names the font `fontName`.
 std::string TinyPfb(const std::string& fontName)
 {
-    std::string text = "%!PS-AdobeFont-1.0: x\n/FontName /" + fontName + " def\n";
+    std::string text = "%!FontType1-1.0: x\n/FontName /" + fontName + " def\n";
     std::string pfb = "\x80\x01";
     for (int shift = 0; shift < 32; shift += 8)
         pfb += static_cast<char>((text.size() >> shift) & 0xFF);
@@ -274,7 +240,6 @@ std::string TinyPfb(const std::string& fontName)
 
 TEST_F(InstallCatalog, HostileDiscWritesNothingOutsideTheDestinations)
 {
-    harness::Watchdog watchdog(30000, "hostile disc");
     TempDir sources;
     WriteWholeFile(sources / "evil.pfb", TinyPfb("../x"));
     WriteWholeFile(sources / "evil.afm", "StartFontMetrics 2.0\nFontName ../x\nEndFontMetrics\n");
@@ -314,7 +279,6 @@ TEST_F(InstallCatalog, HostileDiscWritesNothingOutsideTheDestinations)
     EXPECT_EQ(RunCommand("cd " + Sh(dir_.path()) + " && find . | sort"), before);
     EXPECT_FALSE(Exists(dir_ / "x"));
     EXPECT_FALSE(Exists(fonts_ + "/x"));
-    pop_down_info();
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(MakepsresRunner, ShowsOnlyWhatIsNotAnExpectedComplaint)
             EXPECT_TRUE(ShownMessages().empty()) << row.what;
         } else {
             ASSERT_EQ(ShownMessages().size(), 1u) << row.what;
-            EXPECT_EQ(ShownMessages()[0].dialog, row.catalog ? "output" : "info") << row.what;
+            EXPECT_EQ(ShownMessages()[0].dialog, "info") << row.what;
             EXPECT_EQ(ShownMessages()[0].text, row.shown) << row.what;
         }
     }
@@ -224,14 +224,10 @@ TEST_F(MakepsresRunner, FailedStampKeepsTheBuiltDatabase)
     mkdir(legacy.c_str(), 0755);
     RecordingCatalogHost catalog(root_, legacy);
     setenv("FAKE_LOG", "/dev/null", 1);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;  // room for what makepsres writes, not for the header
-    setrlimit(RLIMIT_FSIZE, &small);
-    do_makepsres(catalog.get(), dest_.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+        FileSizeLimit small(100);  // room for what makepsres writes, not for the header
+        do_makepsres(catalog.get(), dest_.c_str());
+    }
 
     EXPECT_EQ(ReadWholeFile(dest_ + "/PSres.upr"), kUpr);
     ASSERT_EQ(ShownMessages().size(), 1u);

@@ -1,24 +1,51 @@
 #include "RecordingHost.h"
 
-#include <cstring>
+#include "InstallProgress.h"
 
 namespace {
+
+DialogScript gDefaults;
+
+DialogScript* ScriptOf(void* data)
+{
+    return data ? static_cast<DialogScript*>(data) : &gDefaults;
+}
 
 void Record(const char* dialog, const std::string& text)
 {
     ShownMessages().push_back({dialog, text});
 }
 
-void RecordError(Widget, const char* text) { Record("error", text); }
-void RecordInfo(Widget, const char* text) { Record("info", text); }
+void ShowError(void*, const char* text) { Record("error", text); }
+void ShowInfo(void*, const char* text) { Record("info", text); }
 
-void RecordFileError(const InstallHost*, const char* path, int err)
+int AskCreate(void* data, const char* question)
 {
-    Record("fileError", std::string(path) + ":" + strerror(err));
+    Record("create", question);
+    return ScriptOf(data)->create;
 }
 
-void RecordOutput(const InstallHost*, const char* text) { Record("output", text); }
-void RecordLegacy(const InstallHost*, const char* file) { Record("legacy", file); }
+int AskOverwrite(void* data, const char* question)
+{
+    Record("overwrite", question);
+    DialogScript* script = ScriptOf(data);
+    size_t asked = ShownIn("overwrite").size();
+    return asked <= script->overwrite.size() ? script->overwrite[asked - 1] : 3;
+}
+
+void ShowProgress(void*, const char* text) { Record("progress", text); }
+void RefreshProgress(void*) {}
+
+void PollCancel(void* data)
+{
+    DialogScript* script = ScriptOf(data);
+    if (++script->polls == script->cancelAtPoll)
+        set_cancel_flag(1);
+}
+
+const InstallDialogProcs kRecordingDialogs = {
+    ShowError, ShowInfo, AskCreate, AskOverwrite, ShowProgress, RefreshProgress, PollCancel,
+};
 
 } // namespace
 
@@ -33,21 +60,25 @@ void ClearShown()
     ShownMessages().clear();
 }
 
-InstallHost RecordingInstallerHost(const std::string& root, const std::string& legacy,
-                                   const char* uprMsg)
+std::vector<std::string> ShownIn(const std::string& dialog)
 {
-    InstallerMessages messages = {"Error processing", "Cannot find bin directory.", uprMsg,
-                                  "Out of memory"};
-    return InstallerInstallHost(nullptr, root.c_str(), legacy.c_str(), messages, RecordError,
-                                RecordInfo);
+    std::vector<std::string> texts;
+    for (const Shown& s : ShownMessages())
+        if (s.dialog == dialog)
+            texts.push_back(s.text);
+    return texts;
 }
 
-RecordingCatalogHost::RecordingCatalogHost(const std::string& root, const std::string& legacy)
-    : host_(CatalogInstallHost(nullptr, root.c_str(), legacy.c_str()))
+InstallHost RecordingInstallerHost(const std::string& root, const std::string& legacy,
+                                   const char* uprMsg, DialogScript* script)
 {
-    procs_ = *host_.procs;
-    procs_.fileError = RecordFileError;
-    procs_.showOutput = RecordOutput;
-    procs_.legacyCopyFailed = RecordLegacy;
-    host_.procs = &procs_;
+    InstallerTexts texts = {"Error processing", "Cannot find bin directory.", uprMsg,
+                            "Out of memory"};
+    return InstallerInstallHost(root.c_str(), legacy.c_str(), texts, &kRecordingDialogs, script);
+}
+
+RecordingCatalogHost::RecordingCatalogHost(const std::string& root, const std::string& legacy,
+                                           DialogScript* script)
+    : host_(CatalogInstallHost(root.c_str(), legacy.c_str(), &kRecordingDialogs, script))
+{
 }

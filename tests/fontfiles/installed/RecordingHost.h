@@ -1,5 +1,7 @@
-// Hosts for the installed-font writers whose dialogs only record what they
-// were asked to show, so the tests can read it back.
+// Hosts for the install walk and the installed-font writers whose dialogs
+// record what they were asked to show and answer from a script, so the
+// tests read it back without a display. The programs' rules are the real
+// ones.
 #ifndef TESTS_INSTALLED_RECORDINGHOST_H
 #define TESTS_INSTALLED_RECORDINGHOST_H
 
@@ -9,27 +11,37 @@
 #include <vector>
 
 struct Shown {
-    std::string dialog;  // "info", "error", "output", "fileError", "legacy"
+    std::string dialog;  // "error", "info", "create", "overwrite", "progress"
     std::string text;
 };
 
-// Everything shown since the last ClearShown(), in order.
+// Everything shown or asked since the last ClearShown(), in order.
 std::vector<Shown>& ShownMessages();
 void ClearShown();
+// The texts shown or asked in one dialog, in order.
+std::vector<std::string> ShownIn(const std::string& dialog);
 
-// Kernwright's variant with its real procedures and recording dialogs.
+// The answers of the recording dialogs.
+struct DialogScript {
+    int create = 1;              // to "... doesn't exist. Create it?"
+    std::vector<int> overwrite;  // to each overwrite question in turn; 3 (skip) after the last
+    int cancelAtPoll = 0;        // the progress Cancel is pressed at this poll (from 1); 0 never
+    int polls = 0;               // polls so far
+};
+
+// Kernwright's rules with recording dialogs answering as the script says
+// (the defaults when script is null).
 InstallHost RecordingInstallerHost(const std::string& root, const std::string& legacy,
-                                   const char* uprMsg = nullptr);
+                                   const char* uprMsg = nullptr, DialogScript* script = nullptr);
 
-// Quenmark's variant with its real procedures; only the display of its
-// messages is recorded (its dialogs need a display: tested apart).
+// Quenmark's rules with recording dialogs.
 class RecordingCatalogHost {
 public:
-    RecordingCatalogHost(const std::string& root, const std::string& legacy);
+    RecordingCatalogHost(const std::string& root, const std::string& legacy,
+                         DialogScript* script = nullptr);
     const InstallHost* get() const { return &host_; }
 
 private:
-    InstallHostProcs procs_;
     InstallHost host_;
 };
 

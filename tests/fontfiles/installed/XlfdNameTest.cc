@@ -74,7 +74,7 @@ TEST(MakeXLFD, FollowsTheFieldRules)
     TempDir dir;
     for (const TextRow& row : rows) {
         std::string pfa = dir / "font.pfa";
-        WriteWholeFile(pfa, std::string("%!PS-AdobeFont-1.0\n") + row.fontText);
+        WriteWholeFile(pfa, std::string("%!FontType1-1.0\n") + row.fontText);
         EXPECT_EQ(Xlfd(row.fontName, pfa), row.xlfd) << row.fontName << " / " << row.fontText;
     }
 }

@@ -1,8 +1,10 @@
 // The programs' settings files in X resource syntax (the catalog program's
 // preferences, the installer's ~/.kwrrc): dialogs put their lines into the
 // file's database and write it back whole.
-#ifndef FONTFILES_SETTINGSFILE_H
-#define FONTFILES_SETTINGSFILE_H
+#ifndef FONTFILESUI_SETTINGSFILE_H
+#define FONTFILESUI_SETTINGSFILE_H
+
+#include "PsresPath.h"
 
 #include <string>
 #include <vector>
@@ -13,5 +15,9 @@
 // file could not be written, or exists but cannot be read (it is then left
 // alone rather than replaced by these lines).
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
+
+// The turnOffPrompt procedure of both programs' migration hosts: puts the
+// host's promptOffLine into its settingsFile.
+int WritePromptOffLine(PsresMigrationHost* host);
 
 #endif

@@ -85,3 +85,8 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
     XrmDestroyDatabase(database);
     return ReplaceFileContents(path, text, 0600, ReplaceMode::Set);
 }
+
+int WritePromptOffLine(PsresMigrationHost* host)
+{
+    return PutSettingsLines(host->settingsFile, {host->promptOffLine});
+}

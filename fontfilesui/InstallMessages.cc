@@ -1,13 +1,7 @@
 #include "InstallMessages.h"
 
-#include "InstallHost.h"
-
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -48,11 +42,4 @@ void ShowFontsDirError(Widget parent, const char* text)
 void ShowMakepsresOutput(Widget parent, const char* text)
 {
     ShowInfo(parent, text);
-}
-
-void ShowFileError(const InstallHost* host, const char* path)
-{
-    std::string text = host->errorProcessing + " " + path + ": " + strerror(errno);
-    if (host->errorDialog)
-        host->errorDialog(host->parent, text.c_str());
 }

@@ -1,7 +1,5 @@
 #include "XpmPixmap.h"
 
-#include "FontFilesProgram.h"
-
 #include <cstdio>
 
 int XpmDataToPixmap(Display* display, Drawable drawable, char** data, Pixmap* pixmap,
@@ -11,9 +9,8 @@ int XpmDataToPixmap(Display* display, Drawable drawable, char** data, Pixmap* pi
     attributes->visual = DefaultVisual(display, screen);
     attributes->depth = DefaultDepth(display, screen);
     attributes->closeness = 40000;
-    attributes->valuemask = XpmVisual | XpmDepth | XpmCloseness;
-    if (GetFontFilesProgram() == FONTFILES_CATALOG)
-        attributes->valuemask |= XpmReturnInfos;
+    attributes->valuemask =
+        XpmVisual | XpmDepth | XpmCloseness | (attributes->valuemask & XpmReturnInfos);
 
     const char* failure = nullptr;
     switch (XpmCreatePixmapFromData(display, drawable, data, pixmap, shapeMask, attributes)) {

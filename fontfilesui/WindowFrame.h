@@ -1,7 +1,7 @@
 // The window manager's frame around a top-level window. Both programs
 // place their windows by it.
-#ifndef FONTFILES_WINDOWFRAME_H
-#define FONTFILES_WINDOWFRAME_H
+#ifndef FONTFILESUI_WINDOWFRAME_H
+#define FONTFILESUI_WINDOWFRAME_H
 
 #include <X11/Intrinsic.h>
 

@@ -19,7 +19,7 @@ XtPointer Choice(int reply)
 
 void CreateDialog(Widget parent)
 {
-    Widget dialog = CreateInstallQuestion(parent, "overwritedialog", &gDialog, &gReply, kSkip);
+    Widget dialog = CreateInstallQuestion(parent, "overwritedialog", &gDialog);
     Widget all = XtVaCreateManagedWidget("overwriteAll", xmPushButtonWidgetClass, dialog, nullptr);
     XtAddCallback(dialog, XmNokCallback, overwrite_choice_cb, Choice(kThisOne));
     XtAddCallback(all, XmNactivateCallback, overwrite_choice_cb, Choice(kAll));
@@ -37,5 +37,5 @@ int overwritedialog(Widget parent, const char* text)
 {
     if (!gDialog)
         CreateDialog(parent);
-    return PostAndWait(gDialog, text, &gReply);
+    return PostAndWait(gDialog, text, &gReply, kSkip);
 }

@@ -1,6 +1,5 @@
 #include "QuestionDialog.h"
 
-#include "FontFilesProgram.h"
 #include "ModalReply.h"
 
 #include <Xm/Xm.h>
@@ -19,9 +18,7 @@ XtPointer Reply(int reply)
 
 void CreateDialog(Widget parent)
 {
-    bool cancelIsDefault = GetFontFilesProgram() == FONTFILES_CATALOG;
-    Widget dialog =
-        CreateInstallQuestion(parent, "questiondialog", &gDialog, &gReply, kNo, cancelIsDefault);
+    Widget dialog = CreateInstallQuestion(parent, "questiondialog", &gDialog, false);
     XtAddCallback(dialog, XmNokCallback, question_reply_cb, Reply(kYes));
     XtAddCallback(dialog, XmNcancelCallback, question_reply_cb, Reply(kNo));
 }
@@ -33,9 +30,11 @@ void question_reply_cb(Widget, XtPointer clientData, XtPointer)
     gReply = static_cast<int>(reinterpret_cast<long>(clientData));
 }
 
-int questiondialog(Widget parent, const char* text)
+int questiondialog(Widget parent, const char* text, bool noIsDefault)
 {
     if (!gDialog)
         CreateDialog(parent);
-    return PostAndWait(gDialog, text, &gReply) == kYes ? 1 : 0;
+    XtVaSetValues(gDialog, XmNdefaultButtonType,
+                  noIsDefault ? XmDIALOG_CANCEL_BUTTON : XmDIALOG_OK_BUTTON, nullptr);
+    return PostAndWait(gDialog, text, &gReply, kNo) == kYes ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // The question an install asks before it overwrites an installed font:
 // "Yes. This One Only" (1), "Yes. All" (2) or "No" (3). Both programs ask it.
-#ifndef FONTFILES_OVERWRITEDIALOG_H
-#define FONTFILES_OVERWRITEDIALOG_H
+#ifndef FONTFILESUI_OVERWRITEDIALOG_H
+#define FONTFILESUI_OVERWRITEDIALOG_H
 
 #include <X11/Intrinsic.h>
 

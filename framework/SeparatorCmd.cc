@@ -1,0 +1,5 @@
+#include "SeparatorCmd.h"
+
+SeparatorCmd::SeparatorCmd(const char* name) : Cmd(name, 1)
+{
+}
