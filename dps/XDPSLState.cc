@@ -254,10 +254,15 @@ void XDPSLForgetGC(GC gc)
         it = it->gc == gc ? deferred.erase(it) : it + 1;
 }
 
-void XDPSLRunDeferred(Display *)
+void XDPSLRunDeferred(Display *dpy)
 {
-    if (running)
-        return;
+    XDPSLRunDeferredWork(dpy);
+}
+
+bool XDPSLRunDeferredWork(Display *)
+{
+    if (running || deferred.empty())
+        return false;
     running = true;
     DPSHandlerFrame frame;
     DPSPushHandler(&frame);
@@ -265,7 +270,7 @@ void XDPSLRunDeferred(Display *)
         // A handler raised: what is left stays queued for the next call.
         running = false;
         DPSRaise(frame.raisedCode, frame.raisedArg);
-        return;
+        return true;
     }
     while (!deferred.empty()) {
         Deferred item = deferred.front();
@@ -274,6 +279,7 @@ void XDPSLRunDeferred(Display *)
     }
     DPSPopHandler(&frame);
     running = false;
+    return true;
 }
 
 void XDPSLInstallAfterFunction(Display *dpy, bool flush)

@@ -64,6 +64,8 @@ enum XDPSLDeferredKind {
 // Queues an event for its handler, an X error for the error handler, or a
 // GC push; never calls Xlib.
 void XDPSLDefer(XDPSLDeferredKind kind, Display *dpy, const XEvent *event, GC gc);
+// Runs what was queued; true when there was anything.
+bool XDPSLRunDeferredWork(Display *dpy);
 // Drops what was queued for a display (it is closing) or for a GC (it is freed).
 void XDPSLForgetDisplay(Display *dpy);
 void XDPSLForgetGC(GC gc);

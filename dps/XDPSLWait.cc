@@ -11,8 +11,13 @@
 
 void XDPSLReadInput(Display *dpy)
 {
-    // Reading runs the converters, which queue what they found.
-    XEventsQueued(dpy, QueuedAfterFlush);
+    // Reading runs the converters, which queue what they found. Xlib's own
+    // XEventsQueued reads nothing while its queue holds events, yet events
+    // may already have left the socket for the connection's buffers, where
+    // no wait on the socket would see them.
+    LockDisplay(dpy);
+    _XEventsQueued(dpy, QueuedAfterFlush);
+    UnlockDisplay(dpy);
     if (DPSCAPConnection agent = XDPSLGetAgent(dpy))
         DPSCAPPollInput(agent);
     XDPSLRunDeferred(dpy);
@@ -50,9 +55,12 @@ Bool XDPSLWaitForEvent(Display *dpy, XEvent *event, Bool (*pred)(Display *, XEve
 {
     for (;;) {
         Bool found = XCheckIfEvent(dpy, event, pred, arg);
-        XDPSLRunDeferred(dpy);
+        // What the handlers do may read more: look again before blocking.
+        bool ran = XDPSLRunDeferredWork(dpy);
         if (found)
             return True;
+        if (ran)
+            continue;
         if (XDPSLWaitForInput(dpy, -1) < 0)
             return False;
     }

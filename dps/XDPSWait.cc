@@ -12,6 +12,9 @@ static const int resetQueryRounds = 3;
 // Times a frozen context is told to unfreeze before a reset goes on.
 static const int resetUnfreezeTries = 5;
 
+// Longest wait on the sockets before what has arrived is read anyway.
+static const int safetyMs = 1000;
+
 // Set when the last blocking wait of DPSSendPostScript could not go on.
 static bool waitFailed = false;
 
@@ -34,16 +37,23 @@ static void abandonResults(DPSContext ctx)
 static int blockingWait(Display *dpy)
 {
     XDPSQuitBlocking = 0;
-    XDPSForceEvents(dpy);
-    while (!XDPSQuitBlocking) {
-        if (XDPSLWaitForInput(dpy, -1) < 0)
-            return -1;
+    for (;;) {
         XDPSForceEvents(dpy);
         if (XDPSQuitBlocking)
-            break;
+            return 0;
+        // A handler's own Xlib calls may take events off the socket into
+        // the connection's buffers, where the socket no longer shows them:
+        // every so often they are read without the socket's word.
+        int woken = XDPSLWaitForInput(dpy, safetyMs);
+        if (woken < 0)
+            return -1;
+        if (woken == 0)
+            continue;
+        XDPSForceEvents(dpy);
+        if (XDPSQuitBlocking)
+            return 0;
         XNoOp(dpy);
     }
-    return 0;
 }
 
 void XDPSForceEvents(Display *dpy)
@@ -58,6 +68,8 @@ void XDPSForceEvents(Display *dpy)
         if (handler && event.type < 256)
             handler(dpy, &event.xerror);
     }
+    // The sweep read what had arrived since.
+    XDPSLRunDeferred(dpy);
 }
 
 void DPSinnerProcWriteData(DPSContext ctx, const char *buf, unsigned int count)
@@ -121,6 +133,12 @@ void XDPSAwaitReturnValuesProc(DPSContext ctx)
         abandonResults(ctx);
         if (ctx->errorProc)
             ctx->errorProc(ctx, DPS_ERR_INVALID_ACCESS, 0, 0);
+        return;
+    }
+    if (ctx->resultTable && (!ctx->wh || !XDPSFindDisplayRecord(ctx->wh->dpy))) {
+        // The display has closed: nothing of it may be touched.
+        if (ctx->wh)
+            DPSSendPostScript(ctx->wh, outputProc(), ctx->cid, nullptr, 0);
         return;
     }
     if (ctx->resultTable) {

@@ -80,6 +80,8 @@ class AgentPath : public ::testing::Test {
 
     void TearDown() override
     {
+        if (dpy && gc)
+            XFreeGC(dpy, gc);
         if (dpy)
             XCloseDisplay(dpy);
         XSetErrorHandler(nullptr);
@@ -488,6 +490,8 @@ TEST_F(AgentPath, AContextWhoseDisplayClosedOnlyReportsTheEnd)
     DPSContext ctx = createContext();
     ASSERT_NE(ctx, nullptr);
     DPSWaitContext(ctx);
+    XFreeGC(dpy, gc);
+    gc = nullptr;
     XCloseDisplay(dpy);
     dpy = nullptr;
     DPSPrintf(ctx, "%%fake print nobody hears this\n");
