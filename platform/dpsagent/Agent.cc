@@ -182,7 +182,8 @@ int Agent::run()
                 alive = connection.receive();
             if (alive)
                 serve(connection);
-            if (alive && (revents & POLLOUT))
+            // Replies go at once; what does not fit waits for POLLOUT.
+            if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
                 alive = connection.transmit();
             if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
                 closeConnection(id);

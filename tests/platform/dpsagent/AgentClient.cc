@@ -1,5 +1,7 @@
 #include "AgentClient.h"
 
+#include "Harness.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <arpa/inet.h>
@@ -24,8 +26,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace agenttest {
 
 namespace {
@@ -35,21 +35,6 @@ long long nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++)
-        env.push_back(*e);
-    for (const std::string& change : changes) {
-        std::string name = change.substr(0, change.find('='));
-        for (auto it = env.begin(); it != env.end();)
-            it = it->compare(0, name.size() + 1, name + "=") == 0 ? env.erase(it) : std::next(it);
-        if (change.find('=') != std::string::npos)
-            env.push_back(change);
-    }
-    return env;
 }
 
 }  // namespace
@@ -121,7 +106,7 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
 {
     std::vector<std::string> argv = {agentProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment = changedEnvironment(env);
+    std::vector<std::string> environment = harness::childEnvironment(env);
     std::vector<char*> argp, envp;
     for (std::string& a : argv)
         argp.push_back(&a[0]);

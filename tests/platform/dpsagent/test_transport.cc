@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace agenttest {
 namespace {
 
@@ -242,7 +245,12 @@ TEST_F(TransportTest, TheAgentAdvertisesItselfWhileItRuns)
     // the last one takes the property away.
     int secondPort = freePort();
     auto second = startAgent(secondPort, {"-willingness", "3"});
+    // It advertises once it listens.
     std::vector<long> both = billboard(display);
+    for (int i = 0; i < 250 && both.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        both = billboard(display);
+    }
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0], long(window));
     client.reset();
