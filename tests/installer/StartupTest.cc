@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -236,6 +237,43 @@ TEST(InstallerStartup, ResourcesComeFromFallbackSettingsFileAndOptions)
         else
             EXPECT_EQ(run.errors, "");
     }
+}
+
+// The converter as the toolkit calls it: arguments are warned of and
+// ignored; the value goes into the caller's storage, or into its own when
+// the caller gives none; storage too small is refused with the size needed.
+TEST(InstallerStartup, InstallTypeConverterDeliversLikeTheToolkitsOwn)
+{
+    Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
+        Display* display = XtDisplay(record->toplevel);
+        std::string text;
+        auto convert = [&](const char* value, XPointer into, unsigned size, Cardinal argCount) {
+            XrmValue arg = {};
+            XrmValue from = {static_cast<unsigned>(strlen(value) + 1),
+                             const_cast<XPointer>(value)};
+            XrmValue to = {size, into};
+            Boolean done = str_to_installtype(display, &arg, &argCount, &from, &to, nullptr);
+            text += std::string(value) + (done ? " converted " : " refused ") +
+                    std::to_string(to.size) + " " +
+                    (done ? std::to_string(*reinterpret_cast<int*>(to.addr)) : "-") + "\n";
+        };
+        int storage = -1;
+        convert("Both", reinterpret_cast<XPointer>(&storage), sizeof storage, 1);
+        convert("next", nullptr, 0, 0);
+        short small = 0;
+        convert("unix", reinterpret_cast<XPointer>(&small), sizeof small, 0);
+        convert("mac", reinterpret_cast<XPointer>(&storage), sizeof storage, 0);
+        return text;
+    });
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(run.probe, "Both converted 4 2\nnext converted 4 1\nunix refused 4 -\n"
+                         "mac refused 4 -\n");
+    EXPECT_NE(run.errors.find("String to install_type conversion needs no args"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("Cannot convert string \"mac\" to type InstallType"),
+              std::string::npos)
+        << run.errors;
 }
 
 // The option's directories reach PSRESOURCEPATH ahead of the default path
