@@ -710,6 +710,13 @@ TEST(InstallerStartup, XErrorsAreReportedAndTheProgramGoesOn)
 
 TEST(InstallerStartup, KeypadKeysInsertTheirCharacters)
 {
+    // A server of its own: other tests type through xdotool, which remaps
+    // keys on the shared server while it types.
+    harness::PrivateXvfb server;
+    ASSERT_TRUE(server.started());
+    const char* shared = getenv("DISPLAY");
+    std::string sharedDisplay = shared != nullptr ? shared : "";
+    setenv("DISPLAY", server.display().c_str(), 1);
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
         Widget field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass,
                                                XtNameToWidget(record->toplevel, "mainform"),
@@ -749,6 +756,7 @@ TEST(InstallerStartup, KeypadKeysInsertTheirCharacters)
         text += value() + "\n";
         return text;
     });
+    setenv("DISPLAY", sharedDisplay.c_str(), 1);
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.probe, "172\n172\n17/2\n");
     EXPECT_EQ(run.errors, "");
