@@ -188,9 +188,10 @@ void PaymentInfo::save()
     for (int k = 0; k < KindCount; k++) {
         bool set = XmToggleButtonGetState(_toggles[k]);
         lines.push_back(prefix + toggleNames[k] + ".set:" + (set ? "True" : "False"));
-        if (set)
-            _choice = k;
     }
+    // None set: the choice saved before stays.
+    if (kind() >= 0)
+        _choice = kind();
     _values[Vat] = FieldText(_fields[Vat]);
     lines.push_back(SettingsLine(prefix + fieldTable[Vat].name + ".value", _values[Vat]));
     PutSettingsLines(theQenApp->preferencesPath(), lines);
