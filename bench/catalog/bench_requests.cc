@@ -165,14 +165,7 @@ int runOneSize(int items, int rounds, char* program)
 
     for (int round = 0; round < rounds; round++) {
         XmListDeselectAllItems(rows);
-        double select = millisecondsOf([&] {
-            XEvent key = {};
-            key.xkey.type = KeyPress;
-            key.xkey.display = XtDisplay(rows);
-            key.xkey.window = XtWindow(rows);
-            key.xkey.state = ControlMask;
-            XtCallActionProc(rows, "ListKbdSelectAll", &key, nullptr, 0);
-        });
+        double select = millisecondsOf([&] { harness::selectAllRows(rows); });
         if (selectedCount(rows) != items)
             fail("select all selected " + std::to_string(selectedCount(rows)) + " rows");
 

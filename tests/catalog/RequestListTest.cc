@@ -97,18 +97,6 @@ std::string attention(const std::string& numbered, const char* set)
            "\nItem[s] removed from request list.";
 }
 
-// Ctrl+/ on a list: every row selected, as the list's own action does it.
-void selectAll(Widget list)
-{
-    XEvent key = {};
-    key.xkey.type = KeyPress;
-    key.xkey.display = XtDisplay(list);
-    key.xkey.window = XtWindow(list);
-    key.xkey.state = ControlMask;
-    XtCallActionProc(list, "ListKbdSelectAll", &key, nullptr, 0);
-    harness::processPending(App());
-}
-
 bool hasMark(uint32_t code, uint32_t bits)
 {
     CDInfo info;
@@ -250,7 +238,8 @@ TEST_F(Requests, AWholeSetAddedThenHalfRemovedStaysConsistent)
     ProductList* big = OpenSet("Big Set");
     ASSERT_NE(big, nullptr);
     Widget list = big->list()->widget();
-    selectAll(list);
+    harness::selectAllRows(list);
+    harness::processPending(App());
     ASSERT_EQ(SelectedListRows(list).size(), static_cast<size_t>(kBigSetSize));
     std::vector<std::string> everyRow;
     int selectedMarks = 0;
