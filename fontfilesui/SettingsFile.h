@@ -16,6 +16,10 @@
 // alone rather than replaced by these lines).
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
 
+// Appends a value escaped so that the resource manager reads it back
+// unchanged (leading blanks, backslashes, line breaks, control bytes).
+void AppendResourceValue(std::string& out, const char* value, size_t size);
+
 // The turnOffPrompt procedure of both programs' migration hosts: puts the
 // host's promptOffLine into its settingsFile.
 int WritePromptOffLine(PsresMigrationHost* host);
