@@ -566,7 +566,9 @@ void QenWindow::initializeList(const unsigned long* codes, int count)
 {
     std::vector<std::pair<std::string, SetItem*>> rows;
     for (int i = 0; i < count; i++) {
-        auto* item = new SetItem(CatalogNode(static_cast<uint32_t>(codes[i])));
+        // Code 0 names no product here either: a damaged line is a
+        // discontinued item, never the whole catalog.
+        auto* item = new SetItem(OrderedProductNode(codes[i]));
         _requestList->adoptSetItem(item);
         rows.emplace_back(requestRowText(item), item);
         if (item->node() != CD_NULL) {

@@ -482,3 +482,29 @@ TEST_F(InstallTest, InstallAllOfNothingEndsTheRun)
     EXPECT_FALSE(harness::isShown(progress_dialog()));
     EXPECT_TRUE(installedRows().empty());
 }
+
+// The legacyDirectory resource is where the rebuilt resource database is
+// copied after a font install.
+TEST_F(InstallTest, TheLegacyDirectoryResourceReceivesTheDatabase)
+{
+    const std::string legacy = home() + "/legacy X11";
+    fs::create_directories(legacy);
+    XrmDatabase database = XtDatabase(XtDisplay(Top()));
+    XrmPutStringResource(&database, "*legacyDirectory", legacy.c_str());
+    theQenApp->readApplicationResources();
+    EXPECT_EQ(std::string(theQenApp->legacyDirectory()), legacy);
+
+    const std::string fonts = home() + "/legacy-fonts";
+    fs::create_directories(fonts + "/fonts");
+    writeOrder("prev", "prev.010", "  10902\n");
+    openProcessedOrder("prev.010");
+    XmTextFieldSetString(previousChild("*fontsDestTF"), const_cast<char*>(fonts.c_str()));
+    press(previousChild("*install_all"), {});
+    ASSERT_TRUE(fs::exists(fonts + "/PSres.upr"));
+    EXPECT_EQ(ReadWholeFile(legacy + "/" + LegacyUprName(fonts.c_str())),
+              ReadWholeFile(fonts + "/PSres.upr"));
+
+    XrmPutStringResource(&database, "*legacyDirectory",
+                         tree->context(1000).legacyX11.c_str());
+    theQenApp->readApplicationResources();
+}

@@ -341,6 +341,23 @@ TEST_F(QenMainWindow, FileWithoutItsTwoFirstLinesRestoresNothing)
     }
 }
 
+// A line whose five characters read as 0 names no product: it comes back as
+// a discontinued item, never as the catalog itself, whose marks would make
+// every later Add to Order a subset of the list.
+TEST_F(QenMainWindow, ALineOfCodeZeroIsADiscontinuedItem)
+{
+    WriteWholeFile(curorder(), "851234567\n\n  00000\n  abcde\n  00102\n");
+    qenwindow->opencur();
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
+                                                      "000-00 [Discontinued item]",
+                                                      "001-02 Serif Italic"}));
+    for (uint32_t code : {100u, 101u, 200u, 300u, 500u})
+        EXPECT_EQ(RequestMarks(code), 0u) << code;
+
+    AddToOrder("Sans Family", {"Sans Regular"});
+    EXPECT_EQ(RequestRows().size(), 4u) << "added, not refused as a subset";
+}
+
 // ---- Order numbers ------------------------------------------------------------
 
 TEST_F(QenMainWindow, NewOrderNumberFollowsTheBiggestSavedOne)
