@@ -12,13 +12,19 @@ struct DestinationFields {
     Widget software;  // "softwareDestTF"
 };
 
-// A field of 20 columns after each label, the fields lined up below each
-// other; `editable` when what they hold is read back.
+// A field after each label, the fields lined up below each other and as wide
+// as the window lets them be (20 columns at the least); `editable` when what
+// they hold is read back.
 DestinationFields CreateDestinationFields(Widget parent, bool editable);
 
 // The setup dialog's font and software directories in the fields, each
-// with the insertion point at its end.
+// with the insertion point at its end, so that the end of a path too long
+// for its field is what shows.
 void ShowSetupDestinations(Widget fontsField, Widget softwareField);
+
+// Opens the window no smaller than the minimum size it gives the window
+// manager: its layout is made for that size at the least.
+void PopUpAtLeastAtMinimumSize(Widget shell);
 
 // A separator across the form, just above `below`.
 Widget CreateSeparatorAbove(Widget parent, Widget below);
@@ -29,5 +35,9 @@ Widget CreateOrderButton(Widget parent, const char* name, XtCallbackProc callbac
 
 // Gives every button the widest one's width plus 20; returns that width.
 Dimension GiveButtonsOneWidth(const Widget* buttons, int count);
+
+// Places buttons of one width side by side across a form `formWidth` wide,
+// with equal room before, between and after them.
+void SpreadButtons(const Widget* buttons, int count, int formWidth);
 
 #endif

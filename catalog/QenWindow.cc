@@ -119,6 +119,7 @@ QenWindow::~QenWindow()
 void QenWindow::initialize()
 {
     MenuWindow::initialize();
+    fitMinimumWidth();
     XtAddEventHandler(_w, StructureNotifyMask, False, mapCallback, this);
     _root = CatalogNode(0);
     if (_root == CD_NULL)
@@ -140,9 +141,23 @@ Widget QenWindow::createWorkArea(Widget parent)
     return form;
 }
 
+// The window may be made as narrow as its resources say, but no narrower
+// than its panels need to show the hints and buttons whole in the fonts
+// this server gives.
+void QenWindow::fitMinimumWidth()
+{
+    XtWidgetGeometry preferred;
+    XtQueryGeometry(_main, nullptr, &preferred);
+    int minWidth = 0;
+    XtVaGetValues(_w, XmNminWidth, &minWidth, nullptr);
+    int needed = preferred.width + 2 * preferred.border_width;
+    if (needed > minWidth)
+        XtVaSetValues(_w, XmNminWidth, needed, nullptr);
+}
+
 Widget QenWindow::createCatalogPanel(Widget form)
 {
-    Widget box = panelFrame("availProductsFrame", form, 1, 45);
+    Widget box = panelFrame("availProductsFrame", form, 1, 49);
     Widget panel = XtVaCreateManagedWidget("availProducts", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "siHeading", "siMsgFrame", "siMessage");
 
@@ -157,7 +172,7 @@ Widget QenWindow::createCatalogPanel(Widget form)
 // The request list above its buttons, which are laid out from the bottom up.
 Widget QenWindow::createRequestPanel(Widget form)
 {
-    Widget box = panelFrame("ordersFrame", form, 55, 99);
+    Widget box = panelFrame("ordersFrame", form, 51, 99);
     Widget panel = XtVaCreateManagedWidget("orders", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "orHeading", "orMsgFrame", "orMessage");
     Widget orForm = XtVaCreateManagedWidget(
