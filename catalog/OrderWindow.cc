@@ -103,7 +103,8 @@ Widget OrderWindow::createContacts(Widget form)
                                            XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING,
                                            nullptr);
     _phonesList = new PhonesList("phonesList");
-    _phonesList->initialize(form, 5);
+    // The first region whole: its banner, then a contact with phone and fax.
+    _phonesList->initialize(form, 6);
     Widget scrolled = XtParent(_phonesList->widget());
     XtVaSetValues(scrolled, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, label,
                   XmNbottomAttachment, XmATTACH_NONE, nullptr);

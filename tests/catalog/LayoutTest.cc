@@ -298,8 +298,9 @@ TEST_F(QenLayout, OrderWindowButtonsShareOneBalancedRow)
     }
 }
 
-// The contact box shows five whole lines, the region's banner first, and
-// every line fits its width without scrolling sideways.
+// The contact box shows the first region whole, its banner and a contact
+// with phone and fax (six lines), and every line fits its width without
+// scrolling sideways.
 TEST_F(QenLayout, ContactBoxShowsWholeLines)
 {
     Widget shell = openOrderWindow()->widget();
@@ -316,7 +317,7 @@ TEST_F(QenLayout, ContactBoxShowsWholeLines)
                   XmNhighlightThickness, &highlight, nullptr);
     int right = widthOf(text) - margin - shadow - highlight;
     XmTextPosition end = 0;
-    for (int line = 1; line <= 5; line++) {
+    for (int line = 1; line <= 6; line++) {
         end = static_cast<XmTextPosition>(contacts.find('\n', end));
         Position x = 0, y = 0;
         EXPECT_TRUE(XmTextPosToXY(text, end, &x, &y)) << "line " << line << " shows";
