@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "OrderWindow.h"
@@ -237,32 +238,29 @@ TEST_F(QenLayout, EveryLabelOfTheMainWindowFitsAtItsMinimumSize)
     EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{});
 }
 
-TEST_F(QenLayout, OrderWindowOpensAtLeastAtItsMinimumSizeAndFitsThere)
+// The two order windows: each opens no smaller than its minimum size, and
+// as opened and at that size its labels are whole and its destination fields
+// show where the items go.
+TEST_F(QenLayout, OrderWindowsOpenAtLeastAtTheirMinimumSizeAndFitThere)
 {
-    OrderWindow* order = openOrderWindow();
-    Widget shell = order->widget();
-    EXPECT_GE(widthOf(shell), resourceOf(shell, XmNminWidth));
-    EXPECT_GE(heightOf(shell), resourceOf(shell, XmNminHeight));
-    EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "as opened";
-    toMinimumSize(shell);
-    EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "at the minimum size";
-
-    for (const char* field : {"*fontsDestTF", "*softwareDestTF"})
-        EXPECT_TRUE(showsTheEnd(harness::findWidget(shell, field))) << field;
-}
-
-TEST_F(QenLayout, PreviousOrderWindowOpensAtLeastAtItsMinimumSizeAndFitsThere)
-{
-    PreviousOrderWindow* previous = openPreviousOrderWindow();
-    Widget shell = previous->widget();
-    EXPECT_GE(widthOf(shell), resourceOf(shell, XmNminWidth));
-    EXPECT_GE(heightOf(shell), resourceOf(shell, XmNminHeight));
-    EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "as opened";
-    toMinimumSize(shell);
-    EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "at the minimum size";
-
-    for (const char* field : {"*fontsDestTF", "*softwareDestTF"})
-        EXPECT_TRUE(showsTheEnd(harness::findWidget(shell, field))) << field;
+    const struct {
+        const char* window;
+        std::function<Widget()> open;
+    } windows[] = {
+        {"order window", [] { return openOrderWindow()->widget(); }},
+        {"previous-order window", [] { return openPreviousOrderWindow()->widget(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        Widget shell = w.open();
+        EXPECT_GE(widthOf(shell), resourceOf(shell, XmNminWidth));
+        EXPECT_GE(heightOf(shell), resourceOf(shell, XmNminHeight));
+        EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "as opened";
+        toMinimumSize(shell);
+        EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{}) << "at the minimum size";
+        for (const char* field : {"*fontsDestTF", "*softwareDestTF"})
+            EXPECT_TRUE(showsTheEnd(harness::findWidget(shell, field))) << field;
+    }
 }
 
 // The order window's buttons stand in one row, spread with even room around
