@@ -119,7 +119,7 @@ QenWindow::~QenWindow()
 void QenWindow::initialize()
 {
     MenuWindow::initialize();
-    fitMinimumWidth();
+    fitMinimumSize();
     XtAddEventHandler(_w, StructureNotifyMask, False, mapCallback, this);
     _root = CatalogNode(0);
     if (_root == CD_NULL)
@@ -143,16 +143,17 @@ Widget QenWindow::createWorkArea(Widget parent)
 
 // The window may be made as narrow as its resources say, but no narrower
 // than its panels need to show the hints and buttons whole in the fonts
-// this server gives.
-void QenWindow::fitMinimumWidth()
+// this server gives; and it opens no smaller than that.
+void QenWindow::fitMinimumSize()
 {
     XtWidgetGeometry preferred;
     XtQueryGeometry(_main, nullptr, &preferred);
-    int minWidth = 0;
-    XtVaGetValues(_w, XmNminWidth, &minWidth, nullptr);
-    int needed = preferred.width + 2 * preferred.border_width;
-    if (needed > minWidth)
-        XtVaSetValues(_w, XmNminWidth, needed, nullptr);
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(_w, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    int border = 2 * preferred.border_width;
+    minWidth = std::max(minWidth, preferred.width + border);
+    XtVaSetValues(_w, XmNminWidth, minWidth, XmNwidth, minWidth, XmNheight,
+                  std::max(minHeight, preferred.height + border), nullptr);
 }
 
 Widget QenWindow::createCatalogPanel(Widget form)

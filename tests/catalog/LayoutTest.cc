@@ -230,9 +230,13 @@ class QenLayout : public ::testing::Test {
 
 UserTree* QenLayout::tree;
 
+// The main window opens no smaller than its minimum size, and at that size
+// its hints and buttons show whole.
 TEST_F(QenLayout, EveryLabelOfTheMainWindowFitsAtItsMinimumSize)
 {
     Widget shell = qenwindow->widget();
+    EXPECT_GE(widthOf(shell), resourceOf(shell, XmNminWidth));
+    EXPECT_GE(heightOf(shell), resourceOf(shell, XmNminHeight));
     toMinimumSize(shell);
     EXPECT_EQ(widthOf(shell), resourceOf(shell, XmNminWidth));
     EXPECT_EQ(clippedLabels(shell), std::vector<std::string>{});
