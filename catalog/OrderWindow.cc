@@ -130,7 +130,7 @@ Widget OrderWindow::createButtons(Widget form, Widget bottom)
         XtVaSetValues(button, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
                       XmATTACH_FORM, nullptr);
     const Widget buttons[] = {_remove, _print, _saveClose, _close};
-    GiveButtonsOneWidth(buttons, 4);
+    ReserveRowWidth(buttonrc, GiveButtonsOneWidth(buttons, 4), 4);
     XtSetSensitive(_remove, False);
     return buttonrc;
 }

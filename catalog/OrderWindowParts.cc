@@ -76,13 +76,25 @@ void ShowSetupDestinations(Widget fontsField, Widget softwareField)
     }
 }
 
+// Narrower than its layout asks for, the window's labels and buttons are
+// cut; lower, only its lists show fewer rows.
 void PopUpAtLeastAtMinimumSize(Widget shell)
 {
     XtRealizeWidget(shell);
-    Dimension width = 0, height = 0;
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, nullptr);
     int minWidth = 0, minHeight = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, XmNminWidth, &minWidth,
-                  XmNminHeight, &minHeight, nullptr);
+    XtVaGetValues(shell, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    if (count > 0) {
+        XtWidgetGeometry preferred;
+        XtQueryGeometry(children[0], nullptr, &preferred);
+        int needed = preferred.width + 2 * preferred.border_width;
+        if (needed > minWidth)
+            XtVaSetValues(shell, XmNminWidth, minWidth = needed, nullptr);
+    }
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
     if (width < minWidth || height < minHeight)
         XtVaSetValues(shell, XmNwidth, std::max<int>(width, minWidth), XmNheight,
                       std::max<int>(height, minHeight), nullptr);
@@ -116,6 +128,12 @@ Dimension GiveButtonsOneWidth(const Widget* buttons, int count)
     for (int i = 0; i < count; i++)
         XtVaSetValues(buttons[i], XmNwidth, width, XmNrecomputeSize, False, nullptr);
     return width;
+}
+
+void ReserveRowWidth(Widget row, Dimension buttonWidth, int count)
+{
+    const int gap = 10;
+    XtVaSetValues(row, XmNwidth, count * buttonWidth + (count + 1) * gap, nullptr);
 }
 
 void SpreadButtons(const Widget* buttons, int count, int formWidth)

@@ -23,7 +23,7 @@ DestinationFields CreateDestinationFields(Widget parent, bool editable);
 void ShowSetupDestinations(Widget fontsField, Widget softwareField);
 
 // Opens the window no smaller than the minimum size it gives the window
-// manager: its layout is made for that size at the least.
+// manager, and keeps it from being made narrower than its layout needs.
 void PopUpAtLeastAtMinimumSize(Widget shell);
 
 // A separator across the form, just above `below`.
@@ -35,6 +35,10 @@ Widget CreateOrderButton(Widget parent, const char* name, XtCallbackProc callbac
 
 // Gives every button the widest one's width plus 20; returns that width.
 Dimension GiveButtonsOneWidth(const Widget* buttons, int count);
+
+// A row of `count` buttons `buttonWidth` wide asks for room for them and
+// for the gaps between them.
+void ReserveRowWidth(Widget row, Dimension buttonWidth, int count);
 
 // Places buttons of one width side by side across a form `formWidth` wide,
 // with equal room before, between and after them.

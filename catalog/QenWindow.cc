@@ -146,14 +146,15 @@ Widget QenWindow::createWorkArea(Widget parent)
 // this server gives; and it opens no smaller than that.
 void QenWindow::fitMinimumSize()
 {
-    XtWidgetGeometry preferred;
-    XtQueryGeometry(_main, nullptr, &preferred);
+    // Realized, the window has the size its panels ask for.
+    XtRealizeWidget(_w);
+    Dimension width = 0, height = 0;
     int minWidth = 0, minHeight = 0;
-    XtVaGetValues(_w, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
-    int border = 2 * preferred.border_width;
-    minWidth = std::max(minWidth, preferred.width + border);
+    XtVaGetValues(_w, XmNwidth, &width, XmNheight, &height, XmNminWidth, &minWidth,
+                  XmNminHeight, &minHeight, nullptr);
+    minWidth = std::max<int>(minWidth, width);
     XtVaSetValues(_w, XmNminWidth, minWidth, XmNwidth, minWidth, XmNheight,
-                  std::max(minHeight, preferred.height + border), nullptr);
+                  std::max<int>(minHeight, height), nullptr);
 }
 
 Widget QenWindow::createCatalogPanel(Widget form)

@@ -173,10 +173,13 @@ class QenLayout : public ::testing::Test {
         tree = nullptr;
     }
 
+    // The suite runs twice: with the program's own fonts, and with the user's
+    // choice of a larger one (LAYOUT_FONT_LIST), which must fit as well.
     static void SetUpTestSuite()
     {
         tree = new UserTree();
-        StartOnTestCatalog(*tree);
+        const char* font = getenv("LAYOUT_FONT_LIST");
+        StartOnTestCatalog(*tree, font ? std::string("*fontList: ") + font + "\n" : "");
     }
 
     void TearDown() override
@@ -265,6 +268,20 @@ TEST_F(QenLayout, OrderWindowsOpenAtLeastAtTheirMinimumSizeAndFitThere)
         for (const char* field : {"*fontsDestTF", "*softwareDestTF"})
             EXPECT_TRUE(showsTheEnd(harness::findWidget(shell, field))) << field;
     }
+}
+
+// What the layout needs sets the least width once: a window the user widened
+// may be made narrow again when it comes back.
+TEST_F(QenLayout, AWidenedWindowMayBeMadeNarrowAgain)
+{
+    Widget shell = openPreviousOrderWindow()->widget();
+    Dimension minWidth = resourceOf(shell, XmNminWidth);
+    XtVaSetValues(shell, XmNwidth, widthOf(shell) + 150, nullptr);
+    harness::processPending(App());
+    qenwindow->previousOrderWindow()->delete_window();
+    harness::processPending(App());
+    openPreviousOrderWindow();
+    EXPECT_EQ(resourceOf(shell, XmNminWidth), minWidth);
 }
 
 // The order window's buttons stand in one row, spread with even room around
