@@ -219,7 +219,7 @@ void OrderWindow::blockmanage()
 {
     ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
     XtSetSensitive(_close, True);
-    PopUpAtLeastAtMinimumSize(_w);
+    FitWindowToLayout(_w);
     MsgWindow::manage();
 }
 

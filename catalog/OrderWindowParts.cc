@@ -78,7 +78,7 @@ void ShowSetupDestinations(Widget fontsField, Widget softwareField)
 
 // Narrower than its layout asks for, the window's labels and buttons are
 // cut; lower, only its lists show fewer rows.
-void PopUpAtLeastAtMinimumSize(Widget shell)
+void FitWindowToLayout(Widget shell)
 {
     XtRealizeWidget(shell);
     WidgetList children = nullptr;

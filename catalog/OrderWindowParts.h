@@ -1,6 +1,7 @@
 // The parts the order window and the previous-order window are both built
 // from: the installation directories at the bottom, filled from the setup
-// dialog, and push buttons that Return activates.
+// dialog, push buttons that Return activates, and the sizing of a window to
+// its layout (which the main window uses too).
 #ifndef ORDERWINDOWPARTS_H
 #define ORDERWINDOWPARTS_H
 
@@ -22,9 +23,10 @@ DestinationFields CreateDestinationFields(Widget parent, bool editable);
 // for its field is what shows.
 void ShowSetupDestinations(Widget fontsField, Widget softwareField);
 
-// Opens the window no smaller than the minimum size it gives the window
-// manager, and keeps it from being made narrower than its layout needs.
-void PopUpAtLeastAtMinimumSize(Widget shell);
+// Realizes the window no smaller than the minimum size it gives the window
+// manager, which first becomes no narrower than its layout needs in the
+// server's fonts. Called before the window is shown.
+void FitWindowToLayout(Widget shell);
 
 // A separator across the form, just above `below`.
 Widget CreateSeparatorAbove(Widget parent, Widget below);

@@ -267,7 +267,7 @@ void PreviousOrderWindow::blockmanage()
     setButtonState();
     // What the fields hold when Install is pressed is where the items go.
     ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
-    PopUpAtLeastAtMinimumSize(_w);
+    FitWindowToLayout(_w);
     MsgWindow::manage();
 }
 

@@ -24,6 +24,7 @@
 #include "MenuBar.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
+#include "OrderWindowParts.h"
 #include "OrderWindow.h"
 #include "PhonesWindow.h"
 #include "PreviousOrderWindow.h"
@@ -119,7 +120,8 @@ QenWindow::~QenWindow()
 void QenWindow::initialize()
 {
     MenuWindow::initialize();
-    fitMinimumSize();
+    // No narrower than its panels need to show the hints and buttons whole.
+    FitWindowToLayout(_w);
     XtAddEventHandler(_w, StructureNotifyMask, False, mapCallback, this);
     _root = CatalogNode(0);
     if (_root == CD_NULL)
@@ -139,22 +141,6 @@ Widget QenWindow::createWorkArea(Widget parent)
     softwareSetup();
     iconSetup();
     return form;
-}
-
-// The window may be made as narrow as its resources say, but no narrower
-// than its panels need to show the hints and buttons whole in the fonts
-// this server gives; and it opens no smaller than that.
-void QenWindow::fitMinimumSize()
-{
-    // Realized, the window has the size its panels ask for.
-    XtRealizeWidget(_w);
-    Dimension width = 0, height = 0;
-    int minWidth = 0, minHeight = 0;
-    XtVaGetValues(_w, XmNwidth, &width, XmNheight, &height, XmNminWidth, &minWidth,
-                  XmNminHeight, &minHeight, nullptr);
-    minWidth = std::max<int>(minWidth, width);
-    XtVaSetValues(_w, XmNminWidth, minWidth, XmNwidth, minWidth, XmNheight,
-                  std::max<int>(minHeight, height), nullptr);
 }
 
 Widget QenWindow::createCatalogPanel(Widget form)

@@ -113,7 +113,6 @@ class QenWindow : public MenuWindow {
     static void placeOrderCallback(Widget, XtPointer clientData, XtPointer);
     static void installOrderedCallback(Widget, XtPointer clientData, XtPointer);
 
-    void fitMinimumSize();
     Widget createCatalogPanel(Widget form);
     Widget createRequestPanel(Widget form);
     Widget createButton(const char* name, Widget parent, XtCallbackProc callback,
