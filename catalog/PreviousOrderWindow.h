@@ -12,6 +12,7 @@
 
 #include "MsgWindow.h"
 
+class OrderPrinter;
 class ScrollingList;
 class SetItem;
 
@@ -89,6 +90,7 @@ class PreviousOrderWindow : public MsgWindow {
     static void closeCallback(Widget, XtPointer clientData, XtPointer);
     static void setButtonStateCallback(Widget, XtPointer clientData, XtPointer);
 
+    std::unique_ptr<OrderPrinter> _printer;
     ScrollingList* _list;
     ScrollingList* _installedList;
     Widget _fontsDestTF;

@@ -26,6 +26,8 @@
 #include "OrderFile.h"
 #include "OrderWindowParts.h"
 #include "OrderWindow.h"
+#include "OwnerInfo.h"
+#include "PaymentInfo.h"
 #include "PhonesWindow.h"
 #include "PreviousOrderWindow.h"
 #include "ProductList.h"
@@ -92,6 +94,8 @@ QenWindow::QenWindow(const char* name)
       _installOrdered(nullptr),
       _newCmd(nullptr),
       _softwareSetup(nullptr),
+      _ownerInfo(nullptr),
+      _paymentInfo(nullptr),
       _phonesWindow(nullptr),
       _orderWindow(nullptr),
       _openOrders(nullptr),
@@ -111,6 +115,8 @@ QenWindow::~QenWindow()
     for (Cmd* cmd : _commands)
         delete cmd;
     delete _softwareSetup;
+    delete _ownerInfo;
+    delete _paymentInfo;
     delete _phonesWindow;
     delete _orderWindow;
     delete _openOrders;
@@ -426,12 +432,30 @@ void QenWindow::openAllOrders()
 
 void QenWindow::showOwnerInfo()
 {
-    theQenApp->showNotAvailable("Owner information");
+    ownerInfo()->manage();
 }
 
 void QenWindow::showPaymentInfo()
 {
-    theQenApp->showNotAvailable("Payment information");
+    paymentInfo()->manage();
+}
+
+OwnerInfo* QenWindow::ownerInfo()
+{
+    if (!_ownerInfo) {
+        _ownerInfo = new OwnerInfo("ownerInfo", _w);
+        _ownerInfo->center();
+    }
+    return _ownerInfo;
+}
+
+PaymentInfo* QenWindow::paymentInfo()
+{
+    if (!_paymentInfo) {
+        _paymentInfo = new PaymentInfo("paymentInfo", _w);
+        _paymentInfo->center();
+    }
+    return _paymentInfo;
 }
 
 SoftwareSetup* QenWindow::softwareSetup()
