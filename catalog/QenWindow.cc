@@ -427,7 +427,7 @@ struct QenWindow::RequestBatch {
 
 int QenWindow::searchForCode(unsigned long code, unsigned long target)
 {
-    return nodeHolds(CatalogNode(static_cast<uint32_t>(code)), target);
+    return nodeHolds(OrderedProductNode(code), target);
 }
 
 std::string QenWindow::itemIsParentOfListItem(unsigned long code)
@@ -436,7 +436,7 @@ std::string QenWindow::itemIsParentOfListItem(unsigned long code)
     if (ownBatch)
         beginRequestBatch();
     RequestBatch& batch = *_batch;
-    uint16_t top = CatalogNode(static_cast<uint32_t>(code));
+    uint16_t top = OrderedProductNode(code);
     std::vector<RequestBatch::Ref> contained = batch.requestedBelow(top);
     // Numbered from the last row up.
     std::sort(contained.begin(), contained.end(),
