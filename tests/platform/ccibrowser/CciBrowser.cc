@@ -1,0 +1,111 @@
+#include "CciBrowser.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::vector<std::string> ReadLines(const std::string &path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms) {
+  for (int waited = 0;; waited += 10) {
+    std::vector<std::string> lines = ReadLines(path);
+    for (const std::string &l : lines)
+      if (l == line) return lines;
+    if (waited >= ms) return lines;
+    Pause(10);
+  }
+}
+
+void StopRecordedBrowser(const std::string &recordFile) {
+  for (const std::string &line : ReadLines(recordFile)) {
+    if (line.compare(0, 4, "pid ") != 0) continue;
+    pid_t pid = (pid_t)atol(line.c_str() + 4);
+    if (pid <= 1 || kill(pid, SIGTERM) != 0) continue;
+    for (int waited = 0; waited < 5000 && kill(pid, 0) == 0; waited += 10) Pause(10);
+  }
+}
+
+CciBrowser::CciBrowser(const std::vector<std::string> &args) {
+  char pattern[] = "/tmp/ccibrowser-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return;
+  dir_ = pattern;
+  portFile_ = dir_ + "/port";
+  record_ = dir_ + "/record";
+  std::vector<std::string> argv = {CCIBROWSER, "-portfile", portFile_, "-record", record_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string output = dir_ + "/output";
+  pid_ = fork();
+  if (pid_ == 0) {
+    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char *> v;
+    for (std::string &a : argv) v.push_back(&a[0]);
+    v.push_back(nullptr);
+    execv(v[0], v.data());
+    _exit(127);
+  }
+  for (int waited = 0; waited < 10000 && port_ == 0; waited += 10) {
+    for (const std::string &line : ReadLines(record_))
+      if (line.compare(0, 10, "listening ") == 0) port_ = atoi(line.c_str() + 10);
+    if (port_ == 0) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      Pause(10);
+    }
+  }
+}
+
+CciBrowser::~CciBrowser() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!dir_.empty()) {
+    for (const char *name : {"/port", "/record", "/output"}) unlink((dir_ + name).c_str());
+    rmdir(dir_.c_str());
+  }
+}
+
+std::vector<std::string> CciBrowser::exchange() const {
+  std::vector<std::string> lines = ReadLines(record_), after;
+  bool listening = false;
+  for (const std::string &line : lines) {
+    if (listening) after.push_back(line);
+    if (line.compare(0, 10, "listening ") == 0) listening = true;
+  }
+  return after;
+}
+
+std::vector<std::string> CciBrowser::waitFor(const std::string &line, int ms) const {
+  WaitForLine(record_, line, ms);
+  return exchange();
+}
+
+std::string CciBrowser::output() const {
+  std::ifstream in(dir_ + "/output");
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}

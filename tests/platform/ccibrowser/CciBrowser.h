@@ -1,0 +1,46 @@
+// The stand-in CCI browser ccibrowser run in the background for a test, in
+// a directory of its own that holds its port file and its record.
+#ifndef TESTS_CCIBROWSER_H
+#define TESTS_CCIBROWSER_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class CciBrowser {
+ public:
+  // Starts it with args (after its port file and record options) and waits
+  // up to 10 s for it to listen; port() is 0 when it did not come up.
+  explicit CciBrowser(const std::vector<std::string> &args = {});
+  ~CciBrowser();  // stops it when still running
+  CciBrowser(const CciBrowser &) = delete;
+  CciBrowser &operator=(const CciBrowser &) = delete;
+
+  int port() const { return port_; }
+  const std::string &portFile() const { return portFile_; }
+  const std::string &recordFile() const { return record_; }
+  // What it recorded after "listening": "connected", "received ...", ...
+  std::vector<std::string> exchange() const;
+  // Waits up to ms for the record to hold line; returns exchange().
+  std::vector<std::string> waitFor(const std::string &line, int ms = 5000) const;
+  // What it wrote on standard output and error.
+  std::string output() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string dir_, portFile_, record_;
+  int port_ = 0;
+};
+
+// The lines of a file, none when it cannot be read.
+std::vector<std::string> ReadLines(const std::string &path);
+
+// Waits up to ms for the file to hold line; returns its lines.
+std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms);
+
+// Stops a browser the test did not start itself (one the plug-in launched)
+// by the pid in its record, and waits until it has gone.
+void StopRecordedBrowser(const std::string &recordFile);
+
+#endif
