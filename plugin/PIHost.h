@@ -227,6 +227,9 @@ typedef void (*PDLinkAnnotSetActionProc)(PDAnnot link, PDAction action);
 typedef PDAction (*PDLinkAnnotGetActionProc)(PDAnnot link);
 typedef VobDoc (*PDDocGetVobDocProc)(PDDoc doc);
 typedef int32_t (*PDDocGetNumPagesProc)(PDDoc doc);
+/* Permission bits of a document; 8 allows changing it. */
+typedef uint32_t (*PDDocGetPermissionsProc)(PDDoc doc);
+#define kPDPermEdit 8u
 typedef PDPage (*PDDocAcquirePageProc)(PDDoc doc, int32_t index);
 typedef void (*PDPageReleaseProc)(PDPage page);
 typedef PDDoc (*PDPageGetDocProc)(PDPage page);
@@ -252,8 +255,8 @@ typedef void (*PDWordFinderEnumWordsProc)(PDWordFinder finder, int32_t page, PDW
                                           void *data);
 typedef void (*PDWordGetStringProc)(PDWord word, char *buffer, uint32_t size);
 typedef uint32_t (*PDWordGetCharFlagsProc)(PDWord word);
-/* A word's flags: it touches the word before it (no space between); it
-   begins a line. */
+/* A word's flags: the next word follows it on its line with no space
+   between (the two are one run of text); it begins a line. */
 enum { kPDWordAdjacent = 0x200, kPDWordFirstOnLine = 0x800 };
 
 /* "FolioView": windows, page views, menus, toolbar, cursors, alerts,

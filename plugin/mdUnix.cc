@@ -44,7 +44,13 @@ ASBool mdSelectPageRange(PDDoc, int32_t *, int32_t *) {
   return true;
 }
 
-ASBool mdEnableCreateUrlKnots(void) { return false; }
+namespace {
+ASBool sCreateUrlKnots = false;
+}  // namespace
+
+ASBool mdEnableCreateUrlKnots(void) { return sCreateUrlKnots; }
+
+void mdSetEnableCreateUrlKnots(ASBool on) { sCreateUrlKnots = on; }
 
 ASBool mdOpenURLIsEnabled(void) { return gData != NULL && gData->openURLPref != 0; }
 

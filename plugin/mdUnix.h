@@ -14,13 +14,16 @@
 /* The string table: ids below kMDStringCount, and the ones named here. */
 enum {
   kMDStringCount = 92,
+  kMDStrAboutTitle = 2,
   kMDStrActionName = 3,
   kMDStrVorelURL = 4,
   kMDStrBaseInstructions = 7,
   kMDStrBaseTitle = 8,
   kMDStrButtonText = 9,
   kMDStrCancel = 10,
+  kMDStrEditURIBaseURL = 13,
   kMDStrEditURIInstructions = 14,
+  kMDStrEditURIMapped = 15,
   kMDStrEditURITitle = 16,
   kMDStrErrorCantFind = 19,
   kMDStrErrorCantFindDriver = 20,
@@ -29,19 +32,45 @@ enum {
   kMDStrErrorNullLink = 24,
   kMDStrErrorRelLink = 27,
   kMDStrErrorUnableToAllocate = 28,
+  kMDStrErrorUnsupported = 29,
   kMDStrInstructions = 33,
   kMDStrMenuAbout = 39,
   kMDStrMenuBase = 40,
+  kMDStrMenuCreateURLs = 41,
+  kMDStrMenuLinks = 43,
   kMDStrMenuOpenURL = 44,
   kMDStrMenuPrefs = 45,
   kMDStrMenuVisit = 46,
+  kMDStrNCSACancelButton = 47,
+  kMDStrNCSALaunchButton = 48,
+  kMDStrNCSALaunchQuestion = 49,
+  kMDStrNCSATryAgainButton = 50,
   kMDStrNo = 56,
+  kMDStrNone = 57,
   kMDStrOkay = 58,
   kMDStrOpenURLInstructions = 59,
   kMDStrOpenURLTitle = 60,
+  kMDStrPrefsBrowserConnectType = 63,
+  kMDStrPrefsBrowserNoBrowser = 64,
+  kMDStrPrefsBrowserOptions = 65,
+  kMDStrPrefsBrowserSelBoxExecLabel = 66,
+  kMDStrPrefsBrowserSelBoxTitle = 67,
+  kMDStrPrefsBrowserSelect = 68,
+  kMDStrPrefsBrowserTitle = 69,
+  kMDStrPrefsTitle = 70,
+  kMDStrLinkAlways = 71,
+  kMDStrLinkCtrl = 72,
+  kMDStrLink = 73,
+  kMDStrLinkNever = 74,
+  kMDStrPrefsViewProgress = 75,
+  kMDStrPrefsViewTitle = 76,
+  kMDStrPrefsViewToolbar = 77,
   kMDStrString1 = 82,
   kMDStrString2 = 83,
+  kMDStrUrlsAdded = 84,
   kMDStrYes = 86,
+  kMDStrUrlsRemoved = 87,
+  kMDStrMenuRemoveURLs = 88,
   kMDStrVersion = 89
 };
 
@@ -97,7 +126,10 @@ void mdRemarkKill(FVPageView pageView);
 
 /* Platform switches. */
 ASBool mdSelectPageRange(PDDoc doc, int32_t *first, int32_t *last);
+/* Link creation from page text: off on this platform. A port that offers
+   it, or a test, turns it on before the plug-in is initialised. */
 ASBool mdEnableCreateUrlKnots(void);
+void mdSetEnableCreateUrlKnots(ASBool on);
 
 FVCursor mdGetCursor(int32_t kind);
 uint32_t mdGetBitmap(int32_t kind);

@@ -11,6 +11,7 @@
 #include "miAssoc.h"
 #include "miDrvr.h"
 #include "miLink.h"
+#include "miURLLnk.h"
 #include "miUtils.h"
 
 NLData *gData;
@@ -158,17 +159,10 @@ void NLBaseExecProc(void *) {
 
 ASBool NLBaseEnabledProc(void *) { return FVGetFrontDoc() != 0; }
 
-// One item: titled from the string table, given its procedures, put in
-// the menu at index, and the handles given back.
+// An item put in a menu that the caller gives back afterwards.
 void AddItem(FVMenu menu, int32_t index, const char *name, uint32_t titleId, FVExecuteProc exec,
              FVComputeEnabledProc enable) {
-  char title[128];
-  mdGetString(titleId, title, sizeof title);
-  FVMenuItem item = FVMenuItemNew(title, name, 0, false, 0, 0, 0, gExtensionID);
-  FVMenuItemSetExecuteProc(item, exec, NULL);
-  FVMenuItemSetEnableProc(item, enable, NULL);
-  FVMenuAddMenuItem(menu, item, index);
-  FVMenuItemRelease(item);
+  UrlKnotPI_AddMenuItem(menu, index, name, titleId, 0, false, exec, enable);
   FVMenuRelease(menu);
 }
 
@@ -368,11 +362,23 @@ void UrlKnotPI_AddMenus(void) {
   if (mdOpenURLIsEnabled())
     AddItem(FVMenubarAcquireMenuByName(bar, "File"), IndexOf(bar, "Close"), "Netlace:OpenURL",
             kMDStrMenuOpenURL, openURL, visitEnabled);
-  // The links submenu would go before the Base URL item, were link
-  // creation enabled on this platform.
-  if (PIConfigQuery(Atom("CanEdit")) && !mdEnableCreateUrlKnots())
+  if (PIConfigQuery(Atom("CanEdit"))) {
+    if (mdEnableCreateUrlKnots()) URLLnk_AddMenus(bar);
     AddItem(SubmenuOf(bar, "DocInfo"), kFVMenuAppend, "Netlace:Base", kMDStrMenuBase, base,
             baseEnabled);
+  }
+}
+
+void UrlKnotPI_AddMenuItem(FVMenu menu, int32_t index, const char *name, uint32_t titleId,
+                           FVMenu submenu, ASBool longMenusOnly, FVExecuteProc exec,
+                           FVComputeEnabledProc enable) {
+  char title[128];
+  mdGetString(titleId, title, sizeof title);
+  FVMenuItem item = FVMenuItemNew(title, name, submenu, longMenusOnly, 0, 0, 0, gExtensionID);
+  if (exec != NULL) FVMenuItemSetExecuteProc(item, exec, NULL);
+  FVMenuItemSetEnableProc(item, enable, NULL);
+  FVMenuAddMenuItem(menu, item, index);
+  FVMenuItemRelease(item);
 }
 
 void UrlKnotPI_CreateToolbarButtons(void) {

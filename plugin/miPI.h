@@ -33,6 +33,12 @@ extern NLData *gData;
 
 void UrlKnotPI_RegisterNotifications(void);
 void UrlKnotPI_AddMenus(void);
+/* An item titled from the string table, with its procedures (execute
+   none for an item that only opens its submenu), put in the menu at
+   index; the item's handle is given back, the menu's is the caller's. */
+void UrlKnotPI_AddMenuItem(FVMenu menu, int32_t index, const char *name, uint32_t titleId,
+                           FVMenu submenu, ASBool longMenusOnly, FVExecuteProc exec,
+                           FVComputeEnabledProc enable);
 void UrlKnotPI_CreateToolbarButtons(void);
 void UrlKnotPI_SwapToolbarButtons(ASBool show);
 ASBool UrlKnotPI_InstallHandlers(void);

@@ -70,38 +70,65 @@ bool PdfPages::render(int index, double zoom, poppler::image *out) {
   return out->is_valid();
 }
 
-// Poppler's boxes run from the page's top-left corner downwards.
+namespace {
+
+// Where a box of text breaks into words: after each run of slashes that
+// more text follows, as the viewer's word finder breaks a URL into its
+// scheme and path segments. Only ASCII boxes, whose characters are their
+// bytes, are broken.
+std::vector<size_t> WordEnds(const std::string &text) {
+  std::vector<size_t> ends;
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii)
+    for (size_t i = 0; i + 1 < text.size(); i++)
+      if (text[i] == '/' && text[i + 1] != '/') ends.push_back(i + 1);
+  ends.push_back(text.size());
+  return ends;
+}
+
+}  // namespace
+
+// Poppler's boxes run from the page's top-left corner downwards. A word is
+// flagged adjacent when the next word follows it on its line with no space
+// between, and first on line when it begins a line.
 const std::vector<PageWord> &PdfPages::words(int index) {
   static const std::vector<PageWord> none;
   if (index < 0 || index >= (int)words_.size()) return none;
   if (words_[index]) return *words_[index];
   auto list = std::make_unique<std::vector<PageWord>>();
+  std::vector<bool> spaceAfter;
   std::unique_ptr<poppler::page> page(doc_->create_page(index));
   if (page) {
     double height = page->page_rect().height();
     double left = page->page_rect().left();
     double lastBottom = -1;
-    bool spaceBefore = true;
     for (const poppler::text_box &box : page->text_list()) {
       poppler::rectf r = box.bbox();
       poppler::byte_array utf8 = box.text().to_utf8();
-      PageWord word;
-      word.text.assign(utf8.begin(), utf8.end());
-      word.left = left + r.left();
-      word.right = left + r.right();
-      word.top = height - r.top();
-      word.bottom = height - r.bottom();
-      word.flags = 0;
+      std::string text(utf8.begin(), utf8.end());
       bool newLine = lastBottom < 0 || r.top() >= lastBottom - 0.5;
-      if (newLine)
-        word.flags |= kPDWordFirstOnLine;
-      else if (!spaceBefore)
-        word.flags |= kPDWordAdjacent;
       lastBottom = r.bottom();
-      spaceBefore = box.has_space_after();
-      list->push_back(word);
+      std::vector<size_t> ends = WordEnds(text);
+      size_t start = 0;
+      for (size_t end : ends) {
+        PageWord word;
+        word.text = text.substr(start, end - start);
+        bool whole = start == 0 && end == text.size();
+        word.left = left + (whole ? r.left() : box.char_bbox(start).left());
+        word.right = left + (whole ? r.right() : box.char_bbox(end - 1).right());
+        word.top = height - r.top();
+        word.bottom = height - r.bottom();
+        word.flags = start == 0 && newLine ? kPDWordFirstOnLine : 0;
+        list->push_back(word);
+        spaceAfter.push_back(end == text.size() && box.has_space_after());
+        start = end;
+      }
     }
   }
+  for (size_t i = 0; i + 1 < list->size(); i++)
+    if (!spaceAfter[i] && !((*list)[i + 1].flags & kPDWordFirstOnLine))
+      (*list)[i].flags |= kPDWordAdjacent;
   words_[index] = std::move(list);
   return *words_[index];
 }

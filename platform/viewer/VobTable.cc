@@ -271,11 +271,19 @@ PDPage PDDocAcquirePage(PDDoc doc, int32_t index) {
   });
 }
 
-// Everything may be done with the stand-in's documents.
+// The permission bits of the file's encryption: 4 print, 8 change the
+// document, 16 copy text, 32 annotate; all of them for a file without.
 uint32_t PDDocGetPermissions(PDDoc doc) {
   return Checked([&] {
-    NeedPDDoc(doc);
-    return 0xffffffffu;
+    Document &d = NeedPDDoc(doc);
+    uint32_t bits = 0xffffffffu;
+    if (d.qpdf && d.qpdf->isEncrypted()) {
+      if (!d.qpdf->allowPrintLowRes()) bits &= ~4u;
+      if (!d.qpdf->allowModifyOther()) bits &= ~8u;
+      if (!d.qpdf->allowExtractAll()) bits &= ~16u;
+      if (!d.qpdf->allowModifyAnnotation()) bits &= ~32u;
+    }
+    return bits;
   });
 }
 
@@ -367,8 +375,9 @@ void PDTextSelectEnumText(FVSelection selection, PDTextSelectEnumTextProcType pr
       if (w < 0 || w >= (int)words.size()) continue;
       std::string piece = words[w].text;
       if (i + 1 < d->selectedWords.size()) {
-        int next = d->selectedWords[i + 1];
-        if (next < (int)words.size() && !(words[next].flags & kPDWordAdjacent)) piece += " ";
+        // Words the page runs together stay together.
+        bool joined = (words[w].flags & kPDWordAdjacent) && d->selectedWords[i + 1] == w + 1;
+        if (!joined) piece += " ";
       }
       gPieces.push_back(piece);
     }

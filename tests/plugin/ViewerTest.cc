@@ -469,16 +469,34 @@ TEST_F(Viewer, WordsOfThePageTextComeWithTheirBoxes) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ("Folioma", seen[0].text);
   EXPECT_TRUE(seen[0].flags & kPDWordFirstOnLine);
-  const Seen *url = nullptr;
-  for (const Seen &s : seen)
-    if (s.text == "http://www.vorel.com/fonts/") url = &s;
-  ASSERT_NE(nullptr, url);
+  // A URL of the page text comes as its scheme and path segments, each run
+  // into the next (adjacent) but the last, which a space follows.
+  size_t at = 0;
+  while (at < seen.size() && seen[at].text != "http://") at++;
+  ASSERT_LT(at + 3, seen.size());
+  struct Expected {
+    const char *text;
+    uint32_t flags;
+  } expected[] = {{"http://", kPDWordAdjacent},
+                  {"www.vorel.com/", kPDWordAdjacent},
+                  {"fonts/", 0},
+                  {"and", 0},
+                  {"ftp://", kPDWordFirstOnLine | kPDWordAdjacent}};
+  for (size_t i = 0; i < 5; i++) {
+    EXPECT_EQ(expected[i].text, seen[at + i].text);
+    EXPECT_EQ(expected[i].flags, seen[at + i].flags & (kPDWordAdjacent | kPDWordFirstOnLine))
+        << seen[at + i].text;
+  }
   // The sample writes that line at 72 points from the left, its baseline
-  // 690 points up: the word's box lies around it.
-  EXPECT_GT(url->quad.tl.h, IntToFixed(72));
-  EXPECT_LT(url->quad.bl.v, IntToFixed(692));
-  EXPECT_GT(url->quad.tl.v, IntToFixed(690));
-  EXPECT_GT(url->quad.tr.h, url->quad.tl.h);
+  // 690 points up: the words' boxes lie around it, one after the other.
+  const FixedQuad &scheme = seen[at].quad, &domain = seen[at + 1].quad;
+  EXPECT_GT(scheme.tl.h, IntToFixed(72));
+  EXPECT_LT(scheme.bl.v, IntToFixed(692));
+  EXPECT_GT(scheme.tl.v, IntToFixed(690));
+  EXPECT_GT(scheme.tr.h, scheme.tl.h);
+  EXPECT_LE(scheme.tr.h, domain.tl.h);
+  EXPECT_LT(domain.tl.h - scheme.tr.h, IntToFixed(1));
+  EXPECT_EQ(scheme.tl.v, domain.tl.v);
 }
 
 TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
@@ -521,14 +539,17 @@ TEST_F(Viewer, OpenURLOffersTheSelectedText) {
   std::string error;
   folioma::PdfPages *pdf = host.docs.pdf(doc, &error);
   ASSERT_NE(nullptr, pdf) << error;
-  const folioma::PageWord *url = nullptr;
-  for (const folioma::PageWord &w : pdf->words(0))
-    if (w.text == "http://www.vorel.com/fonts/") url = &w;
-  ASSERT_NE(nullptr, url);
+  // The URL is three words of the page, run together.
+  const std::vector<folioma::PageWord> &words = pdf->words(0);
+  size_t at = 0;
+  while (at + 2 < words.size() && words[at].text != "http://") at++;
+  ASSERT_EQ("fonts/", words[at + 2].text);
+  const folioma::PageWord &scheme = words[at], &last = words[at + 2];
   folioma::Document *d = host.docs.byView(doc);
   Point from, to;
-  host.pageToDevice(d->pageView, url->left + 1, (url->top + url->bottom) / 2, &from.x, &from.y);
-  host.pageToDevice(d->pageView, url->right - 1, (url->top + url->bottom) / 2, &to.x, &to.y);
+  host.pageToDevice(d->pageView, scheme.left + 1, (scheme.top + scheme.bottom) / 2, &from.x,
+                    &from.y);
+  host.pageToDevice(d->pageView, last.right - 1, (last.top + last.bottom) / 2, &to.x, &to.y);
   drag(from, to);
   answerPrompt(nullptr, true, &shown);
   runItem("Netlace:OpenURL");
