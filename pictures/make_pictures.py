@@ -195,6 +195,13 @@ PICTURES = [
             NearestOf([(".", (0, 0, 0)), (" ", (255, 255, 255)), ("-", (0, 255, 0), "c None")]),
             defines="/icon true def"),
 ] + [
+    # Netlace's About box: its mark, in the label's own colours, and the
+    # backdrop behind it.
+    Picture("netlace_logo.xpm", "netlace_about.ps", 32, 33, OneBit("foreground", "background"),
+            defines="/logo true def"),
+    Picture("netlace_about.xpm", "netlace_about.ps", 420, 197,
+            NearestOf([(" ", (255, 255, 255)), (".", (33, 56, 107)), ("o", (199, 214, 235))])),
+] + [
     # The clip-art sets' pictures, one page each, named after their folder on the disc.
     Picture("clipart_%s.xpm" % name, "clipart.ps", 100, 125, MedianCut(64), page=number)
     for number, name in enumerate(CLIP_ART)

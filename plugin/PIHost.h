@@ -510,6 +510,9 @@ typedef FVCursor (*UnixCreateCursorProc)(void *widget, const char *name, const c
 typedef uint32_t (*UnixCreateBitmapProc)(void *widget, const char *name, const char *className,
                                          const unsigned char *bits, int32_t width,
                                          int32_t height);
+/* An XPM image made into an X pixmap on the widget's screen, for the
+   plug-in's own widgets to show: the pixmap's id, 0 for none. The viewer
+   keeps it. */
 typedef uint32_t (*UnixCreateXpmPixmapProc)(void *widget, const char *name,
                                             const char *className, char **xpm);
 

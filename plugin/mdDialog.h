@@ -16,6 +16,10 @@ Widget mdShell(void);
    the window manager then runs its Cancel callbacks and unmanages it. */
 void mdSetUpDialog(Widget dialog);
 
+/* Clears *slot when the dialog goes with the plug-in's shell, so that the
+   next use makes it again. */
+void mdForgetOnDestroy(Widget dialog, Widget *slot);
+
 /* Manages the dialog and dispatches events until it is unmanaged. */
 void mdRunModalLoop(Widget dialog);
 

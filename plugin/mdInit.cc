@@ -21,7 +21,8 @@ const char *NetlaceFallbackResources[] = {
     "Netlace*aboutDialog*versionText.foreground:black",
     "Netlace*aboutDialog*versionText.x:129",
     "Netlace*aboutDialog*versionText.y:6",
-    "Netlace*aboutDialog*versionText.fontList:-vorel-helvetica-bold-r-normal-*-*-120-*-*-*-*-"
+    // Any foundry's Helvetica: the servers here have no Vorel fonts.
+    "Netlace*aboutDialog*versionText.fontList:-*-helvetica-bold-r-normal-*-*-120-*-*-*-*-"
     "iso8859-1",
     NULL,
 };

@@ -101,7 +101,13 @@ void CloseAsCancel(Widget, XtPointer data, XtPointer) {
   XtUnmanageChild(dialog);
 }
 
+void ForgetDialog(Widget, XtPointer slot, XtPointer) { *(Widget *)slot = NULL; }
+
 }  // namespace
+
+void mdForgetOnDestroy(Widget dialog, Widget *slot) {
+  XtAddCallback(dialog, XmNdestroyCallback, ForgetDialog, (XtPointer)slot);
+}
 
 void mdSetUpDialog(Widget dialog) {
   FVRegisterDialog(3, 0x80000000u, 0, gExtensionID, dialog);

@@ -88,8 +88,9 @@ uint32_t UnixCreateXpmPixmap(void *widget, const char *name, const char *, char 
                               &attributes) != XpmSuccess)
     return 0;
   if (mask != 0) XFreePixmap(XtDisplay(w), mask);
-  return Host().addPicture(name != nullptr ? name : "", pixmap, (int)attributes.width,
-                           (int)attributes.height);
+  Host().addPicture(name != nullptr ? name : "", pixmap, (int)attributes.width,
+                    (int)attributes.height);
+  return (uint32_t)pixmap;
 }
 
 }  // namespace
