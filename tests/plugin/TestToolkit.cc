@@ -3,14 +3,21 @@
 
 #include "PluginFixture.h"
 
+#include <stdlib.h>
+
 #include "Harness.h"
 
 namespace {
 
 XtAppContext gApp;
 
+// No preferences file unless a test names one: settings come from the
+// resources each test puts on the display.
 struct OpenToolkit {
-  OpenToolkit() { folioma::ViewerHost::sharedTopWidget = harness::openToolkit("Folioma", &gApp); }
+  OpenToolkit() {
+    setenv("NETLACE", "", 1);
+    folioma::ViewerHost::sharedTopWidget = harness::openToolkit("Folioma", &gApp);
+  }
 } gOpenToolkit;
 
 }  // namespace

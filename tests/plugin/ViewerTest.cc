@@ -24,6 +24,7 @@
 #include "ViewerWindow.h"
 #include "mdDialog.h"
 #include "mdUnix.h"
+#include "miDrvr.h"
 #include "miLink.h"
 #include "miPI.h"
 
@@ -485,6 +486,7 @@ TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
   Settings setup;
   setup.driver = false;
   start(setup);
+  WDSetCurrent(nullptr);  // not even the built-in driver
   host.alertReplies.push_back(1);
   click(linkPoint(kHomeLink));
   ASSERT_EQ(1u, host.alerts.size());
