@@ -58,40 +58,41 @@ struct Danger {
 
 // ---- Properties -----------------------------------------------------------------
 
+// One property request and its reply, the data freed with it.
+struct PropertyReply {
+  PropertyReply(Display *dpy, Window window, Atom property, long length, Bool remove,
+                Atom wanted) {
+    status = XGetWindowProperty(dpy, window, property, 0, length, remove, wanted, &type,
+                                &format, &items, &after, &data);
+  }
+  ~PropertyReply() {
+    if (data != NULL) XFree(data);
+  }
+  int status;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char *data = NULL;
+};
+
 enum PropertyRead { kPropText, kPropAbsent, kPropNotText, kPropFailed };
 
 // A property as text: read (and deleted if asked) only when it is a whole
 // STRING of 8-bit units; its bytes are taken by their count.
 PropertyRead ReadText(Display *dpy, Window window, Atom property, Bool remove,
                       std::string *text) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char *data = NULL;
-  int status = XGetWindowProperty(dpy, window, property, 0, 16384, remove, XA_STRING, &type,
-                                  &format, &items, &after, &data);
-  PropertyRead result = kPropText;
-  if (status != Success)
-    result = kPropFailed;
-  else if (type == None)
-    result = kPropAbsent;
-  else if (type != XA_STRING || format != 8 || after != 0 || data == NULL)
-    result = kPropNotText;
-  else
-    text->assign((const char *)data, items);
-  if (data != NULL) XFree(data);
-  return result;
+  PropertyReply reply(dpy, window, property, 16384, remove, XA_STRING);
+  if (reply.status != Success) return kPropFailed;
+  if (reply.type == None) return kPropAbsent;
+  if (reply.type != XA_STRING || reply.format != 8 || reply.after != 0 || reply.data == NULL)
+    return kPropNotText;
+  text->assign((const char *)reply.data, reply.items);
+  return kPropText;
 }
 
 ASBool HasProperty(Display *dpy, Window window, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char *data = NULL;
-  int status = XGetWindowProperty(dpy, window, property, 0, 0, False, AnyPropertyType, &type,
-                                  &format, &items, &after, &data);
-  if (data != NULL) XFree(data);
-  return status == Success && type != None;
+  PropertyReply reply(dpy, window, property, 0, False, AnyPropertyType);
+  return reply.status == Success && reply.type != None;
 }
 
 void WriteText(Display *dpy, Window window, Atom property, const std::string &text) {

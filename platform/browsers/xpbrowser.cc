@@ -206,7 +206,8 @@ void Browser::command(const std::string &text) {
     pending_.push_back(reply);
     if (reply.empty() || reply[0] != '1') break;
   }
-  if (pending_.empty())
+  // A script that ends on progress replies is finished as past the script.
+  if (pending_.empty() || (!pending_.back().empty() && pending_.back()[0] == '1'))
     pending_.push_back(open ? "200 executed command: " + text : "501 unrecognised command: " + text);
   waitingForDelete_ = false;
   writeNextReply();

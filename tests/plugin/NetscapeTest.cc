@@ -78,7 +78,7 @@ class Netscape : public ::testing::Test {
     setenv("LAUNCH_RECORD", launched.c_str(), 1);
     PutResource(std::string("Netlace*selectedBrowser: ") + LAUNCH_RECORDER);
     PutResource("Netlace*selectedDriver: Netscape");
-    PutResource("Netlace*xpdriver.timeout: 1");
+    PutResource("Netlace*xpdriver.timeout: 10");
     start();
   }
 
@@ -148,6 +148,7 @@ struct Scenario {
   bool browser;  // a stand-in browser runs
   Strings args;  // its options
   std::deque<int16_t> answers;  // to the launch question: 1 Launch, 2 Cancel, 3 Try Again
+  int timeout;   // seconds the lock and each reply are waited for
   bool result;
   Strings said;  // on standard error
   bool opened;   // the browser recorded the URL
@@ -159,39 +160,40 @@ const char kURL[] = "http://www.vorel.com/netlace/";
 
 TEST_F(Netscape, Scenarios) {
   const Scenario scenarios[] = {
-      {"a free browser opens the URL", true, {}, {}, true, {}, true, false, 0},
-      {"a held lock is waited for", true, {"-lock", "held:400"}, {}, true,
+      {"a free browser opens the URL", true, {}, {}, 10, true, {}, true, false, 0},
+      {"a held lock is waited for", true, {"-lock", "held:1500"}, {}, 10, true,
        {"Netlace: window W is locked by HOLDER; waiting...", "Netlace: obtained lock."}, true,
        false, 0},
-      {"a lock that is never released ends the wait", true, {"-lock", "held"}, {2}, false,
+      {"a lock that is never released ends the wait", true, {"-lock", "held"}, {2}, 1, false,
        {"Netlace: window W is locked by HOLDER; waiting...",
         "Netlace: window W is still locked by HOLDER after 1 seconds; giving up."},
        false, false, 1},
-      {"a refusal", true, {"-reply", "500 not today"}, {}, false, {"Netlace: not today"}, true,
-       false, 0},
-      {"a refusal of fewer than 4 characters", true, {"-reply", "50"}, {}, false,
+      {"a refusal", true, {"-reply", "500 not today"}, {}, 10, false, {"Netlace: not today"},
+       true, false, 0},
+      {"a refusal of fewer than 4 characters", true, {"-reply", "50"}, {}, 10, false,
        {"Netlace: "}, true, false, 0},
-      {"a success of 1 character", true, {"-reply", "2"}, {}, true, {"Netlace: "}, true, false, 0},
+      {"a success of 1 character", true, {"-reply", "2"}, {}, 10, true, {"Netlace: "}, true,
+       false, 0},
       {"progress replies, then the final one", true,
-       {"-reply", "101 loading", "-reply", "1", "-reply", "200 done"}, {}, true,
+       {"-reply", "101 loading", "-reply", "1", "-reply", "200 done"}, {}, 10, true,
        {"Netlace: loading", "Netlace: "}, true, false, 0},
-      {"the browser wants more", true, {"-reply", "301 which window?"}, {}, false,
+      {"the browser wants more", true, {"-reply", "301 which window?"}, {}, 10, false,
        {"Netlace: internal error: server wants more information?  (301 which window?)"}, true,
        false, 0},
-      {"a reply without a code", true, {"-reply", "OK"}, {}, false,
+      {"a reply without a code", true, {"-reply", "OK"}, {}, 10, false,
        {"Netlace: unrecognised _MOZILLA_RESPONSE from window W: OK"}, true, false, 0},
-      {"an empty reply", true, {"-reply", ""}, {}, false,
+      {"an empty reply", true, {"-reply", ""}, {}, 10, false,
        {"Netlace: invalid data on _MOZILLA_RESPONSE property of window W."}, true, false, 0},
-      {"no reply", true, {"-reply", "@none"}, {2}, false,
+      {"no reply", true, {"-reply", "@none"}, {2}, 1, false,
        {"Netlace: window W did not answer within 1 seconds."}, true, false, 1},
-      {"no reply, then a browser launched", true, {"-reply", "@none"}, {1}, true,
+      {"no reply, then a browser launched", true, {"-reply", "@none"}, {1}, 1, true,
        {"Netlace: window W did not answer within 1 seconds."}, true, true, 1},
-      {"the window goes instead of answering", true, {"-reply", "@destroy"}, {}, false,
+      {"the window goes instead of answering", true, {"-reply", "@destroy"}, {}, 10, false,
        {"Netlace: window W unexpectedly destroyed."}, true, false, 0},
-      {"no browser: Launch", false, {}, {1}, true, {}, false, true, 1},
-      {"no browser: Cancel", false, {}, {2}, false, {}, false, false, 1},
-      {"no browser: Try Again, then Cancel", false, {}, {3, 2}, false, {}, false, false, 2},
-      {"no browser: the question closed", false, {}, {0}, false, {}, false, false, 1},
+      {"no browser: Launch", false, {}, {1}, 10, true, {}, false, true, 1},
+      {"no browser: Cancel", false, {}, {2}, 10, false, {}, false, false, 1},
+      {"no browser: Try Again, then Cancel", false, {}, {3, 2}, 10, false, {}, false, false, 2},
+      {"no browser: the question closed", false, {}, {0}, 10, false, {}, false, false, 1},
   };
   for (const Scenario &s : scenarios) {
     std::unique_ptr<StandInBrowser> browser;
@@ -200,6 +202,7 @@ TEST_F(Netscape, Scenarios) {
       ASSERT_NE(0u, browser->window()) << s.title << ": " << browser->output();
     }
     XErrorHandler viewerHandler = CurrentErrorHandler();
+    XPROP_TIMEOUT = s.timeout;  // as the resource sets it; short where it runs out
     Strings said;
     EXPECT_EQ(s.result, follow(kURL, s.answers, &said, browser ? browser->window() : 0))
         << s.title;
@@ -302,6 +305,8 @@ TEST_F(Netscape, WaitsLeaveTheViewersOtherEventsQueued) {
 
   Strings said;
   EXPECT_TRUE(follow(kURL, {}, &said));
+  EXPECT_EQ("Netlace: loading", said.back());
+  EXPECT_TRUE(host->alerts.empty());
   XEvent queued;
   ASSERT_TRUE(XCheckTypedWindowEvent(dpy, own, ClientMessage, &queued));
   EXPECT_EQ(1234, queued.xclient.data.l[0]);
@@ -350,11 +355,13 @@ TEST_F(Netscape, PropertyNamesAndTheTimeLimitComeFromThePreferencesFile) {
   fputs("Netlace*xpdriver.versionProperty: X_VERSION\n"
         "Netlace*xpdriver.lockProperty: X_LOCK\n"
         "Netlace*xpdriver.commandProperty: X_COMMAND\n"
-        "Netlace*xpdriver.responseProperty: X_RESPONSE\n",
+        "Netlace*xpdriver.responseProperty: X_RESPONSE\n"
+        "Netlace*xpdriver.timeout: 7\n",
         f);
   fclose(f);
   setenv("NETLACE", prefs.c_str(), 1);
   start();
+  EXPECT_EQ(7, XPROP_TIMEOUT);
 
   StandInBrowser usual(Display());
   StandInBrowser renamed(Display(), {"-version-property", "X_VERSION", "-lock-property", "X_LOCK",

@@ -138,61 +138,59 @@ class Viewer : public ::testing::Test {
     harness::processPending(TestApp());
   }
 
-  void sendButton(int type, Point p) {
-    Display *dpy = XtDisplay(window->pageView());
+  // A pointer event over the page view, as the server would send it; the
+  // pointer events share these fields.
+  XEvent pointerEvent(int type, Point p) {
     XEvent event = {};
     event.xbutton.type = type;
-    event.xbutton.display = dpy;
+    event.xbutton.display = XtDisplay(window->pageView());
     event.xbutton.window = XtWindow(window->pageView());
     event.xbutton.root = RootWindowOfScreen(XtScreen(window->pageView()));
     event.xbutton.x = p.x;
     event.xbutton.y = p.y;
+    return event;
+  }
+
+  void send(XEvent &event, long mask) {
+    XSendEvent(event.xany.display, event.xany.window, True, mask, &event);
+  }
+
+  // Everything sent so far is dispatched.
+  void settle() {
+    XSync(XtDisplay(window->pageView()), False);
+    harness::processPending(TestApp());
+  }
+
+  void sendButton(int type, Point p) {
+    XEvent event = pointerEvent(type, p);
     event.xbutton.button = Button1;
     event.xbutton.same_screen = True;
-    event.xbutton.time = CurrentTime;
-    XSendEvent(dpy, event.xbutton.window, True,
-               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    send(event, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
   }
 
   void click(Point p) {
     moveTo(p);
     sendButton(ButtonPress, p);
     sendButton(ButtonRelease, p);
-    XSync(XtDisplay(window->pageView()), False);
-    harness::processPending(TestApp());
+    settle();
   }
 
-  // The pointer moves over the page with the control key held or not, as
-  // the server would report it.
+  // The pointer moves over the page with the control key held or not.
   void hover(Point p, bool ctrl) {
-    Display *dpy = XtDisplay(window->pageView());
-    XEvent event = {};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = dpy;
-    event.xmotion.window = XtWindow(window->pageView());
-    event.xmotion.root = RootWindowOfScreen(XtScreen(window->pageView()));
-    event.xmotion.x = p.x;
-    event.xmotion.y = p.y;
+    XEvent event = pointerEvent(MotionNotify, p);
     event.xmotion.state = ctrl ? ControlMask : 0;
     event.xmotion.same_screen = True;
-    XSendEvent(dpy, event.xmotion.window, True, PointerMotionMask, &event);
-    XSync(dpy, False);
-    harness::processPending(TestApp());
+    send(event, PointerMotionMask);
+    settle();
   }
 
   void leavePage() {
-    Display *dpy = XtDisplay(window->pageView());
-    XEvent event = {};
-    event.xcrossing.type = LeaveNotify;
-    event.xcrossing.display = dpy;
-    event.xcrossing.window = XtWindow(window->pageView());
-    event.xcrossing.root = RootWindowOfScreen(XtScreen(window->pageView()));
+    XEvent event = pointerEvent(LeaveNotify, Point{0, 0});
     event.xcrossing.mode = NotifyNormal;
     event.xcrossing.detail = NotifyAncestor;
     event.xcrossing.same_screen = True;
-    XSendEvent(dpy, event.xcrossing.window, True, LeaveWindowMask, &event);
-    XSync(dpy, False);
-    harness::processPending(TestApp());
+    send(event, LeaveWindowMask);
+    settle();
   }
 
   // The hover label's text while it is on the screen, "" while it is not.
@@ -210,8 +208,7 @@ class Viewer : public ::testing::Test {
     sendButton(ButtonPress, from);
     moveTo(to);
     sendButton(ButtonRelease, to);
-    XSync(XtDisplay(window->pageView()), False);
-    harness::processPending(TestApp());
+    settle();
   }
 
   int currentPage() { return host.docs.byView(doc)->currentPage; }
