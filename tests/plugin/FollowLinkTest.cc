@@ -8,26 +8,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Harness.h"
 #include "StandInBrowser.h"
+#include "TestFiles.h"
 #include "ViewerHost.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The first window below w of the given size, depth-first.
 Window FindBySize(Display *dpy, Window w, int width, int height) {
@@ -68,12 +60,11 @@ bool FindPageView(Display *dpy, Window *top, Window *page) {
 TEST(FollowLink, AClickOnAWebLinkInFoliomaOpensItInTheRunningBrowser) {
   harness::PrivateXvfb server;
   ASSERT_TRUE(server.started());
-  char pattern[] = "/tmp/netlace-follow-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  std::string dir = pattern;
-  std::string prefs = dir + "/prefs";
-  std::ofstream(prefs) << "*SelectedBrowser: " << XPBROWSER << "\n*SelectedDriver: Netscape\n"
-                       << "Netlace*cciDriver.cciPort: 2500\n";
+  TempDir dir("netlace-follow");
+  ASSERT_FALSE(dir.path().empty());
+  std::string prefs = dir / "prefs";
+  WriteFile(prefs, std::string("*SelectedBrowser: ") + XPBROWSER +
+                       "\n*SelectedDriver: Netscape\nNetlace*cciDriver.cciPort: 2500\n");
 
   StandInBrowser browser(server.display());
   ASSERT_NE(0u, browser.window()) << browser.output();
@@ -131,7 +122,6 @@ TEST(FollowLink, AClickOnAWebLinkInFoliomaOpensItInTheRunningBrowser) {
   std::string written = ReadFile(prefs);
   EXPECT_NE(std::string::npos, written.find("*SelectedDriver:\tNetscape")) << written;
   EXPECT_NE(std::string::npos, written.find("Netlace*cciDriver.cciPort:\t2500")) << written;
-  harness::runChild({"rm", "-rf", dir});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Harness.h"
 #include "PIMain.h"
 #include "StandInBrowser.h"
+#include "TestFiles.h"
 #include "mdDialog.h"
 #include "mdNetscape.h"
 #include "miDrvr.h"
@@ -71,9 +72,7 @@ bool ServerIsFree() {
 class Netscape : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/netlace-netscape-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     launched = dir + "/launched";
     setenv("LAUNCH_RECORD", launched.c_str(), 1);
     PutResource(std::string("Netlace*selectedBrowser: ") + LAUNCH_RECORDER);
@@ -85,7 +84,6 @@ class Netscape : public ::testing::Test {
   void TearDown() override {
     host.reset();
     setenv("NETLACE", "", 1);
-    harness::runChild({"rm", "-rf", dir});
   }
 
   void start() {
@@ -140,7 +138,8 @@ class Netscape : public ::testing::Test {
   std::unique_ptr<folioma::ViewerHost> host;
   FVDoc doc = 0;
   NetscapeRock *rock = nullptr;
-  std::string dir, launched;
+  TempDir temp{"netlace-netscape"};
+  std::string dir = temp.path(), launched;
 };
 
 struct Scenario {
@@ -350,15 +349,12 @@ TEST_F(Netscape, RequestsOnAVanishedWindowNeverReachTheViewersErrorHandler) {
 
 TEST_F(Netscape, PropertyNamesAndTheTimeLimitComeFromThePreferencesFile) {
   std::string prefs = dir + "/prefs";
-  FILE *f = fopen(prefs.c_str(), "w");
-  ASSERT_NE(nullptr, f);
-  fputs("Netlace*xpdriver.versionProperty: X_VERSION\n"
-        "Netlace*xpdriver.lockProperty: X_LOCK\n"
-        "Netlace*xpdriver.commandProperty: X_COMMAND\n"
-        "Netlace*xpdriver.responseProperty: X_RESPONSE\n"
-        "Netlace*xpdriver.timeout: 7\n",
-        f);
-  fclose(f);
+  WriteFile(prefs,
+            "Netlace*xpdriver.versionProperty: X_VERSION\n"
+            "Netlace*xpdriver.lockProperty: X_LOCK\n"
+            "Netlace*xpdriver.commandProperty: X_COMMAND\n"
+            "Netlace*xpdriver.responseProperty: X_RESPONSE\n"
+            "Netlace*xpdriver.timeout: 7\n");
   setenv("NETLACE", prefs.c_str(), 1);
   start();
   EXPECT_EQ(7, XPROP_TIMEOUT);

@@ -12,13 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "TestFiles.h"
 #include "PIMain.h"
 #include "mdPrefsFile.h"
 #include "mdUnix.h"
@@ -27,18 +26,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -89,9 +76,7 @@ const Values kDefaults = {1, 0, 0, 0, kLinkDisplayCtrl, "<none>", "Netscape"};
 class Preferences : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/netlace-prefs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     home = dir + "/home";
     mkdir(home.c_str(), 0700);
     oldHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
@@ -102,7 +87,6 @@ class Preferences : public ::testing::Test {
     host.reset();
     setenv("HOME", oldHome.c_str(), 1);
     setenv("NETLACE", "", 1);
-    harness::runChild({"rm", "-rf", dir});
   }
 
   void useNetlace(const char *value) {
@@ -142,7 +126,8 @@ class Preferences : public ::testing::Test {
   }
 
   std::unique_ptr<folioma::ViewerHost> host;
-  std::string dir, home, oldHome;
+  TempDir temp{"netlace-prefs"};
+  std::string dir = temp.path(), home, oldHome;
 };
 
 TEST_F(Preferences, TheFileIsNamedByNetlaceOrLivesInTheHomeDirectory) {
