@@ -45,6 +45,10 @@ enum {
   kMDStrNCSALaunchButton = 48,
   kMDStrNCSALaunchQuestion = 49,
   kMDStrNCSATryAgainButton = 50,
+  kMDStrNetscapeCancelButton = 51,
+  kMDStrNetscapeLaunchButton = 52,
+  kMDStrNetscapeLaunchQuestion = 53,
+  kMDStrNetscapeTryAgainButton = 54,
   kMDStrNo = 56,
   kMDStrNone = 57,
   kMDStrOkay = 58,
@@ -71,7 +75,8 @@ enum {
   kMDStrYes = 86,
   kMDStrUrlsRemoved = 87,
   kMDStrMenuRemoveURLs = 88,
-  kMDStrVersion = 89
+  kMDStrVersion = 89,
+  kMDStrErrorCantSavePrefs = 91
 };
 
 /* The text of a string id: the user's resource for it once the plug-in's
@@ -123,6 +128,8 @@ void mdRemarkShow(FVPageView pageView, PDAnnot annot, const char *url, ASBool is
                   ASBool show);
 void mdRemarkHide(void);
 void mdRemarkKill(FVPageView pageView);
+/* Every label goes, with the handlers it put on the viewer's widgets. */
+void mdRemarkKillAll(void);
 
 /* Platform switches. */
 ASBool mdSelectPageRange(PDDoc doc, int32_t *first, int32_t *last);
