@@ -215,10 +215,10 @@ class Viewer : public ::testing::Test {
 
   // Runs act once the widget found at path below root is shown, looking
   // every 10 ms from a timer (so also inside a modal loop).
-  static void whenShown(Widget root, const char *path, std::function<void(Widget)> act,
+  static void whenShown(Widget root, const std::string &path, std::function<void(Widget)> act,
                         int tries = 500) {
     harness::after(TestApp(), 10, [=] {
-      Widget w = harness::findWidget(root, path);
+      Widget w = harness::findWidget(root, path.c_str());
       if (w != nullptr && XtIsManaged(w))
         act(w);
       else if (tries > 0)
@@ -228,8 +228,9 @@ class Viewer : public ::testing::Test {
 
   // Answers the plug-in's prompt: notes what it shows, types text (unless
   // none) and presses OK or Cancel.
-  void answerPrompt(const char *text, bool ok, std::string *shown = nullptr) {
-    whenShown(mdShell(), "*promptDialog", [=](Widget dialog) {
+  void answerPrompt(const char *text, bool ok, std::string *shown = nullptr,
+                    const char *dialogName = "promptDialog") {
+    whenShown(mdShell(), std::string("*") + dialogName, [=](Widget dialog) {
       Widget field = XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
       char *value = XmTextFieldGetString(field);
       if (shown != nullptr) *shown = value;
@@ -611,7 +612,7 @@ TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   // The Link tool's click opens the link's properties: the plug-in asks.
   ASSERT_TRUE(harness::pressButton(window->buttonWidget("LinkTool")));
   std::string shown;
-  answerPrompt("http://www.vorel.com/edited/", true, &shown);
+  answerPrompt("http://www.vorel.com/edited/", true, &shown, "editURIDialog");
   click(linkPoint(kHomeLink));
   EXPECT_EQ("http://www.vorel.com/netlace/", shown);
   EXPECT_TRUE(gOpened.empty());
