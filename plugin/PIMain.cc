@@ -107,6 +107,7 @@ ASBool ExtensionTerm(void) {
   WDSetCurrent(NULL);
   WDCleanUp();
   ReleaseNetscape();
+  ReleaseNCSA();
   AssociateClear();
   if (gData != NULL) {
     mdReleaseBitmap(gData->toolbarPicture);

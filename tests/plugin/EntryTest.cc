@@ -167,13 +167,13 @@ TEST(PluginEntry, UnloadTellsTheCurrentDriverBeforeTheDriversAreFreed) {
                                                                               &procs));
   host.initialise();
   ASSERT_TRUE(host.plugins()[0].initialised);
-  // It and the built-in Netscape driver.
-  EXPECT_EQ(std::vector<std::string>{"on Outside drivers=2 current"}, gBecomeLog);
+  // It and the built-in Netscape and NCSA drivers.
+  EXPECT_EQ(std::vector<std::string>{"on Outside drivers=3 current"}, gBecomeLog);
 
   host.unload();
   // Told while it was still registered and still current, then freed.
-  EXPECT_EQ((std::vector<std::string>{"on Outside drivers=2 current",
-                                       "off Outside drivers=2 current"}),
+  EXPECT_EQ((std::vector<std::string>{"on Outside drivers=3 current",
+                                       "off Outside drivers=3 current"}),
             gBecomeLog);
   EXPECT_EQ(0, WDNumberOfDrivers());
   EXPECT_EQ(nullptr, WDGetCurrent());
@@ -184,12 +184,12 @@ TEST(PluginEntry, EveryProcedureHandedOverIsACallbackOfItsExtension) {
   ASSERT_TRUE(host.start({NETLACE_SO}));
   // The handshake, four life-cycle steps and the server's two procedures;
   // the table's seven entries, made when the Netscape driver asks for the
-  // table, and that driver's five procedures; initialisation's four
-  // notifications, nine menu procedures, two toolbar procedures and nine
-  // handler procedures.
-  EXPECT_EQ(7u + 7 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
+  // table, and the five procedures of each of the two drivers;
+  // initialisation's four notifications, nine menu procedures, two toolbar
+  // procedures and nine handler procedures.
+  EXPECT_EQ(7u + 7 + 5 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
   ASSERT_NE(nullptr, host.findHFT("NetLace", 1));
-  EXPECT_EQ(7u + 7 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
+  EXPECT_EQ(7u + 7 + 5 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
   for (const std::string &line : host.log) EXPECT_NE("callback for unknown extension", line);
 }
 

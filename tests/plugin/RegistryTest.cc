@@ -74,10 +74,14 @@ class Registry : public ::testing::Test {
     host.importAndRegister();
     gTable = host.findHFT("NetLace", 1);
     ASSERT_NE(nullptr, gTable);
-    // Each case starts from an empty registry: the built-in Netscape
-    // driver, registered by now, goes.
-    ASSERT_EQ(1, WDNumberOfDrivers());
-    EXPECT_STREQ("Netscape", WDGetNth(0)->name);
+    // The built-in drivers registered Netscape first, then NCSA, so NCSA
+    // heads the list, is the default and, accepting any browser, the first
+    // appropriate one. Each case starts from an empty registry.
+    ASSERT_EQ(2, WDNumberOfDrivers());
+    EXPECT_STREQ("NCSA", WDGetNth(0)->name);
+    EXPECT_STREQ("Netscape", WDGetNth(1)->name);
+    EXPECT_EQ(WDGetNth(0), WDGetDefault());
+    EXPECT_EQ(WDGetNth(0), WDFindAppropriate("/usr/bin/any-browser"));
     WDCleanUp();
   }
 
