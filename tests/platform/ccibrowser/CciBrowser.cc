@@ -44,11 +44,11 @@ void StopRecordedBrowser(const std::string &recordFile) {
   }
 }
 
-CciBrowser::CciBrowser(const std::vector<std::string> &args) {
+CciBrowser::CciBrowser(const std::vector<std::string> &args, const std::string &portFile) {
   char pattern[] = "/tmp/ccibrowser-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return;
   dir_ = pattern;
-  portFile_ = dir_ + "/port";
+  portFile_ = portFile.empty() ? dir_ + "/port" : portFile;
   record_ = dir_ + "/record";
   std::vector<std::string> argv = {CCIBROWSER, "-portfile", portFile_, "-record", record_};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -11,8 +11,10 @@
 class CciBrowser {
  public:
   // Starts it with args (after its port file and record options) and waits
-  // up to 10 s for it to listen; port() is 0 when it did not come up.
-  explicit CciBrowser(const std::vector<std::string> &args = {});
+  // up to 10 s for it to listen; port() is 0 when it did not come up. The
+  // port file goes where portFile says, else into its own directory.
+  explicit CciBrowser(const std::vector<std::string> &args = {},
+                      const std::string &portFile = "");
   ~CciBrowser();  // stops it when still running
   CciBrowser(const CciBrowser &) = delete;
   CciBrowser &operator=(const CciBrowser &) = delete;
