@@ -3,6 +3,7 @@
 #ifndef NETLACE_TESTS_PLUGINFIXTURE_H
 #define NETLACE_TESTS_PLUGINFIXTURE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,26 @@
 
 #include <Xm/Xm.h>
 
+#include "Harness.h"
 #include "ViewerHost.h"
 
 // The toolkit every test of the program shares (TestToolkit.cc).
 XtAppContext TestApp();
 Widget TestTop();
+
+// Runs act once the widget found at path below root is managed, looking
+// every 10 ms from a timer (so also inside a modal loop); gives up after
+// tries looks.
+inline void WhenShown(Widget root, const std::string &path, std::function<void(Widget)> act,
+                      int tries = 500) {
+  harness::after(TestApp(), 10, [=] {
+    Widget w = harness::findWidget(root, path.c_str());
+    if (w != nullptr && XtIsManaged(w))
+      act(w);
+    else if (tries > 0)
+      WhenShown(root, path, act, tries - 1);
+  });
+}
 
 class PluginFixture : public ::testing::Test {
  protected:

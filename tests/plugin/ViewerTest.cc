@@ -213,24 +213,11 @@ class Viewer : public ::testing::Test {
 
   int currentPage() { return host.docs.byView(doc)->currentPage; }
 
-  // Runs act once the widget found at path below root is shown, looking
-  // every 10 ms from a timer (so also inside a modal loop).
-  static void whenShown(Widget root, const std::string &path, std::function<void(Widget)> act,
-                        int tries = 500) {
-    harness::after(TestApp(), 10, [=] {
-      Widget w = harness::findWidget(root, path.c_str());
-      if (w != nullptr && XtIsManaged(w))
-        act(w);
-      else if (tries > 0)
-        whenShown(root, path, act, tries - 1);
-    });
-  }
-
   // Answers the plug-in's prompt: notes what it shows, types text (unless
   // none) and presses OK or Cancel.
   void answerPrompt(const char *text, bool ok, std::string *shown = nullptr,
                     const char *dialogName = "promptDialog") {
-    whenShown(mdShell(), std::string("*") + dialogName, [=](Widget dialog) {
+    WhenShown(mdShell(), std::string("*") + dialogName, [=](Widget dialog) {
       Widget field = XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
       char *value = XmTextFieldGetString(field);
       if (shown != nullptr) *shown = value;
@@ -463,7 +450,7 @@ TEST_F(Viewer, AnAlertClosedByTheWindowManagerCountsAsCancel) {
   };
   for (const Case &c : cases) {
     const char *button = c.button;
-    whenShown(TestTop(), "*alert", [button](Widget alert) {
+    WhenShown(TestTop(), "*alert", [button](Widget alert) {
       if (button == nullptr)
         harness::closeWindow(alert);
       else
@@ -618,7 +605,7 @@ TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   EXPECT_TRUE(gOpened.empty());
 
   // Saved through File > Save As, the file dialog answered as a user would.
-  whenShown(TestTop(), "*fileDialog", [path](Widget dialog) {
+  WhenShown(TestTop(), "*fileDialog", [path](Widget dialog) {
     XmTextSetString(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT), (char *)path.c_str());
     harness::queueClick(XmFileSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
   });
