@@ -165,6 +165,15 @@ class WindowManager {
     bool _running;
 };
 
+// ---- Files written by other processes ---------------------------------------
+
+// The lines of a file, without their line ends; none when it cannot be read.
+std::vector<std::string> fileLines(const std::string& path);
+
+// Waits up to ms for the file to hold a line equal to `line`; returns its
+// lines as they then are.
+std::vector<std::string> waitForFileLine(const std::string& path, const std::string& line, int ms);
+
 // ---- Child processes --------------------------------------------------------
 
 struct ChildResult {

@@ -1,6 +1,7 @@
 // End to end: the folioma program with the plug-in, on a private X server
-// with the stand-in browser running; a click on a web link of the sample
-// document, made through the server as a user's, reaches the browser.
+// with a stand-in browser running; a click on a web link of the sample
+// document, made through the server as a user's, reaches the browser, by
+// either driver.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CciBrowser.h"
 #include "Harness.h"
 #include "StandInBrowser.h"
 #include "TestFiles.h"
@@ -57,6 +60,58 @@ bool FindPageView(Display *dpy, Window *top, Window *page) {
   return *page != 0;
 }
 
+// Runs folioma on the sample with the environment given, clicks its first
+// web link through the server once the page is shown, waits for arrived()
+// to be true, then closes the window as a window manager does and returns
+// how the viewer ended.
+harness::ChildResult ClickFirstLink(const std::string &display, const Strings &env,
+                                    const std::function<bool()> &arrived) {
+  // Where the link is drawn: the page at its first zoom, from the page
+  // view's top-left corner.
+  int32_t x = 0, y = 0;
+  {
+    folioma::ViewerHost model;
+    std::string error;
+    FVDoc doc = model.docs.open(SAMPLE_PDF, &error);
+    EXPECT_NE(0u, doc) << error;
+    if (doc == 0) return {};
+    FixedRect r = model.docs.annotRect(model.docs.annots(doc, 0)[0]);
+    model.pageToDevice(model.docs.byView(doc)->pageView, (r.left + r.right) / 131072.0,
+                       (r.top + r.bottom) / 131072.0, &x, &y);
+  }
+
+  harness::ChildResult viewer;
+  Strings environment = env;
+  environment.push_back("DISPLAY=" + display);
+  std::thread run([&] { viewer = harness::runChild({FOLIOMA, SAMPLE_PDF}, environment, 60); });
+
+  Display *dpy = XOpenDisplay(display.c_str());
+  Window top = 0, page = 0;
+  for (int waited = 0; dpy != nullptr && page == 0 && waited < 20000; waited += 50) {
+    usleep(50 * 1000);
+    FindPageView(dpy, &top, &page);
+  }
+  EXPECT_NE(0u, page);
+  if (page != 0) {
+    Window child;
+    int px, py;
+    XTranslateCoordinates(dpy, page, DefaultRootWindow(dpy), x, y, &px, &py, &child);
+    harness::ChildResult click =
+        harness::runChild({"xdotool", "mousemove", "--sync", std::to_string(px),
+                           std::to_string(py), "click", "1"},
+                          {"DISPLAY=" + display}, 20);
+    EXPECT_EQ(0, click.exitCode) << click.output;
+    for (int waited = 0; !arrived() && waited < 10000; waited += 50) usleep(50 * 1000);
+  }
+
+  // Closed as a window manager closes it: the plug-in unloads and writes
+  // its preferences.
+  if (top != 0) CloseWindow(dpy, top);
+  run.join();
+  if (dpy != nullptr) XCloseDisplay(dpy);
+  return viewer;
+}
+
 TEST(FollowLink, AClickOnAWebLinkInFoliomaOpensItInTheRunningBrowser) {
   harness::PrivateXvfb server;
   ASSERT_TRUE(server.started());
@@ -68,60 +123,39 @@ TEST(FollowLink, AClickOnAWebLinkInFoliomaOpensItInTheRunningBrowser) {
 
   StandInBrowser browser(server.display());
   ASSERT_NE(0u, browser.window()) << browser.output();
-
-  // Where the link is drawn: the page at its first zoom, from the page
-  // view's top-left corner.
-  folioma::ViewerHost model;
-  std::string error;
-  FVDoc doc = model.docs.open(SAMPLE_PDF, &error);
-  ASSERT_NE(0u, doc) << error;
-  PDAnnot link = model.docs.annots(doc, 0)[0];
-  FixedRect r = model.docs.annotRect(link);
-  folioma::Document *d = model.docs.byView(doc);
-  int32_t x, y;
-  model.pageToDevice(d->pageView, (r.left + r.right) / 131072.0, (r.top + r.bottom) / 131072.0,
-                     &x, &y);
-
-  harness::ChildResult viewer;
-  std::thread run([&] {
-    viewer = harness::runChild({FOLIOMA, SAMPLE_PDF},
-                               {"DISPLAY=" + server.display(), "NETLACE=" + prefs}, 60);
-  });
-
-  Display *dpy = XOpenDisplay(server.display().c_str());
-  Window top = 0, page = 0;
-  for (int waited = 0; dpy != nullptr && page == 0 && waited < 20000; waited += 50) {
-    usleep(50 * 1000);
-    FindPageView(dpy, &top, &page);
-  }
-  EXPECT_NE(0u, page);
-  Strings opened;
-  if (page != 0) {
-    Window child;
-    int px, py;
-    XTranslateCoordinates(dpy, page, DefaultRootWindow(dpy), x, y, &px, &py, &child);
-    harness::ChildResult click =
-        harness::runChild({"xdotool", "mousemove", "--sync", std::to_string(px),
-                           std::to_string(py), "click", "1"},
-                          {"DISPLAY=" + server.display()}, 20);
-    EXPECT_EQ(0, click.exitCode) << click.output;
-    for (int waited = 0; opened.empty() && waited < 10000; waited += 50) {
-      usleep(50 * 1000);
-      opened = browser.opened();
-    }
-  }
-  EXPECT_EQ(Strings{"http://www.vorel.com/netlace/"}, opened);
-
-  // Closed as a window manager closes it: the plug-in unloads and writes
-  // its preferences, keeping the lines it does not own.
-  if (top != 0) CloseWindow(dpy, top);
-  run.join();
-  if (dpy != nullptr) XCloseDisplay(dpy);
+  harness::ChildResult viewer = ClickFirstLink(server.display(), {"NETLACE=" + prefs},
+                                               [&] { return !browser.opened().empty(); });
+  EXPECT_EQ(Strings{"http://www.vorel.com/netlace/"}, browser.opened());
   EXPECT_TRUE(viewer.exited && viewer.exitCode == 0) << viewer.output;
   EXPECT_EQ("", viewer.output);
+  // The lines the plug-in does not own are kept.
   std::string written = ReadFile(prefs);
   EXPECT_NE(std::string::npos, written.find("*SelectedDriver:\tNetscape")) << written;
   EXPECT_NE(std::string::npos, written.find("Netlace*cciDriver.cciPort:\t2500")) << written;
+}
+
+TEST(FollowLink, WithTheNCSADriverTheClickReachesTheBrowserThroughItsPortFile) {
+  harness::PrivateXvfb server;
+  ASSERT_TRUE(server.started());
+  TempDir home("netlace-follow-ncsa");
+  ASSERT_FALSE(home.path().empty());
+  std::string prefs = home / "prefs";
+  WriteFile(prefs, std::string("*SelectedBrowser: ") + CCIBROWSER + "\n*SelectedDriver: NCSA\n");
+
+  // It announces itself where the driver looks: the home directory's port file.
+  CciBrowser browser({}, home / ".mosaiccciport");
+  ASSERT_NE(0, browser.port()) << browser.output();
+  const std::string get = "received GET URL <http://www.vorel.com/netlace/> OUTPUT CURRENT";
+  auto received = [&] {
+    for (const std::string &line : browser.exchange())
+      if (line == get) return true;
+    return false;
+  };
+  harness::ChildResult viewer =
+      ClickFirstLink(server.display(), {"NETLACE=" + prefs, "HOME=" + home.path()}, received);
+  EXPECT_TRUE(received()) << ReadFile(browser.recordFile());
+  EXPECT_TRUE(viewer.exited && viewer.exitCode == 0) << viewer.output;
+  EXPECT_EQ("", viewer.output);
 }
 
 }  // namespace

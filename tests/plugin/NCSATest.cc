@@ -285,14 +285,14 @@ TEST_F(NCSA, WithoutABrowserTheUserMayStartOne) {
   EXPECT_EQ(1, questions());
   EXPECT_FALSE(follow("http://none.example/", nullptr, {kTryAgain, kCancel}));
   EXPECT_EQ(2, questions());
-  EXPECT_EQ(Strings{}, ReadLines(record));
+  EXPECT_EQ(Strings{}, harness::fileLines(record));
 
   // Launch starts the configured browser with the flag, the port and the
   // URL, each one word whatever it holds; it comes up on that port.
   std::string url = "http://start.example/?a='b'&c=$(touch pwned)";
   EXPECT_TRUE(follow(url, nullptr, {kLaunch}));
   EXPECT_EQ(1, questions());
-  Strings lines = WaitForLine(record, "listening " + std::to_string(defaultPort), 10000);
+  Strings lines = harness::waitForFileLine(record, "listening " + std::to_string(defaultPort), 10000);
   ASSERT_GE(lines.size(), 7u) << ReadFile(record);
   const char *display = getenv("DISPLAY");
   EXPECT_EQ((Strings{"arg -cci", "arg " + std::to_string(defaultPort), "arg " + url,
@@ -305,9 +305,9 @@ TEST_F(NCSA, WithoutABrowserTheUserMayStartOne) {
   // The started browser wrote its port file: the next link goes to it.
   EXPECT_TRUE(follow("http://next.example/"));
   EXPECT_EQ(0, questions());
-  WaitForLine(record, "closed", 5000);
+  harness::waitForFileLine(record, "closed", 5000);
   EXPECT_EQ(Strings{"received GET URL <http://next.example/> OUTPUT CURRENT"},
-            Requests(ReadLines(record)));
+            Requests(harness::fileLines(record)));
 }
 
 TEST_F(NCSA, TheToolbarButtonStartsABrowserOnlyWhenNoneAnswers) {
@@ -327,7 +327,7 @@ TEST_F(NCSA, TheToolbarButtonStartsABrowserOnlyWhenNoneAnswers) {
   host->alertReplies = {kLaunch};
   mdNCSAFront(rock);
   EXPECT_EQ(1, questions());
-  Strings lines = WaitForLine(record, "listening " + std::to_string(defaultPort), 10000);
+  Strings lines = harness::waitForFileLine(record, "listening " + std::to_string(defaultPort), 10000);
   ASSERT_GE(lines.size(), 4u) << ReadFile(record);
   EXPECT_EQ((Strings{"arg -cci", "arg " + std::to_string(defaultPort), "arg "}),
             Strings(lines.begin() + 1, lines.begin() + 4));

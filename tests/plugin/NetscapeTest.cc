@@ -130,7 +130,7 @@ class Netscape : public ::testing::Test {
 
   // What the launch script recorded, waiting for a start that is on its way.
   Strings launches(bool expected) {
-    Strings lines = WaitForLine(launched, "end", expected ? 5000 : 0);
+    Strings lines = harness::waitForFileLine(launched, "end", expected ? 5000 : 0);
     unlink(launched.c_str());
     return lines;
   }

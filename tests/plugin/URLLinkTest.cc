@@ -10,7 +10,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -19,6 +18,7 @@
 
 #include "Harness.h"
 #include "PIMain.h"
+#include "TestFiles.h"
 #include "mdUnix.h"
 #include "miURLLnk.h"
 
@@ -166,21 +166,13 @@ void ExpectNear(const Rect &want, const Rect &got, const std::string &what) {
 
 class UrlLinks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/netlace-links-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
-  void TearDown() override {
-    mdSetEnableCreateUrlKnots(false);
-    harness::runChild({"rm", "-rf", dir});
-  }
+  void TearDown() override { mdSetEnableCreateUrlKnots(false); }
 
   std::string write(const std::string &name, const std::string &bytes) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    WriteFile(temp / name, bytes);
+    return temp / name;
   }
 
   // The viewer with the document open, the plug-in loaded with the switch
@@ -224,7 +216,8 @@ class UrlLinks : public ::testing::Test {
     return path;
   }
 
-  std::string dir;
+  TempDir temp{"netlace-links"};
+  std::string dir = temp.path();
   folioma::ViewerHost host;
   FVDoc doc = 0;
 };
@@ -385,9 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UrlLinkCommands, TheCommandsNeedAFrontDocumentThatMayBeChanged) {
   // qpdf makes a copy of the sample that may be read but not changed.
-  char pattern[] = "/tmp/netlace-locked-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  std::string locked = std::string(pattern) + "/locked.pdf";
+  TempDir temp{"netlace-locked"};
+  std::string locked = temp / "locked.pdf";
   harness::ChildResult r = harness::runChild(
       {"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", SAMPLE_PDF, locked});
   ASSERT_TRUE(r.exited && r.exitCode == 0) << r.output;
@@ -413,7 +405,6 @@ TEST(UrlLinkCommands, TheCommandsNeedAFrontDocumentThatMayBeChanged) {
           << c.title << ": " << item;
   }
   mdSetEnableCreateUrlKnots(false);
-  harness::runChild({"rm", "-rf", pattern});
 }
 
 }  // namespace

@@ -208,15 +208,19 @@ class Client {
   std::string buffer_;
 };
 
+// Recorded first, so that a client holding the reply finds it recorded.
+void SendReply(Client *client, const std::string &reply) {
+  Record("replied " + reply);
+  client->send(reply);
+}
+
 void Reply(Client *client) {
   std::string reply = "200 ok";
   if (!gOptions.replies.empty()) {
     reply = gOptions.replies.front();
     gOptions.replies.pop_front();
   }
-  if (reply == "-") return;
-  client->send(reply);
-  Record("replied " + reply);
+  if (reply != "-") SendReply(client, reply);
 }
 
 // The line as received: its CR LF taken off, a bare LF noted.
@@ -241,8 +245,7 @@ void Serve(int fd) {
       long length = -1;
       if (sscanf(header.c_str(), "Content-Length: %ld", &length) != 1 || length < 0 ||
           length > kMaxBody) {
-        client.send("400 bad Content-Length");
-        Record("replied 400 bad Content-Length");
+        SendReply(&client, "400 bad Content-Length");
         continue;
       }
       std::string body;

@@ -1,5 +1,7 @@
 #include "StandInBrowser.h"
 
+#include "Harness.h"
+
 #include <X11/Xatom.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,13 +15,6 @@
 #include <thread>
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string &path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string Unescape(const std::string &text) {
   std::string out;
@@ -37,16 +32,6 @@ std::string Unescape(const std::string &text) {
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
-
-std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms) {
-  for (int waited = 0;; waited += 10) {
-    std::vector<std::string> lines = ReadLines(path);
-    for (const std::string &l : lines)
-      if (l == line) return lines;
-    if (waited >= ms) return lines;
-    Pause(10);
-  }
-}
 
 StandInBrowser::StandInBrowser(const std::string &display, const std::vector<std::string> &args) {
   char pattern[] = "/tmp/xpbrowser-test-XXXXXX";
@@ -67,7 +52,7 @@ StandInBrowser::StandInBrowser(const std::string &display, const std::vector<std
     _exit(127);
   }
   for (int waited = 0; waited < 10000 && window_ == 0; waited += 10) {
-    std::vector<std::string> l = ReadLines(dir_ + "/record");
+    std::vector<std::string> l = harness::fileLines(dir_ + "/record");
     if (!l.empty() && l[0].compare(0, 7, "window ") == 0)
       window_ = (Window)strtoul(l[0].c_str() + 7, nullptr, 16);
     else if (ended(0))
@@ -101,7 +86,7 @@ bool StandInBrowser::ended(int ms) {
   }
 }
 
-std::vector<std::string> StandInBrowser::lines() const { return ReadLines(dir_ + "/record"); }
+std::vector<std::string> StandInBrowser::lines() const { return harness::fileLines(dir_ + "/record"); }
 
 std::vector<std::string> StandInBrowser::record() const {
   std::vector<std::string> l = lines();

@@ -36,10 +36,6 @@ class StandInBrowser {
   Window window_ = 0;
 };
 
-// Waits up to ms for the file to hold a line equal to `line`; returns all
-// its lines.
-std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms);
-
 // Sends the window the window manager's WM_DELETE_WINDOW message.
 void CloseWindow(Display *dpy, Window window);
 

@@ -1,5 +1,7 @@
 #include "CciBrowser.h"
 
+#include "Harness.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,25 +20,8 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-std::vector<std::string> ReadLines(const std::string &path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms) {
-  for (int waited = 0;; waited += 10) {
-    std::vector<std::string> lines = ReadLines(path);
-    for (const std::string &l : lines)
-      if (l == line) return lines;
-    if (waited >= ms) return lines;
-    Pause(10);
-  }
-}
-
 void StopRecordedBrowser(const std::string &recordFile) {
-  for (const std::string &line : ReadLines(recordFile)) {
+  for (const std::string &line : harness::fileLines(recordFile)) {
     if (line.compare(0, 4, "pid ") != 0) continue;
     pid_t pid = (pid_t)atol(line.c_str() + 4);
     if (pid <= 1 || kill(pid, SIGTERM) != 0) continue;
@@ -65,7 +50,7 @@ CciBrowser::CciBrowser(const std::vector<std::string> &args, const std::string &
     _exit(127);
   }
   for (int waited = 0; waited < 10000 && port_ == 0; waited += 10) {
-    for (const std::string &line : ReadLines(record_))
+    for (const std::string &line : harness::fileLines(record_))
       if (line.compare(0, 10, "listening ") == 0) port_ = atoi(line.c_str() + 10);
     if (port_ == 0) {
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -89,7 +74,7 @@ CciBrowser::~CciBrowser() {
 }
 
 std::vector<std::string> CciBrowser::exchange() const {
-  std::vector<std::string> lines = ReadLines(record_), after;
+  std::vector<std::string> lines = harness::fileLines(record_), after;
   bool listening = false;
   for (const std::string &line : lines) {
     if (listening) after.push_back(line);
@@ -98,9 +83,14 @@ std::vector<std::string> CciBrowser::exchange() const {
   return after;
 }
 
-std::vector<std::string> CciBrowser::waitFor(const std::string &line, int ms) const {
-  WaitForLine(record_, line, ms);
-  return exchange();
+std::vector<std::string> CciBrowser::waitFor(const std::string &line, int ms, int times) const {
+  for (int waited = 0;; waited += 10) {
+    std::vector<std::string> lines = exchange();
+    int seen = 0;
+    for (const std::string &l : lines) seen += l == line;
+    if (seen >= times || waited >= ms) return lines;
+    Pause(10);
+  }
 }
 
 std::string CciBrowser::output() const {

@@ -24,8 +24,9 @@ class CciBrowser {
   const std::string &recordFile() const { return record_; }
   // What it recorded after "listening": "connected", "received ...", ...
   std::vector<std::string> exchange() const;
-  // Waits up to ms for the record to hold line; returns exchange().
-  std::vector<std::string> waitFor(const std::string &line, int ms = 5000) const;
+  // Waits up to ms for the record to hold line `times` times; returns
+  // exchange().
+  std::vector<std::string> waitFor(const std::string &line, int ms = 5000, int times = 1) const;
   // What it wrote on standard output and error.
   std::string output() const;
 
@@ -34,12 +35,6 @@ class CciBrowser {
   std::string dir_, portFile_, record_;
   int port_ = 0;
 };
-
-// The lines of a file, none when it cannot be read.
-std::vector<std::string> ReadLines(const std::string &path);
-
-// Waits up to ms for the file to hold line; returns its lines.
-std::vector<std::string> WaitForLine(const std::string &path, const std::string &line, int ms);
 
 // Stops a browser the test did not start itself (one the plug-in launched)
 // by the pid in its record, and waits until it has gone.

@@ -61,13 +61,14 @@ class Wire {
 TEST(CciBrowser, AnnouncesItsPortAndGreetsEachConnection) {
   CciBrowser browser;
   ASSERT_NE(0, browser.port()) << browser.output();
-  EXPECT_EQ(Strings{"127.0.0.1:" + std::to_string(browser.port())}, ReadLines(browser.portFile()));
+  EXPECT_EQ(Strings{"127.0.0.1:" + std::to_string(browser.port())}, harness::fileLines(browser.portFile()));
   for (int i = 0; i < 2; i++) {
     Wire wire(browser.port());
     ASSERT_TRUE(wire.open());
     EXPECT_EQ("200 ccibrowser ready\r\n", wire.line());
   }
-  EXPECT_EQ((Strings{"connected", "closed", "connected", "closed"}), browser.waitFor("closed"));
+  EXPECT_EQ((Strings{"connected", "closed", "connected", "closed"}),
+            browser.waitFor("closed", 5000, 2));
 }
 
 TEST(CciBrowser, RequestsAreRecordedAndAnsweredWithTheScriptedReplies) {
@@ -122,7 +123,7 @@ TEST(CciBrowser, StartedAsABrowserItListensOnTheGivenPortAndOpensTheURL) {
 
   CciBrowser browser({"-cci", std::to_string(port), "http://start.example/"});
   ASSERT_EQ(port, browser.port()) << browser.output();
-  Strings lines = ReadLines(browser.recordFile());
+  Strings lines = harness::fileLines(browser.recordFile());
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ("pid ", lines[0].substr(0, 4));
   const char *display = getenv("DISPLAY");
