@@ -149,6 +149,24 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
     return result;
 }
 
+pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile)
+{
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp = pointers(args);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execvp(argp[0], argp.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", argp[0], std::strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
 ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds)
 {
     ChildResult result;

@@ -194,6 +194,11 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& change
 ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                      int timeoutSeconds = 60, const std::string& input = "");
 
+// Starts argv[0] (searched in PATH) with argv in the background, its
+// standard output and error going to outputFile; the caller waits for it.
+// The child's pid, or -1 when none could be made.
+pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile);
+
 // Runs fn in a forked copy of this process (a fresh start for process-wide
 // state, or a process that may end without cleaning up) and returns the text
 // fn returned; the child ends with _exit(0) as soon as fn returns, running no

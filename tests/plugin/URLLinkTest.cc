@@ -40,8 +40,7 @@ std::string Escape(const std::string &text) {
   return out;
 }
 
-// A PDF whose pages hold the lines in Helvetica, with a correct
-// cross-reference table.
+// A PDF whose pages hold the lines in Helvetica.
 std::string TextPdf(const std::vector<std::vector<TextLine>> &pages) {
   Strings objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
@@ -63,22 +62,7 @@ std::string TextPdf(const std::vector<std::vector<TextLine>> &pages) {
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
                " >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); i++) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return MakePdf(objects);
 }
 
 // Page text that shows the recogniser's cases: a URL that is several

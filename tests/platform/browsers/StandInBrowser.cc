@@ -40,17 +40,7 @@ StandInBrowser::StandInBrowser(const std::string &display, const std::vector<std
   std::vector<std::string> argv = {XPBROWSER, "-display", display, "-record", dir_ + "/record"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string output = dir_ + "/output";
-  pid_ = fork();
-  if (pid_ == 0) {
-    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char *> v;
-    for (std::string &a : argv) v.push_back(&a[0]);
-    v.push_back(nullptr);
-    execv(v[0], v.data());
-    _exit(127);
-  }
+  pid_ = harness::startChild(argv, output);
   for (int waited = 0; waited < 10000 && window_ == 0; waited += 10) {
     std::vector<std::string> l = harness::fileLines(dir_ + "/record");
     if (!l.empty() && l[0].compare(0, 7, "window ") == 0)

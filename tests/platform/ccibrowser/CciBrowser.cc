@@ -38,17 +38,7 @@ CciBrowser::CciBrowser(const std::vector<std::string> &args, const std::string &
   std::vector<std::string> argv = {CCIBROWSER, "-portfile", portFile_, "-record", record_};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string output = dir_ + "/output";
-  pid_ = fork();
-  if (pid_ == 0) {
-    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char *> v;
-    for (std::string &a : argv) v.push_back(&a[0]);
-    v.push_back(nullptr);
-    execv(v[0], v.data());
-    _exit(127);
-  }
+  pid_ = harness::startChild(argv, output);
   for (int waited = 0; waited < 10000 && port_ == 0; waited += 10) {
     for (const std::string &line : harness::fileLines(record_))
       if (line.compare(0, 10, "listening ") == 0) port_ = atoi(line.c_str() + 10);
