@@ -3,7 +3,9 @@
 // its own: each font item converted to PFA in a font package with its AFM
 // file, then fonts.dir and fonts.alias) against what a user does by hand
 // with the same fonts: cp of the 35 PFB and AFM files, then mkfontscale and
-// mkfontdir. Both start from an empty destination, made before the timing.
+// mkfontdir; and against the same with every file it wrote synced, as the
+// install syncs. Both start from an empty destination, made before the
+// timing.
 #include "BenchKit.h"
 
 namespace {
@@ -25,7 +27,7 @@ int main()
     const std::string disc = SampleDisc();
     const std::string installer = BuiltProgram("installfonts");
     ScratchDirectory scratch("install");
-    std::string ours, theirs;
+    std::string oursDir, theirsDir;
 
     std::vector<std::string> copy = {"cp"};
     for (const std::string& font : UrwFontNames()) {
@@ -35,33 +37,51 @@ int main()
     const size_t destinationArgument = copy.size();
     copy.push_back("");
 
-    Comparison install(
-        "Install of the sample disc's 35 fonts with fonts.dir",
-        {"installfonts", [&] { MustRun({installer, disc, ours}); },
-         [&] {
-             ours = scratch.freshSubdirectory("ours");
-             scratch.freshSubdirectory("ours/fonts");
-         }},
-        {"cp, mkfontscale, mkfontdir",
-         [&] {
-             MustRun(copy);
-             MustRun({"mkfontscale", theirs});
-             MustRun({"mkfontdir", theirs});
-         },
-         [&] {
-             theirs = scratch.freshSubdirectory("theirs");
-             copy[destinationArgument] = theirs;
-         }},
-        0.8);
-    install.run(11);
+    Side ours = {"installfonts", [&] { MustRun({installer, disc, oursDir}); },
+                 [&] {
+                     oursDir = scratch.freshSubdirectory("ours");
+                     scratch.freshSubdirectory("ours/fonts");
+                 }};
+    auto byHand = [&] {
+        MustRun(copy);
+        MustRun({"mkfontscale", theirsDir});
+        MustRun({"mkfontdir", theirsDir});
+    };
+    auto freshTheirs = [&] {
+        theirsDir = scratch.freshSubdirectory("theirs");
+        copy[destinationArgument] = theirsDir;
+    };
 
-    if (LinesOf(ours + "/fonts.dir") != 36 || LinesOf(ours + "/fonts.alias") != 35)
+    Comparison install("Install of the sample disc's 35 fonts with fonts.dir", ours,
+                       {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
+    install.run(11);
+    if (LinesOf(oursDir + "/fonts.dir") != 36 || LinesOf(oursDir + "/fonts.alias") != 35)
         Fail("the install did not list the 35 fonts in fonts.dir and fonts.alias");
-    if (LinesOf(theirs + "/fonts.dir") < 36)
+    if (LinesOf(theirsDir + "/fonts.dir") < 36)
         Fail("mkfontdir did not list the fonts");
     install.report("the catalog program's one-second pause after the first item is left out, and "
-                   "so are its progress dialog and makepsres; installfonts reads the fonts through "
-                   "the catalog from the disc (PFB after a lead-in), converts them to PFA and "
-                   "syncs what it writes; cp, mkfontscale and mkfontdir sync nothing");
+                   "so are its progress dialog and makepsres; installfonts reads each font through "
+                   "the catalog from the disc, converts it to PFA and syncs what it keeps; cp, "
+                   "mkfontscale and mkfontdir sync nothing");
+
+    // The same by hand, with every file it wrote synced and then its folder,
+    // as the install syncs what it keeps.
+    std::vector<std::string> written = {"fonts.scale", "fonts.dir"};
+    for (size_t i = 1; i < destinationArgument; ++i)
+        written.push_back(copy[i].substr(copy[i].rfind('/') + 1));
+    Comparison durable("Install of the sample disc's 35 fonts with fonts.dir, both synced", ours,
+                       {"cp, mkfontscale, mkfontdir, sync",
+                        [&] {
+                            byHand();
+                            std::vector<std::string> sync = {"sync"};
+                            for (const std::string& name : written)
+                                sync.push_back(theirsDir + "/" + name);
+                            sync.push_back(theirsDir);
+                            MustRun(sync);
+                        },
+                        freshTheirs});
+    durable.run(7);
+    durable.report("sync writes each file cp, mkfontscale and mkfontdir made to the disk, then "
+                   "their folder");
     return 0;
 }

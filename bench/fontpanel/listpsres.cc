@@ -11,10 +11,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: listpsres DIRECTORY\n");
         return 2;
     }
+    static char output[65536];
+    setvbuf(stdout, output, _IOFBF, sizeof output);
     char **names, **files;
     int count = ListPSResourceFiles(argv[1], nullptr, PSResFontOutline, nullptr, &names, &files);
-    for (int i = 0; i < count; ++i)
-        printf("%s=%s\n", names[i], files[i]);
+    for (int i = 0; i < count; ++i) {
+        fputs_unlocked(names[i], stdout);
+        putc_unlocked('=', stdout);
+        fputs_unlocked(files[i], stdout);
+        putc_unlocked('\n', stdout);
+    }
     if (count > 0) {
         PSResFree(names);
         PSResFree(files);
