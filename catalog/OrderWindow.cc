@@ -326,6 +326,8 @@ bool OrderWindow::save()
         return !FileExists(pending.c_str()) && !FileExists(processed.c_str());
     }
 
+    // Busy until the files are written and the request list is emptied.
+    busy();
     std::vector<unsigned long> products;
     for (const Row& row : _rows)
         products.push_back(row.code);
@@ -334,18 +336,23 @@ bool OrderWindow::save()
         std::string directory = OrderDirectory(qenDirectory, folder);
         MakeIntermediateDirectories(GetRootPath(directory.c_str()), directory.c_str());
     }
-    if (!WriteOrderFile(pending, time(nullptr), products)) {
-        fileerror(pending.c_str());
+    // The report needs the errno of the call that failed.
+    auto failed = [this](const std::string& path) {
+        int error = errno;
+        normal();
+        errno = error;
+        fileerror(path.c_str());
         return false;
-    }
-    if (rename(pending.c_str(), processed.c_str()) != 0) {
-        fileerror(processed.c_str());
-        return false;
-    }
+    };
+    if (!WriteOrderFile(pending, time(nullptr), products))
+        return failed(pending);
+    if (rename(pending.c_str(), processed.c_str()) != 0)
+        return failed(processed);
 
     processedOrderSaved();
     if (_source == Source::RequestList)
         qenwindow->removeAll();
+    normal();
 
     char text[64];
     snprintf(text, sizeof text, "Saving processed order %d\n", _number);

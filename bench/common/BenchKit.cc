@@ -226,58 +226,6 @@ void WriteFile(const std::string& path, const std::string& text)
         Fail("cannot write " + path);
 }
 
-const std::vector<std::string>& UrwFontNames()
-{
-    static const std::vector<std::string> names = {
-        "C059-BdIta",
-        "C059-Bold",
-        "C059-Italic",
-        "C059-Roman",
-        "D050000L",
-        "NimbusMonoPS-Bold",
-        "NimbusMonoPS-BoldItalic",
-        "NimbusMonoPS-Italic",
-        "NimbusMonoPS-Regular",
-        "NimbusRoman-Bold",
-        "NimbusRoman-BoldItalic",
-        "NimbusRoman-Italic",
-        "NimbusRoman-Regular",
-        "NimbusSans-Bold",
-        "NimbusSans-BoldItalic",
-        "NimbusSans-Italic",
-        "NimbusSans-Regular",
-        "NimbusSansNarrow-Bold",
-        "NimbusSansNarrow-BoldOblique",
-        "NimbusSansNarrow-Oblique",
-        "NimbusSansNarrow-Regular",
-        "P052-Bold",
-        "P052-BoldItalic",
-        "P052-Italic",
-        "P052-Roman",
-        "StandardSymbolsPS",
-        "URWBookman-Demi",
-        "URWBookman-DemiItalic",
-        "URWBookman-Light",
-        "URWBookman-LightItalic",
-        "URWGothic-Book",
-        "URWGothic-BookOblique",
-        "URWGothic-Demi",
-        "URWGothic-DemiOblique",
-        "Z003-MediumItalic",
-    };
-    return names;
-}
-
-std::string UrwPfb(const std::string& name)
-{
-    return "/usr/share/fonts/X11/Type1/" + name + ".pfb";
-}
-
-std::string UrwAfm(const std::string& name)
-{
-    return "/usr/share/fonts/type1/urw-base35/" + name + ".afm";
-}
-
 void Fail(const std::string& message)
 {
     fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());

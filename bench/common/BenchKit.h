@@ -1,6 +1,5 @@
 // What every benchmark shares: paired timings of ours against an anchor,
-// their report, programs run to their end, scratch directories and the
-// URW fonts picked by name.
+// their report, programs run to their end and scratch directories.
 //
 // A comparison runs ours and the anchor in turn, round by round, and takes
 // the ratio ours / anchor pair by pair (below 1 is faster), so that a drift
@@ -10,6 +9,8 @@
 // prints.
 #ifndef BENCH_COMMON_BENCHKIT_H
 #define BENCH_COMMON_BENCHKIT_H
+
+#include "UrwFonts.h"  // the 35 URW fonts by name
 
 #include <chrono>
 #include <functional>
@@ -90,13 +91,6 @@ void RemoveTree(const std::string& path);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
-
-// The 35 fonts of Debian's fonts-urw-base35, by name: the PFB files
-// /usr/share/fonts/X11/Type1/<name>.pfb and the AFM files
-// /usr/share/fonts/type1/urw-base35/<name>.afm.
-const std::vector<std::string>& UrwFontNames();
-std::string UrwPfb(const std::string& name);
-std::string UrwAfm(const std::string& name);
 
 // Ends the benchmark: the message on standard error, exit status 1.
 [[noreturn]] void Fail(const std::string& message);

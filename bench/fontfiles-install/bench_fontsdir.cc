@@ -25,12 +25,12 @@ std::vector<std::string> MakePackages(const std::string& resourceDir, const std:
         bench::Fail("cannot make " + fontsDir);
     std::string converted = flatDir + "/converted.pfa";
     int i = 0;
-    for (const std::string& name : bench::UrwFontNames()) {
-        if (ConvertPfbToPfa(bench::UrwPfb(name).c_str(), converted.c_str(), nullptr) !=
+    for (const std::string& name : UrwFontNames()) {
+        if (ConvertPfbToPfa(UrwPfbPath(name).c_str(), converted.c_str(), nullptr) !=
             PFA_END_REACHED)
             bench::Fail("cannot convert " + name);
         std::string text = bench::ReadFile(converted);
-        std::string afm = bench::ReadFile(bench::UrwAfm(name));
+        std::string afm = bench::ReadFile(UrwAfmPath(name));
         size_t at = text.find("/FontName /" + name);
         if (at == std::string::npos)
             bench::Fail("no FontName in " + name);

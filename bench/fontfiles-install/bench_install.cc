@@ -31,8 +31,8 @@ int main()
 
     std::vector<std::string> copy = {"cp"};
     for (const std::string& font : UrwFontNames()) {
-        copy.push_back(UrwPfb(font));
-        copy.push_back(UrwAfm(font));
+        copy.push_back(UrwPfbPath(font));
+        copy.push_back(UrwAfmPath(font));
     }
     const size_t destinationArgument = copy.size();
     copy.push_back("");

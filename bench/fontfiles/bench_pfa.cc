@@ -40,11 +40,11 @@ int main()
         "PFB to PFA, 35 URW fonts, a process a font",
         {"pfbtopfa", [&] {
              for (const std::string& font : fonts)
-                 MustRun({converter, UrwPfb(font), out});
+                 MustRun({converter, UrwPfbPath(font), out});
          }},
         {"t1ascii", [&] {
              for (const std::string& font : fonts)
-                 MustRun({"t1ascii", UrwPfb(font), out});
+                 MustRun({"t1ascii", UrwPfbPath(font), out});
          }},
         0.7);
     processes.run(15);
@@ -55,12 +55,12 @@ int main()
         "PFB to PFA, 35 URW fonts, in-process",
         {"ConvertPfbToPfa", [&] {
              for (const std::string& font : fonts)
-                 if (ConvertPfbToPfa(UrwPfb(font).c_str(), out.c_str(), nullptr) != PFA_END_REACHED)
+                 if (ConvertPfbToPfa(UrwPfbPath(font).c_str(), out.c_str(), nullptr) != PFA_END_REACHED)
                      Fail("cannot convert " + font);
          }},
         {"copy of the PFB bytes, file to file", [&] {
              for (const std::string& font : fonts)
-                 CopyBytes(UrwPfb(font), out);
+                 CopyBytes(UrwPfbPath(font), out);
          }});
     inProcess.run(15);
     inProcess.report("the PFA is about twice the PFB's size: every binary byte becomes two hex "

@@ -64,6 +64,10 @@ std::string xmStringText(XmString s);
 bool pressButton(Widget button);
 bool pressButton(Widget root, const char* path);
 
+// Selects every row of an XmList as Ctrl+/ does: the list's own select-all
+// action, which tells the list's selection callbacks.
+void selectAllRows(Widget list);
+
 // ---- Timers: acting while a modal wait runs ---------------------------------
 
 // Runs fn once from the event loop after ms milliseconds.
