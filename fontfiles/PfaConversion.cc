@@ -13,6 +13,23 @@ namespace {
 const char hexDigits[] = "0123456789ABCDEF";
 const int bytesPerHexLine = 39;
 
+// Two hex digits for each byte value, so that a byte costs one copy.
+struct HexPairs {
+    char pair[256][2];
+};
+
+constexpr HexPairs makeHexPairs()
+{
+    HexPairs table{};
+    for (int b = 0; b < 256; ++b) {
+        table.pair[b][0] = hexDigits[b >> 4];
+        table.pair[b][1] = hexDigits[b & 15];
+    }
+    return table;
+}
+
+constexpr HexPairs hexPairs = makeHexPairs();
+
 int handBack(char** failingFile, const char* path)
 {
     if (failingFile)
@@ -65,23 +82,6 @@ int failAndRemove(FILE* input, FILE* output, const char* outputPath, const char*
     errno = saved;
     return handBack(failingFile, failingPath);
 }
-
-// Two hex digits for each byte value, so that a byte costs one copy.
-struct HexPairs {
-    char pair[256][2];
-};
-
-constexpr HexPairs makeHexPairs()
-{
-    HexPairs table{};
-    for (int b = 0; b < 256; ++b) {
-        table.pair[b][0] = hexDigits[b >> 4];
-        table.pair[b][1] = hexDigits[b & 15];
-    }
-    return table;
-}
-
-constexpr HexPairs hexPairs = makeHexPairs();
 
 // Writes count bytes of input as hex lines, continuing a line that already
 // holds column bytes: 0, PFA_WRITE_ERROR or PFA_INPUT_ENDED.
