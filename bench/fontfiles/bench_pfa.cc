@@ -47,7 +47,7 @@ int main()
                  MustRun({"t1ascii", UrwPfbPath(font), out});
          }},
         0.7);
-    processes.run(15);
+    processes.run(21);
     processes.report("both programs write the PFA to a file; pfbtopfa links only the font-file "
                      "library and the C library");
 
