@@ -10,7 +10,6 @@
 #include "CatalogReader.h"
 #include "CatalogWriter.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,19 +60,7 @@ std::vector<DiscNode> MakeNodes(size_t total)
 // the lines that begin a node record counted.
 size_t CountNodeRecords(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        bench::Fail("cannot open " + path);
-    std::vector<char> text;
-    char block[65536];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            bench::Fail("cannot read " + path);
-        text.insert(text.end(), block, block + n);
-    }
-    close(fd);
+    std::string text = bench::ReadFile(path);
     size_t count = 0;
     const char* end = text.data() + text.size();
     for (const char* line = text.data(); line < end;) {

@@ -8,8 +8,6 @@
 #include "PSResource.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,24 +36,6 @@ std::string DatabaseText()
         text += "\n";
     }
     return text + ".\n";
-}
-
-size_t ReadIntoMemory(const std::string& path)
-{
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        bench::Fail("cannot open " + path);
-    std::vector<char> text;
-    char block[65536];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            bench::Fail("cannot read " + path);
-        text.insert(text.end(), block, block + n);
-    }
-    close(fd);
-    return text.size();
 }
 
 // The FontOutline section's lines, past the header (which names the type
@@ -112,7 +92,7 @@ int main()
                          }
                      },
                      [] { FreePSResourceStorage(1); }},
-                    {"read into memory", [&] { ReadIntoMemory(upr); }});
+                    {"read into memory", [&] { ReadFile(upr); }});
     warm.run(31, 3);
     FreePSResourceStorage(1);
     if (count != kFonts)
