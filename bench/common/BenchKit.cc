@@ -42,6 +42,20 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return remove(path) == 0 ? 0 : -1;
 }
 
+// Scratch directories still there when a benchmark ends through Fail,
+// which skips the destructors.
+std::vector<std::string>& LiveScratch()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void RemoveLiveScratch()
+{
+    for (const std::string& path : LiveScratch())
+        RemoveTree(path);
+}
+
 } // namespace
 
 double MillisecondsSince(Clock::time_point start)
@@ -155,9 +169,9 @@ void MustRun(const std::vector<std::string>& argv, const std::string& outputPath
 {
     if (!RunProgram(argv, outputPath)) {
         std::string line;
-        for (const std::string& arg : argv)
-            line += (line.empty() ? "" : " ") + arg;
-        Fail(line + " failed");
+        for (size_t i = 0; i < argv.size() && i < 4; ++i)
+            line += (i ? " " : "") + argv[i];
+        Fail(line + (argv.size() > 4 ? " ..." : "") + " failed");
     }
 }
 
@@ -182,11 +196,16 @@ ScratchDirectory::ScratchDirectory(const char* tag)
     if (!mkdtemp(&pattern[0]))
         Fail("cannot make a directory like " + pattern);
     _path = pattern;
+    if (LiveScratch().empty())
+        atexit(RemoveLiveScratch);
+    LiveScratch().push_back(_path);
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
     RemoveTree(_path);
+    auto& live = LiveScratch();
+    live.erase(std::remove(live.begin(), live.end(), _path), live.end());
 }
 
 std::string ScratchDirectory::freshSubdirectory(const std::string& name) const
