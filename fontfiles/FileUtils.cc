@@ -1,5 +1,7 @@
 #include "FileUtils.h"
 
+#include "ReplaceFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,130 @@ bool nameExists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string singleQuoted(const std::string& value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string doubleQuotedText(const std::string& value)
+{
+    std::string out;
+    for (char c : value) {
+        if (c == '$' || c == '`' || c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9');
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// A variable named at text[i] ($NAME or ${NAME}): its name and the length
+// of the reference, or 0 for any other form, which wordexp expands.
+size_t variableReference(const std::string& text, size_t i, std::string* name)
+{
+    size_t j = i + 1;
+    bool braced = j < text.size() && text[j] == '{';
+    if (braced)
+        ++j;
+    if (j >= text.size() || !isNameStart(text[j]))
+        return 0;
+    size_t start = j;
+    while (j < text.size() && isNameChar(text[j]))
+        ++j;
+    *name = text.substr(start, j - start);
+    if (braced) {
+        if (j >= text.size() || text[j] != '}')
+            return 0;
+        ++j;
+    }
+    return j - i;
+}
+
+std::string homeDirectory()
+{
+    const char* home = getenv("HOME");
+    return home ? home : "";
+}
+
+// Variables and a leading ~ stand for exactly their values: each is put
+// into the text quoted before wordexp sees it, so that blanks, tabs,
+// newlines and glob characters in a home directory stay as they are.
+std::string quoteExpansions(const std::string& text)
+{
+    enum { plain, single, dbl } state = plain;
+    std::string out;
+    bool wordStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        std::string name;
+        size_t length;
+        if (state == single) {
+            out += c;
+            if (c == '\'')
+                state = plain;
+            continue;
+        }
+        if (c == '\\') {
+            out += c;
+            if (i + 1 < text.size())
+                out += text[++i];
+            wordStart = false;
+            continue;
+        }
+        if (state == dbl) {
+            if (c == '"') {
+                state = plain;
+                out += c;
+            } else if (c == '$' && (length = variableReference(text, i, &name)) > 0) {
+                const char* value = getenv(name.c_str());
+                out += doubleQuotedText(value ? value : "");
+                i += length - 1;
+            } else {
+                out += c;
+            }
+            continue;
+        }
+        if (c == '~' && wordStart &&
+            (i + 1 == text.size() || text[i + 1] == '/' || isBlank(text[i + 1]))) {
+            out += singleQuoted(homeDirectory());
+        } else if (c == '$' && (length = variableReference(text, i, &name)) > 0) {
+            const char* value = getenv(name.c_str());
+            if (value && *value)
+                out += singleQuoted(value);
+            i += length - 1;
+        } else {
+            if (c == '\'')
+                state = single;
+            else if (c == '"')
+                state = dbl;
+            out += c;
+        }
+        wordStart = state == plain && isBlank(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -187,22 +313,7 @@ int WriteFile(const char* path, const char* text)
 {
     if (!path || !text)
         return 0;
-    int fd = open(path, O_WRONLY | O_CREAT, 0644);
-    if (fd < 0)
-        return 0;
-    size_t left = strlen(text);
-    const char* p = text;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    close(fd);
-    return left == 0;
+    return ReplaceFileContents(path, text, 0644);
 }
 
 off_t FileSize(const char* path)
@@ -227,7 +338,8 @@ char* GetPath(const char* specification)
     if (!specification)
         return nullptr;
     wordexp_t words;
-    int status = wordexp(specification, &words, WRDE_NOCMD);
+    std::string quoted = quoteExpansions(specification);
+    int status = wordexp(quoted.c_str(), &words, WRDE_NOCMD);
     if (status != 0) {
         if (status == WRDE_NOSPACE)
             wordfree(&words);
@@ -242,9 +354,6 @@ char* GetPath(const char* specification)
         line += words.we_wordv[i];
     }
     wordfree(&words);
-    size_t newline = line.find('\n');
-    if (newline != std::string::npos)
-        line.erase(newline);
     return strdup(line.c_str());
 }
 

@@ -1,10 +1,13 @@
 #include "InstallCatalog.h"
 
+#include "DiscFile.h"
 #include "FileUtils.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
+#include "InstallSteps.h"
 #include "MakepsresRunner.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,15 +28,6 @@ bool IsArchive(const CDInfo& info)
             return true;
     }
     return false;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
@@ -63,6 +57,11 @@ int PrepareDestination(bool archive, const char* fontsDestination,
         return 0;
     }
     MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
+    if (!IsDirectory(checkDirectory.c_str())) {
+        SetMessage(message, complete, "Cannot create " + checkDirectory + ": " + strerror(errno),
+                   1);
+        return 0;
+    }
     if (!archive && !create_reserve_file(fontsDestination, install_total())) {
         std::string text = std::string("Unable to reserve space for upr file in ") + fontsDestination;
         host->dialogs->showProgress(host->dialogData, text.c_str());
@@ -81,10 +80,13 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
     std::string display = archive ? softwareDestination : fontsDestination;
     std::string checkDirectory = archive ? display : display + "/fonts";
 
-    std::string path = std::string(discRoot) + Lower(std::string(info.dir) + "/" + info.file);
-    int fd = open(path.c_str(), O_RDONLY);
+    // Everything read from the disc must be a file of the disc.
+    std::string path = DiscItemPath(&info, discRoot);
+    off_t size;
+    std::string reason;
+    int fd = OpenDiscFile(discRoot, path, &size, &reason);
     if (fd < 0) {
-        perror(path.c_str());
+        SetMessage(message, messageComplete, InstallFailureText(&info, path, reason), 1);
         return 0;
     }
     if (CatalogOpenFile(node, fd) != 0) {
@@ -92,6 +94,8 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             printf("bad descriptor, this should not happen\n");
         else if (CatalogLastError() == CD_ERR_NOT_INITIALIZED)
             printf("no init, this should not happen\n");
+        SetMessage(message, messageComplete,
+                   InstallFailureText(&info, path, "the catalog reader cannot read it"), 1);
         close(fd);
         return 0;
     }
@@ -111,12 +115,12 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             sleep(gFirstItemPause);
             host->dialogs->refreshProgress(host->dialogData);
         }
-        if (archive)
-            *messageComplete = 0;  // an archive's message names a file
         int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, host)
                          : InstallFontObject(&info, discRoot, fontsDestination, message, host,
                                              messageComplete);
         if (!ok) {
+            if (archive && *message)
+                *messageComplete = 1;  // the archive's failures are whole texts
             close(fd);
             return 0;
         }

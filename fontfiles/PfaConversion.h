@@ -32,6 +32,13 @@ int ConvertMacToPfa(const char* inputPath, const char* outputPath, char** failin
 // 0, or -1 (the output removed).
 int CopyPureAsciiFile(const char* inputPath, const char* outputPath, char** failingFile);
 
+// The same conversions between files the caller opened (and closes).
+// *outputFailed tells a -1 that came from writing from one that came from
+// the input (errno ENODATA when the input simply ended inside a segment).
+int ConvertPfbStreamToPfa(FILE* input, FILE* output, bool* outputFailed);
+// Reads and writes in blocks: 0 or -1.
+int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed);
+
 // The type byte of the next PFB segment, PFA_BAD_MARKER when the marker is
 // not 0x80, or -1 when the input ends after the marker.
 int PfbGetChunkType(FILE* input);

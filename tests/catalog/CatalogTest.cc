@@ -199,7 +199,7 @@ QenProgram::QenProgram(const std::string& display, const std::vector<std::string
     for (const std::string& setting : env)
         change(setting);
 
-    std::string program = BuildDir() + "/catalog/qen";
+    std::string program = BuildDir() + "/tests/harness/qen-sandboxed";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
