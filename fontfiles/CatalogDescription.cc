@@ -28,6 +28,7 @@ public:
             while (p < end_ && *p != '\n' && *p != '\r')
                 ++p;
             char* stop = p;
+            unterminated_ = p == end_;
             if (p < end_ && *p == '\r' && p + 1 < end_ && p[1] == '\n')
                 ++p;
             pos_ = p < end_ ? p + 1 : end_;
@@ -43,10 +44,14 @@ public:
                 continue;
             return line;
         }
+        ended_ = true;
         return nullptr;
     }
 
     bool damaged() const { return damaged_; }
+    // next() found no more lines, or the line it read last has no line
+    // end: the text stops where it should not.
+    bool ended() const { return ended_ || unterminated_; }
     // The number of the line next() read last, counted from 1.
     unsigned number() const { return number_; }
 
@@ -55,7 +60,11 @@ private:
     char* end_;
     unsigned number_ = 0;
     bool damaged_ = false;
+    bool ended_ = false;
+    bool unterminated_ = false;
 };
+
+const char kCutShort[] = "it ends before its \"end\" line: the file is cut short";
 
 // Why a description is refused, in words for the user who started the
 // program with it.
@@ -75,6 +84,8 @@ public:
         if (lines.damaged())
             return (*this)("line " + std::to_string(lines.number()) +
                            " holds a control character");
+        if (lines.ended())
+            return (*this)(kCutShort);
         return (*this)("line " + std::to_string(lines.number()) + ": " + what);
     }
 
@@ -312,7 +323,7 @@ bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out,
     if (lines.damaged())
         return refuse.line(lines, "");
     if (!end)
-        return refuse("it ends before its \"end\" line: the file is cut short");
+        return refuse(kCutShort);
     if (strcmp(end, "end") != 0)
         return refuse.line(lines, "expected \"end\" after " + std::to_string(count) +
                                       " records");

@@ -156,6 +156,36 @@ TEST_F(QenProcess, ExitStatusOfEveryWayOutOfStartUp)
     }
 }
 
+// A catalog copy that does not open is said in a dialog and the program
+// ends; the next start makes the copy again from the disc and goes on.
+TEST_F(QenProcess, ADamagedCatalogCopyIsSaidAndTheNextStartWorks)
+{
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    std::string copy = tree.qenDir(1000) + "/cdrom.des";
+    std::string good = ReadWholeFile(copy);
+    WriteWholeFile(copy, good.substr(0, good.size() / 2));
+
+    auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()), {{kQuestionOrError, "Return"}});
+    EXPECT_EQ(qen->waitForExit(), 1) << qen->output();
+
+    auto again = run(tree, discArgs(SampleDisc(), SampleDisc()), kAcceptAll);
+    ASSERT_TRUE(again->waitForWindow(kMainWindow)) << again->output();
+    EXPECT_EQ(ReadWholeFile(copy), good);
+}
+
+// The program users run takes whom it runs as and where the system
+// directories are from the system alone: no variable of the tests changes
+// them. (The tests run the test build, which reads them.)
+TEST(QenProgramFile, ReadsNoVariableOfTheTests)
+{
+    std::string program = ReadWholeFile(BuildDir() + "/catalog/qen");
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.find("VOREL_TEST"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(BuildDir() + "/tests/harness/qen-sandboxed").find("VOREL_TEST_ROOT"),
+              std::string::npos);
+}
+
 // The set-up runs when the catalog copy is missing or the installed version
 // is not 4.1.
 TEST_F(QenProcess, FirstRunTriggerFollowsTheInstalledVersion)
