@@ -36,16 +36,29 @@ bool nameExists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+// The value as shell text that wordexp takes for exactly its bytes. No
+// empty quoted string is made (nothing at all for an empty value): wordexp
+// takes one that stands before more text for a word of its own.
 std::string singleQuoted(const std::string& value)
 {
-    std::string out = "'";
+    std::string out;
+    bool open = false;
     for (char c : value) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
+        if (c == '\'') {
+            if (open)
+                out += '\'';
+            open = false;
+            out += "\\'";
+            continue;
+        }
+        if (!open)
+            out += '\'';
+        open = true;
+        out += c;
     }
-    return out + "'";
+    if (open)
+        out += '\'';
+    return out;
 }
 
 std::string doubleQuotedText(const std::string& value)
@@ -102,22 +115,48 @@ std::string homeDirectory()
     return home ? home : "";
 }
 
+// What a '$' at text[i] that names no plain variable does: 1 it stands for
+// itself; 0 it asks for more than a path needs ("${x:-y}", "$(...)", "$#"),
+// which GetPath refuses (wordexp's own handling of some of those forms is
+// not to be trusted).
+bool literalDollar(const std::string& text, size_t i)
+{
+    if (i + 1 >= text.size())
+        return true;
+    return !strchr("{(0123456789#?$!*@-", text[i + 1]);
+}
+
 // Variables and a leading ~ stand for exactly their values: each is put
 // into the text quoted before wordexp sees it, so that blanks, tabs,
-// newlines and glob characters in a home directory stay as they are.
-std::string quoteExpansions(const std::string& text)
+// newlines and glob characters in a home directory stay as they are. false
+// for a specification that uses any other expansion of '$'.
+bool quoteExpansions(const std::string& text, std::string* result)
 {
     enum { plain, single, dbl } state = plain;
     std::string out;
     bool wordStart = true;
+    size_t opened = 0;  // where the open quote stands in `out`
+    // An empty quoted string that is part of a longer word adds nothing,
+    // and wordexp would split the word there: it is left out.
+    auto closeQuote = [&](char quote, size_t next) {
+        state = plain;
+        bool empty = out.size() == opened + 1;
+        bool joined = (opened > 0 && !isBlank(out[opened - 1])) ||
+                      (next < text.size() && !isBlank(text[next]));
+        if (empty && joined)
+            out.erase(opened);
+        else
+            out += quote;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         std::string name;
         size_t length;
         if (state == single) {
-            out += c;
             if (c == '\'')
-                state = plain;
+                closeQuote(c, i + 1);
+            else
+                out += c;
             continue;
         }
         if (c == '\\') {
@@ -129,12 +168,15 @@ std::string quoteExpansions(const std::string& text)
         }
         if (state == dbl) {
             if (c == '"') {
-                state = plain;
-                out += c;
+                closeQuote(c, i + 1);
             } else if (c == '$' && (length = variableReference(text, i, &name)) > 0) {
                 const char* value = getenv(name.c_str());
                 out += doubleQuotedText(value ? value : "");
                 i += length - 1;
+            } else if (c == '$') {
+                if (!literalDollar(text, i))
+                    return false;
+                out += "\\$";
             } else {
                 out += c;
             }
@@ -148,16 +190,21 @@ std::string quoteExpansions(const std::string& text)
             if (value && *value)
                 out += singleQuoted(value);
             i += length - 1;
+        } else if (c == '$') {
+            if (!literalDollar(text, i))
+                return false;
+            out += "\\$";
         } else {
-            if (c == '\'')
-                state = single;
-            else if (c == '"')
-                state = dbl;
+            if (c == '\'' || c == '"') {
+                state = c == '\'' ? single : dbl;
+                opened = out.size();
+            }
             out += c;
         }
         wordStart = state == plain && isBlank(c);
     }
-    return out;
+    *result = out;
+    return true;
 }
 
 } // namespace
@@ -338,7 +385,11 @@ char* GetPath(const char* specification)
     if (!specification)
         return nullptr;
     wordexp_t words;
-    std::string quoted = quoteExpansions(specification);
+    std::string quoted;
+    if (!quoteExpansions(specification, &quoted)) {
+        fprintf(stderr, "GetPath: cannot expand %s\n", specification);
+        return nullptr;
+    }
     int status = wordexp(quoted.c_str(), &words, WRDE_NOCMD);
     if (status != 0) {
         if (status == WRDE_NOSPACE)

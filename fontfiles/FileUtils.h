@@ -57,8 +57,9 @@ void string2lower(char* string);
 // Expands the path specification as the shell's echo would (variables, a
 // leading ~, globs; words joined by one blank) without ever running a
 // command: a specification that asks for command substitution or holds a
-// shell operator is refused. A variable or ~ gives exactly its value, never
-// split into words or matched as a pattern. malloc'ed result, or NULL.
+// shell operator is refused, and so is any use of '$' but a plain variable
+// ($NAME, ${NAME}). A variable or ~ gives exactly its value, never split
+// into words or matched as a pattern. malloc'ed result, or NULL.
 char* GetPath(const char* specification);
 
 // Every run of '/' becomes one '/', in place.

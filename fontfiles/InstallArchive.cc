@@ -29,13 +29,9 @@ const unsigned char kEpsMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 
 enum { kEpsDamaged = 0, kEpsDone = 1, kEpsWriteFailed = -1 };
 
-int ReadThroughCatalog(void*, void* buffer, int count)
-{
-    return CatalogRead(buffer, count);
-}
+} // namespace
 
-// The PostScript section of a DOS EPS file without its CR bytes.
-int ExtractEpsSection(FILE* in, FILE* out)
+int ExtractDosEpsStream(FILE* in, FILE* out)
 {
     unsigned char header[kEpsHeader];
     if (fseek(in, 0, SEEK_END) != 0)
@@ -61,6 +57,13 @@ int ExtractEpsSection(FILE* in, FILE* out)
     if (!kept.empty() && fwrite(kept.data(), 1, kept.size(), out) != kept.size())
         return kEpsWriteFailed;
     return kEpsDone;
+}
+
+namespace {
+
+int ReadThroughCatalog(void*, void* buffer, int count)
+{
+    return CatalogRead(buffer, count);
 }
 
 class ArchiveInstall {
@@ -184,7 +187,7 @@ private:
         if (!target.Create())
             return Fail(current_->PathOf(name), strerror(errno));
         if (IsDosEpsFile(unsqueezed_.c_str())) {
-            int extracted = ExtractEpsSection(in, target.stream());
+            int extracted = ExtractDosEpsStream(in, target.stream());
             if (extracted == kEpsDamaged)
                 return Fail(discPath_, "the picture \"" + name +
                                            "\" is damaged: its PostScript section runs past "
@@ -319,7 +322,7 @@ int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath)
         fclose(in);
         return 0;
     }
-    int extracted = ExtractEpsSection(in, out);
+    int extracted = ExtractDosEpsStream(in, out);
     fclose(in);
     bool ok = fclose(out) == 0 && extracted == kEpsDone;
     if (!ok) {

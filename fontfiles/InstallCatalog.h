@@ -20,6 +20,7 @@
 #include "CatalogReader.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct InstallHost;
 
@@ -55,6 +56,9 @@ int IsDosEpsFile(const char* path);
 
 // The PostScript section of a DOS EPS file, without its CR bytes. 1 or 0.
 int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath);
+// The same between streams the caller opened: 1, 0 when the picture is
+// damaged (its section runs past its end), -1 when the output failed.
+int ExtractDosEpsStream(FILE* eps, FILE* output);
 
 // Tests and benchmarks only: the pause after the first item's progress text
 // (1 second for users, so the dialog is seen before the work starts).

@@ -24,9 +24,12 @@ bool DestinationFolder::Open(const std::string& path)
     Close();
     path_ = path;
     fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
         reason_ = strerror(errno);
-    return fd_ >= 0;
+        return false;
+    }
+    RemoveLeftoverTemporaries(fd_);
+    return true;
 }
 
 bool DestinationFolder::OpenInside(const DestinationFolder& parent, const std::string& name,
@@ -44,8 +47,10 @@ bool DestinationFolder::OpenInside(const DestinationFolder& parent, const std::s
         return false;
     }
     fd_ = openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        RemoveLeftoverTemporaries(fd_);
         return true;
+    }
     int error = errno;
     struct stat st;
     if (fstatat(parent.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))

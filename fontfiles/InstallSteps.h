@@ -12,7 +12,8 @@
 
 // A folder an install writes into, held open while it is used: everything
 // is created relative to it, so nothing is written through a link that
-// appears on the way.
+// appears on the way. Opening it removes the temporary files an install
+// killed before left there.
 class DestinationFolder {
 public:
     DestinationFolder() = default;

@@ -233,6 +233,8 @@ TEST_F(FileTree, GetPathExpandsButRunsNothing)
         {"${HOME}/a  b", home + "/a b"},
         {"'$HOME'", "$HOME"},
         {"$QEN_NO_SUCH_VARIABLE/x", "/x"},
+        {"cost$/x$", "cost$/x$"},
+        {"\\$HOME", "$HOME"},
         {"", ""},
         {path("*.pfa"), path("a.pfa") + " " + path("b.pfa")},
         {path("*.none"), path("*.none")},
@@ -244,7 +246,10 @@ TEST_F(FileTree, GetPathExpandsButRunsNothing)
     std::string canary = path("canary");
     for (std::string spec : {"$(touch " + canary + ")", "`touch " + canary + "`",
                              "x; touch " + canary, "x | touch " + canary,
-                             "\"$(touch " + canary + ")\"", "x && touch " + canary}) {
+                             "\"$(touch " + canary + ")\"", "x && touch " + canary,
+                             std::string("${QEN_NO_SUCH_VARIABLE?}"), std::string("$1"),
+                             std::string("${QEN_NO_SUCH_VARIABLE:-x}"),
+                             std::string("$((1+2))"), std::string("\"$#\"")}) {
         EXPECT_EQ(GetPath(spec.c_str()), nullptr) << spec;
         EXPECT_FALSE(FileExists(canary.c_str())) << spec;
     }
