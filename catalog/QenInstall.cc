@@ -167,7 +167,7 @@ void QenApp::showAgreement(int country)
     std::string converted = makeTemporaryFile("qenlic");
     int to = converted.empty() ? -1 : open(converted.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool outputFailed = from >= 0;
-    if (from < 0 || to < 0 || CopyPureAsciiDescriptors(from, to, &outputFailed) != 0) {
+    if (from < 0 || to < 0 || CopyPureAsciiDescriptors(from, to, &outputFailed, size) != 0) {
         showError("Error displaying license file: " + (outputFailed ? converted : licence));
         if (from >= 0)
             close(from);

@@ -1,6 +1,7 @@
 #include "CatalogReader.h"
 
 #include "CatalogDescription.h"
+#include "ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,20 +44,6 @@ bool readAll(int fd, std::vector<char>* text)
             return true;
         text->insert(text->end(), block, block + n);
     }
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -208,16 +195,6 @@ int CatalogRead(void* buffer, int count)
 
 int CatalogCopyDescription(int fromFd, int toFd)
 {
-    char block[65536];
-    for (;;) {
-        ssize_t n = read(fromFd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            return 0;
-        if (!writeAll(toFd, block, static_cast<size_t>(n)))
-            return -1;
-    }
+    bool outputFailed;
+    return CopyDescriptor(fromFd, toFd, &outputFailed) ? 0 : -1;
 }

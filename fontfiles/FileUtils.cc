@@ -148,10 +148,22 @@ bool quoteExpansions(const std::string& text, std::string* result)
         else
             out += quote;
     };
+    // The '$' at text[*i] as its value, quoted by `quote`, or as itself;
+    // false when it asks for more. *i ends on the reference's last byte.
+    auto dollar = [&](size_t* i, std::string (*quote)(const std::string&)) {
+        std::string name;
+        size_t length = variableReference(text, *i, &name);
+        if (length > 0) {
+            const char* value = getenv(name.c_str());
+            out += quote(value ? value : "");
+            *i += length - 1;
+            return true;
+        }
+        out += "\\$";
+        return literalDollar(text, *i);
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        std::string name;
-        size_t length;
         if (state == single) {
             if (c == '\'')
                 closeQuote(c, i + 1);
@@ -167,33 +179,20 @@ bool quoteExpansions(const std::string& text, std::string* result)
             continue;
         }
         if (state == dbl) {
-            if (c == '"') {
+            if (c == '"')
                 closeQuote(c, i + 1);
-            } else if (c == '$' && (length = variableReference(text, i, &name)) > 0) {
-                const char* value = getenv(name.c_str());
-                out += doubleQuotedText(value ? value : "");
-                i += length - 1;
-            } else if (c == '$') {
-                if (!literalDollar(text, i))
-                    return false;
-                out += "\\$";
-            } else {
+            else if (c == '$' && !dollar(&i, doubleQuotedText))
+                return false;
+            else if (c != '$')
                 out += c;
-            }
             continue;
         }
         if (c == '~' && wordStart &&
             (i + 1 == text.size() || text[i + 1] == '/' || isBlank(text[i + 1]))) {
             out += singleQuoted(homeDirectory());
-        } else if (c == '$' && (length = variableReference(text, i, &name)) > 0) {
-            const char* value = getenv(name.c_str());
-            if (value && *value)
-                out += singleQuoted(value);
-            i += length - 1;
         } else if (c == '$') {
-            if (!literalDollar(text, i))
+            if (!dollar(&i, singleQuoted))
                 return false;
-            out += "\\$";
         } else {
             if (c == '\'' || c == '"') {
                 state = c == '\'' ? single : dbl;

@@ -30,12 +30,6 @@ bool IsArchive(const CDInfo& info)
     return false;
 }
 
-void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
-{
-    free(*message);
-    *message = strdup(text.c_str());
-    *complete = isComplete;
-}
 
 // Before the first item goes into a directory that is not there yet, the
 // user is asked; 0 (with the message set) when nothing may be installed.
@@ -47,19 +41,21 @@ int PrepareDestination(bool archive, const char* fontsDestination,
         return 1;
     std::string root = GetRootPath(checkDirectory.c_str());
     if (!WritableDirectory(root.c_str())) {
-        SetMessage(message, complete,
-                   checkDirectory + " doesn't exist and you don't have permission to create it.", 1);
+        SetInstallMessage(message, complete,
+                          checkDirectory +
+                              " doesn't exist and you don't have permission to create it.");
         return 0;
     }
     std::string question = "\"" + checkDirectory + "\" doesn't exist. Create it?";
     if (!host->dialogs->askCreate(host->dialogData, question.c_str())) {
-        SetMessage(message, complete, archive ? "No Software Installed" : "No Fonts Installed", 1);
+        SetInstallMessage(message, complete,
+                          archive ? "No Software Installed" : "No Fonts Installed");
         return 0;
     }
     MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
     if (!IsDirectory(checkDirectory.c_str())) {
-        SetMessage(message, complete, "Cannot create " + checkDirectory + ": " + strerror(errno),
-                   1);
+        SetInstallMessage(message, complete,
+                          "Cannot create " + checkDirectory + ": " + strerror(errno));
         return 0;
     }
     if (!archive && !create_reserve_file(fontsDestination, install_total())) {
@@ -86,7 +82,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
     std::string reason;
     int fd = OpenDiscFile(discRoot, path, &size, &reason);
     if (fd < 0) {
-        SetMessage(message, messageComplete, InstallFailureText(&info, path, reason), 1);
+        SetInstallMessage(message, messageComplete, InstallFailureText(&info, path, reason));
         return 0;
     }
     if (CatalogOpenFile(node, fd) != 0) {
@@ -94,8 +90,8 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             printf("bad descriptor, this should not happen\n");
         else if (CatalogLastError() == CD_ERR_NOT_INITIALIZED)
             printf("no init, this should not happen\n");
-        SetMessage(message, messageComplete,
-                   InstallFailureText(&info, path, "the catalog reader cannot read it"), 1);
+        SetInstallMessage(message, messageComplete,
+                          InstallFailureText(&info, path, "the catalog reader cannot read it"));
         close(fd);
         return 0;
     }

@@ -87,17 +87,11 @@ private:
         char buffer[kBlock];
         int n = CatalogRead(buffer, kLeadIn);
         while (n > 0 && (n = CatalogRead(buffer, kBlock)) > 0) {
-            for (int done = 0; done < n;) {
-                ssize_t w = write(fd, buffer + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    int error = w < 0 ? errno : EIO;
-                    close(fd);
-                    return Fail(staging_.parent(), std::string("cannot copy the font there: ") +
-                                                       strerror(error));
-                }
-                done += static_cast<int>(w);
+            if (!WriteAll(fd, buffer, static_cast<size_t>(n))) {
+                int error = errno;
+                close(fd);
+                return Fail(staging_.parent(), std::string("cannot copy the font there: ") +
+                                                   strerror(error));
             }
         }
         int error = errno;
@@ -196,7 +190,8 @@ private:
         std::string afm = fontName_ + ".afm";
         InstalledFile target(package_, afm);
         bool outputFailed = true;
-        bool ok = target.Create() && CopyPureAsciiDescriptors(in, target.fd(), &outputFailed) == 0;
+        bool ok = target.Create() &&
+                  CopyPureAsciiDescriptors(in, target.fd(), &outputFailed, size) == 0;
         int error = errno;
         close(in);
         if (!ok && !outputFailed)

@@ -110,33 +110,6 @@ bool InstalledFile::Commit(FolderSyncs* syncs)
     return true;
 }
 
-bool CopyDescriptor(int input, int output, bool* outputFailed)
-{
-    *outputFailed = false;
-    char block[65536];
-    for (;;) {
-        ssize_t n = read(input, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(output, block + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                if (w == 0)
-                    errno = EIO;
-                *outputFailed = true;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
 void SetInstallMessage(char** message, int* complete, const std::string& text)
 {
     free(*message);

@@ -69,10 +69,6 @@ private:
     FILE* stream_ = nullptr;
 };
 
-// Copies an open file into another in blocks: false with errno, and
-// *outputFailed telling a write failure from a read failure.
-bool CopyDescriptor(int input, int output, bool* outputFailed);
-
 void SetInstallMessage(char** message, int* complete, const std::string& text);
 std::string LowerCase(std::string text);
 

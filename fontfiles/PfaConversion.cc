@@ -1,6 +1,7 @@
 #include "PfaConversion.h"
 
 #include "FileUtils.h"
+#include "ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,22 +27,7 @@ bool isLineEndPair(int first, int second)
     return (first == '\r' && second == '\n') || (first == '\n' && second == '\r');
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+
 
 // Opens both files, or hands back the one that failed.
 bool openPair(const char* inputPath, const char* outputPath, FILE** input, FILE** output,
@@ -289,7 +275,7 @@ int ConvertMacToPfa(const char* inputPath, const char* outputPath, char** failin
     }
 }
 
-int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed)
+int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed, off_t limit)
 {
     const unsigned char controlZ = 26;
     *outputFailed = false;
@@ -297,13 +283,20 @@ int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed)
     unsigned char out[sizeof in];
     int lineEnd = 0;  // the CR or LF just written, whose partner is folded into it
     for (;;) {
-        ssize_t got = read(input, in, sizeof in);
+        size_t want = sizeof in;
+        if (limit >= 0 && static_cast<off_t>(want) > limit)
+            want = static_cast<size_t>(limit);
+        if (want == 0)
+            return 0;
+        ssize_t got = read(input, in, want);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return -1;
         if (got == 0)
             return 0;
+        if (limit >= 0)
+            limit -= got;
         size_t n = 0;
         for (ssize_t i = 0; i < got; ++i) {
             unsigned char c = in[i];
@@ -321,7 +314,7 @@ int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed)
             }
             out[n++] = c;
         }
-        if (!writeAll(output, out, n)) {
+        if (!WriteAll(output, out, n)) {
             *outputFailed = true;
             return -1;
         }

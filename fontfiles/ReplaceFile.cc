@@ -1,5 +1,6 @@
 #include "ReplaceFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,25 +15,6 @@ namespace {
 
 const char kTemporaryPrefix[] = ".qen-";
 const int kRandomLetters = 10;
-
-bool WriteAll(int fd, const std::string& contents)
-{
-    const char* p = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string TemporaryName()
 {
@@ -49,9 +31,17 @@ std::string TemporaryName()
     return name;
 }
 
+// Only names this code makes: a user's own ".qen-notes" is never taken.
 bool IsTemporaryName(const char* name)
 {
-    return strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
+    const size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (strncmp(name, kTemporaryPrefix, prefix) != 0 || strlen(name) != prefix + kRandomLetters)
+        return false;
+    for (const char* p = name + prefix; *p; ++p) {
+        if (!isalnum(static_cast<unsigned char>(*p)))
+            return false;
+    }
+    return true;
 }
 
 // Makes a new entry under a fresh temporary name with `make` (which returns
@@ -107,6 +97,43 @@ std::string Parent(const std::string& path, std::string* name)
 
 } // namespace
 
+int WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return 0;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 1;
+}
+
+int CopyDescriptor(int input, int output, bool* outputFailed)
+{
+    *outputFailed = false;
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(input, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        if (n == 0)
+            return 1;
+        if (!WriteAll(output, block, static_cast<size_t>(n))) {
+            *outputFailed = true;
+            return 0;
+        }
+    }
+}
+
 int ReadFileContents(const std::string& path, std::string* contents)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,7 +174,8 @@ int ReplaceFileContents(const std::string& path, const std::string& contents, mo
     bool ok;
     {
         FileReplacement replacement(folder, name);
-        ok = replacement.Create() && WriteAll(replacement.fd(), contents) &&
+        ok = replacement.Create() &&
+             WriteAll(replacement.fd(), contents.data(), contents.size()) &&
              replacement.Commit(mode) && SyncFolder(folder);
     }
     int saved = errno;

@@ -13,6 +13,14 @@
 #include <sys/types.h>
 #include <vector>
 
+// Writes all of the bytes, going on after short writes: 1, or 0 with errno
+// (EIO when the system wrote nothing and said nothing).
+int WriteAll(int fd, const void* data, size_t size);
+
+// Copies what is left of an open file into another, in blocks: 1, or 0
+// with errno and *outputFailed telling a write failure from a read failure.
+int CopyDescriptor(int input, int output, bool* outputFailed);
+
 // Appends the file's bytes to *contents. 1 on success; on failure 0 with
 // errno saying why (what was read before a read error stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);

@@ -174,6 +174,19 @@ TEST_F(QenProcess, ADamagedCatalogCopyIsSaidAndTheNextStartWorks)
     EXPECT_EQ(ReadWholeFile(copy), good);
 }
 
+// A disc whose list of items sold only as sets is a named pipe: start-up
+// says it does not use it, rather than wait on it for good.
+TEST_F(QenProcess, APipeOnTheDiscIsRefusedNotWaitedOn)
+{
+    TempDir disc;
+    fs::copy_file(SampleDisc() + "/cdr0m.des", disc / "cdr0m.des");
+    ASSERT_EQ(mkfifo((disc / "onlysets.txt").c_str(), 0644), 0);
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    auto qen = run(tree, discArgs(disc.path(), SampleDisc()), {{kQuestionOrError, "Return"}});
+    EXPECT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
+}
+
 // The program users run takes whom it runs as and where the system
 // directories are from the system alone: no variable of the tests changes
 // them. (The tests run the test build, which reads them.)

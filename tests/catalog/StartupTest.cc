@@ -308,6 +308,43 @@ TEST_F(StartUpExit, ADamagedDiscDescriptionReplacesNoCopy)
     EXPECT_EQ(ReadWholeFile(qen + "/cdrom.des"), good);
 }
 
+// Files of the disc that are links to a private file elsewhere are read
+// from nowhere: the agreement is not shown (the set-up goes on), and the
+// catalog description is refused, with no copy made.
+TEST_F(StartUpExit, DiscFilesLinkedOutsideTheDiscAreRefused)
+{
+    UserTree tree(treePath("linked-disc"));
+    std::string disc = tree.path() + "/disc";
+    std::string secret = tree.path() + "/private";
+    WriteWholeFile(secret, "secret bytes of another user\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(disc + "/licenses");
+    fs::create_symlink(secret, disc + "/cdr0m.des");
+    fs::create_symlink(secret, disc + "/licenses/usa.txt");
+    fs::copy_file(SampleDisc() + "/onlysets.txt", disc + "/onlysets.txt");
+    fs::create_directories(tree.home() + "/.QEN");
+    WriteWholeFile(tree.home() + "/.QEN/preferences",
+                   "*mountDir: " + disc + "\n*rootDirectory: " + disc + "\n");
+
+    std::vector<DialogStep> setUp = {
+        {"ScrolledTextDialog", "Quenmark Installation - Read Me", "OK", nullptr},
+        {"ScrolledListDialog", "Quenmark Installation - Country", "OK",
+         [](Widget d) { SelectRow(d, 1); }},
+        {"ErrorDialog", "Quenmark", "OK",
+         [](Widget d) { fprintf(stderr, "%s\n", MessageOf(d).c_str()); }},
+    };
+    EXPECT_EXIT(runUntilExit(
+                    [&tree] {
+                        SetUserContext(tree.context(1000));
+                        theQenApp->startUp();
+                    },
+                    setUp),
+                ::testing::ExitedWithCode(1),
+                "Error displaying license file: .*/disc/licenses/usa\\.txt leads outside the "
+                "disc(.|\n)*Unable to open .*/disc/cdr0m\\.des: leads outside the disc");
+    EXPECT_FALSE(fs::exists(tree.home() + "/.QEN/cdrom.des"));
+}
+
 // Root's directory lies where anyone may write; only a real directory of
 // root's own that nobody else can change is used.
 TEST_F(StartUpExit, RootRefusesADirectoryOthersCouldHavePlaced)

@@ -25,6 +25,9 @@ std::string ReadBack(const std::string& path, const char* name, const char* cls)
     return text;
 }
 
+const char kName[] = "qen.softwareSetup.destDir.value";
+const char kClass[] = "Qen.SoftwareSetup.DestDir.Value";
+
 TEST(SettingsFile, ValuesReadBackByteForByte)
 {
     XrmInitialize();
@@ -38,12 +41,10 @@ TEST(SettingsFile, ValuesReadBackByteForByte)
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
         ASSERT_EQ(PutSettingsLines(path.c_str(), {"*softwareSetup*destDir.value:" + value}), 1);
-        EXPECT_EQ(ReadBack(path, "qen.softwareSetup.destDir.value", "Qen.SoftwareSetup.DestDir.Value"),
-                  value);
+        EXPECT_EQ(ReadBack(path, kName, kClass), value);
         // Another line later: the file is read and written whole again.
         ASSERT_EQ(PutSettingsLines(path.c_str(), {"*installedVersion:4.1"}), 1);
-        EXPECT_EQ(ReadBack(path, "qen.softwareSetup.destDir.value", "Qen.SoftwareSetup.DestDir.Value"),
-                  value);
+        EXPECT_EQ(ReadBack(path, kName, kClass), value);
         EXPECT_EQ(ReadBack(path, "qen.installedVersion", "Qen.InstalledVersion"), "4.1");
     }
     struct stat st;

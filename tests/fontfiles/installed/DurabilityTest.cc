@@ -50,8 +50,8 @@ protected:
         WriteWholeFile(dir_ / "star.ps", "%!PS-Adobe-3.0 EPSF-3.0\r\nshowpage\r\n");
         WriteWholeFile(dir_ / "disc.manifest", kManifest);
         int status = -1;
-        std::string out =
-            RunCommand(Sh(MkdiscPath()) + " " + Sh(dir_ / "disc.manifest") + " " + Sh(disc_), &status);
+        std::string out = RunCommand(
+            Sh(MkdiscPath()) + " " + Sh(dir_ / "disc.manifest") + " " + Sh(disc_), &status);
         ASSERT_EQ(status, 0) << out;
         kept_ = {fonts_ + kPackage + "/NimbusSans-Regular.pfa",
                  fonts_ + kPackage + "/NimbusSans-Regular.afm",

@@ -145,15 +145,19 @@ TEST_F(HostileDisc, LinksThatLeaveTheDiscAreRefusedAndNothingBehindThemIsCopied)
         std::function<std::string(HostileDisc&)> file;  // the disc file made a link
         const char* item;
     } cases[] = {
-        {"font item", 101, [](HostileDisc& t) { return t.Font("ns_rg___"); }, "Nimbus Sans Regular"},
-        {"metrics", 101, [](HostileDisc& t) { return t.Metrics("ns_rg___"); }, "Nimbus Sans Regular"},
+        {"font item", 101, [](HostileDisc& t) { return t.Font("ns_rg___"); },
+         "Nimbus Sans Regular"},
+        {"metrics", 101, [](HostileDisc& t) { return t.Metrics("ns_rg___"); },
+         "Nimbus Sans Regular"},
         {"archive item", 201, [](HostileDisc& t) { return t.Archive("softpk"); }, "Soft Pack"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeDisc();
         std::string file = c.file(*this);
-        Replace(file, [this](const std::string& p) { ASSERT_EQ(symlink(secret_.c_str(), p.c_str()), 0); });
+        Replace(file, [this](const std::string& p) {
+            ASSERT_EQ(symlink(secret_.c_str(), p.c_str()), 0);
+        });
         Result r = Install(c.code);
         EXPECT_EQ(r.ok, 0);
         EXPECT_EQ(r.complete, 1);
@@ -481,12 +485,14 @@ TEST_F(HostileDisc, InstalledFilesAreReadableByEveryone)
     ASSERT_EQ(archive.ok, 1) << archive.message;
     for (const std::string& file :
          {Package("NimbusSans-Regular", ".pfa"), Package("NimbusSans-Regular", ".afm"),
-          software_ + "/readme.txt", software_ + "/data/sample.dat", software_ + "/data/star.eps"}) {
+          software_ + "/readme.txt", software_ + "/data/sample.dat",
+          software_ + "/data/star.eps"}) {
         struct stat st;
         ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
         EXPECT_EQ(st.st_mode & 07777, 0644u) << file;
     }
-    EXPECT_EQ(ReadWholeFile(software_ + "/data/star.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n0 0 moveto\nshowpage\n");
+    EXPECT_EQ(ReadWholeFile(software_ + "/data/star.eps"),
+              "%!PS-Adobe-3.0 EPSF-3.0\n0 0 moveto\nshowpage\n");
     ExpectNoTemporaries();
 }
 
