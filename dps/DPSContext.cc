@@ -62,6 +62,27 @@ static DPSSpaceProcs spaceProcs(void)
     return DPSglobals->spaceProcs;
 }
 
+DPSSpace DPSNewSpaceRecord(int creator)
+{
+    DPSCheckInitClientGlobals();
+    DPSSpace space = static_cast<DPSSpace>(DPScalloc(1, sizeof(DPSSpaceRecord)));
+    space->procs = spaceProcs();
+    space->lastNameIndex = -1;
+    space->next = DPSglobals->spaces;
+    DPSglobals->spaces = space;
+    space->creator = creator;
+    return space;
+}
+
+void DPSLinkContext(DPSContext ctx, DPSSpace space)
+{
+    if (space->firstContext == ctx)
+        DPSCantHappen();
+    ctx->space = space;
+    ctx->next = space->firstContext;
+    space->firstContext = ctx;
+}
+
 void DPSDestroySpace(DPSSpace space)
 {
     space->procs->DestroySpace(space);
@@ -101,12 +122,7 @@ DPSContext DPSCreateContext(XDPSPrivContext wh, DPSTextProc textProc, DPSErrorPr
 
     bool newSpace = false;
     if (!space) {
-        space = static_cast<DPSSpace>(DPScalloc(1, sizeof(DPSSpaceRecord)));
-        space->procs = spaceProcs();
-        space->lastNameIndex = -1;
-        space->next = g->spaces;
-        g->spaces = space;
-        space->creator = 1;
+        space = DPSNewSpaceRecord(1);
         newSpace = true;
     }
     bool lentRecord = false;
@@ -123,11 +139,7 @@ DPSContext DPSCreateContext(XDPSPrivContext wh, DPSTextProc textProc, DPSErrorPr
     ctx->programEncoding = DPS_ENCODING_BINOBJSEQ;
     ctx->nameEncoding = DPS_NAMES_BY_INDEX;
     ctx->lastNameIndex = -1;
-    ctx->space = space;
-    if (space->firstContext == ctx)
-        DPSCantHappen();
-    ctx->next = space->firstContext;
-    space->firstContext = ctx;
+    DPSLinkContext(ctx, space);
     ctx->creator = 1;
     ctx->zombie = 0;
     if (!space->creator) {

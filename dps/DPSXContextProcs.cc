@@ -307,6 +307,8 @@ void DPSInitTypedObjectArrayProc(DPSProcs p)
 void XDPSSetProcs(void)
 {
     DPSCheckInitClientGlobals();
+    if (!xClient)
+        xClient = &XDPSClientProcs;
     DPSGlobalsRec *g = DPSglobals;
     if (!g->textCtxProcs) {
         DPSProcs p = static_cast<DPSProcs>(DPScalloc(1, sizeof(DPSProcTable)));

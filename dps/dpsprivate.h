@@ -140,6 +140,13 @@ typedef struct {
 
 void DPSSetXClientProcs(const DPSXClientProcsRec *procs);
 const DPSXClientProcsRec *DPSGetXClientProcs(void);
+/* The X client's record, registered by XDPSSetProcs when none is yet. */
+extern const DPSXClientProcsRec XDPSClientProcs;
+
+/* A new space record on the global list (last user name -1). */
+DPSSpace DPSNewSpaceRecord(int creator);
+/* Puts a context at the head of its space's context list. */
+void DPSLinkContext(DPSContext ctx, DPSSpace space);
 
 /* Handler frames: DPSRaise returns to the most recent one with setjmp != 0. */
 typedef struct _t_DPSHandlerFrame {

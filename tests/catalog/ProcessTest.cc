@@ -187,14 +187,17 @@ TEST_F(QenProcess, APipeOnTheDiscIsRefusedNotWaitedOn)
     EXPECT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
 }
 
-// The program users run takes whom it runs as and where the system
+// The programs users run take whom they run as and where the system
 // directories are from the system alone: no variable of the tests changes
-// them. (The tests run the test build, which reads them.)
-TEST(QenProgramFile, ReadsNoVariableOfTheTests)
+// them. (The tests run the test builds, which read them.)
+TEST(ProgramFiles, ReadNoVariableOfTheTests)
 {
-    std::string program = ReadWholeFile(BuildDir() + "/catalog/qen");
-    ASSERT_FALSE(program.empty());
-    EXPECT_EQ(program.find("VOREL_TEST"), std::string::npos);
+    for (const char* program : {"catalog/qen", "installer/kernwright"}) {
+        SCOPED_TRACE(program);
+        std::string bytes = ReadWholeFile(BuildDir() + "/" + program);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find("VOREL_TEST"), std::string::npos);
+    }
     EXPECT_NE(ReadWholeFile(BuildDir() + "/tests/harness/qen-sandboxed").find("VOREL_TEST_ROOT"),
               std::string::npos);
 }

@@ -16,7 +16,6 @@ extern char** environ;
 
 namespace harness {
 
-namespace {
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes)
 {
     std::vector<std::string> env;
@@ -36,6 +35,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& change
     return env;
 }
 
+namespace {
 // Waits for the child and records how it ended.
 void collectStatus(pid_t pid, ChildResult* result)
 {

@@ -149,6 +149,10 @@ struct ChildResult {
     std::string output;     // stdout and stderr together, in order written
 };
 
+// The current environment changed by `changes`: "NAME=value" sets, "NAME"
+// alone removes; as "NAME=value" strings for execve.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& changes);
+
 // Runs argv[0] (searched in PATH) with argv, `input` on its standard input,
 // and the current environment changed by `env`: "NAME=value" sets, "NAME"
 // alone removes. Killed after timeoutSeconds.

@@ -1,0 +1,151 @@
+#include "BenchServer.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace bench {
+
+namespace {
+
+int freePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    socklen_t length = sizeof addr;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int outFd)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(outFd >= 0 ? outFd : devnull, 1);
+        dup2(devnull, 2);
+        for (const std::string &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool canConnect(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+Server::Server()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    _xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset"},
+                  {}, -1);
+    close(fds[1]);
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        return;
+    _display = ":" + number;
+    _port = freePort();
+    // The agent keeps running between the benchmark's own clients.
+    _agent = spawn({DPS_AGENT_PATH, "tcp/" + std::to_string(_port), "-wait", "-1", "-idle", "-1",
+                    "-display", _display},
+                   {}, -1);
+    for (int i = 0; i < 500 && !canConnect(_port); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+Server::~Server()
+{
+    for (pid_t pid : {_agent, _xvfb}) {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+std::string Server::agentSpec() const
+{
+    return "unix/:" + std::to_string(_port);
+}
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double millisecondsSince(long long startNs)
+{
+    return double(nowNs() - startNs) / 1e6;
+}
+
+Figures figures(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void report(const char *what, const std::vector<double> &ours, const std::vector<double> &anchor)
+{
+    Figures o = figures(ours), a = figures(anchor);
+    printf("%s\n", what);
+    printf("  ours:   min %8.3f  median %8.3f  max %8.3f ms\n", o.min, o.median, o.max);
+    printf("  anchor: min %8.3f  median %8.3f  max %8.3f ms\n", a.min, a.median, a.max);
+    printf("  ours/anchor: min %.2f  median %.2f  max %.2f\n", o.min / a.min, o.median / a.median,
+           o.max / a.max);
+}
+
+bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+{
+    pid_t pid = spawn(argv, env, -1);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace bench

@@ -1,0 +1,43 @@
+// What both Display PostScript benchmarks stand on: a private Xvfb, an agent
+// of their own listening on a free port, and timing figures.
+#ifndef BENCH_DPS_BENCHSERVER_H
+#define BENCH_DPS_BENCHSERVER_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class Server {
+  public:
+    Server();  // Xvfb, then the agent; started() tells whether both run
+    ~Server();
+    bool started() const { return !_display.empty() && _agent > 0; }
+    const std::string &display() const { return _display; }
+    // DPSNXHOST for a client of this agent.
+    std::string agentSpec() const;
+
+  private:
+    pid_t _xvfb = -1, _agent = -1;
+    int _port = 0;
+    std::string _display;
+};
+
+double millisecondsSince(long long startNs);
+long long nowNs();
+
+struct Figures {
+    double min, median, max;
+};
+Figures figures(std::vector<double> values);
+// "name: min .. median .. max ms" and the ratio of the medians.
+void report(const char *what, const std::vector<double> &ours, const std::vector<double> &anchor);
+
+// Runs a program to its end, output discarded; false unless it exits 0.
+bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
+
+} // namespace bench
+
+#endif

@@ -1,0 +1,105 @@
+// 100 lines of text drawn in one context, as a program of its own (open the
+// display, make a window and a context, draw, wait, close), against
+// Ghostscript drawing the same PostScript to its x11 device alone.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchServer.h"
+#include "XDPSClient.h"
+
+namespace {
+
+const int width = 600, height = 1200;
+
+std::string hundredLines()
+{
+    std::string ps = "/NimbusSans-Regular findfont 10 scalefont setfont\n";
+    for (int i = 0; i < 100; i++) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "10 %d moveto (Line %d: The quick brown fox jumps over the lazy dog.) show\n",
+                 height - 12 - 11 * i, i + 1);
+        ps += line;
+    }
+    return ps;
+}
+
+// The client side: what the benchmark times as a program.
+int draw(const char *display)
+{
+    Display *dpy = XOpenDisplay(display);
+    if (!dpy)
+        return 1;
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, 0,
+                                   WhitePixel(dpy, 0));
+    XSelectInput(dpy, w, ExposureMask);
+    XMapWindow(dpy, w);
+    XEvent ev;
+    XWindowEvent(dpy, w, ExposureMask, &ev);
+    GC gc = XCreateGC(dpy, w, 0, nullptr);
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, gc, 0, height, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return 1;
+    std::string ps = hundredLines();
+    DPSWritePostScript(ctx, ps.data(), unsigned(ps.size()));
+    DPSWaitContext(ctx);
+    DPSDestroyContext(ctx);
+    XCloseDisplay(dpy);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && strcmp(argv[1], "--draw") == 0)
+        return draw(argv[2]);
+
+    bench::Server server;
+    if (!server.started()) {
+        fprintf(stderr, "bench_dps_text: no X server or no agent\n");
+        return 1;
+    }
+    char dir[] = "/tmp/bench-dps-text-XXXXXX";
+    if (!mkdtemp(dir))
+        return 1;
+    std::string file = std::string(dir) + "/lines.ps";
+    std::ofstream(file) << hundredLines() << "showpage\n";
+
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return 1;
+    std::vector<std::string> env = {"DPSNXHOST=" + server.agentSpec(),
+                                    "DISPLAY=" + server.display()};
+    std::vector<std::string> ours = {self, "--draw", server.display()};
+    std::vector<std::string> gs = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=x11",
+                                   "-r72", "-g" + std::to_string(width) + "x" +
+                                               std::to_string(height),
+                                   file};
+    if (!bench::runQuietly(ours, env) || !bench::runQuietly(gs, env)) {
+        fprintf(stderr, "bench_dps_text: a run failed\n");
+        return 1;
+    }
+    const int rounds = 9;
+    std::vector<double> oursTimes, gsTimes;
+    for (int r = 0; r < rounds; r++) {
+        long long start = bench::nowNs();
+        bench::runQuietly(ours, env);
+        oursTimes.push_back(bench::millisecondsSince(start));
+        start = bench::nowNs();
+        bench::runQuietly(gs, env);
+        gsTimes.push_back(bench::millisecondsSince(start));
+    }
+    bench::report("100 lines of text in one context, against Ghostscript's x11 device (per program):",
+                  oursTimes, gsTimes);
+    unlink(file.c_str());
+    rmdir(dir);
+    return 0;
+}

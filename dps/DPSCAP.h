@@ -1,0 +1,168 @@
+// The connection to a Display PostScript agent, for displays whose server
+// has no extension: the set-up exchange, sockets, Xlib-style buffered I/O on
+// the agent's socket, the agent's copies of the client's GCs, and finding or
+// starting an agent.
+#ifndef DPS_DPSCAP_H
+#define DPS_DPSCAP_H
+
+#include <stddef.h>
+
+#include "XDPSProtocol.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DPSCAP_BUFFER_SIZE 2048
+#define DPSCAP_DEFAULT_PORT 6016
+#define DPSCAP_PROTOCOL_VERSION 3 /* the agent protocol this client speaks */
+#define DPSCAP_DPS_VERSION 9      /* the Display PostScript protocol it asks for */
+#define DPSCAP_SOCKET_DIR "/tmp/.DPSNX-unix"
+#define DPSCAP_AGENT_EXECUTABLE "dpsnx.agent"
+
+/* Transports of host specs and launched agents. */
+enum { DPSCAP_TRANS_UNIX = 0, DPSCAP_TRANS_TCP = 1, DPSCAP_TRANS_DECNET = 2 };
+
+/* The agent connection carries the fields of Xlib's display record that the
+   request-building code uses, so requests are built alike on either. */
+struct _t_DPSCAPConnectionRec {
+    int fd;
+    char *displayName;               /* the agent's full name, host:port */
+    Display *display;                /* the X display it serves; errors go there */
+    unsigned long request;           /* number of the last request queued */
+    unsigned long last_request_read; /* of the last reply or error read */
+    char *last_req;                  /* last request, or the dummy after a flush */
+    char *buffer;
+    char *bufptr;
+    char *bufmax;
+    unsigned max_request_size;       /* 0: no limit */
+    unsigned long flags;             /* DPSCAP_IO_ERROR stops all further I/O */
+    int protocolVersion;
+};
+
+#define DPSCAP_IO_ERROR 1UL
+
+/* Message types of the agent, interned in this order. */
+enum {
+    DPSCAP_ATOM_PSOUTPUT,
+    DPSCAP_ATOM_PSOUTPUT_WITH_LEN,
+    DPSCAP_ATOM_PSSTATUS,
+    DPSCAP_ATOM_NOOP,
+    DPSCAP_ATOM_SYNC,
+    DPSCAP_ATOM_XERROR,
+    DPSCAP_ATOM_PSREADY,
+    DPSCAP_ATOM_RESUME,
+    DPSCAP_ATOM_COUNT
+};
+
+/* One per display that uses an agent; hangs on the display as extension data
+   so that closing the display destroys it. */
+typedef struct _t_DPSCAPAgentRec {
+    struct _t_DPSCAPAgentRec *next;
+    Display *dpy;
+    DPSCAPConnection agent;
+    XExtCodes *codes;
+    XExtData *extData;
+    Atom atoms[DPSCAP_ATOM_COUNT];
+    unsigned long lastSync;
+    int agentVersion;
+    Window agentWindow;  /* where RESUME messages go */
+    Window clientWindow; /* where the agent's messages come */
+} DPSCAPAgentRec, *DPSCAPAgent;
+
+/* ---- Set-up and records ---- */
+
+int CSDPSInit(Display *dpy, int *numberFormat, char **floatingName);
+XExtData **CSDPSHeadOfDpyExt(Display *dpy);
+void DPSCAPStartUp(void);
+DPSCAPAgent DPSCAPCreate(Display *dpy, DPSCAPConnection agent);
+int DPSCAPDestroy(XExtData *extData);
+DPSCAPAgent DPSCAPFindAgent(Display *dpy); /* never calls Xlib */
+char *DPSCAPDefaultAgentName(void);
+void DPSCAPSetDefaultAgentName(char *name);
+int DPSCAPGCMode(void); /* DPSNXGCMODE as read at the last set-up: 0, 1 or 2 */
+
+/* ---- Connection and buffered I/O ---- */
+
+DPSCAPConnection DPSCAPNewConnection(int fd, const char *fullName);
+void DPSCAPCloseAgent(DPSCAPConnection agent);
+int DPSCAPConnect(const char *hostSpec, char **fullName, int *port);
+/* Where agents' Unix-domain sockets are (DPSCAP_SOCKET_DIR unless a test
+   points it at a directory of its own). */
+void DPSCAPSetSocketDirectory(const char *dir);
+void DPSCAPWrite(DPSCAPConnection agent, const char *buf, unsigned int length, int pad,
+                 int newRequest);
+/* Room for a request of length bytes at the buffer's end, flushing first when
+   needed; the request becomes the last one and is counted. Zeroed. */
+char *DPSCAPStartRequest(DPSCAPConnection agent, unsigned int length);
+void DPSCAPChangeGC(DPSCAPConnection agent, GC gc, unsigned long mask, XGCValues *values);
+/* Reads what the agent has sent on its own connection (errors) without
+   blocking for more than a unit; -1 when the connection is gone. */
+int DPSCAPPollInput(DPSCAPConnection agent);
+
+void N_XFlush(DPSCAPConnection agent);
+void N_XSend(DPSCAPConnection agent, const char *buf, long length);
+void NXProcData(DPSCAPConnection agent, const char *buf, long length);
+int N_XRead(DPSCAPConnection agent, char *buf, long length);
+void N_XReadPad(DPSCAPConnection agent, char *buf, long length);
+Status N_XReply(DPSCAPConnection agent, xReply *rep, int extra, Bool discard);
+int N_XWaitForWritable(DPSCAPConnection agent);
+int N_XWaitForReadable(DPSCAPConnection agent);
+int N_XDisconnectDisplay(int fd);
+int N_XGetHostname(char *buf, int size);
+int N_XUnknownWireEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
+int N_XUnknownNativeEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
+
+/* ---- GC hooks of an agent display ---- */
+
+int DPSCAPCloseDisplayProc(Display *dpy, XExtCodes *codes);
+int DPSCAPCopyGCProc(Display *dpy, GC gc, XExtCodes *codes);
+int DPSCAPFreeGCProc(Display *dpy, GC gc, XExtCodes *codes);
+int DPSCAPFlushGCProc(Display *dpy, GC gc, XExtCodes *codes);
+/* What the copy and flush hooks leave for later: fetch the GC's plane mask,
+   subwindow mode and clip, send them to the agent, and sync as the mode says. */
+void DPSCAPPushGC(Display *dpy, GC gc, int afterFlush);
+/* True while the library's own XFreeGC runs (its hooks run unlocked). */
+extern int DPSCAPInOwnFreeGC;
+
+/* ---- Discovery and launch ---- */
+
+/* A parsed host spec. */
+typedef struct {
+    char *host; /* null: none */
+    int transport;
+    int port;
+} DPSCAPHostSpec;
+
+/* 0 parsed (spec->host is new storage or null), -1 malformed. */
+int DPSCAPParseHostSpec(const char *text, DPSCAPHostSpec *spec);
+
+/* The client arguments of the process (XDPSNXSetClientArg). */
+typedef struct {
+    int hostSet;
+    DPSCAPHostSpec host;  /* argument 0 */
+    char *executable;     /* argument 1 */
+    char **extraArgs;     /* argument 2, null-ended, or null */
+    int autoLaunch;       /* argument 3 */
+    int launchTransport;  /* argument 4 */
+    int launchPort;       /* argument 5 */
+    int sendBufferSize;   /* argument 11 */
+} DPSCAPClientArgs;
+
+DPSCAPClientArgs *DPSCAPGetClientArgs(void);
+/* The home directory: $HOME, else the password entry of $USER, else that of
+   the real user; empty when none. */
+const char *DPSHomeDirectory(void);
+int XDPSNXFindNX(Display *dpy, char **host, int *transport, int *port);
+int XDPSNXRecommendPort(int transport);
+int StartXDPSNX(char **args);
+XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size);
+int DPSCAPSendBufferSize(void); /* client argument 11, 0 for the default */
+/* Reaps launched agents that have ended. */
+void DPSCAPReapAgents(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,168 @@
+// Opening an agent connection for a display: connecting to the agent that
+// was found, or starting one on a free port when none was and the program
+// allows it; and deciding the display name the agent is to open.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "DPSCAP.h"
+#include "XDPSPrivate.h"
+
+namespace {
+
+std::vector<pid_t> launched;
+
+void sleepOneSecond()
+{
+    timespec t = {1, 0};
+    while (nanosleep(&t, &t) < 0 && errno == EINTR) {
+    }
+}
+
+std::string launchFailure(const DPSCAPClientArgs *args)
+{
+    std::string text = args->executable ? args->executable : "";
+    for (size_t i = 0; args->extraArgs && args->extraArgs[i]; i++) {
+        std::string next = std::string(" ") + args->extraArgs[i];
+        if (text.size() + next.size() > 255) {
+            text += " ...";
+            break;
+        }
+        text += next;
+    }
+    return "FAILED to auto-launch:\n    " + text;
+}
+
+} // namespace
+
+void DPSCAPReapAgents(void)
+{
+    for (auto it = launched.begin(); it != launched.end();) {
+        int status;
+        pid_t r = waitpid(*it, &status, WNOHANG);
+        if (r == *it || (r < 0 && errno == ECHILD))
+            it = launched.erase(it);
+        else
+            ++it;
+    }
+}
+
+int StartXDPSNX(char **args)
+{
+    DPSCAPClientArgs *a = DPSCAPGetClientArgs();
+    if (!a->executable || !a->executable[0])
+        return 1;
+    std::vector<char *> argv;
+    argv.push_back(a->executable);
+    for (size_t i = 0; args && args[i]; i++)
+        argv.push_back(args[i]);
+    for (size_t i = 0; a->extraArgs && a->extraArgs[i]; i++)
+        argv.push_back(a->extraArgs[i]);
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the warning is written directly.
+        if (setsid() < 0) {
+            static const char warning[] = "%% DPS Client Library Warning:\n   "
+                                          "Agent unable to create session.  Continuing...\n\n";
+            ssize_t ignored = write(1, warning, sizeof warning - 1);
+            (void)ignored;
+        }
+        // A name with a slash is run as it stands; a bare name is looked up
+        // on the search path. No shell is involved.
+        execvp(argv[0], argv.data());
+        _exit(1);
+    }
+    sleepOneSecond();
+    int status;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r != 0)
+        return 1; // ended already (reaped now), or the question failed
+    launched.push_back(pid);
+    return 0;
+}
+
+XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
+{
+    std::string hostname;
+    {
+        char name[64];
+        N_XGetHostname(name, sizeof name);
+        hostname = name;
+    }
+    char *host = nullptr;
+    int transport = DPSCAP_TRANS_UNIX, port = 0;
+    int found = XDPSNXFindNX(dpy, &host, &transport, &port);
+    if (found == 2)
+        return nullptr;
+    DPSCAPClientArgs *args = DPSCAPGetClientArgs();
+    std::string spec;
+    if (found == 1) {
+        if (args->autoLaunch != 1)
+            return nullptr;
+        DPSWarnProc(nullptr, "Auto-launching DPS NX agent.");
+        if (args->launchTransport == -1)
+            args->launchTransport = DPSCAP_TRANS_UNIX;
+        int launchPort = args->launchPort;
+        if (launchPort == -1) {
+            launchPort = XDPSNXRecommendPort(args->launchTransport);
+            if (launchPort < 0) {
+                DPSWarnProc(nullptr, "Auto-launcher can't get a port.");
+                return nullptr;
+            }
+        }
+        bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
+        std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(launchPort);
+        std::vector<char> whereArg(where.begin(), where.end());
+        whereArg.push_back('\0');
+        char *launchArgs[] = {whereArg.data(), nullptr};
+        if (StartXDPSNX(launchArgs) != 0) {
+            DPSWarnProc(nullptr, launchFailure(args).c_str());
+            return nullptr;
+        }
+        spec = hostname + (decnet ? "::" : ":") + std::to_string(launchPort);
+    } else {
+        std::string target = transport == DPSCAP_TRANS_UNIX ? "unix" : host ? host : hostname;
+        spec = target + (transport == DPSCAP_TRANS_DECNET ? "::" : ":") + std::to_string(port);
+    }
+
+    std::string name = DisplayString(dpy);
+    if (found == 0 && host && hostname != host) {
+        // The agent runs elsewhere: a local display name means nothing there.
+        size_t colon = name.find(':');
+        std::string displayHost = name.substr(0, colon);
+        if (displayHost.empty() || displayHost == "unix" || displayHost == "localhost")
+            name = hostname + (colon == std::string::npos ? std::string(":0.0") : name.substr(colon));
+    }
+    free(host);
+    if (name.size() + 1 > size)
+        return nullptr;
+
+    char *fullName = nullptr;
+    int connectedPort = 0;
+    int fd = DPSCAPConnect(spec.c_str(), &fullName, &connectedPort);
+    if (fd < 0)
+        return nullptr;
+    DPSCAPConnection conn = DPSCAPNewConnection(fd, fullName);
+    free(fullName);
+    conn->display = dpy;
+    DPSCAPAgent agent = DPSCAPCreate(dpy, conn);
+    XExtData *ext = agent ? static_cast<XExtData *>(calloc(1, sizeof(XExtData))) : nullptr;
+    if (!ext) {
+        free(agent);
+        DPSCAPCloseAgent(conn);
+        return nullptr;
+    }
+    ext->private_data = reinterpret_cast<XPointer>(agent);
+    memcpy(displayName, name.c_str(), name.size() + 1);
+    return ext;
+}

@@ -1,0 +1,316 @@
+// The GC record's layout is needed to copy a clip given as rectangles from
+// the client's GC, of which the agent knows only the id.
+#define XLIB_ILLEGAL_ACCESS
+#include "DisplayLink.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dpsagent {
+
+namespace {
+
+const char* const kTypeNames[DisplayLink::kMessageTypes] = {
+    "_VOREL_DPSCAP_TYPE_PSOUTPUT", "_VOREL_DPSCAP_TYPE_PSOUTPUT_WITH_LEN",
+    "_VOREL_DPSCAP_TYPE_PSSTATUS", "_VOREL_DPSCAP_TYPE_NOOP", "_VOREL_DPSCAP_TYPE_SYNC",
+    "_VOREL_DPSCAP_TYPE_XERROR",   "_VOREL_DPSCAP_TYPE_PSREADY",
+    "_VOREL_DPSCAP_TYPE_RESUME"};
+
+// Every open link, so that the process's error handler finds the one an
+// error belongs to.
+std::vector<DisplayLink*>& links()
+{
+    static std::vector<DisplayLink*> all;
+    return all;
+}
+
+// What a client's GC changes of the agent's copy: what PutImage heeds.
+const unsigned long kCopiedValues = GCFunction | GCPlaneMask | GCForeground | GCBackground |
+                                    GCSubwindowMode | GCClipXOrigin | GCClipYOrigin | GCClipMask;
+
+std::string nodeName()
+{
+    utsname names;
+    return uname(&names) == 0 ? names.nodename : "";
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayLink> DisplayLink::open(const std::string& name, std::string* problem)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) {
+        *problem = "cannot open display \"" + name + "\"";
+        return nullptr;
+    }
+    std::unique_ptr<DisplayLink> link(new DisplayLink);
+    link->_display = display;
+    link->_name = name;
+    int screen = DefaultScreen(display);
+    link->_window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1, 1, 0,
+                                        BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, link->_window, "dpsnx.agent");
+    XInternAtoms(display, const_cast<char**>(kTypeNames), kMessageTypes, False, link->_types);
+    links().push_back(link.get());
+    XSync(display, False);
+    return link;
+}
+
+DisplayLink::~DisplayLink()
+{
+    auto& all = links();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (!_display)
+        return;
+    if (_advertised)
+        withdraw();
+    for (auto& [id, shadow] : _shadows)
+        for (auto& [key, gc] : shadow.gcs)
+            XFreeGC(_display, gc);
+    XDestroyWindow(_display, _window);
+    XCloseDisplay(_display);
+}
+
+int DisplayLink::fd() const
+{
+    return ConnectionNumber(_display);
+}
+
+void DisplayLink::send(Window to, MessageType type, const uint32_t words[5])
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.display = _display;
+    event.xclient.window = to;
+    event.xclient.message_type = _types[type];
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i)
+        event.xclient.data.l[i] = long(words[i]);
+    XSendEvent(_display, to, False, 0, &event);
+}
+
+void DisplayLink::sendOutput(Window to, bool clientBigEndian, uint32_t cxid, const char* bytes,
+                             size_t size)
+{
+    while (size > 0) {
+        // A whole piece carries 16 bytes; a short last one up to 15 and its length.
+        size_t take = size >= 16 ? 16 : size;
+        unsigned char data[16] = {};
+        std::memcpy(data, bytes, take);
+        if (take < 16)
+            data[15] = static_cast<unsigned char>(take);
+        uint32_t words[5] = {cxid, 0, 0, 0, 0};
+        for (int w = 0; w < 4; ++w) {
+            const unsigned char* b = data + 4 * w;
+            words[w + 1] = clientBigEndian
+                               ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+                               : uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+        }
+        send(to, take == 16 ? PSOutput : PSOutputWithLen, words);
+        bytes += take;
+        size -= take;
+    }
+}
+
+void DisplayLink::drain(const std::function<void(uint32_t, uint32_t)>& resumed)
+{
+    while (XPending(_display) > 0) {
+        XEvent event;
+        XNextEvent(_display, &event);
+        if (event.type == ClientMessage && event.xclient.window == _window &&
+            event.xclient.message_type == _types[Resume] && event.xclient.format == 32)
+            resumed(uint32_t(event.xclient.data.l[0]), uint32_t(event.xclient.data.l[1]));
+    }
+}
+
+void DisplayLink::setOwner(uint64_t owner)
+{
+    if (!_owners.empty() && _owners.back().second == owner)
+        return;
+    _owners.push_back({NextRequest(_display), owner});
+    if (_owners.size() > 256)
+        _owners.erase(_owners.begin(), _owners.begin() + 128);
+}
+
+void DisplayLink::onError(std::function<void(uint64_t, const XErrorRecord&)> handler)
+{
+    _errorHandler = std::move(handler);
+}
+
+void DisplayLink::routeError(const XErrorRecord& e)
+{
+    if (_trap) {
+        _trap->record(e);
+        return;
+    }
+    uint64_t owner = 0;
+    for (auto it = _owners.rbegin(); it != _owners.rend(); ++it)
+        if (it->first <= e.serial) {
+            owner = it->second;
+            break;
+        }
+    if (_errorHandler)
+        _errorHandler(owner, e);
+}
+
+int DisplayLink::handleError(Display* display, XErrorEvent* event)
+{
+    XErrorRecord e;
+    e.code = event->error_code;
+    e.major = event->request_code;
+    e.minor = event->minor_code;
+    e.resource = event->resourceid;
+    e.serial = event->serial;
+    for (DisplayLink* link : links())
+        if (link->_display == display) {
+            link->routeError(e);
+            break;
+        }
+    return 0;
+}
+
+DisplayLink::Trap::Trap(DisplayLink& link) : _link(link), _outer(link._trap)
+{
+    _link._trap = this;
+}
+
+DisplayLink::Trap::~Trap()
+{
+    _link._trap = _outer;
+}
+
+bool DisplayLink::Trap::failed()
+{
+    XSync(_link._display, False);
+    return _failed;
+}
+
+void DisplayLink::Trap::record(const XErrorRecord& e)
+{
+    if (!_failed)
+        _error = e;
+    _failed = true;
+}
+
+void DisplayLink::changeGC(uint32_t clientGC, unsigned long mask, const XGCValues& values,
+                           bool rects)
+{
+    Shadow& shadow = _shadows[clientGC];
+    unsigned long copied = mask & kCopiedValues;
+    if (copied & GCFunction) shadow.values.function = values.function;
+    if (copied & GCPlaneMask) shadow.values.plane_mask = values.plane_mask;
+    if (copied & GCForeground) shadow.values.foreground = values.foreground;
+    if (copied & GCBackground) shadow.values.background = values.background;
+    if (copied & GCSubwindowMode) shadow.values.subwindow_mode = values.subwindow_mode;
+    if (copied & GCClipXOrigin) shadow.values.clip_x_origin = values.clip_x_origin;
+    if (copied & GCClipYOrigin) shadow.values.clip_y_origin = values.clip_y_origin;
+    if (copied & GCClipMask) shadow.values.clip_mask = values.clip_mask;
+    shadow.mask |= copied;
+    shadow.rects = rects;
+    for (auto& [key, gc] : shadow.gcs) {
+        Trap trap(*this);
+        XChangeGC(_display, gc, copied, &shadow.values);
+        if (rects) {
+            // The rectangles live only in the server, in the client's GC.
+            _XGC source{};
+            source.gid = clientGC;
+            XCopyGC(_display, &source, GCClipMask, gc);
+        }
+        trap.failed();
+    }
+}
+
+void DisplayLink::freeGC(uint32_t clientGC)
+{
+    auto it = _shadows.find(clientGC);
+    if (it == _shadows.end())
+        return;
+    for (auto& [key, gc] : it->second.gcs)
+        XFreeGC(_display, gc);
+    _shadows.erase(it);
+}
+
+GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int depth)
+{
+    Shadow& shadow = _shadows[clientGC];
+    auto key = std::make_pair(root, depth);
+    auto it = shadow.gcs.find(key);
+    if (it != shadow.gcs.end())
+        return it->second;
+    XGCValues values = shadow.values;
+    values.graphics_exposures = False;
+    Trap trap(*this);
+    GC gc = XCreateGC(_display, drawable, shadow.mask | GCGraphicsExposures, &values);
+    if (shadow.rects && clientGC) {
+        _XGC source{};
+        source.gid = clientGC;
+        XCopyGC(_display, &source, GCClipMask, gc);
+    }
+    if (trap.failed() && trap.error().major == X_CreateGC)
+        return nullptr;
+    shadow.gcs[key] = gc;
+    return gc;
+}
+
+void DisplayLink::advertise(int transport, int port, int willingness)
+{
+    Atom billboard = XInternAtom(_display, "_VOREL_DPS_NX_BILLBOARD", False);
+    Atom willingnessProp = XInternAtom(_display, "_VOREL_DPS_NX_WILLINGNESS_PROP", False);
+    Atom transportProp = XInternAtom(_display, "_VOREL_DPS_NX_TRANSPORT_INFO_PROP", False);
+    Atom hostProp = XInternAtom(_display, "_VOREL_DPS_NX_HOST_NAME_PROP", False);
+    long willing = willingness;
+    long info[2] = {transport, port};
+    std::string host = nodeName();
+    XChangeProperty(_display, _window, willingnessProp, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&willing), 1);
+    XChangeProperty(_display, _window, transportProp, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(info), 2);
+    XChangeProperty(_display, _window, hostProp, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host.data()), int(host.size()));
+    long window = long(_window);
+    XChangeProperty(_display, DefaultRootWindow(_display), billboard, XA_WINDOW, 32,
+                    PropModeAppend, reinterpret_cast<unsigned char*>(&window), 1);
+    XSync(_display, False);
+    _advertised = true;
+}
+
+void DisplayLink::withdraw()
+{
+    _advertised = false;
+    Atom billboard = XInternAtom(_display, "_VOREL_DPS_NX_BILLBOARD", True);
+    if (billboard == None)
+        return;
+    Window root = DefaultRootWindow(_display);
+    // Read and rewrite under a grab, as clients prune it under one.
+    XGrabServer(_display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(_display, root, billboard, 0, 0x1fffffff, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32) {
+        const long* windows = reinterpret_cast<const long*>(data);
+        std::vector<long> kept;
+        for (unsigned long i = 0; i < count; ++i)
+            if (Window(windows[i]) != _window)
+                kept.push_back(windows[i]);
+        if (kept.empty())
+            XDeleteProperty(_display, root, billboard);
+        else if (kept.size() != count)
+            XChangeProperty(_display, root, billboard, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(kept.data()), int(kept.size()));
+    }
+    if (data)
+        XFree(data);
+    XUngrabServer(_display);
+    XSync(_display, False);
+}
+
+}  // namespace dpsagent

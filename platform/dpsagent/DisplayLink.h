@@ -1,0 +1,119 @@
+#ifndef DPSAGENT_DISPLAYLINK_H
+#define DPSAGENT_DISPLAYLINK_H
+
+// The agent's own connection to one X display: its window (where clients
+// send RESUME messages), the ClientMessages it sends clients, its copies of
+// the clients' GCs, the billboard entry, and the X errors its drawing meets.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dpsagent {
+
+struct XErrorRecord {
+    int code = 0;
+    int major = 0;
+    int minor = 0;
+    unsigned long resource = 0;
+    unsigned long serial = 0;
+};
+
+class DisplayLink {
+  public:
+    // The message types, in the order the atoms are interned.
+    enum MessageType { PSOutput, PSOutputWithLen, PSStatus, Noop, Sync, XError, PSReady, Resume,
+                       kMessageTypes };
+
+    static std::unique_ptr<DisplayLink> open(const std::string& name, std::string* problem);
+    ~DisplayLink();
+    DisplayLink(const DisplayLink&) = delete;
+    DisplayLink& operator=(const DisplayLink&) = delete;
+
+    Display* display() const { return _display; }
+    const std::string& name() const { return _name; }
+    Window window() const { return _window; }
+    int fd() const;
+
+    // A ClientMessage of format 32 to a client's window.
+    void send(Window to, MessageType type, const uint32_t words[5]);
+    // Output in 16-byte PSOUTPUT pieces, the last short piece with its length.
+    // The bytes are packed into the 32-bit words so that they arrive in order
+    // in the client's byte order.
+    void sendOutput(Window to, bool clientBigEndian, uint32_t cxid, const char* bytes, size_t size);
+
+    // Reads what the X connection has; RESUME messages go to `resumed`.
+    void drain(const std::function<void(uint32_t cxid, uint32_t number)>& resumed);
+
+    // Errors of requests made from now on are charged to `owner` (0: nobody).
+    void setOwner(uint64_t owner);
+    // Called with errors no trap caught, and the owner of their request.
+    void onError(std::function<void(uint64_t owner, const XErrorRecord&)> handler);
+
+    // Catches the errors of the requests made while it exists.
+    class Trap {
+      public:
+        explicit Trap(DisplayLink& link);
+        ~Trap();
+        Trap(const Trap&) = delete;
+        Trap& operator=(const Trap&) = delete;
+        // Waits for the server, then tells whether an error came.
+        bool failed();
+        const XErrorRecord& error() const { return _error; }
+        void record(const XErrorRecord& e);
+
+      private:
+        DisplayLink& _link;
+        Trap* _outer;
+        bool _failed = false;
+        XErrorRecord _error;
+    };
+
+    // ---- Copies of the clients' GCs ----
+    // Stores values a client forwarded (mask bits in the core protocol's
+    // order); `rects` tells that the client's clip is a list of rectangles.
+    void changeGC(uint32_t clientGC, unsigned long mask, const XGCValues& values, bool rects);
+    void freeGC(uint32_t clientGC);
+    // The agent's GC for drawing into `drawable` (of that root and depth) on
+    // behalf of `clientGC` (0: default values).
+    GC gcFor(uint32_t clientGC, Drawable drawable, Window root, int depth);
+
+    // ---- Billboard ----
+    // Lists the agent window on the root's billboard with its willingness,
+    // transport and port, and this machine's name.
+    void advertise(int transport, int port, int willingness);
+    void withdraw();
+
+    // Entry point of the process's X error handler.
+    static int handleError(Display* display, XErrorEvent* event);
+
+  private:
+    DisplayLink() = default;
+    void routeError(const XErrorRecord& e);
+
+    struct Shadow {
+        XGCValues values{};
+        unsigned long mask = 0;
+        bool rects = false;
+        std::map<std::pair<Window, int>, GC> gcs;  // by root and depth
+    };
+
+    Display* _display = nullptr;
+    std::string _name;
+    Window _window = 0;
+    Atom _types[kMessageTypes] = {};
+    bool _advertised = false;
+    Trap* _trap = nullptr;
+    std::vector<std::pair<unsigned long, uint64_t>> _owners;  // first serial, owner
+    std::function<void(uint64_t, const XErrorRecord&)> _errorHandler;
+    std::map<uint32_t, Shadow> _shadows;
+};
+
+}  // namespace dpsagent
+
+#endif

@@ -1,0 +1,198 @@
+#include "Listener.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace dpsagent {
+
+const char* const Listener::kUnixDirectory = "/tmp/.DPSNX-unix";
+
+namespace {
+
+std::string errnoText(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+bool allowedUser(uid_t uid)
+{
+    return uid == geteuid() || uid == 0;
+}
+
+// Whether an IPv4 address is one of this machine's.
+bool localAddress(in_addr address)
+{
+    if ((ntohl(address.s_addr) >> 24) == 127)
+        return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (ifaddrs* a = list; a && !found; a = a->ifa_next)
+        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr == address.s_addr)
+            found = true;
+    freeifaddrs(list);
+    return found;
+}
+
+// The owner of the local TCP socket at `peer` that is connected to `ours`,
+// from the kernel's socket table; false when it is not found.
+bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
+{
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
+                  unsigned(ntohs(peer.sin_port)));
+    std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(ours.sin_addr.s_addr),
+                  unsigned(ntohs(ours.sin_port)));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, state, queues, timer, retransmits;
+        long owner = -1;
+        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
+              owner))
+            continue;
+        if (localField == local && remoteField == remote) {
+            *uid = uid_t(owner);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Listener> Listener::tcp(int port, std::string* problem)
+{
+    std::unique_ptr<Listener> listener(new Listener);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *problem = errnoText("TCP socket");
+        return nullptr;
+    }
+    listener->_fd = fd;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        *problem = errnoText("TCP port " + std::to_string(port));
+        return nullptr;
+    }
+    listener->_description = "tcp/" + std::to_string(port);
+    return listener;
+}
+
+std::unique_ptr<Listener> Listener::unixDomain(int port, std::string* problem)
+{
+    std::string directory = kUnixDirectory;
+    if (mkdir(directory.c_str(), 0755) == 0) {
+        chmod(directory.c_str(), 0755);
+    } else if (errno != EEXIST) {
+        *problem = errnoText(directory);
+        return nullptr;
+    }
+    // Clients refuse a directory others could have put a socket into.
+    struct stat info;
+    if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        (info.st_uid != geteuid() && info.st_uid != 0) || (info.st_mode & 022)) {
+        *problem = directory + " is not a directory of this user or root closed to others";
+        return nullptr;
+    }
+    std::string path = directory + "/AGENT_" + std::to_string(port);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        *problem = path + ": name too long";
+        return nullptr;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+
+    // A socket file nobody listens on is left over from an agent that died.
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        if (connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+            close(probe);
+            *problem = path + " is in use by another agent";
+            return nullptr;
+        }
+        int why = errno;
+        close(probe);
+        struct stat existing;
+        if (why == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+            unlink(path.c_str());
+    }
+
+    std::unique_ptr<Listener> listener(new Listener);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *problem = errnoText("Unix-domain socket");
+        return nullptr;
+    }
+    listener->_fd = fd;
+    listener->_unix = true;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        *problem = errnoText(path);
+        return nullptr;
+    }
+    listener->_path = path;
+    if (listen(fd, 16) != 0) {
+        *problem = errnoText(path);
+        return nullptr;
+    }
+    listener->_description = "unix:" + path;
+    return listener;
+}
+
+Listener::~Listener()
+{
+    if (_fd >= 0)
+        close(_fd);
+    if (!_path.empty())
+        unlink(_path.c_str());
+}
+
+int Listener::accept(std::string* refusal)
+{
+    int fd = accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    refusal->clear();
+    if (_unix) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+            !allowedUser(credentials.uid))
+            *refusal = "the agent serves only its own user";
+        return fd;
+    }
+    sockaddr_in peer{}, ours{};
+    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    uid_t owner = 0;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursSize) != 0 ||
+        peer.sin_family != AF_INET || !localAddress(peer.sin_addr))
+        *refusal = "the agent serves only clients on its own machine";
+    else if (!tcpOwner(peer, ours, &owner) || !allowedUser(owner))
+        *refusal = "the agent serves only its own user";
+    return fd;
+}
+
+}  // namespace dpsagent

@@ -1,0 +1,85 @@
+// dpsnx.agent: a Display PostScript agent for X servers without the
+// extension. Clients start it with one argument, transport/port (tcp/6016);
+// it listens on that TCP port and on /tmp/.DPSNX-unix/AGENT_<port>.
+//
+//   dpsnx.agent [tcp/PORT | unix/PORT]... [-log FILE] [-display NAME]
+//               [-willingness N] [-wait SECONDS] [-idle SECONDS]
+//
+// -log (or DPSNX_AGENT_LOG) appends a line for every request to FILE.
+// -display names where to advertise (default $DISPLAY). The agent ends when
+// no client came within -wait seconds (60), or -idle seconds (0) after its
+// last client left; a negative value means never.
+#include "Agent.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool number(const char* text, int* out)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < -1000000 || value > 1000000)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+int usage(const char* problem)
+{
+    std::fprintf(stderr,
+                 "dpsnx.agent: %s\nusage: dpsnx.agent [tcp/PORT | unix/PORT]... [-log FILE] "
+                 "[-display NAME] [-willingness N] [-wait SECONDS] [-idle SECONDS]\n",
+                 problem);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    dpsagent::AgentOptions options;
+    if (const char* display = std::getenv("DISPLAY"))
+        options.billboardDisplay = display;
+    if (const char* log = std::getenv("DPSNX_AGENT_LOG"))
+        options.logPath = log;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "-log" && hasValue) {
+            options.logPath = argv[++i];
+        } else if (arg == "-display" && hasValue) {
+            options.billboardDisplay = argv[++i];
+        } else if (arg == "-willingness" && hasValue) {
+            if (!number(argv[++i], &options.willingness))
+                return usage("bad willingness");
+        } else if (arg == "-wait" && hasValue) {
+            if (!number(argv[++i], &options.firstClientSeconds))
+                return usage("bad -wait");
+        } else if (arg == "-idle" && hasValue) {
+            if (!number(argv[++i], &options.idleSeconds))
+                return usage("bad -idle");
+        } else if (arg.find('/') != std::string::npos) {
+            std::string transport = arg.substr(0, arg.find('/'));
+            int port = 0;
+            if (!number(arg.c_str() + transport.size() + 1, &port) || port < 0 || port > 65535)
+                return usage(("bad port in " + arg).c_str());
+            if (port == 0)
+                port = 6016;
+            if (transport == "dec")
+                return usage("DECnet is not supported");
+            if (transport != "tcp" && transport != "unix")
+                return usage(("unknown transport " + transport).c_str());
+            options.transports.push_back({transport, port});
+        } else {
+            return usage(("unknown argument " + arg).c_str());
+        }
+    }
+    if (options.transports.empty())
+        options.transports.push_back({"tcp", 6016});
+    dpsagent::Agent agent(options);
+    return agent.run();
+}

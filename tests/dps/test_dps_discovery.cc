@@ -1,0 +1,511 @@
+// Finding, connecting to and starting an agent: host specs, DPSNXHOST, the
+// billboard on the root window, the resource xdpsnx.agenthost, connections
+// that wait for a late listener, the socket directory's ownership, free
+// ports, and launching the agent program. These tests never set the
+// program's own host spec, which would take precedence over every other way.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AgentProcess.h"
+#include "DPSCAP.h"
+#include "Harness.h"
+#include "Recorders.h"
+#include "XDPSPrivate.h"
+
+using agenttest::AgentProcess;
+
+namespace {
+
+
+
+// Whether the process has ended and waits to be reaped (within 5 s).
+bool becomesZombie(pid_t pid)
+{
+    for (int i = 0; i < 500; i++) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t paren = line.rfind(')');
+        if (paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z')
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A temporary directory, removed with what is in it.
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/dps-discovery-XXXXXX";
+        if (mkdtemp(name))
+            path = name;
+    }
+    ~TempDir()
+    {
+        if (!path.empty())
+            harness::runChild({"rm", "-rf", path});
+    }
+};
+
+class Discovery : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { xvfb = new harness::PrivateXvfb(); }
+    static void TearDownTestSuite()
+    {
+        delete xvfb;
+        xvfb = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb->started());
+        DPSInitialize();
+        DPSSetErrorBackstop(recorded::backstop);
+        recorded::warnings.clear();
+        unsetenv("DPSNXHOST");
+        unsetenv("XENVIRONMENT");
+        dpy = XOpenDisplay(xvfb->display().c_str());
+        ASSERT_NE(dpy, nullptr);
+        board = XInternAtom(dpy, "_VOREL_DPS_NX_BILLBOARD", False);
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), board);
+        XSync(dpy, False);
+    }
+
+    void TearDown() override
+    {
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), board);
+        XCloseDisplay(dpy);
+        unsetenv("DPSNXHOST");
+        unsetenv("XENVIRONMENT");
+        XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, nullptr);
+    }
+
+    // A window advertising an agent, as agents do.
+    Window agentWindow(long willingness, long transport, long port, const std::string &host)
+    {
+        Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_VOREL_DPS_NX_WILLINGNESS_PROP", False),
+                        XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&willingness), 1);
+        long info[2] = {transport, port};
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_VOREL_DPS_NX_TRANSPORT_INFO_PROP", False),
+                        XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char *>(info),
+                        2);
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_VOREL_DPS_NX_HOST_NAME_PROP", False),
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(host.data()), int(host.size()));
+        return w;
+    }
+
+    void setBillboard(const std::vector<Window> &windows)
+    {
+        std::vector<long> values(windows.begin(), windows.end());
+        XChangeProperty(dpy, DefaultRootWindow(dpy), board, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(values.data()), int(values.size()));
+        XSync(dpy, False);
+    }
+
+    // The billboard's windows, or nothing when it is gone.
+    std::vector<Window> billboard(bool *present)
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), board, 0, 100, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data);
+        *present = type == XA_WINDOW;
+        std::vector<Window> out;
+        for (unsigned long i = 0; data && i < count; i++)
+            out.push_back(Window(reinterpret_cast<long *>(data)[i]));
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    static harness::PrivateXvfb *xvfb;
+    Display *dpy = nullptr;
+    Atom board = None;
+    harness::Watchdog watchdog{60000, "discovery test"};
+};
+
+harness::PrivateXvfb *Discovery::xvfb = nullptr;
+
+TEST(HostSpecs, AreParsedIntoHostTransportAndPort)
+{
+    struct Case {
+        const char *spec;
+        bool ok;
+        const char *host;
+        int transport;
+        int port;
+        const char *asText; // XDPSGetNXArg of it
+    };
+    const Case cases[] = {
+        {"unix/:7000", true, nullptr, 0, 7000, "unix/:7000"},
+        {":7000", true, nullptr, 0, 7000, "unix/:7000"},
+        {"tcp/remote:7000", true, "remote", 1, 7000, "tcp/remote:7000"},
+        {"remote:7000", true, "remote", 1, 7000, "tcp/remote:7000"},
+        {"anything/remote:7000", true, "remote", 1, 7000, "tcp/remote:7000"},
+        {"unix/here:7001", true, "here", 0, 7001, "unix/here:7001"},
+        {"remote::7000", true, "remote", 2, 7000, "decnet/remote::7000"},
+        {"remote:7000.0", true, "remote", 1, 7000, "tcp/remote:7000"},
+        {"remote", false, nullptr, 0, 0, nullptr},
+        {"remote:", false, nullptr, 0, 0, nullptr},
+        {"remote::", false, nullptr, 0, 0, nullptr},
+        {"::7000", false, nullptr, 0, 0, nullptr},
+        {"remote:99999", false, nullptr, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spec);
+        DPSCAPHostSpec spec = {nullptr, -1, -1};
+        ASSERT_EQ(DPSCAPParseHostSpec(c.spec, &spec) == 0, c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_STREQ(spec.host, c.host);
+        EXPECT_EQ(spec.transport, c.transport);
+        EXPECT_EQ(spec.port, c.port);
+        free(spec.host);
+    }
+    std::string longSpec = std::string(250, 'h') + ":7000";
+    DPSCAPHostSpec spec = {nullptr, -1, -1};
+    EXPECT_EQ(DPSCAPParseHostSpec(longSpec.c_str(), &spec), 0);
+    free(spec.host);
+    longSpec = std::string(251, 'h') + ":7000"; // 256 bytes
+    EXPECT_EQ(DPSCAPParseHostSpec(longSpec.c_str(), &spec), -1);
+}
+
+TEST(ClientArgs, KeepWhatTheyAreGivenWithinTheirRanges)
+{
+    void *value = nullptr;
+    XDPSGetNXArg(XDPSNX_ARG_EXECUTABLE, &value);
+    EXPECT_STREQ(static_cast<char *>(value), "dpsnx.agent");
+    XDPSGetNXArg(XDPSNX_ARG_LAUNCH_TRANSPORT, &value);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(value), -1);
+    XDPSGetNXArg(XDPSNX_ARG_LAUNCH_PORT, &value);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(value), -1);
+
+    char one[] = "--one", two[] = "--two";
+    char *list[] = {one, two, nullptr};
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, list);
+    one[2] = 'X'; // the list was copied
+    XDPSGetNXArg(XDPSNX_ARG_EXTRA_ARGS, &value);
+    char **copy = static_cast<char **>(value);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy[0], "--one");
+    EXPECT_STREQ(copy[1], "--two");
+    EXPECT_EQ(copy[2], nullptr);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, nullptr);
+
+    for (int size : {4095, 65537}) {
+        XDPSNXSetClientArg(XDPSNX_ARG_SEND_BUFFER, reinterpret_cast<void *>(intptr_t(size)));
+        EXPECT_EQ(DPSCAPSendBufferSize(), 0) << size;
+    }
+    XDPSNXSetClientArg(XDPSNX_ARG_SEND_BUFFER, reinterpret_cast<void *>(intptr_t(4096)));
+    EXPECT_EQ(DPSCAPSendBufferSize(), 4096);
+    XDPSNXSetClientArg(XDPSNX_ARG_SEND_BUFFER, reinterpret_cast<void *>(intptr_t(65536)));
+    EXPECT_EQ(DPSCAPSendBufferSize(), 65536);
+}
+
+TEST_F(Discovery, DPSNXHOSTNamesTheAgentAndAMalformedOneStopsTheSearch)
+{
+    struct Case {
+        const char *value;
+        int result;
+        const char *host;
+        int transport;
+        int port;
+    };
+    const Case cases[] = {
+        {"unix/:7000", 0, nullptr, 0, 7000},
+        {"tcp/remote:7000", 0, "remote", 1, 7000},
+        {"remote:7000", 0, "remote", 1, 7000},
+        {"remote", 2, nullptr, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("DPSNXHOST", c.value, 1);
+        char *host = nullptr;
+        int transport = -1, port = -1;
+        recorded::warnings.clear();
+        ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), c.result);
+        if (c.result == 0) {
+            EXPECT_STREQ(host, c.host);
+            EXPECT_EQ(transport, c.transport);
+            EXPECT_EQ(port, c.port);
+        } else {
+            EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
+        }
+        free(host);
+    }
+    // Nothing is launched for a malformed DPSNXHOST, even when allowed.
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    recorded::warnings.clear();
+    EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
+    for (const std::string &w : recorded::warnings)
+        EXPECT_EQ(w.find("Auto-launching"), std::string::npos);
+}
+
+TEST_F(Discovery, TheBillboardIsCleanedAndTheMostWillingLaterAgentChosen)
+{
+    std::string here = agenttest::hostName();
+    Window a = agentWindow(5, 1, 7001, "elsewhere");
+    Window b = agentWindow(3, 1, 7002, "elsewhere");
+    Window c = agentWindow(5, 1, 7003, here); // TCP on this machine
+    Window gone = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(dpy, gone);
+    setBillboard({a, b, a, gone, c});
+
+    char *host = nullptr;
+    int transport = -1, port = -1;
+    ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 0);
+    // Of the two equally willing agents the later one; reached through its
+    // Unix-domain socket since it runs here.
+    EXPECT_EQ(port, 7003);
+    EXPECT_EQ(transport, DPSCAP_TRANS_UNIX);
+    EXPECT_EQ(std::string(host ? host : ""), here);
+    free(host);
+    bool present = false;
+    EXPECT_EQ(billboard(&present), (std::vector<Window>{a, b, c}));
+
+    // An agent elsewhere keeps TCP.
+    setBillboard({a, b});
+    ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 0);
+    EXPECT_EQ(port, 7001);
+    EXPECT_EQ(transport, DPSCAP_TRANS_TCP);
+    EXPECT_STREQ(host, "elsewhere");
+    free(host);
+
+    // Unwilling agents are not used, and a billboard of vanished windows goes.
+    Window tired = agentWindow(0, 1, 7004, here);
+    setBillboard({tired});
+    recorded::warnings.clear();
+    EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
+                            "Found agent(s) for display, but none willing to accept connections.\n"}));
+    setBillboard({gone});
+    EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
+    billboard(&present);
+    EXPECT_FALSE(present);
+}
+
+TEST_F(Discovery, TheResourceNamesAnAgentWhenNothingElseDoes)
+{
+    TempDir dir;
+    std::string file = dir.path + "/environment";
+    std::ofstream(file) << "xdpsnx.agenthost: tcp/remote:7123\n";
+    setenv("XENVIRONMENT", file.c_str(), 1);
+    char *host = nullptr;
+    int transport = -1, port = -1;
+    ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 0);
+    EXPECT_STREQ(host, "remote");
+    EXPECT_EQ(transport, DPSCAP_TRANS_TCP);
+    EXPECT_EQ(port, 7123);
+    free(host);
+    std::ofstream(file) << "xdpsnx.agenthost: no colon here\n";
+    EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
+}
+
+TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
+{
+    TempDir dir;
+    std::string sockets = dir.path + "/sockets";
+    DPSCAPSetSocketDirectory(sockets.c_str());
+    int port = agenttest::freePort();
+    AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--listen-after", "2000"}, false);
+    std::string spec = "unix:" + std::to_string(port);
+    char *full = nullptr;
+    int connectedPort = 0;
+    auto start = std::chrono::steady_clock::now();
+    int fd = DPSCAPConnect(spec.c_str(), &full, &connectedPort);
+    double waited = secondsSince(start);
+    ASSERT_GE(fd, 0);
+    EXPECT_GE(waited, 1.5);
+    EXPECT_LT(waited, 6.0);
+    EXPECT_EQ(std::string(full), spec);
+    EXPECT_EQ(connectedPort, port);
+    close(fd);
+    free(full);
+
+    // By TCP at once, with a screen number after the port.
+    spec = agenttest::hostName() + ":" + std::to_string(port) + ".0";
+    fd = DPSCAPConnect(spec.c_str(), &full, &connectedPort);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(std::string(full), agenttest::hostName() + ":" + std::to_string(port));
+    close(fd);
+    free(full);
+
+    // A directory others may write into is not trusted, at once.
+    chmod(sockets.c_str(), 0777);
+    recorded::warnings.clear();
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
+    EXPECT_LT(secondsSince(start), 0.5);
+    ASSERT_EQ(recorded::warnings.size(), 1u);
+    EXPECT_EQ(recorded::warnings[0], "DPS NX: not connecting through " + sockets +
+                               ": it can be written by other users.");
+    chmod(sockets.c_str(), 0755);
+
+    // Malformed specs are refused without trying.
+    for (const char *bad : {"nocolon", "host:", "host::7000", "host:70x0", ":-1"})
+        EXPECT_EQ(DPSCAPConnect(bad, nullptr, nullptr), -1) << bad;
+    DPSCAPSetSocketDirectory(nullptr);
+}
+
+TEST_F(Discovery, ABillboardAgentOnThisMachineIsReachedThroughItsSocket)
+{
+    TempDir dir;
+    std::string sockets = dir.path + "/sockets";
+    DPSCAPSetSocketDirectory(sockets.c_str());
+    int port = agenttest::freePort();
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--billboard", "7"});
+    XSync(dpy, False);
+    ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    std::vector<std::string> setups = agenttest::linesStarting(agent.log(), "Setup");
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_NE(setups[0].find("display=" + std::string(DisplayString(dpy))), std::string::npos);
+    DPSCAPConnection conn = XDPSLGetAgent(dpy);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(std::string(conn->displayName), "unix:" + std::to_string(port));
+    DPSCAPSetSocketDirectory(nullptr);
+}
+
+TEST(Ports, AFreePortIsRecommendedFromTheBaseUp)
+{
+    int port = XDPSNXRecommendPort(DPSCAP_TRANS_TCP);
+    ASSERT_GE(port, 6016);
+    ASSERT_LT(port, 6032);
+    // Taken, it is no longer recommended.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    int next = XDPSNXRecommendPort(DPSCAP_TRANS_UNIX);
+    EXPECT_NE(next, port);
+    EXPECT_GT(next, 6015);
+    close(fd);
+    EXPECT_EQ(XDPSNXRecommendPort(DPSCAP_TRANS_DECNET), -1);
+}
+
+TEST_F(Discovery, AMissingAgentProgramFailsAfterTheWaitAndLeavesNoChild)
+{
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, const_cast<char *>("/nonexistent/dpsnx.agent"));
+    std::string longArg(300, 'a');
+    char first[] = "--first";
+    char *extra[] = {first, &longArg[0], nullptr};
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                       reinterpret_cast<void *>(intptr_t(agenttest::freePort())));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
+    double waited = secondsSince(start);
+    EXPECT_GE(waited, 1.0);
+    EXPECT_LT(waited, 3.0);
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
+                            "Auto-launching DPS NX agent.",
+                            "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
+    // The failed child was reaped: no zombie is left for anyone to collect.
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, nullptr);
+}
+
+TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
+{
+    TempDir dir;
+    std::string log = dir.path + "/agent.log";
+    std::string path = agenttest::fakeAgentPath();
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &path[0]);
+    char logOption[] = "--log";
+    char *extra[] = {logOption, &log[0], nullptr};
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    int port = agenttest::freePort();
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+    ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Auto-launching DPS NX agent."}));
+
+    std::ifstream in(log);
+    std::string line, listening, setup;
+    while (std::getline(in, line)) {
+        if (line.rfind("Listening", 0) == 0)
+            listening = line;
+        if (line.rfind("Setup", 0) == 0)
+            setup = line;
+    }
+    EXPECT_EQ(listening.rfind("Listening port=" + std::to_string(port) + " ", 0), 0u) << listening;
+    EXPECT_NE(setup.find("display=" + std::string(DisplayString(dpy))), std::string::npos);
+    pid_t pid = atoi(listening.substr(listening.find("pid=") + 4).c_str());
+    ASSERT_GT(pid, 0);
+
+    // The agent runs in a session of its own and outlives the client's
+    // interest in it; once it ends it is reaped.
+    EXPECT_EQ(getsid(pid), pid);
+    kill(pid, SIGKILL);
+    EXPECT_TRUE(becomesZombie(pid));
+    XCloseDisplay(dpy);
+    dpy = XOpenDisplay(xvfb->display().c_str());
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
+    EXPECT_EQ(kill(pid, 0), -1);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, nullptr);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, const_cast<char *>("dpsnx.agent"));
+}
+
+// Xlib's XFreeGC tells the extensions before it queues the request, with
+// the display locked; the library's runs them after, unlocked.
+const char *freeHookSaw = nullptr;
+GContext freedGid = 0;
+
+int checkFreeHook(Display *dpy, GC gc, XExtCodes *)
+{
+    const unsigned char *last = reinterpret_cast<const unsigned char *>(dpy->last_req);
+    bool queued = last && last[0] == X_FreeGC;
+    uint32_t id = 0;
+    if (queued)
+        memcpy(&id, last + 4, 4);
+    freeHookSaw = queued && id == gc->gid ? "queued" : "not queued";
+    freedGid = gc->gid;
+    XSync(dpy, False); // would deadlock with the display locked
+    return 1;
+}
+
+TEST_F(Discovery, TheLibrarysXFreeGCReplacesXlibs)
+{
+    XExtCodes *codes = XAddExtension(dpy);
+    XESetFreeGC(dpy, codes->extension, checkFreeHook);
+    GC gc = XCreateGC(dpy, DefaultRootWindow(dpy), 0, nullptr);
+    GContext gid = gc->gid;
+    XFreeGC(dpy, gc);
+    EXPECT_STREQ(freeHookSaw, "queued");
+    EXPECT_EQ(freedGid, gid);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The whole way on an X server without the extension: the library starts
+// the stand-in agent itself, and a context draws into a window and a
+// pixmap, returns results, reports errors, stays in step with the client's
+// own drawing and dies with the agent.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AgentProcess.h"
+#include "Harness.h"
+#include "XDPSPrivate.h"
+
+namespace {
+
+const unsigned long white = 0xFFFFFF, black = 0x000000, teal = 0x336699;
+
+std::string text;
+std::vector<int> errorCodes;
+std::string backstopText;
+
+void recordText(DPSContext, const char *buf, unsigned int count)
+{
+    text.append(buf, count);
+}
+
+void recordError(DPSContext ctx, int code, unsigned long arg1, unsigned long arg2)
+{
+    errorCodes.push_back(code);
+    DPSDefaultErrorProc(ctx, code, arg1, arg2);
+}
+
+void recordBackstopText(DPSContext, const char *buf, unsigned int count)
+{
+    backstopText.append(buf, count);
+}
+
+struct Box {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// Pixels of a colour inside and outside a box.
+struct Count {
+    long inside = 0, outside = 0;
+};
+
+Count count(XImage *image, unsigned long color, const Box &box)
+{
+    Count c;
+    for (int y = 0; y < image->height; y++)
+        for (int x = 0; x < image->width; x++)
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) == color)
+                (box.holds(x, y) ? c.inside : c.outside)++;
+    return c;
+}
+
+// A rectangle 20..80 by 20..50 (up from the bottom), then a word in a URW
+// font from x 100 on the baseline 40.
+const char drawing[] = "0 setgray 20 20 60 30 rectfill\n"
+                       "/NimbusSans-Regular findfont 24 scalefont setfont\n"
+                       "100 40 moveto (Hello) show\n";
+
+// What the drawing leaves on a 200 x 100 drawable whose user space starts at
+// its bottom-left corner: black only in the rectangle (rows 50..80 from the
+// top) and in the glyphs, which stand on row 60 and reach up to 24 rows.
+void expectDrawing(Display *dpy, Drawable d, unsigned long background)
+{
+    XImage *image = XGetImage(dpy, d, 0, 0, 200, 100, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    Count rectangle = count(image, black, {20, 50, 80, 80});
+    EXPECT_EQ(rectangle.inside, 60 * 30);
+    Count glyphs = count(image, black, {100, 36, 200, 64});
+    EXPECT_GT(glyphs.inside, 150);
+    EXPECT_EQ(rectangle.outside, glyphs.inside) << "black outside the rectangle and the word";
+    Count rest = count(image, background, {0, 0, 0, 0});
+    EXPECT_EQ(rest.outside, 200 * 100 - rectangle.inside - glyphs.inside);
+    XDestroyImage(image);
+}
+
+std::vector<std::string> readLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool anyLine(const std::vector<std::string> &lines, const std::string &part)
+{
+    for (const std::string &l : lines)
+        if (l.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string hex(unsigned long v)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "0x%lx", v);
+    return buf;
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        xvfb = new harness::PrivateXvfb();
+        char dir[] = "/tmp/dps-e2e-XXXXXX";
+        logDir = mkdtemp(dir) ? dir : "";
+        logPath = logDir + "/agent.log";
+        // The agent advertises itself on the display the test uses.
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        dpy = XOpenDisplay(xvfb->display().c_str());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+        delete xvfb;
+        harness::runChild({"rm", "-rf", logDir});
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(dpy, nullptr);
+        DPSInitialize();
+        DPSSetTextBackstop(recordBackstopText);
+        text.clear();
+        errorCodes.clear();
+        backstopText.clear();
+        if (started)
+            return;
+        started = true;
+        std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+        ASSERT_FALSE(agent.empty());
+        XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+        static std::string logOption = "-log", log = logPath;
+        static char *extra[] = {&logOption[0], &log[0], nullptr};
+        XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+        XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                           reinterpret_cast<void *>(intptr_t(agenttest::freePort())));
+    }
+
+    Window mappedWindow(int x, int y, unsigned long background)
+    {
+        Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, 200, 100, 0, 0,
+                                       background);
+        XSelectInput(dpy, w, ExposureMask);
+        XMapWindow(dpy, w);
+        XEvent ev;
+        XWindowEvent(dpy, w, ExposureMask, &ev);
+        return w;
+    }
+
+    DPSContext contextOn(Drawable d, GC gc)
+    {
+        DPSContext ctx =
+            XDPSCreateSimpleContext(dpy, d, gc, 0, 100, recordText, recordError, nullptr);
+        EXPECT_NE(ctx, nullptr);
+        return ctx;
+    }
+
+    static harness::PrivateXvfb *xvfb;
+    static Display *dpy;
+    static std::string logDir, logPath;
+    static bool started;
+    harness::Watchdog watchdog{90000, "end-to-end test"};
+};
+
+harness::PrivateXvfb *EndToEnd::xvfb = nullptr;
+Display *EndToEnd::dpy = nullptr;
+std::string EndToEnd::logDir, EndToEnd::logPath;
+bool EndToEnd::started = false;
+
+TEST_F(EndToEnd, ARectangleAndURWTextAreDrawnIntoAWindowAndAPixmap)
+{
+    Window window = mappedWindow(10, 10, white);
+    GC gc = XCreateGC(dpy, window, 0, nullptr);
+    DPSContext ctx = contextOn(window, gc);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_TRUE(anyLine(readLines(logPath), "started pid="));
+    DPSWritePostScript(ctx, drawing, sizeof drawing - 1);
+    DPSWaitContext(ctx);
+    EXPECT_TRUE(errorCodes.empty()) << backstopText;
+    expectDrawing(dpy, window, white);
+    std::string shot = std::string(getenv("QEN_BINARY_DIR")) + "/dps-drawing.png";
+    harness::ChildResult saved =
+        harness::runChild({"import", "-display", xvfb->display(), "-window", "root", shot});
+    EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
+
+    Pixmap pixmap = XCreatePixmap(dpy, window, 200, 100, unsigned(DefaultDepth(dpy, 0)));
+    GC fill = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, fill, teal);
+    XFillRectangle(dpy, pixmap, fill, 0, 0, 200, 100);
+    DPSContext onPixmap = contextOn(pixmap, fill);
+    ASSERT_NE(onPixmap, nullptr);
+    DPSWritePostScript(onPixmap, drawing, sizeof drawing - 1);
+    DPSWaitContext(onPixmap);
+    EXPECT_TRUE(errorCodes.empty()) << backstopText;
+    expectDrawing(dpy, pixmap, teal);
+    DPSDestroyContext(onPixmap);
+    DPSDestroyContext(ctx);
+    XFreeGC(dpy, fill);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+}
+
+TEST_F(EndToEnd, ResultsOutputAndErrorsComeBack)
+{
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, recordText, recordError,
+                                             nullptr);
+    ASSERT_NE(ctx, nullptr);
+
+    // A wrap's way: results tagged 0.., then the tag that ends them.
+    float gray = -1;
+    int count = -1;
+    DPSResultRecord results[] = {{DPSTypeFloat, -1, reinterpret_cast<char *>(&gray)},
+                                 {DPSTypeInt, -1, reinterpret_cast<char *>(&count)}};
+    DPSSetResultTable(ctx, results, 2);
+    DPSPrintf(ctx, "0.25 setgray currentgray 0 printobject [1 2 3] length 1 printobject "
+                   "true 2 printobject flush\n");
+    DPSAwaitReturnValues(ctx);
+    EXPECT_FLOAT_EQ(gray, 0.25f);
+    EXPECT_EQ(count, 3);
+
+    // Text arrives in order, however the agent cuts it.
+    DPSPrintf(ctx, "(The quick brown fox ) print (jumps over the lazy dog.\\n) print flush\n");
+    DPSWaitContext(ctx);
+    EXPECT_EQ(text, "The quick brown fox jumps over the lazy dog.\n");
+
+    // An error reaches the error procedure, and the context goes on. The
+    // report ends the wait; the wait's own reply, behind it, then finds no
+    // wait to take it.
+    DPSPrintf(ctx, "nosuchoperator\n");
+    DPSWaitContext(ctx);
+    ASSERT_FALSE(errorCodes.empty());
+    EXPECT_EQ(errorCodes[0], DPS_ERR_POSTSCRIPT);
+    EXPECT_EQ(backstopText.substr(0, backstopText.find('\n') + 1),
+              "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%\n");
+    DPSWaitContext(ctx);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT, DPS_ERR_RESULT_TAG}));
+    text.clear();
+    DPSPrintf(ctx, "(still here) print flush\n");
+    DPSWaitContext(ctx);
+    EXPECT_EQ(text, "still here");
+
+    // A context that ends while a wrap waits: 2003.
+    errorCodes.clear();
+    int never = 0;
+    DPSResultRecord one[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&never)}};
+    DPSSetResultTable(ctx, one, 1);
+    DPSPrintf(ctx, "quit\n");
+    DPSAwaitReturnValues(ctx);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_DEAD_CONTEXT}));
+    EXPECT_EQ(ctx->lastStatus, DPS_STATUS_ZOMBIE);
+    DPSDestroyContext(ctx);
+}
+
+TEST_F(EndToEnd, TheAgentStaysInStepWithTheClientsDrawingAndGCs)
+{
+    Window window = mappedWindow(220, 10, white);
+    GC gc = XCreateGC(dpy, window, 0, nullptr);
+    DPSContext ctx = contextOn(window, gc);
+    ASSERT_NE(ctx, nullptr);
+    DPSWaitContext(ctx);
+    std::string cx = hex(ctx->wh->cxid);
+
+    // The client paints the window teal; the context's white box must land
+    // on top of it, not under it.
+    XSetForeground(dpy, gc, teal);
+    XFillRectangle(dpy, window, gc, 0, 0, 200, 100);
+    DPSPrintf(ctx, "1 setgray 50 25 100 50 rectfill\n");
+    DPSWaitContext(ctx);
+    XImage *image = XGetImage(dpy, window, 0, 0, 200, 100, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(count(image, white, {50, 25, 150, 75}).inside, 100 * 50);
+    EXPECT_EQ(count(image, teal, {50, 25, 150, 75}).outside, 200 * 100 - 100 * 50);
+    XDestroyImage(image);
+    std::vector<std::string> log = readLines(logPath);
+    EXPECT_TRUE(anyLine(log, "CAPNotify pause cxid=" + cx));
+    EXPECT_TRUE(anyLine(log, "RESUME cxid=" + cx));
+
+    // The sync exchange.
+    XDPSLSync(dpy);
+    log = readLines(logPath);
+    EXPECT_TRUE(anyLine(log, "CAPNotify sync"));
+    EXPECT_TRUE(anyLine(log, "SYNC data="));
+
+    // A changed clip origin reaches the agent's copy of the GC, and the
+    // freed GC is reported after the X server has it.
+    std::string gcid = hex(XGContextFromGC(gc));
+    XSetClipOrigin(dpy, gc, 3, 4);
+    XDrawPoint(dpy, window, gc, 0, 0);
+    XDPSLSync(dpy);
+    log = readLines(logPath);
+    EXPECT_TRUE(anyLine(log, "ChangeGC gc=" + gcid + " mask=0x4e8002"));
+    DPSDestroyContext(ctx);
+    XFreeGC(dpy, gc);
+    XDPSLSync(dpy);
+    log = readLines(logPath);
+    unsigned long gidValue = strtoul(gcid.c_str(), nullptr, 16);
+    EXPECT_TRUE(anyLine(log, "CAPNotify gcfreed cxid=0x0 data=" + std::to_string(gidValue)));
+}
+
+TEST_F(EndToEnd, KillingTheAgentInTheMiddleOfAWaitEndsItWithAnError)
+{
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, recordText, recordError,
+                                             nullptr);
+    ASSERT_NE(ctx, nullptr);
+    DPSWaitContext(ctx);
+    pid_t pid = 0;
+    for (const std::string &line : readLines(logPath))
+        if (line.find("started pid=") != std::string::npos)
+            pid = atoi(line.substr(line.find("pid=") + 4).c_str());
+    ASSERT_GT(pid, 0);
+    // The context loops for ever; the agent is killed while the client waits.
+    DPSPrintf(ctx, "{ } loop\n");
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, SIGKILL);
+    });
+    auto start = std::chrono::steady_clock::now();
+    DPSWaitContext(ctx);
+    killer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#ifndef TESTS_DPSAGENT_AGENTFIXTURE_H
+#define TESTS_DPSAGENT_AGENTFIXTURE_H
+
+// Each test gets a fresh agent on a free port, started as a child process
+// with its request log in a scratch directory, and a set-up connection to it
+// from a client on the suite's private Xvfb.
+
+// gtest before Xlib: Xlib's macros (None, Bool) break gtest's headers.
+#include <gtest/gtest.h>
+
+#include "AgentClient.h"
+#include "Harness.h"
+
+#include <memory>
+
+namespace agenttest {
+
+class AgentTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts another agent; the fixture's own is started by SetUp.
+    std::unique_ptr<AgentProcess> startAgent(int port, const std::vector<std::string>& extra = {},
+                                             const std::vector<std::string>& env = {});
+    // Connects a client (Unix-domain socket by default) and sets it up.
+    std::unique_ptr<WireClient> connectClient(bool tcp = false, bool bigEndian = false);
+
+    // A context on `drawable` (0 for none) with the TrueColor cube of the
+    // screen; its XID. Fails the test when the agent answers with an error.
+    uint32_t createContext(Drawable drawable, uint32_t gc = 0, int x = 0, int y = 0);
+    // Sends PostScript and waits until the agent has run it (a sync); the
+    // messages that came meanwhile.
+    std::vector<MessageWindow::Message> run(uint32_t cxid, const std::string& postscript);
+    std::vector<MessageWindow::Message> sync();
+    // The text output of a context among messages.
+    static std::string outputOf(const std::vector<MessageWindow::Message>& messages, uint32_t cxid);
+
+    std::string log() const { return readFile(logPath()); }
+    std::string logPath() const { return _dir->file("agent.log"); }
+
+    static harness::PrivateXvfb* server;
+    static Display* display;
+
+    std::unique_ptr<TempDir> _dir;
+    int port = 0;
+    std::unique_ptr<AgentProcess> agent;
+    std::unique_ptr<MessageWindow> messages;
+    std::unique_ptr<WireClient> client;
+    uint32_t agentWindow = 0;
+    uint32_t nextSync = 100;
+    std::unique_ptr<harness::Watchdog> watchdog;
+};
+
+// A resource id of the client's, as the library takes them for contexts.
+uint32_t newXid(Display* display);
+
+// A window of the given size, mapped and filled with `background`.
+Window makeWindow(Display* display, int x, int y, int width, int height, unsigned long background);
+
+}  // namespace agenttest
+
+#endif

@@ -1,0 +1,251 @@
+// Drawing through the agent: PostScript painted into windows and pixmaps of
+// a real X server changes exactly the pixels it paints, through the
+// client's GC and clip, into the drawable its graphics state names.
+#include "AgentFixture.h"
+
+#include <X11/Xutil.h>
+
+namespace agenttest {
+namespace {
+
+const unsigned long kWhite = 0xffffff;
+const unsigned long kBlack = 0x000000;
+const unsigned long kTeal = 0x336699;
+
+class DrawingTest : public AgentTest {};
+
+// Pixels of `color` inside and outside a box (x0 <= x < x1, y0 <= y < y1).
+struct Count {
+    long inside = 0, outside = 0;
+};
+Count countColor(const Pixels& p, unsigned long color, int x0, int y0, int x1, int y1)
+{
+    Count c;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) == color)
+                (x >= x0 && x < x1 && y >= y0 && y < y1 ? c.inside : c.outside)++;
+    return c;
+}
+
+// Pixels that differ between two captures, inside and outside a box.
+Count countChanged(const Pixels& before, const Pixels& after, int x0, int y0, int x1, int y1)
+{
+    Count c;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            if (before.at(x, y) != after.at(x, y))
+                (x >= x0 && x < x1 && y >= y0 && y < y1 ? c.inside : c.outside)++;
+    return c;
+}
+
+// A rectangle x 20..80 and y (upwards) 20..50, then a word in a URW font from
+// x 100 on the baseline 40.
+const char* kRectAndText =
+    "0 setgray 20 20 60 30 rectfill\n"
+    "/NimbusSans-Regular findfont 24 scalefont setfont 100 40 moveto (Hello) show\n";
+
+// What kRectAndText leaves on a 200 x 100 drawable of `background` whose
+// user space starts at its bottom-left corner.
+void expectRectAndText(const Pixels& p, unsigned long background)
+{
+    // The rectangle is rows 50..80 from the top.
+    Count rect = countColor(p, kBlack, 20, 50, 80, 80);
+    EXPECT_EQ(rect.inside, 60 * 30);
+    // Glyphs stand between the baseline (row 60) and 24 points above it.
+    Count text = countColor(p, kBlack, 100, 36, 200, 66);
+    EXPECT_GT(text.inside, 150);
+    EXPECT_EQ(rect.outside, text.inside) << "black outside the rectangle and the text";
+    Count rest = countColor(p, background, 0, 0, 0, 0);
+    // Glyph edges are black or the background: no anti-aliasing in between.
+    EXPECT_EQ(rest.outside, 200 * 100 - rect.inside - text.inside);
+}
+
+TEST_F(DrawingTest, RectangleAndTextInAWindowAndInAPixmap)
+{
+    Window window = makeWindow(display, 10, 10, 200, 100, kWhite);
+    // User space origin 100 pixels down: the window's bottom-left corner.
+    uint32_t toWindow = createContext(window, 0, 0, 100);
+    run(toWindow, kRectAndText);
+    expectRectAndText(capture(display, window, 200, 100), kWhite);
+    harness::runChild({"import", "-display", server->display(), "-window", "root",
+                       std::string(std::getenv("QEN_BINARY_DIR")) + "/dpsagent-drawing.png"});
+
+    Pixmap pixmap = XCreatePixmap(display, window, 200, 100, unsigned(DefaultDepth(display, 0)));
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XSetForeground(display, gc, kTeal);
+    XFillRectangle(display, pixmap, gc, 0, 0, 200, 100);
+    XSync(display, False);
+    uint32_t toPixmap = createContext(pixmap, 0, 0, 100);
+    run(toPixmap, kRectAndText);
+    expectRectAndText(capture(display, pixmap, 200, 100), kTeal);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+}
+
+TEST_F(DrawingTest, OnlyWhatIsPaintedChangesWhiteIncluded)
+{
+    // Stripes drawn by the client itself; PostScript paints a white box over
+    // the middle and a thin black line across.
+    Window window = makeWindow(display, 10, 120, 200, 100, kWhite);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    for (int x = 0; x < 200; x += 10) {
+        XSetForeground(display, gc, x % 20 ? kWhite : kTeal);
+        XFillRectangle(display, window, gc, x, 0, 10, 100);
+    }
+    XSync(display, False);
+    Pixels before = capture(display, window, 200, 100);
+    uint32_t cxid = createContext(window, 0, 0, 100);
+    run(cxid, "1 setgray 50 25 100 50 rectfill 0 setgray 0 2 200 1 rectfill\n");
+    Pixels after = capture(display, window, 200, 100);
+    // The box (rows 25..75): teal stripes inside it became white.
+    EXPECT_EQ(countColor(after, kWhite, 50, 25, 150, 75).inside, 100 * 50);
+    // The line is row 97 (y 2 up from the bottom).
+    EXPECT_EQ(countColor(after, kBlack, 0, 97, 200, 98).inside, 200);
+    EXPECT_EQ(countChanged(before, after, 50, 25, 150, 75).inside, 50 * 50)
+        << "half the stripes in the box were teal";
+    Count changed = countChanged(before, after, 0, 97, 200, 98);
+    EXPECT_EQ(changed.inside + changed.outside, 200 + 50 * 50)
+        << "outside the box only the line changes";
+    XFreeGC(display, gc);
+}
+
+TEST_F(DrawingTest, TheClientsGCClipLimitsThePainting)
+{
+    Window window = makeWindow(display, 220, 10, 100, 100, kWhite);
+    // A clip mask: only the left half of the window may change.
+    Pixmap mask = XCreatePixmap(display, window, 100, 100, 1);
+    GC maskGC = XCreateGC(display, mask, 0, nullptr);
+    XSetForeground(display, maskGC, 0);
+    XFillRectangle(display, mask, maskGC, 0, 0, 100, 100);
+    XSetForeground(display, maskGC, 1);
+    XFillRectangle(display, mask, maskGC, 0, 0, 50, 100);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetClipMask(display, gc, mask);
+    XSync(display, False);
+    uint32_t gcid = uint32_t(XGContextFromGC(gc));
+    uint32_t cxid = createContext(window, gcid, 0, 100);
+    // The copy the library sends after creating a context with a GC: plane
+    // mask, subwindow mode, clip origin, clip mask and the rectangles flag.
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 0, 0, uint32_t(mask), 0});
+    run(cxid, "0 setgray 0 0 100 100 rectfill\n");
+    Pixels p = capture(display, window, 100, 100);
+    Count black = countColor(p, kBlack, 0, 0, 50, 100);
+    EXPECT_EQ(black.inside, 50 * 100);
+    EXPECT_EQ(black.outside, 0);
+
+    // A clip of rectangles lives only in the client's GC: the flag tells the
+    // agent to take it from there. Now only the top 10 rows may change.
+    XRectangle top = {0, 0, 100, 10};
+    XSetClipRectangles(display, gc, 0, 0, &top, 1, Unsorted);
+    XSync(display, False);
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 0, 0, 0, 1});
+    run(cxid, "1 0 0 setrgbcolor 0 0 100 100 rectfill\n");
+    p = capture(display, window, 100, 100);
+    Count red = countColor(p, 0xff0000, 0, 0, 100, 10);
+    EXPECT_EQ(red.inside, 100 * 10);
+    EXPECT_EQ(red.outside, 0);
+    EXPECT_NE(log().find("ChangeGC gc=0x" + [&] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", gcid);
+        return std::string(hex);
+    }() + " mask=0x4e8002"), std::string::npos);
+    XFreeGC(display, gc);
+    XFreeGC(display, maskGC);
+    XFreePixmap(display, mask);
+}
+
+TEST_F(DrawingTest, TheDrawableFollowsTheGraphicsState)
+{
+    Window first = makeWindow(display, 10, 240, 100, 100, kWhite);
+    Window second = makeWindow(display, 120, 240, 100, 100, kWhite);
+    uint32_t cxid = createContext(first, 0, 0, 100);
+    std::string secondId = std::to_string(second);
+    auto got = run(cxid,
+                   // Inside gsave the context paints the second window with
+                   // its own offset; grestore brings the first one back.
+                   "gsave currentXgcdrawable pop pop pop " + secondId +
+                       " 0 50 setXgcdrawable initmatrix 0 setgray 0 0 10 10 rectfill\n"
+                       "/other gstate def grestore 0 setgray 0 0 20 20 rectfill\n"
+                       "other setgstate 0 0 1 0 setrgbcolor 40 0 10 10 rectfill\n"
+                       "currentXgcdrawable 4 array astore 0 printobject flush\n");
+    Pixels one = capture(display, first, 100, 100);
+    Pixels two = capture(display, second, 100, 100);
+    // First window: the 20 x 20 square at its bottom-left corner.
+    EXPECT_EQ(countColor(one, kBlack, 0, 80, 20, 100).inside, 400);
+    EXPECT_EQ(countColor(one, kBlack, 0, 0, 0, 0).outside, 400);
+    // Second window: origin 50 down; the black square and, through the saved
+    // gstate, the green one.
+    EXPECT_EQ(countColor(two, kBlack, 0, 40, 10, 50).inside, 100);
+    EXPECT_EQ(countColor(two, 0x00ff00, 40, 40, 50, 50).inside, 100);
+    EXPECT_EQ(countColor(two, kWhite, 0, 0, 0, 0).outside, 100 * 100 - 200);
+    // currentXgcdrawable: gc, drawable, x, y of the gstate in force.
+    std::string result = outputOf(got, cxid);
+    ASSERT_GE(result.size(), 4u + 8 + 32);
+    auto value = [&](int element) {
+        const unsigned char* o = reinterpret_cast<const unsigned char*>(result.data()) + 4 + 8 + 8 * element;
+        return uint32_t(o[4]) << 24 | uint32_t(o[5]) << 16 | uint32_t(o[6]) << 8 | o[7];
+    };
+    EXPECT_EQ(value(1), uint32_t(second));
+    EXPECT_EQ(value(3), 50u);
+}
+
+TEST_F(DrawingTest, ViewClipAndPartlyVisibleAndUnmappedWindows)
+{
+    // Half the window hangs off the left edge of the screen.
+    Window window = makeWindow(display, -50, 360, 100, 100, kWhite);
+    uint32_t cxid = createContext(window, 0, 0, 100);
+    run(cxid, "0 setgray 0 0 100 100 rectfill\n");
+    // What is on the screen: the window's right half, at the screen's left edge.
+    Pixels p = capture(display, DefaultRootWindow(display), 50, 460);
+    EXPECT_EQ(countColor(p, kBlack, 0, 360, 50, 460).inside, 50 * 100);
+
+    // A view clip keeps painting inside its rectangle until it is reset.
+    Window clipped = makeWindow(display, 240, 360, 100, 100, kWhite);
+    uint32_t other = createContext(clipped, 0, 0, 100);
+    run(other, "10 10 20 20 rectviewclip 0 setgray 0 0 100 100 rectfill\n");
+    p = capture(display, clipped, 100, 100);
+    Count black = countColor(p, kBlack, 10, 70, 30, 90);
+    EXPECT_EQ(black.inside, 400);
+    EXPECT_EQ(black.outside, 0);
+    run(other, "initviewclip 0 0 1 setrgbcolor 0 0 100 100 rectfill\n");
+    EXPECT_EQ(countColor(capture(display, clipped, 100, 100), 0x0000ff, 0, 0, 0, 0).outside,
+              100 * 100);
+
+    // An unmapped window gets nothing, and its context lives on.
+    XUnmapWindow(display, clipped);
+    XSync(display, False);
+    auto got = run(other, "0 setgray 0 0 100 100 rectfill (alive) print flush\n");
+    EXPECT_EQ(outputOf(got, other), "alive");
+    XMapWindow(display, clipped);
+    XSync(display, False);
+}
+
+TEST_F(DrawingTest, BadDrawablesAreReportedAsErrors)
+{
+    // At creation, on the agent connection.
+    uint32_t cxid = newXid(display);
+    uint16_t sequence = client->createContext(cxid, newXid(display), 0x7ffffff0, 0, 0, 0, {});
+    Unit reply = client->read();
+    ASSERT_TRUE(reply.received);
+    EXPECT_TRUE(reply.error);
+    EXPECT_EQ(reply.code, 9);  // BadDrawable
+    EXPECT_EQ(reply.sequence, sequence);
+    EXPECT_EQ(reply.resource, 0x7ffffff0u);
+
+    // Later, a window destroyed under the context: an XERROR message.
+    Window window = makeWindow(display, 10, 480, 50, 50, kWhite);
+    uint32_t context = createContext(window, 0, 0, 50);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    auto got = run(context, "0 0 10 10 rectfill (still here) print flush\n");
+    bool reported = false;
+    for (const auto& m : got)
+        if (m.type == "XERROR" && m.l[0] == 9 && m.l[3] == uint32_t(window))
+            reported = true;
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(outputOf(got, context), "still here");
+}
+
+}  // namespace
+}  // namespace agenttest

@@ -1,0 +1,307 @@
+// The agent connection: set-up accepted and refused over both sockets and in
+// both byte orders, errors on the connection, context lookups, the billboard,
+// the request log, and the agent's lifetime.
+#include "AgentFixture.h"
+
+#include <X11/Xatom.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace agenttest {
+namespace {
+
+class TransportTest : public AgentTest {};
+
+// A property of `window` as 32-bit items, or empty when missing.
+std::vector<long> property32(Display* display, Window window, const char* name, Atom type)
+{
+    std::vector<long> items;
+    Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return items;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1000, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        actual == type && format == 32)
+        items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data)
+        XFree(data);
+    return items;
+}
+
+std::vector<long> billboard(Display* display)
+{
+    return property32(display, DefaultRootWindow(display), "_VOREL_DPS_NX_BILLBOARD", XA_WINDOW);
+}
+
+bool contains(const std::vector<long>& items, long item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+TEST_F(TransportTest, SetUpIsAcceptedOverBothSocketsAndByteOrders)
+{
+    // Each accepted set-up names the agent's window, the one on the billboard.
+    struct Case {
+        bool tcp, big;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        int fd = c.tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port);
+        ASSERT_GE(fd, 0);
+        WireClient wire(fd, c.big);
+        WireClient::Setup setup = wire.setUp(server->display(), uint32_t(messages->window()));
+        ASSERT_TRUE(setup.accepted) << setup.reason;
+        EXPECT_EQ(setup.dpsVersion, 9u);
+        EXPECT_EQ(setup.agentVersion, 3u);
+        EXPECT_EQ(setup.numberFormat, 128u);
+        EXPECT_EQ(setup.floatFormat, "IEEE");
+        EXPECT_EQ(setup.agentWindow, agentWindow);
+        // The first request after the set-up is number 2.
+        uint16_t sequence = wire.request(125, 1, {9});
+        EXPECT_EQ(sequence, 2);
+        Unit init = wire.read();
+        ASSERT_TRUE(init.received);
+        EXPECT_FALSE(init.error);
+        EXPECT_EQ(init.sequence, 2);
+        EXPECT_EQ(init.words[0], 9u);
+        EXPECT_EQ(init.words[1], 128u);
+        EXPECT_EQ(init.extra.substr(0, init.words[2]), "IEEE");
+        // Output words are packed for the client's byte order.
+        uint32_t cxid = newXid(display);
+        wire.createContext(cxid, newXid(display), 0, 0, 0, 0, {});
+        ASSERT_FALSE(wire.read().error);
+        wire.giveInput(cxid, "(abcdefghijklmnopqrs) print flush\n");
+        wire.capNotify(0, 3, 7);
+        auto got = messages->until([](const MessageWindow::Message& m) { return m.type == "SYNC"; },
+                                   10000);
+        std::string text;
+        for (const auto& m : got) {
+            if (m.type != "PSOUTPUT" && m.type != "PSOUTPUT_WITH_LEN")
+                continue;
+            std::string bytes;
+            for (int w = 1; w < 5; ++w)
+                for (int b = 0; b < 4; ++b)
+                    bytes += char(m.l[w] >> (c.big ? 24 - 8 * b : 8 * b));
+            text += m.type == "PSOUTPUT" ? bytes : bytes.substr(0, size_t(bytes[15]));
+        }
+        EXPECT_EQ(text, "abcdefghijklmnopqrs") << (c.big ? "big-endian" : "little-endian");
+    }
+    EXPECT_NE(log().find("order=B"), std::string::npos);
+}
+
+TEST_F(TransportTest, SetUpsAreRefusedWithAReason)
+{
+    struct Case {
+        std::string display;
+        int version;
+        std::string reason;
+    } cases[] = {
+        {server->display(), 2, "agent protocol version 2 is older than 3\n"},
+        {":97", 3, "cannot open display \":97\"\n"},
+        {"", 3, "no display named\n"},
+    };
+    for (const Case& c : cases) {
+        WireClient wire(WireClient::connectUnix(port));
+        WireClient::Setup setup = wire.setUp(c.display, uint32_t(messages->window()), c.version);
+        ASSERT_TRUE(setup.answered);
+        EXPECT_FALSE(setup.accepted);
+        EXPECT_EQ(setup.reason, c.reason);
+        EXPECT_TRUE(wire.closedWithin(5000));
+    }
+    // A byte order the agent does not know: it hangs up without a word.
+    WireClient garbage(WireClient::connectUnix(port));
+    garbage.raw(std::string("x\3\0\0", 4) + std::string(28, '\0'));
+    EXPECT_TRUE(garbage.closedWithin(5000));
+    EXPECT_NE(log().find("setup refused"), std::string::npos);
+}
+
+TEST_F(TransportTest, OnlyTheAgentsUserMayConnect)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    // Let anybody reach the socket file, so that the agent itself must refuse.
+    ASSERT_EQ(chmod(unixSocketPath(port).c_str(), 0777), 0);
+    for (bool tcp : {false, true}) {
+        // A child that becomes nobody and tries.
+        int pipes[2];
+        ASSERT_EQ(pipe(pipes), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipes[0]);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            WireClient wire(tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port));
+            WireClient::Setup setup = wire.setUp(server->display(), 1);
+            std::string answer = setup.accepted ? "accepted" : setup.reason;
+            ssize_t n = write(pipes[1], answer.data(), answer.size());
+            (void)n;
+            _exit(0);
+        }
+        close(pipes[1]);
+        char buffer[256] = {};
+        ssize_t n = read(pipes[0], buffer, sizeof buffer - 1);
+        close(pipes[0]);
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), "the agent serves only its own user\n")
+            << (tcp ? "TCP" : "Unix-domain socket");
+    }
+}
+
+TEST_F(TransportTest, BadRequestsGetErrorsWithTheirSequenceNumbers)
+{
+    uint32_t unknown = 0x1234;
+    struct Case {
+        std::function<uint16_t()> send;
+        uint8_t code, major, minor;
+        uint32_t resource;
+    } cases[] = {
+        {[&] { return client->getStatus(unknown); }, 128, 125, 5, unknown},
+        {[&] { return client->giveInput(unknown, "1 2 add"); }, 128, 125, 4, unknown},
+        {[&] { return client->request(125, 99, {0}); }, 1, 125, 99, 0},
+        {[&] { return client->request(125, 6, {unknown}); }, 129, 125, 6, unknown},
+        {[&] { return client->request(125, 4, {1000, unknown}); }, 16, 125, 4, unknown},
+        {[&] { return client->request(125, 2, {1}); }, 16, 125, 2, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t sequence = c.send();
+        Unit unit = client->read();
+        ASSERT_TRUE(unit.received);
+        EXPECT_TRUE(unit.error);
+        EXPECT_EQ(unit.code, c.code);
+        EXPECT_EQ(unit.sequence, sequence);
+        EXPECT_EQ(unit.major, c.major);
+        EXPECT_EQ(unit.minor, c.minor);
+        EXPECT_EQ(unit.resource, c.resource);
+    }
+    // A request without a length cannot be framed: the agent hangs up.
+    client->raw(std::string("\175\5\0\0", 4));
+    EXPECT_TRUE(client->closedWithin(5000));
+}
+
+TEST_F(TransportTest, ContextsAreFoundByIdAndSharedWithAnotherClient)
+{
+    uint32_t cxid = newXid(display), sxid = newXid(display);
+    client->createContext(cxid, sxid, 0, 0, 0, 0, {});
+    Unit created = client->read();
+    ASSERT_FALSE(created.error);
+    uint32_t id = created.words[0];
+
+    client->request(125, 11, {cxid});  // ContextFromXID
+    EXPECT_EQ(client->read().words[0], id);
+    client->request(125, 10, {id});  // XIDFromContext
+    Unit xids = client->read();
+    EXPECT_EQ(xids.words[0], cxid);
+    EXPECT_EQ(xids.words[1], sxid);
+    client->request(125, 10, {id + 1000});
+    Unit none = client->read();
+    EXPECT_EQ(none.words[0], 0u);
+    EXPECT_EQ(none.words[1], 0u);
+
+    // Another client imports it under an XID of its own; its output goes
+    // to the client that sent the input.
+    MessageWindow otherWindow(display);
+    WireClient other(WireClient::connectUnix(port));
+    ASSERT_TRUE(other.setUp(server->display(), uint32_t(otherWindow.window())).accepted);
+    uint32_t alias = newXid(display);
+    other.request(125, 9, {id, alias});  // CreateContextFromID
+    Unit imported = other.read();
+    ASSERT_FALSE(imported.error);
+    EXPECT_EQ(imported.words[0], sxid);
+    other.giveInput(alias, "(shared) print flush\n");
+    EXPECT_EQ(otherWindow.outputUntil(alias, "shared", 10000), "shared");
+}
+
+TEST_F(TransportTest, TheAgentAdvertisesItselfWhileItRuns)
+{
+    Window window = Window(agentWindow);
+    EXPECT_TRUE(contains(billboard(display), long(window)));
+    EXPECT_EQ(property32(display, window, "_VOREL_DPS_NX_WILLINGNESS_PROP", XA_INTEGER),
+              std::vector<long>{10});
+    EXPECT_EQ(property32(display, window, "_VOREL_DPS_NX_TRANSPORT_INFO_PROP", XA_INTEGER),
+              (std::vector<long>{1, port}));
+    Atom host = XInternAtom(display, "_VOREL_DPS_NX_HOST_NAME_PROP", True);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, host, 0, 100, False, XA_STRING, &actual, &format,
+                                 &count, &after, &data),
+              Success);
+    utsname names;
+    uname(&names);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), names.nodename);
+    XFree(data);
+
+    // A second agent joins the billboard; each leaves it when it ends, and
+    // the last one takes the property away.
+    int secondPort = freePort();
+    auto second = startAgent(secondPort, {"-willingness", "3"});
+    // It advertises once it listens.
+    std::vector<long> both = billboard(display);
+    for (int i = 0; i < 250 && both.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        both = billboard(display);
+    }
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], long(window));
+    client.reset();
+    EXPECT_EQ(agent->waitExit(10000), 0) << "the agent ends when its last client goes";
+    EXPECT_EQ(billboard(display), std::vector<long>{both[1]});
+    struct stat info;
+    EXPECT_NE(lstat(unixSocketPath(port).c_str(), &info), 0) << "its socket file is removed";
+    kill(second->pid(), SIGTERM);
+    EXPECT_EQ(second->waitExit(10000), 0);
+    EXPECT_TRUE(billboard(display).empty());
+}
+
+TEST_F(TransportTest, AnAgentNobodyUsesEndsAfterItsWait)
+{
+    int otherPort = freePort();
+    auto idle = startAgent(otherPort, {"-wait", "1"});
+    EXPECT_EQ(idle->waitExit(10000), 0);
+}
+
+TEST_F(TransportTest, ALaunchedAgentTakesItsLogAndDisplayFromTheEnvironment)
+{
+    // As the library starts it: one argument, the rest from the environment.
+    int launchedPort = freePort();
+    std::string launchedLog = _dir->file("launched.log");
+    AgentProcess launched({"tcp/" + std::to_string(launchedPort)},
+                          {"DPSNX_AGENT_LOG=" + launchedLog, "DISPLAY=" + server->display()});
+    ASSERT_TRUE(launched.waitListening(launchedPort));
+    {
+        MessageWindow window(display);
+        WireClient wire(WireClient::connectTcp(launchedPort));
+        ASSERT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+        uint32_t cxid = newXid(display);
+        wire.createContext(cxid, newXid(display), 0, 0, 0, 0, {});
+        wire.read();
+        wire.request(126, 3, {1, 7});  // SetArg
+        wire.giveInput(cxid, "(x) print flush\n");
+        EXPECT_EQ(window.outputUntil(cxid, "x", 10000), "x");
+    }
+    EXPECT_EQ(launched.waitExit(10000), 0);
+    std::string text = readFile(launchedLog);
+    // One line for each thing it did, in order.
+    const char* expected[] = {"listening tcp/", "advertised on :", "setup accepted conn=", "CreateContext cxid=", "SetArg arg=1 value=7",
+                              "GiveInput cxid=", "PSOUTPUT cxid=", "closed conn=", "ending"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after offset " << at << " in\n" << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+}  // namespace
+}  // namespace agenttest
