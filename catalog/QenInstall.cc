@@ -272,9 +272,9 @@ void QenApp::writeInstallPreferences()
         software = SoftwareSetup::defaultCaDestination();
 
     const std::vector<std::string> lines = {
-        "*ownerInfo*name.value:" + databaseValue("*ownerInfo*name.value"),
-        "*softwareSetup*destDir.value:" + fonts,
-        "*softwareSetup*caDestDir.value:" + software,
+        SettingsLine("*ownerInfo*name.value", databaseValue("*ownerInfo*name.value")),
+        SettingsLine("*softwareSetup*destDir.value", fonts),
+        SettingsLine("*softwareSetup*caDestDir.value", software),
         "*installedVersion:4.1",
     };
     PutSettingsLines(_preferencesPath.c_str(), lines);

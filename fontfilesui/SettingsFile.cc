@@ -82,20 +82,8 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
 
     XrmInitialize();
     XrmDatabase database = probe >= 0 ? XrmGetFileDatabase(path) : nullptr;
-    // The value is the caller's text as it is: a line read through the
-    // resource manager's parser would lose leading blanks and take "\101"
-    // for "A".
-    for (const std::string& line : lines) {
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            XrmPutLineResource(&database, line.c_str());
-            continue;
-        }
-        std::string specifier = line.substr(0, colon);
-        while (!specifier.empty() && (specifier.back() == ' ' || specifier.back() == '\t'))
-            specifier.pop_back();
-        XrmPutStringResource(&database, specifier.c_str(), line.c_str() + colon + 1);
-    }
+    for (const std::string& line : lines)
+        XrmPutLineResource(&database, line.c_str());
     std::string text;
     XrmQuark everything[] = {NULLQUARK};
     XrmEnumerateDatabase(database, everything, everything, XrmEnumAllLevels, appendEntry,

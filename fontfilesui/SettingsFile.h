@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-// Loads the file (none yet: an empty database), puts each line ("*name:value",
-// the value everything after the first ':', taken as it is) in order and
-// rewrites the file whole through a temporary name, mode 0600, values
-// escaped so that they read back byte for byte. 1 on success; 0 when the
+// Loads the file (none yet: an empty database), puts each line ("*name:value")
+// in order and rewrites the file whole through a temporary name, mode 0600,
+// values escaped so that they read back unchanged. 1 on success; 0 when the
 // file could not be written, or exists but cannot be read (it is then left
 // alone rather than replaced by these lines).
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines);

@@ -1,6 +1,6 @@
-// The settings files in X resource syntax: every value written reads back
-// through the resource manager byte for byte, also after the file has been
-// read and written again for another line.
+// The settings files in X resource syntax: every value written as a
+// settings line reads back through the resource manager byte for byte, also
+// after the file has been read and written again for another line.
 #include <gtest/gtest.h>
 
 #include "SettingsFile.h"
@@ -40,7 +40,9 @@ TEST(SettingsFile, ValuesReadBackByteForByte)
     std::string path = dir / "preferences";
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
-        ASSERT_EQ(PutSettingsLines(path.c_str(), {"*softwareSetup*destDir.value:" + value}), 1);
+        ASSERT_EQ(PutSettingsLines(path.c_str(),
+                                   {SettingsLine("*softwareSetup*destDir.value", value)}),
+                  1);
         EXPECT_EQ(ReadBack(path, kName, kClass), value);
         // Another line later: the file is read and written whole again.
         ASSERT_EQ(PutSettingsLines(path.c_str(), {"*installedVersion:4.1"}), 1);
