@@ -2,6 +2,7 @@
 #define QENAPP_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 
@@ -44,6 +45,8 @@ class QenApp : public Application {
     void InitializeCdRom();
     void InitializeReadOnlyList();
     static QenOnlySet* readOnlySets(const char* path, int* count);
+    // The same from an open file, which it closes.
+    static QenOnlySet* readOnlySets(FILE* file, int* count);
     static void get_attributes_of_wm(Widget w, short* x, short* y, unsigned short* width,
                                      unsigned short* height);
 
@@ -82,7 +85,9 @@ class QenApp : public Application {
     const char* qenDirectory() const { return _qenDirectory.c_str(); }
     const char* mountDirectory() const { return _mountDir.c_str(); }
     const char* rootDirectory() const { return _rootDirectory.c_str(); }
-    const char* legacyDirectory() const { return _legacyDirectory.c_str(); }
+    // The legacyDirectory resource: where PSres.upr is copied after an
+    // install. PSRESOURCEPATH keeps the built-in directory.
+    const char* legacyDirectory() const { return _legacyDirectoryResource.c_str(); }
     bool hasDisplayPostScript() const { return _dpsPresent; }
     uid_t userId() const { return _uid; }
     const char* homeDirectory() const { return _home.c_str(); }

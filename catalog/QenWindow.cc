@@ -25,6 +25,7 @@
 #include "MenuBar.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
+#include "OrderWindowParts.h"
 #include "OrderWindow.h"
 #include "OwnerInfo.h"
 #include "PaymentInfo.h"
@@ -125,6 +126,8 @@ QenWindow::~QenWindow()
 void QenWindow::initialize()
 {
     MenuWindow::initialize();
+    // No narrower than its panels need to show the hints and buttons whole.
+    FitWindowToLayout(_w);
     XtAddEventHandler(_w, StructureNotifyMask, False, mapCallback, this);
     _root = CatalogNode(0);
     if (_root == CD_NULL)
@@ -148,7 +151,7 @@ Widget QenWindow::createWorkArea(Widget parent)
 
 Widget QenWindow::createCatalogPanel(Widget form)
 {
-    Widget box = panelFrame("availProductsFrame", form, 1, 45);
+    Widget box = panelFrame("availProductsFrame", form, 1, 49);
     Widget panel = XtVaCreateManagedWidget("availProducts", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "siHeading", "siMsgFrame", "siMessage");
 
@@ -163,7 +166,7 @@ Widget QenWindow::createCatalogPanel(Widget form)
 // The request list above its buttons, which are laid out from the bottom up.
 Widget QenWindow::createRequestPanel(Widget form)
 {
-    Widget box = panelFrame("ordersFrame", form, 55, 99);
+    Widget box = panelFrame("ordersFrame", form, 51, 99);
     Widget panel = XtVaCreateManagedWidget("orders", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "orHeading", "orMsgFrame", "orMessage");
     Widget orForm = XtVaCreateManagedWidget(
@@ -424,7 +427,7 @@ struct QenWindow::RequestBatch {
 
 int QenWindow::searchForCode(unsigned long code, unsigned long target)
 {
-    return nodeHolds(CatalogNode(static_cast<uint32_t>(code)), target);
+    return nodeHolds(OrderedProductNode(code), target);
 }
 
 std::string QenWindow::itemIsParentOfListItem(unsigned long code)
@@ -433,7 +436,7 @@ std::string QenWindow::itemIsParentOfListItem(unsigned long code)
     if (ownBatch)
         beginRequestBatch();
     RequestBatch& batch = *_batch;
-    uint16_t top = CatalogNode(static_cast<uint32_t>(code));
+    uint16_t top = OrderedProductNode(code);
     std::vector<RequestBatch::Ref> contained = batch.requestedBelow(top);
     // Numbered from the last row up.
     std::sort(contained.begin(), contained.end(),
@@ -797,7 +800,9 @@ void QenWindow::initializeList(const unsigned long* codes, int count)
 {
     std::vector<std::pair<std::string, SetItem*>> rows;
     for (int i = 0; i < count; i++) {
-        auto* item = new SetItem(CatalogNode(static_cast<uint32_t>(codes[i])));
+        // Code 0 names no product here either: a damaged line is a
+        // discontinued item, never the whole catalog.
+        auto* item = new SetItem(OrderedProductNode(codes[i]));
         _requestList->adoptSetItem(item);
         rows.emplace_back(requestRowText(item), item);
         if (item->node() != CD_NULL) {

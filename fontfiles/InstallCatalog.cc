@@ -1,14 +1,20 @@
 #include "InstallCatalog.h"
 
+#include "DiscFile.h"
 #include "FileUtils.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
+#include "InstallSteps.h"
 #include "MakepsresRunner.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +23,27 @@ namespace {
 const uint16_t kSoftwareTypes[] = {51, 54, 55};
 
 unsigned gFirstItemPause = 1;
+
+// The directories each item went into in this process, as real paths: an
+// item counts as installed only where it is.
+std::map<uint16_t, std::set<std::string>> gInstalledInto;
+
+std::string RealDirectory(const char* path)
+{
+    char real[PATH_MAX];
+    return realpath(path, real) ? real : "";
+}
+
+bool InstalledIn(uint16_t node, const CDInfo& info, const char* destination)
+{
+    if (!(info.mark & MARK_INSTALLED))
+        return false;  // the mark goes with the catalog that held it
+    auto item = gInstalledInto.find(node);
+    if (item == gInstalledInto.end())
+        return false;
+    std::string real = RealDirectory(destination);
+    return !real.empty() && item->second.count(real) != 0;
+}
 
 bool IsArchive(const CDInfo& info)
 {
@@ -27,20 +54,11 @@ bool IsArchive(const CDInfo& info)
     return false;
 }
 
-std::string Lower(std::string text)
+// The directory an item of this kind goes into.
+const char* ItemDestination(const CDInfo& info, const char* fontsDestination,
+                            const char* softwareDestination)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
-{
-    free(*message);
-    *message = strdup(text.c_str());
-    *complete = isComplete;
+    return IsArchive(info) ? softwareDestination : fontsDestination;
 }
 
 // Before the first item goes into a directory that is not there yet, the
@@ -53,16 +71,23 @@ int PrepareDestination(bool archive, const char* fontsDestination,
         return 1;
     std::string root = GetRootPath(checkDirectory.c_str());
     if (!WritableDirectory(root.c_str())) {
-        SetMessage(message, complete,
-                   checkDirectory + " doesn't exist and you don't have permission to create it.", 1);
+        SetInstallMessage(message, complete,
+                          checkDirectory +
+                              " doesn't exist and you don't have permission to create it.");
         return 0;
     }
     std::string question = "\"" + checkDirectory + "\" doesn't exist. Create it?";
     if (!host->dialogs->askCreate(host->dialogData, question.c_str())) {
-        SetMessage(message, complete, archive ? "No Software Installed" : "No Fonts Installed", 1);
+        SetInstallMessage(message, complete,
+                          archive ? "No Software Installed" : "No Fonts Installed");
         return 0;
     }
     MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
+    if (!IsDirectory(checkDirectory.c_str())) {
+        SetInstallMessage(message, complete,
+                          "Cannot create " + checkDirectory + ": " + strerror(errno));
+        return 0;
+    }
     if (!archive && !create_reserve_file(fontsDestination, install_total())) {
         std::string text = std::string("Unable to reserve space for upr file in ") + fontsDestination;
         host->dialogs->showProgress(host->dialogData, text.c_str());
@@ -78,13 +103,16 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
                 const InstallHost* host, int* fontsInstalled, int* softwareInstalled)
 {
     bool archive = IsArchive(info);
-    std::string display = archive ? softwareDestination : fontsDestination;
+    std::string display = ItemDestination(info, fontsDestination, softwareDestination);
     std::string checkDirectory = archive ? display : display + "/fonts";
 
-    std::string path = std::string(discRoot) + Lower(std::string(info.dir) + "/" + info.file);
-    int fd = open(path.c_str(), O_RDONLY);
+    // Everything read from the disc must be a file of the disc.
+    std::string path = DiscItemPath(&info, discRoot);
+    off_t size;
+    std::string reason;
+    int fd = OpenDiscFile(discRoot, path, &size, &reason);
     if (fd < 0) {
-        perror(path.c_str());
+        SetInstallMessage(message, messageComplete, InstallFailureText(&info, path, reason));
         return 0;
     }
     if (CatalogOpenFile(node, fd) != 0) {
@@ -92,11 +120,13 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             printf("bad descriptor, this should not happen\n");
         else if (CatalogLastError() == CD_ERR_NOT_INITIALIZED)
             printf("no init, this should not happen\n");
+        SetInstallMessage(message, messageComplete,
+                          InstallFailureText(&info, path, "the catalog reader cannot read it"));
         close(fd);
         return 0;
     }
 
-    if (install && !(info.mark & MARK_INSTALLED)) {
+    if (install && !InstalledIn(node, info, display.c_str())) {
         if (!PrepareDestination(archive, fontsDestination, checkDirectory, message,
                                 messageComplete, host)) {
             close(fd);
@@ -111,17 +141,18 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             sleep(gFirstItemPause);
             host->dialogs->refreshProgress(host->dialogData);
         }
-        if (archive)
-            *messageComplete = 0;  // an archive's message names a file
         int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, host)
                          : InstallFontObject(&info, discRoot, fontsDestination, message, host,
                                              messageComplete);
         if (!ok) {
+            if (archive && *message)
+                *messageComplete = 1;  // the archive's failures are whole texts
             close(fd);
             return 0;
         }
         *(archive ? softwareInstalled : fontsInstalled) = 1;
         CatalogMark(node, MARK_INSTALLED);
+        gInstalledInto[node].insert(RealDirectory(display.c_str()));
     }
 
     host->dialogs->pollCancel(host->dialogData);
@@ -132,6 +163,15 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
 }
 
 } // namespace
+
+int InstalledInDestination(uint16_t node, const char* fontsDestination,
+                           const char* softwareDestination)
+{
+    CDInfo info;
+    if (CatalogNodeInfo(node, &info) != 0 || info.WhatAmI != CD_ITEM)
+        return 0;
+    return InstalledIn(node, info, ItemDestination(info, fontsDestination, softwareDestination));
+}
 
 void SetFirstItemPauseSeconds(unsigned seconds)
 {

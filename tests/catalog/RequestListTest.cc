@@ -179,6 +179,17 @@ TEST_F(Requests, ANodeBelowASetOnSeveralPathsIsTakenOutOnce)
     XmListDeselectAllItems(catalog->list()->widget());
 }
 
+// Code 0 is a discontinued item, never the catalog's root: adding one
+// takes nothing out of the request list.
+TEST_F(Requests, ADiscontinuedItemHoldsNothingRequested)
+{
+    AddToOrder("Book Faces", {"Book Regular"});
+    EXPECT_EQ(qenwindow->itemIsParentOfListItem(0), "");
+    EXPECT_EQ(qenwindow->searchForCode(0, 101), 0);
+    EXPECT_EQ(RequestRows(), std::vector<std::string>{"001-01 Book Regular"});
+    EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
+}
+
 // The rows removed together give up their marks; what the remaining row
 // holds keeps MARK_SUBSET, also where a removed row held it too.
 TEST_F(Requests, RemoveItemTakesTheSelectedRowsAndKeepsWhatTheOthersHold)
