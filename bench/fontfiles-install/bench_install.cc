@@ -61,8 +61,8 @@ int main()
         Fail("mkfontdir did not list the fonts");
     install.report("the catalog program's one-second pause after the first item is left out, and "
                    "so are its progress dialog and makepsres; installfonts reads each font through "
-                   "the catalog from the disc, converts it to PFA and syncs as the install does; "
-                   "cp, mkfontscale and mkfontdir sync nothing");
+                   "the catalog from the disc, converts it to PFA and syncs each file it keeps "
+                   "and their folders; cp, mkfontscale and mkfontdir sync nothing");
 
     // The same by hand, with every file it wrote synced and then its folder,
     // as the install syncs what it keeps.
