@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,13 +38,15 @@ void AppendToPsResourcePath(InstallerData* record, const char* directory)
         value = std::string(current) + directory + ":";
     else
         value = std::string(current) + ":" + directory + ":";
-    // putenv keeps the string itself: it stays for the rest of the process.
+    // putenv keeps the string itself: every one stays for the rest of the process.
+    static auto* assignments = new std::vector<char*>;
     std::string assignment = "PSRESOURCEPATH=" + value;
     char* kept = strdup(assignment.c_str());
+    if (kept)
+        assignments->push_back(kept);
     if (!kept || putenv(kept) != 0) {
         const char* outOfMemory = record->messages.outOfMemory;
         fprintf(stderr, "putenv(%s) %s\n", assignment.c_str(), outOfMemory ? outOfMemory : "");
-        free(kept);
     }
 }
 
