@@ -133,10 +133,11 @@ Widget createWorkArea(InstallerData* record, Widget box, int mask, Boolean selec
     XtManageChild(labels);
 
     Widget form = XmCreateForm(work, const_cast<char*>("form"), nullptr, 0);
-    Arg args[2];
+    Arg args[3];
     XtSetArg(args[0], XmNselectionPolicy, XmEXTENDED_SELECT);
     XtSetArg(args[1], XmNwidth, 300);
-    Widget list = XmCreateScrolledList(form, const_cast<char*>("selectedFontsList"), args, 2);
+    XtSetArg(args[2], XmNvisibleItemCount, 8);
+    Widget list = XmCreateScrolledList(form, const_cast<char*>("selectedFontsList"), args, 3);
     XtVaSetValues(XtParent(list), XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
                   XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);

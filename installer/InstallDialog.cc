@@ -66,16 +66,19 @@ bool isNoPathEntry(const InstallerData* record, Widget button)
     return strcmp(XtName(button), "optionButton") == 0 && labelOf(button) == noPath;
 }
 
-// Places a dialog that has not been shown yet beside `near`, then shows it.
-void placeAndShow(Widget dialog, Widget near)
+// Shows a dialog; the first time it is placed beside `near`, measured
+// while it is not mapped yet.
+void placeAndShow(Widget dialog, Widget near, bool first)
 {
     Widget shell = XtParent(dialog);
-    if (!XtIsRealized(shell)) {
+    if (first) {
+        XtVaSetValues(dialog, XmNdefaultPosition, False, nullptr);
         XtSetMappedWhenManaged(dialog, False);
         XtManageChild(dialog);
         Position x = 0, y = 0;
         determine_popup_position(near, dialog, &x, &y);
-        XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
+        // A dialog shell takes its place from the dialog inside it.
+        XtVaSetValues(dialog, XmNx, x, XmNy, y, nullptr);
         XtSetMappedWhenManaged(dialog, True);
     }
     XtManageChild(dialog);
@@ -127,7 +130,8 @@ void installfonts(InstallerData* record)
     }
 
     setBusyCursor(record->toplevel);
-    if (!record->installDialog)
+    bool first = !record->installDialog;
+    if (first)
         createInstallDialog(record);
     Widget box = record->installDialog;
     if (freeFonts) {
@@ -138,7 +142,7 @@ void installfonts(InstallerData* record)
         XmStringFree(directory);
         XmStringFree(pattern);
     }
-    placeAndShow(box, record->toplevel);
+    placeAndShow(box, record->toplevel, first);
     XtManageChild(XtParent(record->installSelectedList));
     XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
     unsetBusyCursor(record->toplevel);
@@ -185,7 +189,7 @@ void custom_destination_cb(Widget, XtPointer data, XtPointer)
         XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
         XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
         record->customDestinationPrompt = prompt;
-        placeAndShow(prompt, record->installDialog);
+        placeAndShow(prompt, record->installDialog, true);
         return;
     }
     XtManageChild(prompt);
