@@ -62,6 +62,13 @@ Bool appendEntry(XrmDatabase*, XrmBindingList bindings, XrmQuarkList quarks,
 
 } // namespace
 
+std::string SettingsLine(const std::string& specifier, const std::string& value)
+{
+    std::string line = specifier + ":";
+    AppendResourceValue(line, value.data(), value.size());
+    return line;
+}
+
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
 {
     if (!path || !*path)

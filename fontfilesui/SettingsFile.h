@@ -20,6 +20,11 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
 // unchanged (leading blanks, backslashes, line breaks, control bytes).
 void AppendResourceValue(std::string& out, const char* value, size_t size);
 
+// The line "specifier:value" with the value escaped for the resource
+// manager, so that text as typed (backslashes, line ends, leading blanks,
+// control bytes) reads back unchanged through PutSettingsLines and the file.
+std::string SettingsLine(const std::string& specifier, const std::string& value);
+
 // The turnOffPrompt procedure of both programs' migration hosts: puts the
 // host's promptOffLine into its settingsFile.
 int WritePromptOffLine(PsresMigrationHost* host);
