@@ -181,8 +181,12 @@ void custom_destination_cb(Widget, XtPointer data, XtPointer)
     auto* record = static_cast<InstallerData*>(data);
     Widget prompt = record->customDestinationPrompt;
     if (!prompt) {
+        // It stays up after OK until the destination is taken: a refused
+        // one leaves it for another try.
+        Arg args[1];
+        XtSetArg(args[0], XmNautoUnmanage, False);
         prompt = XmCreatePromptDialog(record->installPulldown, const_cast<char*>("otherDialog"),
-                                      nullptr, 0);
+                                      args, 1);
         XtUnmanageChild(XmSelectionBoxGetChild(prompt, XmDIALOG_HELP_BUTTON));
         XtOverrideTranslations(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
                                XtParseTranslationTable(kernwright_keypad_translations));

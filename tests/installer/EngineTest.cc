@@ -24,6 +24,7 @@
 #include <Xm/List.h>
 #include <Xm/RowColumn.h>
 #include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -621,15 +622,16 @@ std::string SavedDestinations()
     return text;
 }
 
+// Types into the Custom destination prompt and presses its OK.
 void TypeDestination(const std::string& text)
 {
     custom_destination_cb(nullptr, Record(), nullptr);
     harness::processPending(App());
-    XmSelectionBoxCallbackStruct call = {};
-    call.reason = XmCR_OK;
-    call.value = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
-    custom_destination_ok_cb(Record()->customDestinationPrompt, Record(), &call);
-    XmStringFree(call.value);
+    Widget prompt = Record()->customDestinationPrompt;
+    ASSERT_TRUE(harness::isShown(prompt));
+    XmTextFieldSetString(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
+                         const_cast<char*>(text.c_str()));
+    ASSERT_TRUE(harness::pressButton(XmSelectionBoxGetChild(prompt, XmDIALOG_OK_BUTTON)));
 }
 
 TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
