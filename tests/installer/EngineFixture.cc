@@ -59,6 +59,11 @@ void removeTree(const std::string& path)
 
 void startInstaller()
 {
+    const char* tool = getenv("MAKEPSRES_TOOL");
+    if (!tool) {
+        fprintf(stderr, "engine test: MAKEPSRES_TOOL must name the makepsres stand-in\n");
+        exit(1);
+    }
     char pattern[] = "/tmp/kwr-engine-XXXXXX";
     if (!mkdtemp(pattern)) {
         perror("mkdtemp");
@@ -68,9 +73,9 @@ void startInstaller()
     chmod(gWork.c_str(), 0755);  // a test acting as another user still reaches its files
     for (const char* dir : {"home", "root", "src", "kw/bin", "rootpsres"})
         makeDirectories(gWork + "/" + dir);
-    const char* tool = getenv("MAKEPSRES_TOOL");
-    if (!tool || symlink(tool, (gWork + "/kw/bin/makepsres").c_str()) != 0) {
-        fprintf(stderr, "engine test: MAKEPSRES_TOOL must name the makepsres stand-in\n");
+    if (symlink(tool, (gWork + "/kw/bin/makepsres").c_str()) != 0) {
+        perror("engine test: symlink");
+        removeTree(gWork);
         exit(1);
     }
     SetUserContext(UserContextUnder(gWork + "/root", 1000, gWork + "/home"));
