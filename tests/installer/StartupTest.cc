@@ -522,6 +522,8 @@ TEST(InstallerStartup, ReturnOnACommandButtonActivatesIt)
         XtVaGetValues(XtNameToWidget(record->toplevel, "mainform.mainrc"), XmNchildren, &rows,
                       nullptr);
         Widget browse = XtNameToWidget(rows[1], "button");
+        // Keys go to the widget with the keyboard focus: give it to the button.
+        XmProcessTraversal(browse, XmTRAVERSE_CURRENT);
         XEvent key = keyPress(browse, XK_Return);
         return infoShownBy(record, [&key] { XtDispatchEvent(&key); });
     });
