@@ -39,6 +39,24 @@
 
 namespace {
 
+// The start-ups show their windows (the install dialog among them) on a
+// server of this test's own, out of the way of tests that point at windows
+// of the shared one.
+class PrivateServer : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+        _server = new harness::PrivateXvfb();
+        ASSERT_TRUE(_server->started());
+        setenv("DISPLAY", _server->display().c_str(), 1);
+    }
+    void TearDown() override { delete _server; }
+
+  private:
+    harness::PrivateXvfb* _server = nullptr;
+};
+testing::Environment* const privateServer = testing::AddGlobalTestEnvironment(new PrivateServer);
+
 struct Started {
     bool finished = false;  // the start-up and the probe ran to their end
     std::string probe;      // what the probe returned
