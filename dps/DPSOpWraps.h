@@ -32,6 +32,16 @@ inline void sendInt(DPSContext ctx, SharedWrap &wrap, int value)
     });
 }
 
+template <typename... Values>
+void sendInts(DPSContext ctx, SharedWrap &wrap, Values... values)
+{
+    wrap.call(ctx, [&](WrapCall &call, DPSResultRecord *) {
+        size_t arg = 0;
+        (call.setInt(arg++, values), ...);
+        call.send();
+    });
+}
+
 inline void sendBool(DPSContext ctx, SharedWrap &wrap, int value)
 {
     wrap.call(ctx, [&](WrapCall &call, DPSResultRecord *) {
