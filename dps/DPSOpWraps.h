@@ -24,14 +24,6 @@ void sendReals(DPSContext ctx, SharedWrap &wrap, Values... values)
     });
 }
 
-inline void sendInt(DPSContext ctx, SharedWrap &wrap, int value)
-{
-    wrap.call(ctx, [&](WrapCall &call, DPSResultRecord *) {
-        call.setInt(0, value);
-        call.send();
-    });
-}
-
 template <typename... Values>
 void sendInts(DPSContext ctx, SharedWrap &wrap, Values... values)
 {

@@ -70,29 +70,29 @@ void _DPSSInstallDPSlibDict(DPSContext ctx)
 void _DPSSCaptureGState(DPSContext ctx, int index)
 {
     static SharedWrap wrap(__func__, "INDEX gstate defineuserobject", {{"INDEX", Int}});
-    dps::sendInt(ctx, wrap, index);
+    dps::sendInts(ctx, wrap, index);
 }
 
 void _DPSSUpdateGState(DPSContext ctx, int index)
 {
     static SharedWrap wrap(__func__, "INDEX execuserobject currentgstate pop", {{"INDEX", Int}});
-    dps::sendInt(ctx, wrap, index);
+    dps::sendInts(ctx, wrap, index);
 }
 
 void _DPSSRestoreGState(DPSContext ctx, int index)
 {
     static SharedWrap wrap(__func__, "INDEX execuserobject setgstate", {{"INDEX", Int}});
-    dps::sendInt(ctx, wrap, index);
+    dps::sendInts(ctx, wrap, index);
 }
 
 void _DPSSDefineUserObject(DPSContext ctx, int index)
 {
     static SharedWrap wrap(__func__, "INDEX exch defineuserobject", {{"INDEX", Int}});
-    dps::sendInt(ctx, wrap, index);
+    dps::sendInts(ctx, wrap, index);
 }
 
 void _DPSSUndefineUserObject(DPSContext ctx, int index)
 {
     static SharedWrap wrap(__func__, "INDEX undefineuserobject", {{"INDEX", Int}});
-    dps::sendInt(ctx, wrap, index);
+    dps::sendInts(ctx, wrap, index);
 }

@@ -104,17 +104,9 @@ public:
     {
         fflush(stdout);
         std::string all = readFile(path_);
-        std::string fresh = all.substr(taken_), kept;
+        std::string fresh = all.substr(taken_);
         taken_ = all.size();
-        for (size_t start = 0; start < fresh.size();) {
-            size_t end = fresh.find('\n', start);
-            end = end == std::string::npos ? fresh.size() : end + 1;
-            std::string line = fresh.substr(start, end - start);
-            if (line.find("defineusername") == std::string::npos)
-                kept += line;
-            start = end;
-        }
-        return kept;
+        return recorded::withoutNameDefinitions(fresh);
     }
 
 private:

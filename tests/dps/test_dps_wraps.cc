@@ -15,6 +15,7 @@
 #include <set>
 
 #include "CaptureClient.h"
+#include "Recorders.h"
 #include "SeqBuilder.h"
 #include "XDPSShareWraps.h"
 #include "dpsfontpanelwraps.h"
@@ -483,17 +484,7 @@ std::vector<std::string> renderedTokens(DPSContext ctx, const std::function<void
     call(ctx);
     DPSUnchainContext(text);
     DPSDestroyContext(text);
-    std::string kept;
-    size_t start = 0;
-    while (start < rendered.size()) {
-        size_t end = rendered.find('\n', start);
-        end = end == std::string::npos ? rendered.size() : end + 1;
-        std::string line = rendered.substr(start, end - start);
-        if (line.find("defineusername") == std::string::npos)
-            kept += line;
-        start = end;
-    }
-    return tokens(kept);
+    return tokens(recorded::withoutNameDefinitions(rendered));
 }
 
 // The user names a template refers to (name objects of length 0), through its arrays.
