@@ -1,4 +1,5 @@
 # make demo  - build, then run the main job on the bundled sample disc
+#              (make demo DEMO=kernwright shows the font installer instead)
 # make check - build the optimised configuration with warnings as errors, build
 #              with the sanitizers, then run every test under a private Xvfb
 # make fuzz  - build the libFuzzer targets with clang (build/fuzz)
@@ -21,8 +22,10 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
+DEMO ?= qen
+
 demo: build
-	scripts/demo $(BUILD)
+	scripts/demo $(BUILD) $(DEMO)
 
 check-build: deps
 	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Debug -DQEN_SANITIZE=ON -DQEN_WERROR=ON -DQEN_BENCH=OFF

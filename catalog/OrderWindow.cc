@@ -17,6 +17,7 @@
 #include "InfoDialogManager.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
+#include "OrderPrinter.h"
 #include "OrderWindowParts.h"
 #include "PhonesList.h"
 #include "ProductList.h"
@@ -277,7 +278,19 @@ void OrderWindow::remapqen()
 
 void OrderWindow::print()
 {
-    theQenApp->showNotAvailable("Printing order forms");
+    if (!_printer)
+        _printer = std::make_unique<OrderPrinter>(_w, qenwindow);
+    _printer->print(_number, [this](std::vector<OrderFormItem>* items) {
+        int shown = 0;
+        XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);
+        if (shown != itemCount()) {
+            fprintf(stderr, "OrderWindow::print(): Serious problem, count != item_count\n");
+            return false;
+        }
+        for (int i = 0; i < itemCount(); i++)
+            items->push_back({itemCode(i), itemName(i)});
+        return true;
+    });
 }
 
 void OrderWindow::fileerror(const char* path)

@@ -10,6 +10,7 @@
 
 #include "MsgWindow.h"
 
+class OrderPrinter;
 class PhonesList;
 class ProductList;
 class ScrollingList;
@@ -94,6 +95,7 @@ class OrderWindow : public MsgWindow {
     static void setButtonStateCallback(Widget, XtPointer clientData, XtPointer);
     static void placeButtonsCallback(Widget, XtPointer clientData, XtPointer);
 
+    std::unique_ptr<OrderPrinter> _printer;
     PhonesList* _phonesList;
     ScrollingList* _list;
     Widget _ow_form;

@@ -22,6 +22,7 @@
 #include "ProgressDialog.h"
 #include "MakepsresRunner.h"
 #include "OrderFile.h"
+#include "OrderPrinter.h"
 #include "OrderWindow.h"
 #include "OrderWindowParts.h"
 #include "QenApp.h"
@@ -507,9 +508,25 @@ void PreviousOrderWindow::delete_window()
     close();
 }
 
+// The order's own rows: Print is offered only at the order's level.
 void PreviousOrderWindow::print()
 {
-    theQenApp->showNotAvailable("Printing order forms");
+    if (!_printer)
+        _printer = std::make_unique<OrderPrinter>(_w, qenwindow);
+    _printer->print(_number, [this](std::vector<OrderFormItem>* items) {
+        int shown = 0;
+        XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);
+        if (_level != 0 || shown != static_cast<int>(_items.size())) {
+            fprintf(stderr,
+                    "PreviousOrderWindow::print(): Serious problem, count != item_count\n");
+            return false;
+        }
+        for (size_t i = 0; i < _items.size(); i++) {
+            std::unique_ptr<char[]> name(_items[i]->get_name());
+            items->push_back({_codes[i], name ? name.get() : DiscontinuedItemName});
+        }
+        return true;
+    });
 }
 
 // ---- Callbacks ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "MsgWindow.h"
 
+class OrderPrinter;
 class ScrollingList;
 class SetItem;
 
@@ -83,6 +84,7 @@ class PreviousOrderWindow : public MsgWindow {
     static void closeCallback(Widget, XtPointer clientData, XtPointer);
     static void setButtonStateCallback(Widget, XtPointer clientData, XtPointer);
 
+    std::unique_ptr<OrderPrinter> _printer;
     ScrollingList* _list;
     ScrollingList* _installedList;
     Widget _fontsDestTF;

@@ -25,6 +25,8 @@
 #include "OpenOrders.h"
 #include "OrderFile.h"
 #include "OrderWindow.h"
+#include "OwnerInfo.h"
+#include "PaymentInfo.h"
 #include "PhonesWindow.h"
 #include "PreviousOrderWindow.h"
 #include "ProductList.h"
@@ -91,6 +93,8 @@ QenWindow::QenWindow(const char* name)
       _installOrdered(nullptr),
       _newCmd(nullptr),
       _softwareSetup(nullptr),
+      _ownerInfo(nullptr),
+      _paymentInfo(nullptr),
       _phonesWindow(nullptr),
       _orderWindow(nullptr),
       _openOrders(nullptr),
@@ -110,6 +114,8 @@ QenWindow::~QenWindow()
     for (Cmd* cmd : _commands)
         delete cmd;
     delete _softwareSetup;
+    delete _ownerInfo;
+    delete _paymentInfo;
     delete _phonesWindow;
     delete _orderWindow;
     delete _openOrders;
@@ -423,12 +429,30 @@ void QenWindow::openAllOrders()
 
 void QenWindow::showOwnerInfo()
 {
-    theQenApp->showNotAvailable("Owner information");
+    ownerInfo()->manage();
 }
 
 void QenWindow::showPaymentInfo()
 {
-    theQenApp->showNotAvailable("Payment information");
+    paymentInfo()->manage();
+}
+
+OwnerInfo* QenWindow::ownerInfo()
+{
+    if (!_ownerInfo) {
+        _ownerInfo = new OwnerInfo("ownerInfo", _w);
+        _ownerInfo->center();
+    }
+    return _ownerInfo;
+}
+
+PaymentInfo* QenWindow::paymentInfo()
+{
+    if (!_paymentInfo) {
+        _paymentInfo = new PaymentInfo("paymentInfo", _w);
+        _paymentInfo->center();
+    }
+    return _paymentInfo;
 }
 
 SoftwareSetup* QenWindow::softwareSetup()

@@ -14,6 +14,8 @@ class Cmd;
 class CmdList;
 class OpenOrders;
 class OrderWindow;
+class OwnerInfo;
+class PaymentInfo;
 class PhonesWindow;
 class PreviousOrderWindow;
 class ProductList;
@@ -93,7 +95,10 @@ class QenWindow : public MenuWindow {
     // File > Install Ordered Products... and the button below the request
     // list: every ordered item gathered in the previous-order window.
     void openAllOrders();
-    // The windows of later work: until their classes exist they say so.
+    // The owner and payment dialogs, made and centred on first use.
+    OwnerInfo* ownerInfo();
+    PaymentInfo* paymentInfo();
+    // Setup > Owner Info... and Payment Information...: the dialog shown.
     void showOwnerInfo();
     void showPaymentInfo();
     // Preview of a font item: the font previewer (until it exists, it says so).
@@ -140,6 +145,8 @@ class QenWindow : public MenuWindow {
     Cmd* _newCmd;
 
     SoftwareSetup* _softwareSetup;
+    OwnerInfo* _ownerInfo;
+    PaymentInfo* _paymentInfo;
     PhonesWindow* _phonesWindow;
     OrderWindow* _orderWindow;
     OpenOrders* _openOrders;

@@ -10,10 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// Escapes a value so that the resource manager reads it back unchanged.
-void appendValue(std::string& out, const char* value, size_t size)
+void AppendResourceValue(std::string& out, const char* value, size_t size)
 {
     bool leading = true;
     for (size_t i = 0; i < size; i++) {
@@ -38,6 +35,8 @@ void appendValue(std::string& out, const char* value, size_t size)
     }
 }
 
+namespace {
+
 Bool appendEntry(XrmDatabase*, XrmBindingList bindings, XrmQuarkList quarks,
                  XrmRepresentation* type, XrmValue* value, XPointer closure)
 {
@@ -56,12 +55,19 @@ Bool appendEntry(XrmDatabase*, XrmBindingList bindings, XrmQuarkList quarks,
     const char* text = reinterpret_cast<const char*>(value->addr);
     if (size > 0 && text[size - 1] == '\0')
         size--;
-    appendValue(out, text, size);
+    AppendResourceValue(out, text, size);
     out += '\n';
     return False;
 }
 
 } // namespace
+
+std::string SettingsLine(const std::string& specifier, const std::string& value)
+{
+    std::string line = specifier + ":";
+    AppendResourceValue(line, value.data(), value.size());
+    return line;
+}
 
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
 {

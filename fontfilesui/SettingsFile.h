@@ -16,6 +16,15 @@
 // alone rather than replaced by these lines).
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
 
+// Appends a value escaped so that the resource manager reads it back
+// unchanged (leading blanks, backslashes, line breaks, control bytes).
+void AppendResourceValue(std::string& out, const char* value, size_t size);
+
+// The line "specifier:value" with the value escaped for the resource
+// manager, so that text as typed (backslashes, line ends, leading blanks,
+// control bytes) reads back unchanged through PutSettingsLines and the file.
+std::string SettingsLine(const std::string& specifier, const std::string& value);
+
 // The turnOffPrompt procedure of both programs' migration hosts: puts the
 // host's promptOffLine into its settingsFile.
 int WritePromptOffLine(PsresMigrationHost* host);

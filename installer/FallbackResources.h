@@ -1,8 +1,18 @@
 // The resource lines compiled into the installer, used when no app-defaults
-// file of class Kernwright is found. NULL-terminated.
+// file of class Kernwright is found.
 #ifndef INSTALLER_FALLBACKRESOURCES_H
 #define INSTALLER_FALLBACKRESOURCES_H
 
-extern const char* const kernwright_fallback_resources[];
+#include <X11/Intrinsic.h>
+
+// The whole list, NULL-terminated, in the order a reader meets the windows:
+// general, main window, each dialog, then the message texts.
+String* KernwrightFallbackResources();
+
+// With Num Lock on, the keypad's digits and / * - + . = type their
+// characters through the action insert-char. The text fields that take
+// numbers and paths get it in code; the browse panel's get it from the
+// fallback list.
+extern const char kernwright_keypad_translations[];
 
 #endif

@@ -112,7 +112,9 @@ class OneBit:
 
 
 class NearestOf:
-    """Every pixel takes the nearest colour of a fixed palette of (code, rgb)."""
+    """Every pixel takes the nearest colour of a fixed palette of (code, rgb),
+    or (code, rgb, "c None") for the colour that a picture draws where it is
+    clear."""
     device = "ppmraw"
 
     def __init__(self, palette):
@@ -127,8 +129,9 @@ class NearestOf:
             nearest[rgb] = min(range(len(self.palette)),
                                key=lambda i: distance(rgb, self.palette[i]))
         owner = [nearest[p] for p in pixels]
-        names = [code for code, _ in self.palette]
-        return ([(code, hex_colour(rgb)) for code, rgb in self.palette],
+        names = [entry[0] for entry in self.palette]
+        return ([(entry[0], entry[2] if len(entry) > 2 else hex_colour(entry[1]))
+                 for entry in self.palette],
                 rows_of(width, height, owner, names))
 
 
@@ -178,6 +181,19 @@ PICTURES = [
     # The installer's splash.
     Picture("kernwright_splash.xpm", "kernwright_splash.ps", 381, 413,
             NearestOf(KERNWRIGHT_INKS)),
+    # The installer's bitmaps, drawn in the widgets' own colours: its command
+    # buttons, the mark beside its menu bar, and its icon with the icon's
+    # shape (the clear part).
+] + [
+    Picture("kernwright_%s.xpm" % name, "kernwright_buttons.ps", 64, 64,
+            OneBit("foreground", "background"), page=number)
+    for number, name in enumerate(["install", "browse", "remove", "list", "download"])
+] + [
+    Picture("kernwright_menubar.xpm", "kernwright_marks.ps", 32, 32,
+            OneBit("foreground", "background")),
+    Picture("kernwright_icon.xpm", "kernwright_marks.ps", 64, 48,
+            NearestOf([(".", (0, 0, 0)), (" ", (255, 255, 255)), ("-", (0, 255, 0), "c None")]),
+            defines="/icon true def"),
 ] + [
     # The clip-art sets' pictures, one page each, named after their folder on the disc.
     Picture("clipart_%s.xpm" % name, "clipart.ps", 100, 125, MedianCut(64), page=number)

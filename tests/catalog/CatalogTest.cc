@@ -182,7 +182,7 @@ void SelectRow(Widget dialog, int row)
 // ---- QenProgram -------------------------------------------------------------
 
 QenProgram::QenProgram(const std::string& display, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env)
+                       const std::vector<std::string>& env, const std::string& program)
     : _display(display), _pid(-1), _status(-1)
 {
     std::vector<std::string> environment;
@@ -199,8 +199,8 @@ QenProgram::QenProgram(const std::string& display, const std::vector<std::string
     for (const std::string& setting : env)
         change(setting);
 
-    std::string program = BuildDir() + "/catalog/qen";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::string path = BuildDir() + "/" + program;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

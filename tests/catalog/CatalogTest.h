@@ -93,11 +93,13 @@ std::string TextOf(Widget dialog);
 // Selects the row (1 for the first) of the dialog's list, as a click would.
 void SelectRow(Widget dialog, int row);
 
-// The qen program as a child process on the given X server.
+// The qen program as a child process on the given X server (or another
+// program of the build, given by its path below the build directory).
 class QenProgram {
   public:
     QenProgram(const std::string& display, const std::vector<std::string>& args,
-               const std::vector<std::string>& env);
+               const std::vector<std::string>& env,
+               const std::string& program = "catalog/qen");
     ~QenProgram();
     QenProgram(const QenProgram&) = delete;
     QenProgram& operator=(const QenProgram&) = delete;

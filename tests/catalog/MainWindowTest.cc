@@ -446,10 +446,6 @@ TEST_F(QenMainWindow, WhatIsNotThereYetSaysSo)
         std::function<void()> act;
         const char* shown;
     } cases[] = {
-        {"Setup > Owner Info", [] { pressMenu("*Setup.ownerInfo"); },
-         "Quenmark: Owner information is not available yet."},
-        {"Setup > Payment Info", [] { pressMenu("*Setup.paymentInfo"); },
-         "Quenmark: Payment information is not available yet."},
         {"Preview of a font",
          [] {
              ProductList* serif = OpenSet("Serif Family");

@@ -315,8 +315,6 @@ TEST_F(OpenOrdersTest, AProcessedOrderOpensInThePreviousOrderWindow)
     EXPECT_FALSE(harness::isShown(dialog()));
     EXPECT_TRUE(mainWindowMapped());
 
-    ASSERT_TRUE(harness::pressButton(previousChild("*print")));
-    EXPECT_EQ(TakeShownInformation(), "Quenmark: Printing order forms is not available yet.");
     ASSERT_TRUE(harness::pressButton(previousChild("*close")));
     harness::processPending(App());
     EXPECT_FALSE(harness::isShown(previous()->widget()));

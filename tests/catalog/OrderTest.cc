@@ -337,15 +337,6 @@ TEST_F(OrderWindowTest, CloseBringsBackTheMainWindowWithItsRequestList)
     EXPECT_FALSE(XtIsSensitive(child("*remove"))) << "no row, nothing to remove";
 }
 
-TEST_F(OrderWindowTest, PrintSaysItIsNotAvailableYet)
-{
-    setRequestList({101});
-    placeOrder();
-    EXPECT_TRUE(harness::pressButton(child("*print")));
-    EXPECT_EQ(TakeShownInformation(), "Quenmark: Printing order forms is not available yet.");
-    press("*close", {});
-}
-
 // A saved order's numbers without a product show as discontinued and go
 // back to the file as they were read; the request list is another order
 // and stays.

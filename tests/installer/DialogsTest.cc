@@ -384,6 +384,6 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    installer_test::startToolkit(kernwright_fallback_resources);
+    installer_test::startToolkit(KernwrightFallbackResources());
     return RUN_ALL_TESTS();
 }

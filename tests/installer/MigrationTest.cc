@@ -370,7 +370,7 @@ public:
     TestApplication() : Application("Kernwright") {}
     void initialize(int*, char**) override
     {
-        installer_test::startToolkit(kernwright_fallback_resources);
+        installer_test::startToolkit(KernwrightFallbackResources());
         setToolkit(installer_test::toplevel(), installer_test::app());
     }
 };

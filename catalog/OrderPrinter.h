@@ -1,0 +1,54 @@
+#ifndef ORDERPRINTER_H
+#define ORDERPRINTER_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "OrderForm.h"
+#include "UIComponent.h"
+
+class QenWindow;
+
+// Print Order... of an order window: the printer dialog "printorder" (made
+// on first use and kept, with the printer chosen last), the owner and
+// payment checks of the main window's dialogs, then the order form through
+// the disc's printer script. Each order window has its own.
+class OrderPrinter : public UIComponent {
+  public:
+    // The order's items, or false when they cannot be had (nothing prints).
+    using ItemSource = std::function<bool(std::vector<OrderFormItem>* items)>;
+
+    // The dialog goes on `window`; the owner and payment details are those
+    // of the main window.
+    OrderPrinter(Widget window, QenWindow* mainWindow);
+    ~OrderPrinter() override;
+    const char* typeName() override { return "OrderPrinter"; }
+
+    // Prints order `number`; Cancel in the printer dialog or in either check
+    // prints nothing, a failure is shown in "Printer Error".
+    void print(int number, const ItemSource& items);
+    // OK of the printer dialog: the selected printer becomes the chosen one
+    // (none selected: none chosen, so the default printer).
+    virtual void printer();
+
+    // The chosen printer; empty when none.
+    const std::string& chosenPrinter() const { return _chosen; }
+
+  private:
+    void createDialog();
+    bool choosePrinter();
+    void cancel();
+    OrderFormDetails details(int number);
+
+    static void okCallback(Widget, XtPointer clientData, XtPointer);
+    static void cancelCallback(Widget, XtPointer clientData, XtPointer);
+
+    Widget _window;
+    QenWindow* _mainWindow;
+    Widget _list;
+    std::string _chosen;
+    int _reply;
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include "PrinterChoosers.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names as compound strings, freed with the object.
+class NameStrings {
+  public:
+    NameStrings(char** names, int count)
+    {
+        for (int i = 0; i < count; i++)
+            _strings.push_back(XmStringCreateLocalized(names[i]));
+    }
+    ~NameStrings()
+    {
+        for (XmString s : _strings)
+            XmStringFree(s);
+    }
+    NameStrings(const NameStrings&) = delete;
+    NameStrings& operator=(const NameStrings&) = delete;
+
+    XmString* table() { return _strings.empty() ? nullptr : _strings.data(); }
+    int count() const { return static_cast<int>(_strings.size()); }
+
+  private:
+    std::vector<XmString> _strings;
+};
+
+std::string textOf(XmString string)
+{
+    char* text = nullptr;
+    if (!XmStringGetLtoR(string, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text) || !text)
+        return "";
+    std::string copy = text;
+    XtFree(text);
+    return copy;
+}
+
+} // namespace
+
+Widget CreatePrinterScrolledList(Widget parent, char** names, int count)
+{
+    Widget form = XtVaCreateManagedWidget("printerform", xmFormWidgetClass, parent, nullptr);
+    Widget label = XtVaCreateManagedWidget("printerlabel", xmLabelWidgetClass, form,
+                                           XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                           XmATTACH_FORM, nullptr);
+    NameStrings strings(names, count);
+    Arg args[4];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNvisibleItemCount, 6); n++;
+    XtSetArg(args[n], XmNwidth, 200); n++;
+    XtSetArg(args[n], XmNitems, strings.table()); n++;
+    XtSetArg(args[n], XmNitemCount, strings.count()); n++;
+    Widget list = XmCreateScrolledList(form, const_cast<char*>("scrolledList"), args, n);
+    XtVaSetValues(XtParent(list), XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment,
+                  XmATTACH_WIDGET, XmNtopWidget, label, nullptr);
+    XtManageChild(list);
+    if (count > 0)
+        XmListSelectPos(list, 1, False);
+    return list;
+}
+
+Widget CreatePrinterComboBox(Widget parent, char** names, int count)
+{
+    Widget form = XtVaCreateManagedWidget("printerform", xmFormWidgetClass, parent, nullptr);
+    Widget label = XtVaCreateManagedWidget(
+        "printerlabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+        XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Widget field = XtVaCreateManagedWidget("printertextfield", xmTextFieldWidgetClass, form,
+                                           XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                           XmATTACH_WIDGET, XmNleftWidget, label, nullptr);
+    Widget button = XtVaCreateManagedWidget(
+        "printerbutton", xmPushButtonWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+        field, nullptr);
+
+    NameStrings strings(names, count);
+    Arg args[2];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNlistItems, strings.table()); n++;
+    XtSetArg(args[n], XmNlistItemCount, strings.count()); n++;
+    Widget dialog = XmCreateSelectionDialog(form, const_cast<char*>("selectionDialog"), args, n);
+    // Only the list and Cancel stay; the resources call Cancel "OK".
+    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_SELECTION_LABEL, XmDIALOG_HELP_BUTTON,
+                                XmDIALOG_APPLY_BUTTON, XmDIALOG_OK_BUTTON})
+        XtUnmanageChild(XmSelectionBoxGetChild(dialog, child));
+
+    XtAddCallback(button, XmNactivateCallback, button_cb, dialog);
+    Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
+    XtAddCallback(list, XmNbrowseSelectionCallback, sel_cb, field);
+    if (count > 0)
+        XmListSelectPos(list, 1, True);
+    return form;
+}
+
+char* GetPrinterFromComboBox(Widget form)
+{
+    Widget field = XtNameToWidget(form, "printertextfield");
+    return field ? XmTextFieldGetString(field) : XtNewString("");
+}
+
+void button_cb(Widget, XtPointer dialog, XtPointer)
+{
+    XtManageChild(static_cast<Widget>(dialog));
+}
+
+void sel_cb(Widget list, XtPointer textField, XtPointer)
+{
+    XmStringTable selected = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNselectedItems, &selected, XmNselectedItemCount, &count, nullptr);
+    if (count != 1)
+        fprintf(stderr, "itemcount != 1, this can't happen\n");
+    if (count < 1)
+        return;
+    std::string printer = textOf(selected[0]);
+    XmTextFieldSetString(static_cast<Widget>(textField), const_cast<char*>(printer.c_str()));
+}

@@ -1,0 +1,14 @@
+// The five commands of the main window, each reached from its picture
+// button and from its File menu entry with the installer record.
+#ifndef INSTALLER_COMMANDS_H
+#define INSTALLER_COMMANDS_H
+
+#include "InstallerData.h"
+
+void browsefonts(InstallerData* record);
+void installfonts(InstallerData* record);
+void removefonts(InstallerData* record);
+void listfonts(InstallerData* record);
+void downloadfonts(InstallerData* record);
+
+#endif

@@ -1,0 +1,201 @@
+// The printer choosers on real Motif widgets: the scrolled list and the
+// combined field with its list dialog, filled from names given by the test
+// and from the printer list of a private print service.
+#include <gtest/gtest.h>
+
+#include <Xm/Form.h>
+#include <Xm/List.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "PrintService.h"
+#include "PrinterChoosers.h"
+#include "PrinterList.h"
+
+namespace {
+
+XtAppContext gApp;
+Widget gTop;
+Widget gBox;  // holds the parents of the choosers side by side
+
+class PrinterChoosers : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        if (gTop)
+            return;
+        gTop = harness::openToolkit("PrinterChoosersTest", &gApp);
+        gBox = XtVaCreateManagedWidget("box", xmRowColumnWidgetClass, gTop, nullptr);
+        XtRealizeWidget(gTop);
+    }
+
+    // A parent of the test's own for each chooser, removed afterwards.
+    Widget newParent()
+    {
+        Widget parent = XtVaCreateManagedWidget("parent", xmFormWidgetClass, gBox, nullptr);
+        _parents.push_back(parent);
+        return parent;
+    }
+
+    void TearDown() override
+    {
+        for (Widget parent : _parents)
+            XtDestroyWidget(parent);
+        harness::processPending(gApp);
+    }
+
+    std::vector<Widget> _parents;
+};
+
+std::vector<std::string> texts(Widget list, const char* items, const char* count)
+{
+    XmStringTable strings = nullptr;
+    int n = 0;
+    XtVaGetValues(list, items, &strings, count, &n, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; i++)
+        out.push_back(harness::xmStringText(strings[i]));
+    return out;
+}
+
+std::vector<std::string> rows(Widget list)
+{
+    return texts(list, XmNitems, XmNitemCount);
+}
+
+std::vector<std::string> selectedRows(Widget list)
+{
+    return texts(list, XmNselectedItems, XmNselectedItemCount);
+}
+
+std::string fieldText(Widget field)
+{
+    char* text = XmTextFieldGetString(field);
+    std::string value = text;
+    XtFree(text);
+    return value;
+}
+
+std::string comboText(Widget form)
+{
+    char* text = GetPrinterFromComboBox(form);
+    std::string value = text;
+    XtFree(text);
+    return value;
+}
+
+char* gNames[] = {const_cast<char*>("lw"), const_cast<char*>("Alpha"),
+                  const_cast<char*>("my printer's")};
+
+TEST_F(PrinterChoosers, ScrolledListShowsTheNamesInOrderWithTheFirstSelected)
+{
+    struct Case {
+        const char* what;
+        int count;
+        std::vector<std::string> rows, selected;
+    } cases[] = {
+        {"three printers", 3, {"lw", "Alpha", "my printer's"}, {"lw"}},
+        {"no printer", 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Widget parent = newParent();
+        Widget list = CreatePrinterScrolledList(parent, gNames, c.count);
+        harness::processPending(gApp);
+        ASSERT_NE(list, nullptr);
+        EXPECT_STREQ(XtName(list), "scrolledList");
+        Widget form = XtParent(XtParent(list));
+        EXPECT_STREQ(XtName(form), "printerform");
+        EXPECT_EQ(XtParent(form), parent);
+        EXPECT_NE(XtNameToWidget(form, "printerlabel"), nullptr);
+        EXPECT_TRUE(XtIsManaged(list) && XtIsManaged(XtParent(list)) && XtIsManaged(form));
+        int visible = 0;
+        XtVaGetValues(list, XmNvisibleItemCount, &visible, nullptr);
+        EXPECT_EQ(visible, 6);
+        EXPECT_EQ(rows(list), c.rows);
+        EXPECT_EQ(selectedRows(list), c.selected);
+    }
+}
+
+TEST_F(PrinterChoosers, ComboBoxFieldFollowsTheChoiceInItsListDialog)
+{
+    Widget form = CreatePrinterComboBox(newParent(), gNames, 3);
+    harness::processPending(gApp);
+    EXPECT_STREQ(XtName(form), "printerform");
+    Widget field = XtNameToWidget(form, "printertextfield");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(fieldText(field), "lw") << "the first printer, before any choice";
+    EXPECT_EQ(comboText(form), "lw");
+
+    Widget dialog = harness::findWidget(form, "*selectionDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(harness::isShown(dialog));
+    ASSERT_TRUE(harness::pressButton(form, "printerbutton"));
+    harness::processPending(gApp);
+    ASSERT_TRUE(harness::isShown(dialog));
+
+    // Only the list and the one button that closes the dialog are left.
+    const struct {
+        unsigned char child;
+        bool managed;
+    } children[] = {
+        {XmDIALOG_LIST, true},          {XmDIALOG_CANCEL_BUTTON, true},
+        {XmDIALOG_TEXT, false},         {XmDIALOG_SELECTION_LABEL, false},
+        {XmDIALOG_OK_BUTTON, false},    {XmDIALOG_APPLY_BUTTON, false},
+        {XmDIALOG_HELP_BUTTON, false},
+    };
+    for (const auto& c : children)
+        EXPECT_EQ(XtIsManaged(XmSelectionBoxGetChild(dialog, c.child)), c.managed)
+            << static_cast<int>(c.child);
+
+    Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"lw", "Alpha", "my printer's"}));
+    XmListSelectPos(list, 3, True);
+    EXPECT_EQ(comboText(form), "my printer's");
+    XmListSelectPos(list, 2, True);
+    EXPECT_EQ(comboText(form), "Alpha");
+
+    ASSERT_TRUE(harness::pressButton(XmSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON)));
+    harness::processPending(gApp);
+    EXPECT_FALSE(harness::isShown(dialog));
+    EXPECT_EQ(comboText(form), "Alpha") << "closing the list keeps the choice";
+}
+
+TEST_F(PrinterChoosers, ComboBoxWithoutPrintersStaysEmpty)
+{
+    Widget form = CreatePrinterComboBox(newParent(), nullptr, 0);
+    harness::processPending(gApp);
+    EXPECT_EQ(comboText(form), "");
+    Widget dialog = harness::findWidget(form, "*selectionDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(rows(XmSelectionBoxGetChild(dialog, XmDIALOG_LIST)).empty());
+}
+
+// The choosers over the print service's own list: the accepting printers,
+// the default one first and so already chosen.
+TEST_F(PrinterChoosers, FilledFromThePrintService)
+{
+    harness::PrivateCups cups({{"beta"}, {"lw", true, true}, {"Alpha"}, {"zulu", false}});
+    ASSERT_TRUE(cups.started()) << cups.error();
+    cups.useForThisProcess();
+    int count = 0;
+    char** names = GetPrinterNames(&count);
+
+    Widget combo = CreatePrinterComboBox(newParent(), names, count);
+    Widget list = CreatePrinterScrolledList(newParent(), names, count);
+    harness::processPending(gApp);
+    const std::vector<std::string> expected = {"lw", "Alpha", "beta"};
+    EXPECT_EQ(comboText(combo), "lw");
+    EXPECT_EQ(rows(XmSelectionBoxGetChild(harness::findWidget(combo, "*selectionDialog"),
+                                          XmDIALOG_LIST)),
+              expected);
+    EXPECT_EQ(rows(list), expected);
+    EXPECT_EQ(selectedRows(list), std::vector<std::string>{"lw"});
+}
+
+}  // namespace
