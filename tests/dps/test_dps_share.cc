@@ -176,9 +176,20 @@ protected:
         return w;
     }
 
+    // The stand-in agent holds a context's input for good when the resume
+    // that ends a pause reaches it before input sent ahead of the pause
+    // note. So no input is left unread behind an X request here: the test
+    // waits for the context first (settle), and a shared context, paused for
+    // its GC right after its creation, finds the GC made (stagger).
+    static void settle(DPSContext ctx) { DPSWaitContext(ctx); }
+
+    static void stagger(Display *d)
+    {
+        GetDepthGC(GetDisplayShareInfo(d), DefaultScreen(d), DefaultDepth(d, DefaultScreen(d)));
+    }
+
     // A context drawing on the window with its origin at the bottom left,
-    // registered when asked; waited for, so that the agent has taken all its
-    // input before the test's next X request (see stagger below).
+    // registered when asked.
     DPSContext contextOn(Display *d, Window w, int height, bool registered = false)
     {
         DPSContext ctx = XDPSCreateSimpleContext(d, w, DefaultGC(d, DefaultScreen(d)), 0, height,
@@ -187,18 +198,8 @@ protected:
         if (ctx && registered)
             XDPSRegisterContext(ctx, False);
         if (ctx)
-            DPSWaitContext(ctx);
+            settle(ctx);
         return ctx;
-    }
-
-    // The stand-in agent holds a context's input for good when the resume
-    // that ends a pause reaches it before input sent ahead of the pause
-    // note (as while a new context's interpreter starts). A shared context
-    // is paused for its GC right after creation: with the GC made first,
-    // there is nothing to pause for.
-    static void stagger(Display *d)
-    {
-        GetDepthGC(GetDisplayShareInfo(d), DefaultScreen(d), DefaultDepth(d, DefaultScreen(d)));
     }
 
     void draw(DPSContext ctx, const std::string &postscript)
@@ -539,6 +540,7 @@ TEST_F(Share, AGraphicsStateKeptAsAUserObjectDrawsTheSamePixels)
     int gstate = 0;
     ASSERT_EQ(XDPSCaptureContextGState(ctx, &gstate), 0);
     EXPECT_NE(gstate, 0);
+    settle(ctx);
 
     // Another colour, matrix and drawable, then the kept state again.
     XClearWindow(dpy, first);
