@@ -104,7 +104,8 @@ Widget OrderWindow::createContacts(Widget form)
                                            XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING,
                                            nullptr);
     _phonesList = new PhonesList("phonesList");
-    _phonesList->initialize(form, 5);
+    // The first region whole: its banner, then a contact with phone and fax.
+    _phonesList->initialize(form, 6);
     Widget scrolled = XtParent(_phonesList->widget());
     XtVaSetValues(scrolled, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, label,
                   XmNbottomAttachment, XmATTACH_NONE, nullptr);
@@ -112,48 +113,34 @@ Widget OrderWindow::createContacts(Widget form)
     return scrolled;
 }
 
-// Save & Close alone in the first row, at the right; Remove Item, Print
-// Order... and Close in the second. Their columns are set at the first
-// pop-up, once the form's width is known.
+// Remove Item, Print Order..., Save & Close and Close side by side, in one
+// row; they are spread over it at the first pop-up, once the form's width is
+// known.
 Widget OrderWindow::createButtons(Widget form, Widget bottom)
 {
     Widget buttonrc = XtVaCreateManagedWidget(
         "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, bottom, XmNbottomOffset, 30, nullptr);
-    _saveClose = CreateOrderButton(buttonrc, "save_close", saveAndCloseCallback, this);
+        XmNbottomWidget, bottom, XmNbottomOffset, 15, nullptr);
     _remove = CreateOrderButton(buttonrc, "remove", removeCallback, this);
     _print = CreateOrderButton(buttonrc, "print", printCallback, this);
+    _saveClose = CreateOrderButton(buttonrc, "save_close", saveAndCloseCallback, this);
     _close = CreateOrderButton(buttonrc, "close", closeCallback, this);
 
-    XtVaSetValues(_saveClose, XmNtopAttachment, XmATTACH_FORM, nullptr);
-    for (Widget second : {_remove, _print, _close})
-        XtVaSetValues(second, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _saveClose,
-                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    const Widget buttons[] = {_saveClose, _remove, _print, _close};
-    GiveButtonsOneWidth(buttons, 4);
+    for (Widget button : {_remove, _print, _saveClose, _close})
+        XtVaSetValues(button, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                      XmATTACH_FORM, nullptr);
+    const Widget buttons[] = {_remove, _print, _saveClose, _close};
+    ReserveRowWidth(buttonrc, GiveButtonsOneWidth(buttons, 4), 4);
     XtSetSensitive(_remove, False);
     return buttonrc;
 }
 
-// Columns at a quarter, a half and three quarters of the form, the outer
-// ones pushed 10 further out. Only the first pop-up places them.
 void OrderWindow::placeButtons()
 {
     XtRemoveCallback(_w, XmNpopupCallback, placeButtonsCallback, this);
-    int width = widthOf(_ow_form);
-    if (width <= 0)
-        return;
-    int half = widthOf(_saveClose) / 2;
-    int quarter = width / 4;
-    auto position = [&](int column) {
-        int left = ((column + 1) * quarter - half) * 100 / width;
-        return column == 0 ? left - 10 : column == 2 ? left + 10 : left;
-    };
-    XtVaSetValues(_saveClose, XmNleftPosition, position(2), nullptr);
-    XtVaSetValues(_remove, XmNleftPosition, position(0), nullptr);
-    XtVaSetValues(_print, XmNleftPosition, position(1), nullptr);
-    XtVaSetValues(_close, XmNleftPosition, position(2), nullptr);
+    const Widget buttons[] = {_remove, _print, _saveClose, _close};
+    SpreadButtons(buttons, 4, widthOf(_ow_form));
 }
 
 // ---- Filling the window ----------------------------------------------------------
@@ -233,6 +220,7 @@ void OrderWindow::blockmanage()
 {
     ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
     XtSetSensitive(_close, True);
+    FitWindowToLayout(_w);
     MsgWindow::manage();
 }
 
@@ -326,6 +314,8 @@ bool OrderWindow::save()
         return !FileExists(pending.c_str()) && !FileExists(processed.c_str());
     }
 
+    // Busy until the files are written and the request list is emptied.
+    busy();
     std::vector<unsigned long> products;
     for (const Row& row : _rows)
         products.push_back(row.code);
@@ -334,18 +324,23 @@ bool OrderWindow::save()
         std::string directory = OrderDirectory(qenDirectory, folder);
         MakeIntermediateDirectories(GetRootPath(directory.c_str()), directory.c_str());
     }
-    if (!WriteOrderFile(pending, time(nullptr), products)) {
-        fileerror(pending.c_str());
+    // The report needs the errno of the call that failed.
+    auto failed = [this](const std::string& path) {
+        int error = errno;
+        normal();
+        errno = error;
+        fileerror(path.c_str());
         return false;
-    }
-    if (rename(pending.c_str(), processed.c_str()) != 0) {
-        fileerror(processed.c_str());
-        return false;
-    }
+    };
+    if (!WriteOrderFile(pending, time(nullptr), products))
+        return failed(pending);
+    if (rename(pending.c_str(), processed.c_str()) != 0)
+        return failed(processed);
 
     processedOrderSaved();
     if (_source == Source::RequestList)
         qenwindow->removeAll();
+    normal();
 
     char text[64];
     snprintf(text, sizeof text, "Saving processed order %d\n", _number);

@@ -42,7 +42,8 @@ DestinationFields CreateDestinationFields(Widget parent, bool editable)
         return XtVaCreateManagedWidget(
             name, xmTextFieldWidgetClass, dest, XmNcolumns, 20, XmNeditable, editable,
             XmNcursorPositionVisible, editable, XmNtopAttachment,
-            above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, nullptr);
+            above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, XmNrightAttachment,
+            XmATTACH_FORM, nullptr);
     };
     fields.fonts = field("fontsDestTF", nullptr);
     fields.software = field("softwareDestTF", fields.fonts);
@@ -75,6 +76,30 @@ void ShowSetupDestinations(Widget fontsField, Widget softwareField)
     }
 }
 
+// Narrower than its layout asks for, the window's labels and buttons are
+// cut; lower, only its lists show fewer rows.
+void FitWindowToLayout(Widget shell)
+{
+    XtRealizeWidget(shell);
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(shell, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    if (count > 0) {
+        XtWidgetGeometry preferred;
+        XtQueryGeometry(children[0], nullptr, &preferred);
+        int needed = preferred.width + 2 * preferred.border_width;
+        if (needed > minWidth)
+            XtVaSetValues(shell, XmNminWidth, minWidth = needed, nullptr);
+    }
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+    if (width < minWidth || height < minHeight)
+        XtVaSetValues(shell, XmNwidth, std::max<int>(width, minWidth), XmNheight,
+                      std::max<int>(height, minHeight), nullptr);
+}
+
 Widget CreateSeparatorAbove(Widget parent, Widget below)
 {
     return XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, parent, XmNleftAttachment,
@@ -103,4 +128,24 @@ Dimension GiveButtonsOneWidth(const Widget* buttons, int count)
     for (int i = 0; i < count; i++)
         XtVaSetValues(buttons[i], XmNwidth, width, XmNrecomputeSize, False, nullptr);
     return width;
+}
+
+void ReserveRowWidth(Widget row, Dimension buttonWidth, int count)
+{
+    const int gap = 10;
+    XtVaSetValues(row, XmNwidth, count * buttonWidth + (count + 1) * gap, nullptr);
+}
+
+void SpreadButtons(const Widget* buttons, int count, int formWidth)
+{
+    if (count <= 0 || formWidth <= 0)
+        return;
+    // Positions in thousandths, so that the gaps come out even to a pixel.
+    const int base = 1000;
+    XtVaSetValues(XtParent(buttons[0]), XmNfractionBase, base, nullptr);
+    int width = widthOf(buttons[0]);
+    int gap = std::max(0, (formWidth - count * width) / (count + 1));
+    for (int i = 0; i < count; i++)
+        XtVaSetValues(buttons[i], XmNleftPosition, (gap + i * (width + gap)) * base / formWidth,
+                      nullptr);
 }

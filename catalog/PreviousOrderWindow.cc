@@ -206,6 +206,7 @@ Widget PreviousOrderWindow::createButtons(Widget form, Widget bottom)
 
 void PreviousOrderWindow::clearList()
 {
+    _listed.clear();
     _items.clear();
     _codes.clear();
     _shown.clear();
@@ -267,6 +268,7 @@ void PreviousOrderWindow::blockmanage()
     setButtonState();
     // What the fields hold when Install is pressed is where the items go.
     ShowSetupDestinations(_fontsDestTF, _softwareDestTF);
+    FitWindowToLayout(_w);
     MsgWindow::manage();
 }
 
@@ -400,11 +402,11 @@ void PreviousOrderWindow::install(int all)
             indexes.push_back(i);
     } else {
         indexes = selectedIndexes();
-    }
-    if (indexes.empty()) {
-        setButtonState();
-        normal();
-        return;
+        if (indexes.empty()) {
+            setButtonState();
+            normal();
+            return;
+        }
     }
 
     std::vector<InstallRow> rows;
@@ -418,10 +420,11 @@ void PreviousOrderWindow::install(int all)
         if (node != CD_NULL)
             MARK_MarkAll(node, MARK_TO_INSTALL);
     }
-    // The single items chosen that this run has not installed yet.
-    int count = MARK_CountMark(MARK_TO_INSTALL) - MARK_CountMark(MARK_TO_INSTALL | MARK_INSTALLED);
+    std::string fonts, software;
+    destinations(&fonts, &software);
+    int count = countNotInstalled(fonts, software);
     if (count <= LargeInstall || askLargeInstall(count))
-        installRows(rows, count);
+        installRows(rows, count, fonts, software);
 
     for (const InstallRow& row : rows) {
         uint16_t node = OrderedProductNode(row.code);
@@ -432,19 +435,50 @@ void PreviousOrderWindow::install(int all)
     normal();
 }
 
-// Row by row until one fails or Cancel is pressed in the progress dialog;
-// then the resource database and the X font files of the fonts directory
-// are rebuilt for what went in.
-void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int count)
+// What the fields hold, or the setup's directories for empty fields.
+void PreviousOrderWindow::destinations(std::string* fonts, std::string* software) const
 {
     SoftwareSetup* setup = qenwindow->softwareSetup();
-    std::string fonts = fieldText(_fontsDestTF);
-    if (fonts.empty())
-        fonts = setup->destination();
-    std::string software = fieldText(_softwareDestTF);
-    if (software.empty())
-        software = setup->caDestination();
+    *fonts = fieldText(_fontsDestTF);
+    if (fonts->empty())
+        *fonts = setup->destination();
+    *software = fieldText(_softwareDestTF);
+    if (software->empty())
+        *software = setup->caDestination();
+}
 
+// The single items chosen that are not in their destination yet: an item
+// installed into another directory earlier goes into this one too.
+int PreviousOrderWindow::countNotInstalled(const std::string& fonts, const std::string& software)
+{
+    int count = 0;
+    CatalogStartPass();
+    for (uint16_t node = CatalogNextNode(); node < CD_NULL; node = CatalogNextNode()) {
+        CDInfo info;
+        if (CatalogNodeInfo(node, &info) == 0 && info.WhatAmI == CD_ITEM &&
+            (info.mark & MARK_TO_INSTALL) &&
+            !InstalledInDestination(node, fonts.c_str(), software.c_str()))
+            count++;
+    }
+    return count;
+}
+
+// Whether the row has been listed as installed: each row is listed once,
+// however often it is installed.
+bool PreviousOrderWindow::takeFirstListing(int index)
+{
+    uint16_t level = _level == 0 ? static_cast<uint16_t>(CD_NULL) : _stack[_level];
+    return _listed.insert({level, index}).second;
+}
+
+// Row by row until one fails or Cancel is pressed in the progress dialog;
+// then, whatever ended the rows, the run's state is reset, the progress
+// dialog goes down, and the resource database and the X font files of the
+// fonts directory are rebuilt for what went in.
+void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int count,
+                                      const std::string& fonts, const std::string& software)
+{
+    SoftwareSetup* setup = qenwindow->softwareSetup();
     set_count(0);
     set_total(count);
     InstallHost host = theQenApp->installHost(_w);
@@ -462,9 +496,11 @@ void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int c
         int error = errno;
         std::unique_ptr<char, decltype(&free)> owned(message, free);
         if (result == 1) {
-            XmString text = XmStringCreateLocalized(const_cast<char*>(row.text.c_str()));
-            _installedList->addItem(text);
-            XmStringFree(text);
+            if (takeFirstListing(row.index)) {
+                XmString text = XmStringCreateLocalized(const_cast<char*>(row.text.c_str()));
+                _installedList->addItem(text);
+                XmStringFree(text);
+            }
             if (cancelled)
                 break;  // the item went in, but no further one may
             continue;

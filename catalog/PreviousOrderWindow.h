@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MsgWindow.h"
@@ -73,7 +75,11 @@ class PreviousOrderWindow : public MsgWindow {
     std::vector<int> selectedIndexes() const;
     void showMembers(uint16_t node);
     bool askLargeInstall(int count);
-    void installRows(const std::vector<InstallRow>& rows, int count);
+    void destinations(std::string* fonts, std::string* software) const;
+    static int countNotInstalled(const std::string& fonts, const std::string& software);
+    bool takeFirstListing(int index);
+    void installRows(const std::vector<InstallRow>& rows, int count, const std::string& fonts,
+                     const std::string& software);
     void showError(const std::string& text);
     void close();
 
@@ -102,6 +108,9 @@ class PreviousOrderWindow : public MsgWindow {
     // The rows of the list as shown (the order's or a set's, with "[..]"):
     // the list widget is filled from them and never read back.
     std::vector<std::string> _shown;
+    // The rows listed as installed: {the set shown (CD_NULL for the
+    // order's own rows), the row's place}.
+    std::set<std::pair<uint16_t, int>> _listed;
     int _level;
     uint16_t _stack[StackSize];
     uint16_t _number;

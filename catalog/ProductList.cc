@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "CatalogHelpers.h"
 #include "ClipArt.h"
@@ -22,6 +23,10 @@
 #include "WarningDialogManager.h"
 
 namespace {
+
+const char* const kInconsistency =
+    "deleteFromProductList: found inconsistency in internal data structures. "
+    "Restart the application\n";
 
 // Warnings of Add to Order need no answer.
 void ignoreReply(void*) {}
@@ -65,6 +70,7 @@ ProductList::ProductList(const char* name)
     : UIComponent(name),
       _node(CD_NULL),
       _info(),
+      _firstByCodeValid(true),
       _sortBy(nullptr),
       _close(nullptr),
       _open(nullptr),
@@ -153,12 +159,12 @@ void ProductList::adoptSetItem(SetItem* item)
     _owned.push_back(item);
 }
 
-void ProductList::insertInProductList(SetItem* item, int position)
+void ProductList::insertInProductList(SetItem* item)
 {
     std::string name = nameOf(item);
-    if (position < 0 || position > count())
-        position = count();
-    _items.insert(_items.begin() + position, item);
+    _items.push_back(item);
+    if (_firstByCodeValid)
+        _firstByCode.emplace(item->code(), item);
     _namePairs.push_back({name, item->code()});
     _numberPairs.push_back({NumberRowText(item->code(), name.c_str()), item->code()});
 }
@@ -184,11 +190,15 @@ bool ProductList::numbersShown() const
     return !_sortBy || XmToggleButtonGetState(_sortBy);
 }
 
+const std::vector<ProductList::Pair>& ProductList::shownPairs() const
+{
+    return numbersShown() ? _numberPairs : _namePairs;
+}
+
 void ProductList::showStrings()
 {
-    const std::vector<Pair>& pairs = numbersShown() ? _numberPairs : _namePairs;
     std::vector<XmString> strings;
-    for (const Pair& pair : pairs)
+    for (const Pair& pair : shownPairs())
         strings.push_back(XmStringCreateLocalized(const_cast<char*>(pair.text.c_str())));
     _list->items(strings.data(), static_cast<int>(strings.size()));
     for (XmString s : strings)
@@ -209,23 +219,31 @@ SetItem* ProductList::findSetItemInProductList(const char* name)
     return nullptr;
 }
 
+SetItem* ProductList::firstWithCode(unsigned long code)
+{
+    if (!_firstByCodeValid) {
+        _firstByCode.clear();
+        for (SetItem* item : _items)
+            _firstByCode.emplace(item->code(), item);
+        _firstByCodeValid = true;
+    }
+    auto found = _firstByCode.find(code);
+    return found == _firstByCode.end() ? nullptr : found->second;
+}
+
 SetItem* ProductList::findSetItemInProductList(int row)
 {
-    const std::vector<Pair>& pairs = numbersShown() ? _numberPairs : _namePairs;
+    const std::vector<Pair>& pairs = shownPairs();
     if (row < 0 || row >= static_cast<int>(pairs.size()))
         return nullptr;
-    for (SetItem* item : _items)
-        if (item->code() == pairs[row].code)
-            return item;
-    return nullptr;
+    return firstWithCode(pairs[row].code);
 }
 
 void ProductList::deleteFromProductList(int row)
 {
     SetItem* item = findSetItemInProductList(row);
     if (!item) {
-        fprintf(stderr, "deleteFromProductList: found inconsistency in internal data structures. "
-                        "Restart the application\n");
+        fputs(kInconsistency, stderr);
         return;
     }
     deleteFromProductList(item->code());
@@ -233,27 +251,67 @@ void ProductList::deleteFromProductList(int row)
 
 void ProductList::deleteFromProductList(unsigned long code)
 {
-    auto hasCode = [code](const Pair& pair) { return pair.code == code; };
-    auto item = std::find_if(_items.begin(), _items.end(),
-                             [code](SetItem* i) { return i->code() == code; });
-    auto name = std::find_if(_namePairs.begin(), _namePairs.end(), hasCode);
-    auto number = std::find_if(_numberPairs.begin(), _numberPairs.end(), hasCode);
-    if (item == _items.end() || name == _namePairs.end() || number == _numberPairs.end()) {
-        fprintf(stderr, "deleteFromProductList: found inconsistency in internal data structures. "
-                        "Restart the application\n");
+    SetItem* item = firstWithCode(code);
+    if (!item) {
+        fputs(kInconsistency, stderr);
         return;
     }
-    uint16_t node = (*item)->node();
-    _items.erase(item);
-    _namePairs.erase(name);
-    _numberPairs.erase(number);
+    if (!removeItems({item}))
+        return;
+    MARK_ClearAll(item->node(), MARK_SUBSET);
+    CatalogClearMark(item->node(), MARK_REQUESTED);
+    remarkRequested();
+}
 
-    MARK_ClearAll(node, MARK_SUBSET);
-    CatalogClearMark(node, MARK_REQUESTED);
-    // A member of another requested set stays part of that set.
-    for (SetItem* other : _items)
-        if (other->get_mark() & MARK_REQUESTED)
-            MARK_MarkAll(other->node(), MARK_SUBSET);
+// Each pair array loses, per item, the first pair with its code: pairs of
+// one code show one product, so which of them goes does not show.
+bool ProductList::removeItems(const std::vector<SetItem*>& items)
+{
+    std::unordered_set<SetItem*> doomed(items.begin(), items.end());
+    std::unordered_map<unsigned long, size_t> perCode;
+    for (SetItem* item : doomed)
+        perCode[item->code()]++;
+    auto enoughPairs = [&perCode](const std::vector<Pair>& pairs) {
+        std::unordered_map<unsigned long, size_t> found;
+        for (const Pair& pair : pairs)
+            if (perCode.count(pair.code))
+                found[pair.code]++;
+        for (const auto& [code, wanted] : perCode)
+            if (found[code] < wanted)
+                return false;
+        return true;
+    };
+    size_t present = std::count_if(_items.begin(), _items.end(),
+                                   [&doomed](SetItem* item) { return doomed.count(item) > 0; });
+    if (present != doomed.size() || !enoughPairs(_namePairs) || !enoughPairs(_numberPairs)) {
+        fputs(kInconsistency, stderr);
+        return false;
+    }
+
+    _items.erase(std::remove_if(_items.begin(), _items.end(),
+                                [&doomed](SetItem* item) { return doomed.count(item) > 0; }),
+                 _items.end());
+    for (std::vector<Pair>* pairs : {&_namePairs, &_numberPairs}) {
+        std::unordered_map<unsigned long, size_t> left = perCode;
+        auto goes = [&left](const Pair& pair) {
+            auto entry = left.find(pair.code);
+            if (entry == left.end() || entry->second == 0)
+                return false;
+            entry->second--;
+            return true;
+        };
+        pairs->erase(std::remove_if(pairs->begin(), pairs->end(), goes), pairs->end());
+    }
+    _firstByCodeValid = false;
+    return true;
+}
+
+// A member of another requested set stays part of that set.
+void ProductList::remarkRequested()
+{
+    for (SetItem* item : _items)
+        if (item->get_mark() & MARK_REQUESTED)
+            MARK_MarkAll(item->node(), MARK_SUBSET);
 }
 
 const char* ProductList::getItemName(const char* rowText)
@@ -322,6 +380,7 @@ void ProductList::open(Widget, XtPointer, XtPointer)
 
 void ProductList::extendedSelection(Widget, XtPointer, XtPointer)
 {
+    busy();
     int selected = 0;
     XtVaGetValues(_list->widget(), XmNselectedItemCount, &selected, nullptr);
     for (Widget button : {_open, _preview})
@@ -339,6 +398,7 @@ void ProductList::extendedSelection(Widget, XtPointer, XtPointer)
                 CatalogMark(item->node(), MARK_SELECTED);
         XtFree(reinterpret_cast<char*>(positions));
     }
+    normal();
 }
 
 // The other view gets the same items selected.
@@ -346,6 +406,11 @@ void ProductList::sortBy(Widget, XtPointer, XtPointer)
 {
     busy();
     showStrings();
+    // The rows now shown are the shown pairs' texts, in their order.
+    std::unordered_map<std::string, std::vector<int>> positionsOf;
+    const std::vector<Pair>& pairs = shownPairs();
+    for (size_t i = 0; i < pairs.size(); i++)
+        positionsOf[pairs[i].text].push_back(static_cast<int>(i) + 1);
     // In extended selection each selection by the program would replace the
     // one before; in multiple selection they add up.
     XtVaSetValues(_list->widget(), XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
@@ -353,19 +418,14 @@ void ProductList::sortBy(Widget, XtPointer, XtPointer)
         if (!(item->get_mark() & MARK_SELECTED))
             continue;
         std::string text = rowText(item);
-        XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
-        int* positions = nullptr;
-        int count = 0;
-        if (!XmListGetMatchPos(_list->widget(), string, &positions, &count))
-            count = 0;
+        auto found = positionsOf.find(text);
+        size_t count = found == positionsOf.end() ? 0 : found->second.size();
         if (count == 1)
-            XmListSelectPos(_list->widget(), positions[0], False);
+            XmListSelectPos(_list->widget(), found->second[0], False);
         else if (count == 0)
             fprintf(stderr, "no match in other list\n");
         else
             fprintf(stderr, "more than one match in list %s\n", text.c_str());
-        XtFree(reinterpret_cast<char*>(positions));
-        XmStringFree(string);
     }
     XtVaSetValues(_list->widget(), XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
     normal();
@@ -387,7 +447,7 @@ void ProductList::addToOrder(Widget, XtPointer, XtPointer)
         }
         XtFree(reinterpret_cast<char*>(positions));
     }
-    qenwindow->requestList()->sortStrings();
+    qenwindow->endRequestBatch();
     qenwindow->setButtonState();
     normal();
     qenwindow->normal();
@@ -420,8 +480,6 @@ void ProductList::addOne(SetItem* item)
                         removed.c_str(), "included in item:", name.c_str(),
                         "Item[s] removed from request list."));
         qenwindow->addRequestRow(item);
-        MARK_MarkAll(item->node(), MARK_SUBSET);
-        CatalogMark(item->node(), MARK_REQUESTED);
     }
 }
 

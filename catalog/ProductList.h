@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CatalogReader.h"
@@ -31,15 +32,21 @@ class ProductList : public UIComponent {
 
     void initialize(ProductWindow* owner, unsigned long code, Widget parent, char withClose);
 
-    // Puts the item at `position` of the items (the end when -1) and appends
-    // its strings; the list does not own it.
-    void insertInProductList(SetItem* item, int position = -1);
+    // Appends the item and its strings; the list does not own it.
+    void insertInProductList(SetItem* item);
     // Keeps the item: deleted with the list.
     void adoptSetItem(SetItem* item);
     SetItem* findSetItemInProductList(const char* name);
     SetItem* findSetItemInProductList(int row);
     void deleteFromProductList(unsigned long code);
     void deleteFromProductList(int row);
+    // Takes these items (each in the list once) and a pair of each out of
+    // the list in one pass, leaving the marks to the caller; false, with the
+    // inconsistency message and nothing changed, when one is not there.
+    bool removeItems(const std::vector<SetItem*>& items);
+    // Gives MARK_SUBSET again to everything below a requested item of the
+    // list, after requested items were taken out.
+    void remarkRequested();
     // Sorts both string arrays and both pair arrays by their texts.
     void sortStrings();
 
@@ -76,9 +83,12 @@ class ProductList : public UIComponent {
 
     Widget createButton(const char* name, Widget leftWidget, XtCallbackProc callback);
     bool numbersShown() const;
+    const std::vector<Pair>& shownPairs() const;
     void showStrings();
     std::string rowText(SetItem* item);
     void addOne(SetItem* item);
+    // The first of the items with this product code, or null.
+    SetItem* firstWithCode(unsigned long code);
 
     uint16_t _node;
     CDInfo _info;
@@ -86,6 +96,10 @@ class ProductList : public UIComponent {
     std::vector<SetItem*> _owned;
     std::vector<Pair> _namePairs;
     std::vector<Pair> _numberPairs;
+    // Product code to the first item with it; rebuilt after items were
+    // taken out, kept up to date while items are appended.
+    std::unordered_map<unsigned long, SetItem*> _firstByCode;
+    bool _firstByCodeValid;
     Widget _sortBy;
     Widget _close;
     Widget _open;

@@ -89,7 +89,8 @@ XtResource resources[] = {
     STRING_RESOURCE("documentReadme", "DocumentReadme", documentReadme, NULL),
     STRING_RESOURCE("licenseHeader", "LicenseHeader", licenseHeader, NULL),
     STRING_RESOURCE("rootDirectory", "RootDirectory", rootDirectory, "."),
-    STRING_RESOURCE("legacyDirectory", "LegacyDirectory", legacyDirectory, "/usr/openwin/lib/X11"),
+    // Unset: the user context's legacy directory, "/usr/openwin/lib/X11".
+    STRING_RESOURCE("legacyDirectory", "LegacyDirectory", legacyDirectory, NULL),
     {const_cast<char*>("installedVersion"), const_cast<char*>("InstalledVersion"), XtRFloat,
      sizeof(float), offsetof(ResourceValues, installedVersion), XtRString,
      const_cast<char*>("4.0")},
@@ -269,7 +270,8 @@ void QenApp::readApplicationResources()
     _documentReadme = orEmpty(values.documentReadme);
     _licenseHeader = orEmpty(values.licenseHeader);
     _rootDirectory = orEmpty(values.rootDirectory);
-    _legacyDirectoryResource = orEmpty(values.legacyDirectory);
+    _legacyDirectoryResource =
+        values.legacyDirectory ? values.legacyDirectory : GetUserContext().legacyX11;
     _installedVersion = values.installedVersion;
     _promptToMigrate = values.promptToMigrate;
     // Also after a second reading: the rest of the run needs a mount directory.

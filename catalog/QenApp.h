@@ -82,7 +82,9 @@ class QenApp : public Application {
     const char* qenDirectory() const { return _qenDirectory.c_str(); }
     const char* mountDirectory() const { return _mountDir.c_str(); }
     const char* rootDirectory() const { return _rootDirectory.c_str(); }
-    const char* legacyDirectory() const { return _legacyDirectory.c_str(); }
+    // The legacyDirectory resource: where PSres.upr is copied after an
+    // install. PSRESOURCEPATH keeps the built-in directory.
+    const char* legacyDirectory() const { return _legacyDirectoryResource.c_str(); }
     bool hasDisplayPostScript() const { return _dpsPresent; }
     uid_t userId() const { return _uid; }
     const char* homeDirectory() const { return _home.c_str(); }

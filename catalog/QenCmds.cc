@@ -1,5 +1,7 @@
 #include "QenCmds.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "Application.h"
@@ -13,9 +15,16 @@
 
 namespace {
 
-// Where the documents lie on the original disc, which the text names.
-const char documentDirectory[] = "/cdrom/cdrom0/unix_sun";
 const size_t documentTextLimit = 8 * 1024 - 1;
+
+// The documents lie at the top of the disc, the mount directory: named as a
+// full path, since the user reads them from wherever they are.
+std::string discDirectory()
+{
+    char real[PATH_MAX];
+    const char* mount = theQenApp->mountDirectory();
+    return realpath(mount, real) ? real : mount;
+}
 
 } // namespace
 
@@ -77,20 +86,20 @@ void QenAboutVorelPurchaserCmd::doit()
 
 void QenDocumentsCmd::doit()
 {
-    std::string text = documentText(theQenApp->documentReadme());
+    std::string text = documentText(theQenApp->documentReadme(), discDirectory());
     _reply = 0;
     theInfoDialogManager->post(text.c_str(), &_reply, setChoice1);
     theInfoDialogManager->title("Info");
 }
 
 // The text comes from the resources, so it never becomes a printf format.
-std::string QenDocumentsCmd::documentText(const char* format)
+std::string QenDocumentsCmd::documentText(const char* format, const std::string& discDirectory)
 {
     std::string text;
     int replaced = 0;
     for (const char* p = format; *p; p++) {
         if (replaced < 2 && p[0] == '%' && p[1] == 's') {
-            text += documentDirectory;
+            text += discDirectory;
             replaced++;
             p++;
         } else {

@@ -87,7 +87,7 @@ class QenDocumentsCmd : public NoUndoCmd {
 
     // The documentReadme text with its first two "%s" replaced by the
     // disc's directory; every other '%' stays as it is. At most 8191 bytes.
-    static std::string documentText(const char* format);
+    static std::string documentText(const char* format, const std::string& discDirectory);
 
   private:
     int _reply;

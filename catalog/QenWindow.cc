@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "CatalogHelpers.h"
@@ -24,6 +25,7 @@
 #include "MenuBar.h"
 #include "OpenOrders.h"
 #include "OrderFile.h"
+#include "OrderWindowParts.h"
 #include "OrderWindow.h"
 #include "OwnerInfo.h"
 #include "PaymentInfo.h"
@@ -86,7 +88,6 @@ QenWindow::QenWindow(const char* name)
       _catalogList(nullptr),
       _requestList(nullptr),
       _list(nullptr),
-      _batchStart(0),
       _removeItem(nullptr),
       _removeAll(nullptr),
       _placeOrder(nullptr),
@@ -125,6 +126,8 @@ QenWindow::~QenWindow()
 void QenWindow::initialize()
 {
     MenuWindow::initialize();
+    // No narrower than its panels need to show the hints and buttons whole.
+    FitWindowToLayout(_w);
     XtAddEventHandler(_w, StructureNotifyMask, False, mapCallback, this);
     _root = CatalogNode(0);
     if (_root == CD_NULL)
@@ -148,7 +151,7 @@ Widget QenWindow::createWorkArea(Widget parent)
 
 Widget QenWindow::createCatalogPanel(Widget form)
 {
-    Widget box = panelFrame("availProductsFrame", form, 1, 45);
+    Widget box = panelFrame("availProductsFrame", form, 1, 49);
     Widget panel = XtVaCreateManagedWidget("availProducts", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "siHeading", "siMsgFrame", "siMessage");
 
@@ -163,7 +166,7 @@ Widget QenWindow::createCatalogPanel(Widget form)
 // The request list above its buttons, which are laid out from the bottom up.
 Widget QenWindow::createRequestPanel(Widget form)
 {
-    Widget box = panelFrame("ordersFrame", form, 55, 99);
+    Widget box = panelFrame("ordersFrame", form, 51, 99);
     Widget panel = XtVaCreateManagedWidget("orders", xmFormWidgetClass, box, nullptr);
     Widget hint = headingAndHint(panel, "orHeading", "orMsgFrame", "orMessage");
     Widget orForm = XtVaCreateManagedWidget(
@@ -296,53 +299,245 @@ int nodeHolds(uint16_t node, unsigned long target)
     return 0;
 }
 
+// A request's own marks: the product and everything below it.
+void markRequested(SetItem* item)
+{
+    MARK_MarkAll(item->node(), MARK_SUBSET);
+    CatalogMark(item->node(), MARK_REQUESTED);
+}
+
+void clearRequested(SetItem* item)
+{
+    MARK_ClearAll(item->node(), MARK_SUBSET);
+    CatalogClearMark(item->node(), MARK_REQUESTED);
+}
+
 } // namespace
+
+// One Add to Order under way. The rows there before stay in the request
+// list until it ends, only flagged when taken out; the batch's own items
+// wait beside them. Requested items are found by product code, so the test
+// whether a product holds requested items walks the product's tree once
+// instead of searching it for every requested item.
+struct QenWindow::RequestBatch {
+    struct Added {
+        SetItem* item;
+        std::string text;
+        bool kept;  // false once a later item of the batch took it out
+    };
+    // A requested item: a row there before (its index), or one of `added`.
+    struct Ref {
+        bool added;
+        size_t index;
+    };
+
+    explicit RequestBatch(ProductList* list)
+        : list(list), rowsBefore(static_cast<size_t>(list->count())), takenOut(rowsBefore),
+          live(rowsBefore)
+    {
+    }
+
+    SetItem* itemOf(Ref ref) const
+    {
+        return ref.added ? added[ref.index].item : list->item(static_cast<int>(ref.index));
+    }
+    bool isLive(Ref ref) const { return ref.added ? added[ref.index].kept : !takenOut[ref.index]; }
+    void takeOut(Ref ref)
+    {
+        if (ref.added)
+            added[ref.index].kept = false;
+        else
+            takenOut[ref.index] = true;
+        live--;
+    }
+
+    // The order of the rows: those there before in list order, then the
+    // batch's in text order, a later one before an earlier one of the same
+    // text.
+    bool rowBefore(Ref a, Ref b) const
+    {
+        if (a.added != b.added)
+            return b.added;
+        if (!a.added)
+            return a.index < b.index;
+        const std::string& ta = added[a.index].text;
+        const std::string& tb = added[b.index].text;
+        return ta < tb || (ta == tb && a.index > b.index);
+    }
+
+    void add(SetItem* item, std::string text)
+    {
+        added.push_back({item, std::move(text), true});
+        live++;
+        if (indexed)
+            byCode.emplace(item->code(), Ref{true, added.size() - 1});
+    }
+
+    // The live requested items whose product codes occur in the tree of
+    // `top`, each once.
+    std::vector<Ref> requestedBelow(uint16_t top)
+    {
+        std::vector<Ref> found;
+        if (live == 0 || top >= CD_NULL)
+            return found;
+        if (!indexed) {
+            for (size_t i = 0; i < rowsBefore; i++)
+                if (!takenOut[i])
+                    byCode.emplace(list->item(static_cast<int>(i))->code(), Ref{false, i});
+            for (size_t i = 0; i < added.size(); i++)
+                if (added[i].kept)
+                    byCode.emplace(added[i].item->code(), Ref{true, i});
+            visited.assign(CD_NULL, 0);
+            indexed = true;
+        }
+        // A node listed by several sets is looked at once.
+        pass++;
+        std::vector<uint16_t> pending = {top};
+        while (!pending.empty()) {
+            uint16_t node = pending.back();
+            pending.pop_back();
+            CDInfo info;
+            if (node >= CD_NULL || visited[node] == pass || CatalogNodeInfo(node, &info) != 0)
+                continue;
+            visited[node] = pass;
+            auto [first, last] = byCode.equal_range(info.code);
+            for (auto entry = first; entry != last; ++entry)
+                if (isLive(entry->second))
+                    found.push_back(entry->second);
+            for (int i = info.members; i >= 1; i--)
+                pending.push_back(CatalogMember(node, i));
+        }
+        return found;
+    }
+
+    ProductList* list;
+    size_t rowsBefore;
+    std::vector<bool> takenOut;  // per row there before
+    std::vector<Added> added;
+    size_t live;
+    bool indexed = false;
+    std::unordered_multimap<unsigned long, Ref> byCode;
+    std::vector<uint32_t> visited;  // per node id: the last pass that saw it
+    uint32_t pass = 0;
+    // Taking items out cleared MARK_SUBSET below them; the product that
+    // took them out holds them all and gives it back when it is marked.
+    bool remarkPending = false;
+    uint16_t coveringNode = CD_NULL;
+};
 
 int QenWindow::searchForCode(unsigned long code, unsigned long target)
 {
-    return nodeHolds(CatalogNode(static_cast<uint32_t>(code)), target);
+    return nodeHolds(OrderedProductNode(code), target);
 }
 
 std::string QenWindow::itemIsParentOfListItem(unsigned long code)
 {
+    bool ownBatch = !_batch;
+    if (ownBatch)
+        beginRequestBatch();
+    RequestBatch& batch = *_batch;
+    uint16_t top = OrderedProductNode(code);
+    std::vector<RequestBatch::Ref> contained = batch.requestedBelow(top);
+    // Numbered from the last row up.
+    std::sort(contained.begin(), contained.end(),
+              [&batch](RequestBatch::Ref a, RequestBatch::Ref b) { return batch.rowBefore(b, a); });
     std::string removed;
     int n = 1;
-    for (int i = _requestList->count() - 1; i >= 0; i--) {
-        SetItem* item = _requestList->item(i);
-        if (!searchForCode(code, item->code()))
-            continue;
+    for (RequestBatch::Ref ref : contained) {
+        SetItem* item = batch.itemOf(ref);
         std::unique_ptr<char[]> name(item->get_name());
         char number[16];
         snprintf(number, sizeof number, "%3d. ", n++);
         removed += number + std::string(name ? name.get() : DiscontinuedItemName) + "\n";
-        removeRequestRow(i);
+        batch.takeOut(ref);
+        clearRequested(item);
     }
+    if (!contained.empty()) {
+        batch.remarkPending = true;
+        batch.coveringNode = top;
+    }
+    if (ownBatch)
+        endRequestBatch();
     return removed;
 }
 
 void QenWindow::beginRequestBatch()
 {
-    _batchStart = requestRowCount();
+    if (!_batch)
+        _batch = std::make_unique<RequestBatch>(_requestList);
 }
 
 void QenWindow::addRequestRow(SetItem* item)
 {
-    std::string text = requestRowText(item);
-    int row = _batchStart;
-    while (row < requestRowCount() && requestRowText(_requestList->item(row)) < text)
-        row++;
-    _requestList->insertInProductList(item, row);
-    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
-    XmListAddItemUnselected(_list->widget(), string, row + 1);
-    XmStringFree(string);
+    bool ownBatch = !_batch;
+    if (ownBatch)
+        beginRequestBatch();
+    RequestBatch& batch = *_batch;
+    batch.add(item, requestRowText(item));
+    markRequested(item);
+    // Only an item without a node of its own marks nothing below it.
+    if (batch.remarkPending && item->node() != batch.coveringNode) {
+        _requestList->remarkRequested();
+        for (const RequestBatch::Added& other : batch.added)
+            if (other.kept && (other.item->get_mark() & MARK_REQUESTED))
+                MARK_MarkAll(other.item->node(), MARK_SUBSET);
+    }
+    batch.remarkPending = false;
+    if (ownBatch)
+        endRequestBatch();
 }
 
-void QenWindow::removeRequestRow(int row)
+// The rows taken out leave the list and the widget, and the batch's own
+// rows follow the rows there before, all in one change of each.
+void QenWindow::endRequestBatch()
 {
-    _requestList->deleteFromProductList(_requestList->item(row)->code());
-    XmListDeletePos(_list->widget(), row + 1);
-    if (row < _batchStart)
-        _batchStart--;
+    if (!_batch)
+        return;
+    std::unique_ptr<RequestBatch> batch = std::move(_batch);
+    std::vector<int> gone;
+    for (size_t i = 0; i < batch->rowsBefore; i++)
+        if (batch->takenOut[i])
+            gone.push_back(static_cast<int>(i));
+    removeRequestRows(gone);
+
+    std::vector<RequestBatch::Ref> kept;
+    for (size_t i = 0; i < batch->added.size(); i++)
+        if (batch->added[i].kept)
+            kept.push_back({true, i});
+    std::sort(kept.begin(), kept.end(),
+              [&batch](RequestBatch::Ref a, RequestBatch::Ref b) { return batch->rowBefore(a, b); });
+    std::vector<XmString> strings;
+    for (RequestBatch::Ref ref : kept) {
+        const RequestBatch::Added& added = batch->added[ref.index];
+        _requestList->insertInProductList(added.item);
+        strings.push_back(XmStringCreateLocalized(const_cast<char*>(added.text.c_str())));
+    }
+    if (!strings.empty())
+        XmListAddItemsUnselected(_list->widget(), strings.data(), static_cast<int>(strings.size()),
+                                 0);
+    for (XmString s : strings)
+        XmStringFree(s);
+    _requestList->sortStrings();
+    if (batch->remarkPending)
+        _requestList->remarkRequested();
+}
+
+bool QenWindow::removeRequestRows(std::vector<int> rows)
+{
+    if (rows.empty())
+        return true;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<SetItem*> items;
+    std::vector<int> positions;
+    for (int row : rows) {
+        items.push_back(_requestList->item(row));
+        positions.push_back(row + 1);
+    }
+    if (!_requestList->removeItems(items))
+        return false;
+    XmListDeletePositions(_list->widget(), positions.data(), static_cast<int>(positions.size()));
+    return true;
 }
 
 void QenWindow::setButtonState()
@@ -364,18 +559,27 @@ int QenWindow::requestRowCount() const
     return _requestList ? _requestList->count() : 0;
 }
 
-// The selected rows, from the last up.
+// The selected rows go together; what the remaining requests hold is
+// marked again once.
 void QenWindow::removeItem()
 {
     int* positions = nullptr;
     int count = 0;
     if (!XmListGetSelectedPos(_list->widget(), &positions, &count))
         return;
-    std::vector<int> rows(positions, positions + count);
+    std::vector<int> rows;
+    for (int i = 0; i < count; i++)
+        if (positions[i] >= 1 && positions[i] <= requestRowCount())
+            rows.push_back(positions[i] - 1);
     XtFree(reinterpret_cast<char*>(positions));
-    std::sort(rows.rbegin(), rows.rend());
-    for (int position : rows)
-        removeRequestRow(position - 1);
+    std::vector<SetItem*> items;
+    for (int row : rows)
+        items.push_back(_requestList->item(row));
+    if (!removeRequestRows(rows))
+        return;
+    for (SetItem* item : items)
+        clearRequested(item);
+    _requestList->remarkRequested();
     setButtonState();
 }
 
@@ -383,8 +587,12 @@ void QenWindow::removeAll()
 {
     if (requestRowCount() == 0)
         return;
-    for (int row = requestRowCount() - 1; row >= 0; row--)
-        _requestList->deleteFromProductList(_requestList->item(row)->code());
+    std::vector<SetItem*> items;
+    for (int row = 0; row < requestRowCount(); row++)
+        items.push_back(_requestList->item(row));
+    for (SetItem* item : items)
+        clearRequested(item);
+    _requestList->removeItems(items);
     XmListDeleteAllItems(_list->widget());
     setButtonState();
 }
@@ -397,7 +605,9 @@ void QenWindow::placeOrder(Widget, XtPointer, XtPointer)
                              "there.\nNo new order can be placed.");
         return;
     }
+    busy();
     showOrderWindow(number);
+    normal();
 }
 
 void QenWindow::installOrdered(Widget, XtPointer, XtPointer)
@@ -590,7 +800,9 @@ void QenWindow::initializeList(const unsigned long* codes, int count)
 {
     std::vector<std::pair<std::string, SetItem*>> rows;
     for (int i = 0; i < count; i++) {
-        auto* item = new SetItem(CatalogNode(static_cast<uint32_t>(codes[i])));
+        // Code 0 names no product here either: a damaged line is a
+        // discontinued item, never the whole catalog.
+        auto* item = new SetItem(OrderedProductNode(codes[i]));
         _requestList->adoptSetItem(item);
         rows.emplace_back(requestRowText(item), item);
         if (item->node() != CD_NULL) {

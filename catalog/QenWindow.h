@@ -4,6 +4,7 @@
 #include <Xm/Xm.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,16 @@ class QenWindow : public MenuWindow {
     int requestRowCount() const;
 
     // Add to Order: the rows of one batch stand after the rows there before,
-    // in text order among themselves. An item joins at once, so a later set
-    // of the same batch that contains it takes it out again.
+    // in text order among themselves. An item joins at once, with its marks,
+    // so a later set of the same batch that contains it takes it out again;
+    // the list and its widget take the batch's changes at its end.
     void beginRequestBatch();
     void addRequestRow(SetItem* item);
+    void endRequestBatch();
     // Takes every requested item that the product `code` contains out of the
     // request list; their numbered list ("%3d. %s\n" each), or "" for none.
+    // Inside a batch the caller then adds that product, which gives their
+    // nodes MARK_SUBSET again.
     std::string itemIsParentOfListItem(unsigned long code);
     // 1 when the product `code` is `target` or holds it at any depth.
     int searchForCode(unsigned long code, unsigned long target);
@@ -125,14 +130,17 @@ class QenWindow : public MenuWindow {
     CmdList* createMenu(const char* name, const std::vector<Cmd*>& commands);
     void iconSetup();
     std::string curorderPath() const;
-    void removeRequestRow(int row);
+    // Takes these request rows (from 0) out of the list and its widget,
+    // leaving the marks to the caller; false when the list refuses.
+    bool removeRequestRows(std::vector<int> rows);
 
     uint16_t _root;
     CDInfo _rootInfo;
     ProductList* _catalogList;
     ProductList* _requestList;
     ScrollingList* _list;
-    int _batchStart;  // the first row of the current Add to Order batch
+    struct RequestBatch;
+    std::unique_ptr<RequestBatch> _batch;  // the Add to Order under way, or null
     Widget _removeItem;
     Widget _removeAll;
     Widget _placeOrder;

@@ -4,9 +4,13 @@
 #include "ReplaceFile.h"
 #include "XlfdName.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +107,94 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::string& fontName,
         host->procs->fileError(host, path.c_str(), errno);
 }
 
+struct Package {
+    std::string fontName;
+    std::string path;
+};
+
+// X compares font names without regard to case.
+std::string NameKey(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The characters of `text` that may stand in one field of an X font name.
+std::string FieldText(const std::string& text)
+{
+    std::string field;
+    for (char c : text) {
+        if (!strchr("-*?,\"", c) && !isspace(static_cast<unsigned char>(c)))
+            field += c;
+    }
+    return field;
+}
+
+// One package per FontName, in FontName order, so that clashes below are
+// settled the same way whatever order the directory lists its entries in.
+// Where a FontName has two packages, the one the fonts.dir line names wins.
+std::vector<Package> FoundPackages(const InstallHost* host, const char* directory)
+{
+    std::vector<Package> found;
+    FontFileEntry* list =
+        GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
+    for (FontFileEntry* e = list; e; e = e->next)
+        found.push_back({e->fontName, e->path});
+    FreeFontFileList(list);
+
+    auto named = [directory](const Package& p) {
+        return p.path.rfind(std::string(directory) + "/fonts/" + p.fontName + ".font/", 0) == 0;
+    };
+    std::sort(found.begin(), found.end(), [&named](const Package& a, const Package& b) {
+        if (a.fontName != b.fontName)
+            return a.fontName < b.fontName;
+        if (named(a) != named(b))
+            return named(a);
+        return a.path < b.path;
+    });
+    std::vector<Package> packages;
+    for (const Package& p : found) {
+        if (!packages.empty() && packages.back().fontName == p.fontName) {
+            fprintf(stderr, "fonts.dir: %s is a second package of the font %s; it is not listed\n",
+                    p.path.c_str(), p.fontName.c_str());
+            continue;
+        }
+        packages.push_back(p);
+    }
+    return packages;
+}
+
+// The font's X name, or, when an earlier font of the directory already has
+// it, the name with the font's style (then its whole FontName, then a
+// number) in the add-style field.
+std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
+{
+    std::string xlfd = MakeXLFDName(p.fontName.c_str(), p.path.c_str(), "");
+    if (taken->insert(NameKey(xlfd)).second)
+        return xlfd;
+
+    size_t dash = p.fontName.find('-');
+    std::string style = dash == std::string::npos ? "" : FieldText(p.fontName.substr(dash + 1));
+    // Short enough that a number after it still fits the field.
+    std::string whole = FieldText(p.fontName).substr(0, 200);
+    std::string distinct;
+    for (int attempt = 0; distinct.empty(); attempt++) {
+        std::string addStyle = attempt == 0   ? style
+                               : attempt == 1 ? whole
+                                              : whole + std::to_string(attempt);
+        if (addStyle.empty())
+            continue;
+        std::string candidate = MakeXLFDName(p.fontName.c_str(), p.path.c_str(), addStyle);
+        if (taken->insert(NameKey(candidate)).second)
+            distinct = candidate;
+    }
+    fprintf(stderr, "fonts.dir: the font %s would have the X name %s of an earlier font; "
+                    "it is named %s\n",
+            p.fontName.c_str(), xlfd.c_str(), distinct.c_str());
+    return distinct;
+}
+
 } // namespace
 
 int CompareLines(const void* a, const void* b)
@@ -115,17 +207,19 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
     std::string dirPath = std::string(directory) + "/fonts.dir";
     std::string aliasPath = std::string(directory) + "/fonts.alias";
 
-    FontFileEntry* list =
-        GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
     std::vector<std::string> dirLines, aliasLines;
-    for (FontFileEntry* e = list; e; e = e->next) {
-        char* xlfd = MakeXLFD(e->fontName, e->path);
-        std::string name = e->fontName;
+    std::set<std::string> xlfds, aliases;
+    for (const Package& p : FoundPackages(host, directory)) {
+        std::string xlfd = DistinctXlfd(p, &xlfds);
+        const std::string& name = p.fontName;
         dirLines.push_back("fonts/" + name + ".font/" + name + ".pfa " + xlfd);
-        aliasLines.push_back(name + "\t\"" + xlfd + "\"");
-        free(xlfd);
+        if (aliases.insert(NameKey(name)).second)
+            aliasLines.push_back(name + "\t\"" + xlfd + "\"");
+        else
+            fprintf(stderr, "fonts.alias: %s differs from an earlier FontName only in case; "
+                            "it has no alias\n",
+                    name.c_str());
     }
-    FreeFontFileList(list);
     SortLines(&dirLines);
     SortLines(&aliasLines);
 

@@ -5,10 +5,13 @@
 #include "InstallProgress.h"
 #include "MakepsresRunner.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -18,6 +21,27 @@ const uint16_t kSoftwareTypes[] = {51, 54, 55};
 
 unsigned gFirstItemPause = 1;
 
+// The directories each item went into in this process, as real paths: an
+// item counts as installed only where it is.
+std::map<uint16_t, std::set<std::string>> gInstalledInto;
+
+std::string RealDirectory(const char* path)
+{
+    char real[PATH_MAX];
+    return realpath(path, real) ? real : "";
+}
+
+bool InstalledIn(uint16_t node, const CDInfo& info, const char* destination)
+{
+    if (!(info.mark & MARK_INSTALLED))
+        return false;  // the mark goes with the catalog that held it
+    auto item = gInstalledInto.find(node);
+    if (item == gInstalledInto.end())
+        return false;
+    std::string real = RealDirectory(destination);
+    return !real.empty() && item->second.count(real) != 0;
+}
+
 bool IsArchive(const CDInfo& info)
 {
     for (uint16_t type : kSoftwareTypes) {
@@ -25,6 +49,13 @@ bool IsArchive(const CDInfo& info)
             return true;
     }
     return false;
+}
+
+// The directory an item of this kind goes into.
+const char* ItemDestination(const CDInfo& info, const char* fontsDestination,
+                            const char* softwareDestination)
+{
+    return IsArchive(info) ? softwareDestination : fontsDestination;
 }
 
 std::string Lower(std::string text)
@@ -78,7 +109,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
                 const InstallHost* host, int* fontsInstalled, int* softwareInstalled)
 {
     bool archive = IsArchive(info);
-    std::string display = archive ? softwareDestination : fontsDestination;
+    std::string display = ItemDestination(info, fontsDestination, softwareDestination);
     std::string checkDirectory = archive ? display : display + "/fonts";
 
     std::string path = std::string(discRoot) + Lower(std::string(info.dir) + "/" + info.file);
@@ -96,7 +127,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
         return 0;
     }
 
-    if (install && !(info.mark & MARK_INSTALLED)) {
+    if (install && !InstalledIn(node, info, display.c_str())) {
         if (!PrepareDestination(archive, fontsDestination, checkDirectory, message,
                                 messageComplete, host)) {
             close(fd);
@@ -122,6 +153,7 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
         }
         *(archive ? softwareInstalled : fontsInstalled) = 1;
         CatalogMark(node, MARK_INSTALLED);
+        gInstalledInto[node].insert(RealDirectory(display.c_str()));
     }
 
     host->dialogs->pollCancel(host->dialogData);
@@ -132,6 +164,15 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
 }
 
 } // namespace
+
+int InstalledInDestination(uint16_t node, const char* fontsDestination,
+                           const char* softwareDestination)
+{
+    CDInfo info;
+    if (CatalogNodeInfo(node, &info) != 0 || info.WhatAmI != CD_ITEM)
+        return 0;
+    return InstalledIn(node, info, ItemDestination(info, fontsDestination, softwareDestination));
+}
 
 void SetFirstItemPauseSeconds(unsigned seconds)
 {

@@ -18,7 +18,8 @@
 struct InstallHost;
 
 // Installs node `node` and, for a set or package, its members, skipping what
-// this process installed before. `discRoot` is the directory the item paths
+// this process installed before into the same destination (an item installed
+// elsewhere is installed here too). `discRoot` is the directory the item paths
 // hang from, `fontsDestination` and `softwareDestination` are F and S;
 // `install` is 1. *cancelled is set when the progress dialog's Cancel was
 // pressed: a walk over members then stops with 0, and a single item, which
@@ -47,6 +48,11 @@ int IsDosEpsFile(const char* path);
 
 // The PostScript section of a DOS EPS file, without its CR bytes. 1 or 0.
 int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath);
+
+// 1 when this process installed item `node` into the destination of its kind
+// (fonts or software), else 0 (also for a set).
+int InstalledInDestination(uint16_t node, const char* fontsDestination,
+                           const char* softwareDestination);
 
 // Tests and benchmarks only: the pause after the first item's progress text
 // (1 second for users, so the dialog is seen before the work starts).

@@ -34,15 +34,20 @@ std::string KeyValue(FILE* font, const char* key)
     return ReadFontKeyValue(font, key);
 }
 
-const char* Slant(const char* fontName)
+// The slant is read from the style, the part of the FontName after its
+// family: a family such as NimbusRoman says nothing about the face. A style
+// that names no slant ("BdIta") leaves it to the font's own italic angle.
+const char* Slant(const std::string& fontName, const std::string& italicAngle)
 {
-    if (ContainsNoCase(fontName, "roman") || ContainsNoCase(fontName, "regular"))
+    size_t dash = fontName.find('-');
+    std::string style = dash == std::string::npos ? fontName : fontName.substr(dash + 1);
+    if (ContainsNoCase(style.c_str(), "roman") || ContainsNoCase(style.c_str(), "regular"))
         return "r";
-    if (ContainsNoCase(fontName, "italic"))
+    if (ContainsNoCase(style.c_str(), "italic"))
         return "i";
-    if (ContainsNoCase(fontName, "oblique"))
+    if (ContainsNoCase(style.c_str(), "oblique"))
         return "o";
-    return "r";
+    return strtod(italicAngle.c_str(), nullptr) != 0 ? "i" : "r";
 }
 
 std::string Setwidth(const char* fontName, const char* weight)
@@ -119,13 +124,14 @@ const char* ReadFontKeyValue(FILE* font, const char* key)
     return value;
 }
 
-char* MakeXLFD(const char* fontName, const char* path)
+std::string MakeXLFDName(const char* fontName, const char* path, const std::string& addStyle)
 {
     std::string name = Field(fontName);
     std::string family = name.substr(0, name.find('-'));
 
     FILE* font = fopen(path, "r");
     std::string weight = KeyValue(font, "/Weight");
+    std::string italicAngle = KeyValue(font, "/ItalicAngle");
     std::string fixedPitch = KeyValue(font, "/isFixedPitch");
     std::string encoding = KeyValue(font, "/Encoding");
     if (font)
@@ -133,9 +139,15 @@ char* MakeXLFD(const char* fontName, const char* path)
 
     bool standard = EqualsNoCase(encoding, "standardencoding");
     char xlfd[kNameSize];
-    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s--0-0-0-0-%s-0-%s-%s", family.c_str(),
-             weight.c_str(), Slant(name.c_str()), Setwidth(name.c_str(), weight.c_str()).c_str(),
+    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s", family.c_str(),
+             weight.c_str(), Slant(name, italicAngle),
+             Setwidth(name.c_str(), weight.c_str()).c_str(), Field(addStyle.c_str()).c_str(),
              EqualsNoCase(fixedPitch, "true") ? "m" : "P", standard ? "vorel" : "iso8859",
              standard ? "fontspecific" : "1");
-    return strdup(xlfd);
+    return xlfd;
+}
+
+char* MakeXLFD(const char* fontName, const char* path)
+{
+    return strdup(MakeXLFDName(fontName, path, "").c_str());
 }

@@ -41,8 +41,7 @@ void showProgress(void* data, const char* text)
 
 void refreshProgress(void*)
 {
-    if (Widget dialog = progress_dialog())
-        XmUpdateDisplay(dialog);
+    redraw_install_progress();
 }
 
 void pollCancel(void*)

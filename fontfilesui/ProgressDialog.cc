@@ -5,6 +5,9 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 Widget gDialog = nullptr;
@@ -42,6 +45,35 @@ void CreateDialog(Widget parent)
     XtVaSetValues(XtParent(gDialog), XmNtitle, "Quenmark", nullptr);
 }
 
+// How long a window manager may take to put the dialog on the screen; one
+// that never does (the program is iconified, say) costs the install no more.
+const auto kMapWait = std::chrono::seconds(2);
+
+bool Viewable(Widget w)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(XtDisplay(w), XtWindow(w), &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+// The install runs outside the event loop, so the dialog is drawn here: a
+// newly managed dialog first waits for the window manager to map it, then
+// the exposures that the mapping (or a new text) caused are handled.
+void DrawNow(bool newlyShown)
+{
+    Widget shell = XtParent(gDialog);
+    Display* display = XtDisplay(gDialog);
+    XSync(display, False);
+    if (newlyShown && XtIsRealized(shell)) {
+        auto deadline = std::chrono::steady_clock::now() + kMapWait;
+        while (!Viewable(gDialog) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XSync(display, False);
+    }
+    XmUpdateDisplay(gDialog);
+    XFlush(display);
+}
+
 } // namespace
 
 Widget progress_dialog() { return gDialog; }
@@ -58,9 +90,9 @@ Widget PostInstallProgress(Widget parent, const char* text)
         CreateDialog(parent);
     SetMessage(text);
     XtSetSensitive(gCancelButton, True);
+    bool newlyShown = !XtIsManaged(gDialog);
     XtManageChild(gDialog);
-    XmUpdateDisplay(XtParent(gDialog));
-    XmUpdateDisplay(gDialog);
+    DrawNow(newlyShown);
     return gDialog;
 }
 
@@ -69,7 +101,13 @@ void update_infodialog_message(const char* text)
     if (!gDialog)
         return;
     SetMessage(text);
-    XmUpdateDisplay(gDialog);
+    DrawNow(false);
+}
+
+void redraw_install_progress()
+{
+    if (gDialog)
+        DrawNow(false);
 }
 
 void desensitize_infodialog_cancel()

@@ -8,9 +8,13 @@
 
 // Shows `text` in the progress dialog "infodialog" (made on first use as a
 // child of `parent`), with its Cancel button sensitive again; returns it.
+// The text is on the screen when this returns: a dialog that was down is
+// first given a moment to be mapped by the window manager.
 Widget PostInstallProgress(Widget parent, const char* text);
 // New text in the progress dialog, when it exists, shown at once.
 void update_infodialog_message(const char* text);
+// Draws what the progress dialog shows now, when it exists.
+void redraw_install_progress();
 // Cancel can no longer be pressed (the run is past its items).
 void desensitize_infodialog_cancel();
 // Takes the progress dialog down, when it exists.

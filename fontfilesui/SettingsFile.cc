@@ -84,11 +84,23 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
     XrmDatabase database = probe >= 0 ? XrmGetFileDatabase(path) : nullptr;
     for (const std::string& line : lines)
         XrmPutLineResource(&database, line.c_str());
+    int written = WriteSettingsDatabase(path, database);
+    int saved = errno;
+    XrmDestroyDatabase(database);
+    errno = saved;
+    return written;
+}
+
+int WriteSettingsDatabase(const char* path, XrmDatabase database)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return 0;
+    }
     std::string text;
     XrmQuark everything[] = {NULLQUARK};
     XrmEnumerateDatabase(database, everything, everything, XrmEnumAllLevels, appendEntry,
                          reinterpret_cast<XPointer>(&text));
-    XrmDestroyDatabase(database);
     return ReplaceFileContents(path, text, 0600, ReplaceMode::Set);
 }
 

@@ -6,6 +6,9 @@
 
 #include "PsresPath.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@
 // file could not be written, or exists but cannot be read (it is then left
 // alone rather than replaced by these lines).
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines);
+
+// Writes every entry of the database to the file whole, as PutSettingsLines
+// does. 1 on success; 0 with errno saying why, the old file left as it was.
+int WriteSettingsDatabase(const char* path, XrmDatabase database);
 
 // Appends a value escaped so that the resource manager reads it back
 // unchanged (leading blanks, backslashes, line breaks, control bytes).

@@ -106,6 +106,7 @@ ASBool ExtensionTerm(void) {
   if (gData != NULL) mdTerm();
   WDSetCurrent(NULL);
   WDCleanUp();
+  ReleaseNetscape();
   AssociateClear();
   if (gData != NULL) {
     mdReleaseBitmap(gData->toolbarPicture);

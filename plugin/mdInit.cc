@@ -6,6 +6,7 @@
 
 #include "PIMain.h"
 #include "mdDialog.h"
+#include "mdPrefsFile.h"
 #include "mdUnix.h"
 
 const char *NetlaceFallbackResources[] = {
@@ -50,9 +51,12 @@ ASBool mdInit(NLData *data) {
   return WWWLoadPreferences(shell);
 }
 
-// The shell goes, and the texts looked up through it with it.
+// The settings reach their file while the shell still names them; then
+// the hover labels, the shell, and the texts looked up through it go.
 void mdTerm(void) {
   if (gData == NULL) return;
+  WWWStorePreferences();
+  mdRemarkKillAll();
   mdForgetStrings();
   if (gData->shell != NULL) XtDestroyWidget((Widget)gData->shell);
   gData->shell = NULL;

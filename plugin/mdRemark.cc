@@ -1,12 +1,159 @@
-// The hover label that shows a link's URL over the page view.
+// The hover label that shows a link's URL over the page view while the
+// pointer rests on the link, by the link-display setting.
 
+#include <Xm/Label.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "PIMain.h"
 #include "mdUnix.h"
+#include "miPI.h"
 
-// The label and its per-page-view list arrive with the preferences that
-// say when to show it; until then a hover shows nothing.
-void mdRemarkShow(FVPageView, PDAnnot, const char *, ASBool, ASBool) {}
+#define FVPageViewGetWidget HFT_PROC(gFolioViewHFT, kFVPageViewGetWidget, FVPageViewGetWidgetProc)
+#define FVGetModifiers HFT_PROC(gFolioViewHFT, kFVGetModifiers, FVGetModifiersProc)
+#define PDAnnotEqual HFT_PROC(gPDModelHFT, kPDAnnotEqual, PDAnnotEqualProc)
 
-// Nothing on this platform: the label follows the pointer by itself.
+namespace {
+
+// One per page view, made on the first hover over a web link in it.
+struct StatusNode {
+  StatusNode *next;
+  FVPageView pageView;
+  Widget label;  // none when the page view has no widget, or it went
+  PDAnnot annot;  // shown last
+  uint16_t shown;
+  Widget pageWidget;  // carries the leave handler
+};
+
+StatusNode *head;
+StatusNode *cacheNode;
+
+void WWWShowStatusLabel(Widget label, const char *text) {
+  if (label == NULL) return;
+  if (text != NULL) {
+    XmString s = XmStringCreateLocalized((char *)text);
+    XtVaSetValues(label, XmNlabelString, s, NULL);
+    XmStringFree(s);
+  }
+  if (XtIsRealized(label)) XMapRaised(XtDisplay(label), XtWindow(label));
+}
+
+void WWWHideStatusLabel(Widget label) {
+  if (label != NULL && XtIsRealized(label)) XUnmapWindow(XtDisplay(label), XtWindow(label));
+}
+
+void WWWPageViewLeaveEventHandler(Widget, XtPointer data, XEvent *, Boolean *) {
+  StatusNode *node = (StatusNode *)data;
+  WWWHideStatusLabel(node->label);
+  node->shown = false;
+}
+
+void LabelDestroyed(Widget, XtPointer data, XtPointer) { ((StatusNode *)data)->label = NULL; }
+
+// Over the page view's own parent, so that it stays where it is when the
+// page scrolls; it is mapped and unmapped by hand, never laid out.
+Widget WWWCreateStatusLabel(StatusNode *node) {
+  Widget page = (Widget)FVPageViewGetWidget(node->pageView);
+  if (page == NULL) return NULL;
+  Widget label = XtVaCreateManagedWidget(
+      "WWWStatusLabel", xmLabelWidgetClass, XtParent(page), XmNmappedWhenManaged, False,
+      XmNalignment, XmALIGNMENT_BEGINNING, XmNchildType, 8, NULL);
+  XtAddEventHandler(page, LeaveWindowMask, False, WWWPageViewLeaveEventHandler, node);
+  XtAddCallback(label, XmNdestroyCallback, LabelDestroyed, node);
+  node->pageWidget = page;
+  if (XtIsRealized(label)) {
+    XSetWindowAttributes attributes;
+    attributes.save_under = True;
+    XChangeWindowAttributes(XtDisplay(label), XtWindow(label), CWSaveUnder, &attributes);
+  }
+  return label;
+}
+
+StatusNode *WWWAddStatusLabelWidget(FVPageView pageView) {
+  StatusNode *node = (StatusNode *)calloc(1, sizeof(StatusNode));
+  if (node == NULL) {
+    char text[128];
+    mdGetString(kMDStrErrorUnableToAllocate, text, sizeof text);
+    fprintf(stderr, "%s\n", text);
+    return NULL;
+  }
+  node->pageView = pageView;
+  node->label = WWWCreateStatusLabel(node);
+  node->next = head;
+  head = node;
+  cacheNode = node;
+  return node;
+}
+
+StatusNode *WWWGetStatusNode(FVPageView pageView) {
+  if (cacheNode != NULL && cacheNode->pageView == pageView) return cacheNode;
+  for (StatusNode *node = head; node != NULL; node = node->next)
+    if (node->pageView == pageView) return cacheNode = node;
+  return WWWAddStatusLabelWidget(pageView);
+}
+
+void WWWKillNode(StatusNode *node) {
+  if (node->label != NULL) {
+    XtRemoveEventHandler(node->pageWidget, LeaveWindowMask, False,
+                         WWWPageViewLeaveEventHandler, node);
+    XtRemoveCallback(node->label, XmNdestroyCallback, LabelDestroyed, node);
+    XtDestroyWidget(node->label);
+  }
+  free(node);
+}
+
+void WWWKillStatusNode(FVPageView pageView) {
+  if (cacheNode != NULL && cacheNode->pageView == pageView) cacheNode = NULL;
+  for (StatusNode **link = &head; *link != NULL; link = &(*link)->next)
+    if ((*link)->pageView == pageView) {
+      StatusNode *node = *link;
+      *link = node->next;
+      WWWKillNode(node);
+      return;
+    }
+}
+
+}  // namespace
+
+void mdRemarkShow(FVPageView pageView, PDAnnot annot, const char *url, ASBool isMap,
+                  ASBool show) {
+  if (gData == NULL || gData->linkDisplay == kLinkDisplayNever) return;
+  StatusNode *node = WWWGetStatusNode(pageView);
+  if (node == NULL) return;
+  if (!show) {
+    if (node->shown && PDAnnotEqual(annot, node->annot)) {
+      WWWHideStatusLabel(node->label);
+      node->shown = false;
+    }
+    return;
+  }
+  if (gData->linkDisplay == kLinkDisplayCtrl && !(FVGetModifiers() & kFVControlKey)) {
+    WWWHideStatusLabel(node->label);
+    node->shown = false;
+    return;
+  }
+  if (!node->shown) {
+    WWWShowStatusLabel(node->label, url);
+    node->shown = true;
+    node->annot = annot;
+  }
+  // A plain link's text is set once; an image map's follows the pointer.
+  if (PDAnnotEqual(annot, node->annot) && !isMap) return;
+  WWWShowStatusLabel(node->label, url);
+  node->annot = annot;
+}
+
+// Nothing on this platform: the label is hidden by the pointer leaving the
+// page view or the link.
 void mdRemarkHide(void) {}
 
-void mdRemarkKill(FVPageView) {}
+void mdRemarkKill(FVPageView pageView) { WWWKillStatusNode(pageView); }
+
+void mdRemarkKillAll(void) {
+  cacheNode = NULL;
+  while (head != NULL) {
+    StatusNode *node = head;
+    head = node->next;
+    WWWKillNode(node);
+  }
+}

@@ -35,6 +35,10 @@ enum {
   kMDStrMenuOpenURL = 44,
   kMDStrMenuPrefs = 45,
   kMDStrMenuVisit = 46,
+  kMDStrNetscapeCancelButton = 51,
+  kMDStrNetscapeLaunchButton = 52,
+  kMDStrNetscapeLaunchQuestion = 53,
+  kMDStrNetscapeTryAgainButton = 54,
   kMDStrNo = 56,
   kMDStrOkay = 58,
   kMDStrOpenURLInstructions = 59,
@@ -42,7 +46,8 @@ enum {
   kMDStrString1 = 82,
   kMDStrString2 = 83,
   kMDStrYes = 86,
-  kMDStrVersion = 89
+  kMDStrVersion = 89,
+  kMDStrErrorCantSavePrefs = 91
 };
 
 /* The text of a string id: the user's resource for it once the plug-in's
@@ -94,6 +99,8 @@ void mdRemarkShow(FVPageView pageView, PDAnnot annot, const char *url, ASBool is
                   ASBool show);
 void mdRemarkHide(void);
 void mdRemarkKill(FVPageView pageView);
+/* Every label goes, with the handlers it put on the viewer's widgets. */
+void mdRemarkKillAll(void);
 
 /* Platform switches. */
 ASBool mdSelectPageRange(PDDoc doc, int32_t *first, int32_t *last);

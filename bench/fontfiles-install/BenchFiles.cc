@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,34 +59,6 @@ void WriteFile(const std::string& path, const std::string& text)
     }
 }
 
-std::string UrwPfb(const std::string& fontName)
-{
-    return "/usr/share/fonts/X11/Type1/" + fontName + ".pfb";
-}
-
-std::string UrwAfm(const std::string& fontName)
-{
-    return "/usr/share/fonts/type1/urw-base35/" + fontName + ".afm";
-}
-
-std::vector<std::string> UrwFontNames()
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir("/usr/share/fonts/X11/Type1");
-    if (!dir)
-        return names;
-    while (dirent* e = readdir(dir)) {
-        std::string file = e->d_name;
-        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".pfb") != 0)
-            continue;
-        std::string name = file.substr(0, file.size() - 4);
-        struct stat st;
-        if (stat(UrwAfm(name).c_str(), &st) == 0)
-            names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
 
 double BestMilliseconds(int rounds, const std::function<void()>& prepare,
                         const std::function<void()>& work)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "UrwFonts.h"  // the URW fonts by name
+
 // A scratch directory under $TMPDIR, removed at the end of the run.
 std::string MakeScratchDirectory(const char* tag);
 void RemoveTree(const std::string& path);
@@ -15,11 +17,6 @@ int Run(const std::string& command);  // exit status of `sh -c command`
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
-
-// The URW fonts that come with both a PFB and an AFM file.
-std::vector<std::string> UrwFontNames();
-std::string UrwPfb(const std::string& fontName);
-std::string UrwAfm(const std::string& fontName);
 
 // The best of `rounds` timings of `work`, in milliseconds; `prepare` runs
 // before each round, untimed.

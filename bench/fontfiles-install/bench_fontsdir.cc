@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> UrwPfaTexts(const std::string& 
     std::vector<std::pair<std::string, std::string>> fonts;
     for (const std::string& name : UrwFontNames()) {
         std::string pfa = scratch + "/" + name + ".pfa";
-        if (Run("t1ascii " + Quote(UrwPfb(name)) + " " + Quote(pfa)) != 0) {
+        if (Run("t1ascii " + Quote(UrwPfbPath(name)) + " " + Quote(pfa)) != 0) {
             fprintf(stderr, "t1ascii failed on %s\n", name.c_str());
             exit(1);
         }
@@ -56,7 +56,7 @@ void MakePackages(const std::string& resourceDir, const std::string& flatDir,
         mkdir(package.c_str(), 0755);
         std::string pfa = package + "/" + fontName + ".pfa";
         WriteFile(pfa, renamed);
-        WriteFile(package + "/" + fontName + ".afm", ReadFile(UrwAfm(name)));
+        WriteFile(package + "/" + fontName + ".afm", ReadFile(UrwAfmPath(name)));
         if (link(pfa.c_str(), (flatDir + "/" + fontName + ".pfa").c_str()) != 0) {
             perror("link");
             exit(1);

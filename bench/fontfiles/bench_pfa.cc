@@ -2,6 +2,7 @@
 // run. t1ascii is a program, so ours is timed both as a program (pfbtopfa,
 // started the same way, one process a font) and in-process.
 #include "PfaConversion.h"
+#include "UrwFonts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,10 +43,8 @@ bool run(const std::string& program, const std::string& in, const std::string& o
 int main()
 {
     std::vector<std::string> fonts;
-    for (auto& entry : fs::directory_iterator("/usr/share/fonts/X11/Type1"))
-        if (entry.path().extension() == ".pfb")
-            fonts.push_back(entry.path());
-    std::sort(fonts.begin(), fonts.end());
+    for (const std::string& name : UrwFontNames())
+        fonts.push_back(UrwPfbPath(name));
     char dir[] = "/tmp/bench-pfa-XXXXXX";
     if (fonts.empty() || !mkdtemp(dir)) {
         fprintf(stderr, "bench_fontfiles_pfa: no fonts or no temporary directory\n");

@@ -76,13 +76,13 @@ std::vector<DiscNode> TestCatalog()
 
 const char* const TestOnlySets = "00203:00200\n00500:00000\n";
 
-void StartOnTestCatalog(const UserTree& tree)
+void StartOnTestCatalog(const UserTree& tree, const std::string& preferences)
 {
-    StartOnCatalog(tree, TestCatalog(), TestOnlySets);
+    StartOnCatalog(tree, TestCatalog(), TestOnlySets, preferences);
 }
 
 void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
-                    const char* onlySets)
+                    const char* onlySets, const std::string& preferences)
 {
     SetUserContext(tree.context(1000));
     std::string disc = tree.path() + "/disc";
@@ -92,7 +92,7 @@ void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
     WriteWholeFile(disc + "/onlysets.txt", onlySets);
     fs::create_directories(tree.qenDir(1000));
     WriteWholeFile(tree.qenDir(1000) + "/cdrom.des", description);
-    WriteWholeFile(tree.qenDir(1000) + "/preferences", "*installedVersion: 4.1\n");
+    WriteWholeFile(tree.qenDir(1000) + "/preferences", "*installedVersion: 4.1\n" + preferences);
 
     static std::string mount;
     mount = disc;

@@ -22,12 +22,13 @@ std::vector<DiscNode> TestCatalog();
 extern const char* const TestOnlySets;
 
 // Writes the test catalog as the disc in <tree>/disc and as the user's copy
-// (user 1000, installed version 4.1), then runs qen's start-up on it. Once
-// a process; files put into the per-user directory before are read by it.
-void StartOnTestCatalog(const UserTree& tree);
+// (user 1000, installed version 4.1, and `preferences`, resource lines of the
+// user's own), then runs qen's start-up on it. Once a process; files put
+// into the per-user directory before are read by it.
+void StartOnTestCatalog(const UserTree& tree, const std::string& preferences = "");
 // The same with a catalog of the test's own.
 void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
-                    const char* onlySets);
+                    const char* onlySets, const std::string& preferences = "");
 
 XtAppContext App();
 Widget Top();

@@ -423,3 +423,88 @@ TEST_F(InstallTest, AFailedItemStopsTheInstallWithItsReason)
               std::string::npos);
     EXPECT_EQ(MARK_CountMark(MARK_TO_INSTALL), 0);
 }
+
+// An item counts as installed only in the directory it went into: another
+// directory gets it too, one that cannot be made says why, and the row is
+// listed as installed once, however often it is installed.
+TEST_F(InstallTest, AnInstalledItemGoesIntoAnotherDirectoryToo)
+{
+    const std::string first = home() + "/first", second = home() + "/second";
+    fs::create_directories(first + "/fonts");
+    fs::create_directories(second + "/fonts");
+    WriteWholeFile(home() + "/a-file", "not a directory\n");
+    writeOrder("prev", "prev.006", "  10902\n");
+    openProcessedOrder("prev.006");
+    const std::vector<std::string> dingbats = {"109-02 D050000L Dingbats"};
+    Widget fontsField = previousChild("*fontsDestTF");
+
+    XmTextFieldSetString(fontsField, const_cast<char*>(first.c_str()));
+    press(previousChild("*install_all"), {});
+    EXPECT_TRUE(fs::exists(package(first, "D050000L", ".pfa")));
+    EXPECT_EQ(installedRows(), dingbats);
+
+    XmTextFieldSetString(fontsField, const_cast<char*>(second.c_str()));
+    selectPositions({1});
+    press(previousChild("*install"), {});
+    EXPECT_EQ(install_total(), 1) << "not installed here yet";
+    EXPECT_EQ(install_count(), 1);
+    EXPECT_TRUE(fs::exists(package(second, "D050000L", ".pfa")));
+    EXPECT_NE(ReadWholeFile(second + "/fonts.dir").find("D050000L.pfa"), std::string::npos);
+    EXPECT_EQ(installedRows(), dingbats) << "listed once";
+
+    // Installed again where it is: skipped, as before.
+    press(previousChild("*install_all"), {});
+    EXPECT_EQ(install_total(), 0);
+    EXPECT_EQ(installedRows(), dingbats);
+
+    const std::string unmakeable = home() + "/a-file/fonts";
+    XmTextFieldSetString(fontsField, const_cast<char*>(unmakeable.c_str()));
+    EXPECT_EQ(press(previousChild("*install_all"), {errorOk}),
+              std::vector<std::string>{unmakeable + "/fonts doesn't exist and you don't have "
+                                                    "permission to create it."});
+    EXPECT_EQ(installedRows(), dingbats);
+}
+
+// Install all over no rows still ends the run: the overwrite answer of an
+// earlier run is forgotten and the progress dialog goes down.
+TEST_F(InstallTest, InstallAllOfNothingEndsTheRun)
+{
+    writeOrder("prev", "prev.008", "");
+    openProcessedOrder("prev.008");
+    ASSERT_TRUE(ListRows(previous()->list()->widget()).empty());
+    PostInstallProgress(previous()->widget(), "left from a run");
+    harness::processPending(App());
+    ASSERT_TRUE(harness::isShown(progress_dialog()));
+    set_overwrite_all_flag(1);
+
+    press(previousChild("*install_all"), {});
+    EXPECT_EQ(overwrite_all_flag(), 0);
+    EXPECT_FALSE(harness::isShown(progress_dialog()));
+    EXPECT_TRUE(installedRows().empty());
+}
+
+// The legacyDirectory resource is where the rebuilt resource database is
+// copied after a font install.
+TEST_F(InstallTest, TheLegacyDirectoryResourceReceivesTheDatabase)
+{
+    const std::string legacy = home() + "/legacy X11";
+    fs::create_directories(legacy);
+    XrmDatabase database = XtDatabase(XtDisplay(Top()));
+    XrmPutStringResource(&database, "*legacyDirectory", legacy.c_str());
+    theQenApp->readApplicationResources();
+    EXPECT_EQ(std::string(theQenApp->legacyDirectory()), legacy);
+
+    const std::string fonts = home() + "/legacy-fonts";
+    fs::create_directories(fonts + "/fonts");
+    writeOrder("prev", "prev.010", "  10902\n");
+    openProcessedOrder("prev.010");
+    XmTextFieldSetString(previousChild("*fontsDestTF"), const_cast<char*>(fonts.c_str()));
+    press(previousChild("*install_all"), {});
+    ASSERT_TRUE(fs::exists(fonts + "/PSres.upr"));
+    EXPECT_EQ(ReadWholeFile(legacy + "/" + LegacyUprName(fonts.c_str())),
+              ReadWholeFile(fonts + "/PSres.upr"));
+
+    XrmPutStringResource(&database, "*legacyDirectory",
+                         tree->context(1000).legacyX11.c_str());
+    theQenApp->readApplicationResources();
+}

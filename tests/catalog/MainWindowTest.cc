@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "CatalogHelpers.h"
 #include "CatalogReader.h"
@@ -341,6 +342,23 @@ TEST_F(QenMainWindow, FileWithoutItsTwoFirstLinesRestoresNothing)
     }
 }
 
+// A line whose five characters read as 0 names no product: it comes back as
+// a discontinued item, never as the catalog itself, whose marks would make
+// every later Add to Order a subset of the list.
+TEST_F(QenMainWindow, ALineOfCodeZeroIsADiscontinuedItem)
+{
+    WriteWholeFile(curorder(), "851234567\n\n  00000\n  abcde\n  00102\n");
+    qenwindow->opencur();
+    EXPECT_EQ(RequestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
+                                                      "000-00 [Discontinued item]",
+                                                      "001-02 Serif Italic"}));
+    for (uint32_t code : {100u, 101u, 200u, 300u, 500u})
+        EXPECT_EQ(RequestMarks(code), 0u) << code;
+
+    AddToOrder("Sans Family", {"Sans Regular"});
+    EXPECT_EQ(RequestRows().size(), 4u) << "added, not refused as a subset";
+}
+
 // ---- Order numbers ------------------------------------------------------------
 
 TEST_F(QenMainWindow, NewOrderNumberFollowsTheBiggestSavedOne)
@@ -472,9 +490,12 @@ TEST_F(QenMainWindow, DocumentShowsWhereTheDocumentsAre)
     String title = nullptr;
     XtVaGetValues(harness::shellOf(shown), XmNtitle, &title, nullptr);
     EXPECT_STREQ(title, "Info");
+    // The disc is the directory the program was started on.
+    std::string disc = fs::canonical(theQenApp->mountDirectory());
+    ASSERT_EQ(disc, fs::canonical(tree->path() + "/disc"));
     std::string text = MessageOf(shown);
-    EXPECT_NE(text.find("    /cdrom/cdrom0/unix_sun/readme.qen\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("    /cdrom/cdrom0/unix_sun/qenguide.pdf"), std::string::npos) << text;
+    EXPECT_NE(text.find("    " + disc + "/readme.qen\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    " + disc + "/qenguide.pdf"), std::string::npos) << text;
     EXPECT_EQ(text.find('%'), std::string::npos) << text;
     EXPECT_FALSE(XtIsManaged(XtNameToWidget(shown, "Cancel")));
     EXPECT_TRUE(harness::pressButton(XtNameToWidget(shown, "OK")));
@@ -483,7 +504,7 @@ TEST_F(QenMainWindow, DocumentShowsWhereTheDocumentsAre)
 // The text comes from the resources: only its first two "%s" are filled.
 TEST(DocumentText, FirstTwoPercentSAreTheDiscDirectory)
 {
-    const std::string d = "/cdrom/cdrom0/unix_sun";
+    const std::string d = "/media/disc";
     const struct {
         std::string format;
         std::string text;
@@ -496,12 +517,29 @@ TEST(DocumentText, FirstTwoPercentSAreTheDiscDirectory)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QenDocumentsCmd::documentText(c.format.c_str()), c.text) << c.format;
+        EXPECT_EQ(QenDocumentsCmd::documentText(c.format.c_str(), d), c.text) << c.format;
+    EXPECT_EQ(QenDocumentsCmd::documentText("%s", "100%s"), "100%s") << "a directory is text";
 
     std::string longFormat = "%s" + std::string(9000, 'x');
-    std::string text = QenDocumentsCmd::documentText(longFormat.c_str());
+    std::string text = QenDocumentsCmd::documentText(longFormat.c_str(), d);
     EXPECT_EQ(text.size(), 8191u) << "8 KB with its terminating byte";
     EXPECT_EQ(text.substr(0, d.size() + 1), d + "x");
+}
+
+// Every document the program's own text names is on the sample disc.
+TEST_F(QenMainWindow, TheSampleDiscHoldsTheDocumentsTheTextNames)
+{
+    std::string text = QenDocumentsCmd::documentText(theQenApp->documentReadme(), SampleDisc());
+    std::vector<std::string> named;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    " + SampleDisc() + "/", 0) == 0)
+            named.push_back(line.substr(4));
+    ASSERT_EQ(named.size(), 2u) << text;
+    for (const std::string& path : named) {
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_GT(fs::file_size(path), 1000u) << path;
+    }
 }
 
 // ---- The icon -------------------------------------------------------------------

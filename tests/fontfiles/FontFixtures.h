@@ -1,9 +1,10 @@
-// Font fixtures for the tests: the URW fonts of the machine, byte builders
+// Font fixtures for the tests: the URW fonts (UrwFonts.h), byte builders
 // for tiny PFB and Macintosh files, and a comparison form of PFA text.
 #ifndef TESTS_FONTFILES_FONTFIXTURES_H
 #define TESTS_FONTFILES_FONTFIXTURES_H
 
 #include "TestFiles.h"
+#include "UrwFonts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,20 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-const char* const kUrwPfbDir = "/usr/share/fonts/X11/Type1";
-const char* const kUrwAfmDir = "/usr/share/fonts/type1/urw-base35";
-
-// The base names of the 35 URW fonts (file names without .pfb / .afm).
-inline std::vector<std::string> UrwFontNames()
-{
-    std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(kUrwPfbDir))
-        if (entry.path().extension() == ".pfb")
-            names.push_back(entry.path().stem());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The FontName line of an AFM file.
 inline std::string AfmFontName(const std::string& afmPath)

@@ -34,9 +34,13 @@ TEST(FontNames, UrwFontsGiveTheFontNamesOfTheirAfmFiles)
     }
 }
 
+// Scanned in a directory of their own: the system's holds other fonts too.
 TEST(FontNames, TheScannerListsEveryUrwFontUnderItsAfmFontName)
 {
-    FontFileEntry* list = GetFontNamesFromFiles(kUrwPfbDir, nullptr, SCAN_BINARY);
+    TempDir tmp;
+    for (const std::string& font : UrwFontNames())
+        std::filesystem::copy_file(UrwPfbPath(font), tmp / (font + ".pfb"));
+    FontFileEntry* list = GetFontNamesFromFiles(tmp.path().c_str(), nullptr, SCAN_BINARY);
     size_t count = 0;
     for (FontFileEntry* e = list; e; e = e->next, ++count) {
         std::string stem = std::filesystem::path(e->path).stem();

@@ -3,6 +3,7 @@
 // reading and what it keeps, and a database describing the URW fonts.
 #include "PSResource.h"
 #include "ResourceFiles.h"
+#include "UrwFonts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -603,9 +604,6 @@ TEST_F(PSResourceTest, AllMemoryGoesThroughTheHooks)
 // ---------------------------------------------------------------------------
 // A realistic database: the URW base 35 fonts
 
-const char* const outlineDir = "/usr/share/fonts/X11/Type1";
-const char* const afmDir = "/usr/share/fonts/type1/urw-base35";
-
 std::string afmField(const std::string& afm, const std::string& key)
 {
     std::ifstream in(afm);
@@ -626,14 +624,12 @@ TEST_F(PSResourceTest, DatabaseOfTheURWFontsNamesFilesThatExist)
 {
     std::map<std::string, std::string> fontToBase;  // FontName -> file base name
     std::map<std::string, std::vector<std::string>> families;
-    for (const auto& e : std::filesystem::directory_iterator(afmDir)) {
-        if (e.path().extension() != ".afm")
-            continue;
-        std::string base = e.path().stem().string();
-        std::string fontName = afmField(e.path().string(), "FontName");
-        ASSERT_FALSE(fontName.empty()) << e.path();
+    for (const std::string& base : UrwFontNames()) {
+        std::string afm = UrwAfmPath(base);
+        std::string fontName = afmField(afm, "FontName");
+        ASSERT_FALSE(fontName.empty()) << afm;
         fontToBase[fontName] = base;
-        families[afmField(e.path().string(), "FamilyName")].push_back(fontName);
+        families[afmField(afm, "FamilyName")].push_back(fontName);
     }
     ASSERT_EQ(fontToBase.size(), 35u);
 
@@ -676,7 +672,7 @@ TEST_F(PSResourceTest, DatabaseOfTheURWFontsNamesFilesThatExist)
         }
     }
     Entries times = ListEntries(dir.c_str(), nullptr, PSResFontOutline, "NimbusRoman-Regular");
-    EXPECT_THAT(times, ElementsAre(Pair("NimbusRoman-Regular", std::string(outlineDir) + "/NimbusRoman-Regular.pfb")));
+    EXPECT_THAT(times, ElementsAre(Pair("NimbusRoman-Regular", UrwPfbPath("NimbusRoman-Regular"))));
     EXPECT_EQ(ListEntries(dir.c_str(), nullptr, PSResFontFamily).size(), families.size());
     EXPECT_THAT(ListEntries(dir.c_str(), nullptr, PSResFontBDF), IsEmpty());
     EXPECT_THAT(warnings, IsEmpty());

@@ -64,6 +64,10 @@ std::string xmStringText(XmString s);
 bool pressButton(Widget button);
 bool pressButton(Widget root, const char* path);
 
+// Selects every row of an XmList as Ctrl+/ does: the list's own select-all
+// action, which tells the list's selection callbacks.
+void selectAllRows(Widget list);
+
 // ---- Timers: acting while a modal wait runs ---------------------------------
 
 // Runs fn once from the event loop after ms milliseconds.
@@ -137,6 +141,28 @@ class PrivateXvfb {
   private:
     pid_t _pid;
     std::string _display;
+};
+
+// ---- A window manager -------------------------------------------------------
+
+// twm on the given display, as users run one: it reparents and maps the
+// top-level windows itself, so a window a program maps shows only once the
+// window manager has got round to it. New windows are placed without asking
+// the user. Running (it has taken the root window's redirection) once the
+// constructor returns, when started(); stopped by the destructor.
+class WindowManager {
+  public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool started() const { return _running; }
+
+  private:
+    pid_t _pid;
+    std::string _dir;  // holds its settings file
+    bool _running;
 };
 
 // ---- Child processes --------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
 #include <cerrno>
@@ -20,12 +21,25 @@ void count(Widget, XtPointer counter, XtPointer)
     ++*static_cast<int*>(counter);
 }
 
-TEST(HarnessGui, FindsPressesAndClosesADialog)
+// One toolkit for the suite: Motif keeps what it caches for a display.
+class HarnessGui : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        top = harness::openToolkit("HarnessTest", &app);
+        XtVaSetValues(top, XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
+        XtRealizeWidget(top);
+    }
+
+    static XtAppContext app;
+    static Widget top;
+};
+
+XtAppContext HarnessGui::app;
+Widget HarnessGui::top;
+
+TEST_F(HarnessGui, FindsPressesAndClosesADialog)
 {
-    XtAppContext app;
-    Widget top = harness::openToolkit("HarnessTest", &app);
-    XtVaSetValues(top, XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
-    XtRealizeWidget(top);
     Widget dialog = XmCreateQuestionDialog(top, const_cast<char*>("question"), nullptr, 0);
     int oks = 0, closes = 0;
     XtAddCallback(dialog, XmNokCallback, count, &oks);
@@ -58,6 +72,30 @@ TEST(HarnessGui, FindsPressesAndClosesADialog)
     EXPECT_TRUE(harness::pressButton(ok));
     EXPECT_EQ(oks, 2);
     EXPECT_EQ(harness::labelText(ok), "OK");
+}
+
+// Ctrl+/ in an extended-select list: every row, and the list says so once.
+TEST_F(HarnessGui, SelectsEveryRowOfAList)
+{
+    Widget shell = XtVaCreatePopupShell("listShell", topLevelShellWidgetClass, top,
+                                        XmNmappedWhenManaged, False, nullptr);
+    Widget list = XmCreateScrolledList(shell, const_cast<char*>("list"), nullptr, 0);
+    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    for (const char* row : {"one", "two", "three"}) {
+        XmString s = XmStringCreateLocalized(const_cast<char*>(row));
+        XmListAddItemUnselected(list, s, 0);
+        XmStringFree(s);
+    }
+    int told = 0;
+    XtAddCallback(list, XmNextendedSelectionCallback, count, &told);
+    XtManageChild(list);
+    XtRealizeWidget(shell);
+
+    harness::selectAllRows(list);
+    int selected = 0;
+    XtVaGetValues(list, XmNselectedItemCount, &selected, nullptr);
+    EXPECT_EQ(selected, 3);
+    EXPECT_EQ(told, 1);
 }
 
 struct ChildCase {

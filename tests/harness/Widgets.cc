@@ -283,6 +283,19 @@ void queueClick(Widget button)
     XFlush(display);
 }
 
+void selectAllRows(Widget list)
+{
+    XEvent key = {};
+    key.xkey.type = KeyPress;
+    key.xkey.display = XtDisplay(list);
+    key.xkey.window = XtWindow(list);
+    key.xkey.root = DefaultRootWindow(XtDisplay(list));
+    key.xkey.state = ControlMask;
+    key.xkey.same_screen = True;
+    key.xkey.time = XtLastTimestampProcessed(XtDisplay(list));
+    XtCallActionProc(list, "ListKbdSelectAll", &key, nullptr, 0);
+}
+
 void closeWindow(Widget w)
 {
     Widget shell = shellOf(w);

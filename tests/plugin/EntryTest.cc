@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "PluginFixture.h"
+
+#include <X11/Xresource.h>
 
 #include "NLHFT.h"
 #include "PIMain.h"
@@ -17,6 +19,13 @@
 using folioma::ViewerHost;
 
 namespace {
+
+// The driver the plug-in makes current at initialisation, as the user's
+// resources name it.
+void SaveDriverName(const char *name) {
+  XrmDatabase db = XtScreenDatabase(XtScreen(TestTop()));
+  XrmPutLineResource(&db, (std::string("Netlace*selectedDriver: ") + name).c_str());
+}
 
 const std::vector<std::string> kImportOrder = {
     "FolioSupport 0x20000", "Vob 0x20000", "PDModel 0x20000", "FolioView 0x20000", "Unix 0x0"};
@@ -80,6 +89,7 @@ TEST(PluginEntry, HandshakeRefusesAnotherVersion) {
 }
 
 TEST(PluginEntry, SecondPluginGetsTheSameTableAtVersionOneAndNoneAtTwo) {
+  SaveDriverName("NLClient");
   ViewerHost host;
   ASSERT_TRUE(host.start({NETLACE_SO, NLCLIENT_SO}));
   auto clientTable = (HFT(*)(uint32_t))dlsym(host.plugins()[1].handle, "NLClientTable");
@@ -146,6 +156,7 @@ TEST(PluginEntry, UnloadTellsTheCurrentDriverBeforeTheDriversAreFreed) {
                                  nullptr};
   static char rock[] = "Outside";
   gBecomeLog.clear();
+  SaveDriverName("Outside");
   ViewerHost host;
   ASSERT_TRUE(host.load(NETLACE_SO));
   host.exportTables();
@@ -156,12 +167,13 @@ TEST(PluginEntry, UnloadTellsTheCurrentDriverBeforeTheDriversAreFreed) {
                                                                               &procs));
   host.initialise();
   ASSERT_TRUE(host.plugins()[0].initialised);
-  EXPECT_EQ(std::vector<std::string>{"on Outside drivers=1 current"}, gBecomeLog);
+  // It and the built-in Netscape driver.
+  EXPECT_EQ(std::vector<std::string>{"on Outside drivers=2 current"}, gBecomeLog);
 
   host.unload();
   // Told while it was still registered and still current, then freed.
-  EXPECT_EQ((std::vector<std::string>{"on Outside drivers=1 current",
-                                       "off Outside drivers=1 current"}),
+  EXPECT_EQ((std::vector<std::string>{"on Outside drivers=2 current",
+                                       "off Outside drivers=2 current"}),
             gBecomeLog);
   EXPECT_EQ(0, WDNumberOfDrivers());
   EXPECT_EQ(nullptr, WDGetCurrent());
@@ -171,12 +183,13 @@ TEST(PluginEntry, EveryProcedureHandedOverIsACallbackOfItsExtension) {
   ViewerHost host;
   ASSERT_TRUE(host.start({NETLACE_SO}));
   // The handshake, four life-cycle steps and the server's two procedures;
-  // initialisation's four notifications, nine menu procedures, two toolbar
-  // procedures and nine handler procedures; the table's seven entries come
-  // with the first request for it.
-  EXPECT_EQ(7u + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
+  // the table's seven entries, made when the Netscape driver asks for the
+  // table, and that driver's five procedures; initialisation's four
+  // notifications, nine menu procedures, two toolbar procedures and nine
+  // handler procedures.
+  EXPECT_EQ(7u + 7 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
   ASSERT_NE(nullptr, host.findHFT("NetLace", 1));
-  EXPECT_EQ(7u + 4 + 9 + 2 + 9 + 7, host.callbacks(host.plugins()[0].ext));
+  EXPECT_EQ(7u + 7 + 5 + 4 + 9 + 2 + 9, host.callbacks(host.plugins()[0].ext));
   for (const std::string &line : host.log) EXPECT_NE("callback for unknown extension", line);
 }
 

@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -25,18 +24,6 @@ harness::ChildResult Folioma(Strings args, int timeoutSeconds = 30) {
 bool Crashed(const harness::ChildResult &r) {
   return !r.exited || r.output.find("AddressSanitizer") != std::string::npos ||
          r.output.find("runtime error") != std::string::npos;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 // A PDF of the given objects (numbered from 1, the first the catalog) with
@@ -62,12 +49,7 @@ std::string MakePdf(const Strings &objects) {
 
 class FoliomaProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/folioma-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
-  }
-  void TearDown() override { harness::runChild({"rm", "-rf", dir}); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
   std::string file(const std::string &name, const std::string &bytes) {
     std::string path = dir + "/" + name;
@@ -75,7 +57,8 @@ class FoliomaProgram : public ::testing::Test {
     return path;
   }
 
-  std::string dir;
+  TempDir temp{"folioma-test"};
+  std::string dir = temp.path();
 };
 
 TEST_F(FoliomaProgram, CommandLineMistakesGiveTheUsage) {

@@ -74,6 +74,11 @@ class Registry : public ::testing::Test {
     host.importAndRegister();
     gTable = host.findHFT("NetLace", 1);
     ASSERT_NE(nullptr, gTable);
+    // Each case starts from an empty registry: the built-in Netscape
+    // driver, registered by now, goes.
+    ASSERT_EQ(1, WDNumberOfDrivers());
+    EXPECT_STREQ("Netscape", WDGetNth(0)->name);
+    WDCleanUp();
   }
 
   void TearDown() override {

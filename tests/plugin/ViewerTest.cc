@@ -24,6 +24,7 @@
 #include "ViewerWindow.h"
 #include "mdDialog.h"
 #include "mdUnix.h"
+#include "miDrvr.h"
 #include "miLink.h"
 #include "miPI.h"
 
@@ -62,6 +63,7 @@ struct Settings {
   const char *toolbar = "YES";
   const char *browser = "/usr/bin/true";
   int toolBarSlots = 16;
+  const char *linkDisplay = "CTRL";
 };
 
 class Viewer : public ::testing::Test {
@@ -76,6 +78,7 @@ class Viewer : public ::testing::Test {
     PutResource(std::string("Netlace*toolbar: ") + setup.toolbar);
     PutResource(std::string("Netlace*selectedBrowser: ") + setup.browser);
     PutResource("Netlace*selectedDriver: Recorder");
+    PutResource(std::string("Netlace*linkDisplay: ") + setup.linkDisplay);
     if (setup.canEdit) host.trueConfigKeys.insert("CanEdit");
     host.toolBarSlots = setup.toolBarSlots;
     std::string error;
@@ -135,28 +138,69 @@ class Viewer : public ::testing::Test {
     harness::processPending(TestApp());
   }
 
-  void sendButton(int type, Point p) {
-    Display *dpy = XtDisplay(window->pageView());
+  // A pointer event over the page view, as the server would send it; the
+  // pointer events share these fields.
+  XEvent pointerEvent(int type, Point p) {
     XEvent event = {};
     event.xbutton.type = type;
-    event.xbutton.display = dpy;
+    event.xbutton.display = XtDisplay(window->pageView());
     event.xbutton.window = XtWindow(window->pageView());
     event.xbutton.root = RootWindowOfScreen(XtScreen(window->pageView()));
     event.xbutton.x = p.x;
     event.xbutton.y = p.y;
+    return event;
+  }
+
+  void send(XEvent &event, long mask) {
+    XSendEvent(event.xany.display, event.xany.window, True, mask, &event);
+  }
+
+  // Everything sent so far is dispatched.
+  void settle() {
+    XSync(XtDisplay(window->pageView()), False);
+    harness::processPending(TestApp());
+  }
+
+  void sendButton(int type, Point p) {
+    XEvent event = pointerEvent(type, p);
     event.xbutton.button = Button1;
     event.xbutton.same_screen = True;
-    event.xbutton.time = CurrentTime;
-    XSendEvent(dpy, event.xbutton.window, True,
-               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    send(event, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
   }
 
   void click(Point p) {
     moveTo(p);
     sendButton(ButtonPress, p);
     sendButton(ButtonRelease, p);
-    XSync(XtDisplay(window->pageView()), False);
-    harness::processPending(TestApp());
+    settle();
+  }
+
+  // The pointer moves over the page with the control key held or not.
+  void hover(Point p, bool ctrl) {
+    XEvent event = pointerEvent(MotionNotify, p);
+    event.xmotion.state = ctrl ? ControlMask : 0;
+    event.xmotion.same_screen = True;
+    send(event, PointerMotionMask);
+    settle();
+  }
+
+  void leavePage() {
+    XEvent event = pointerEvent(LeaveNotify, Point{0, 0});
+    event.xcrossing.mode = NotifyNormal;
+    event.xcrossing.detail = NotifyAncestor;
+    event.xcrossing.same_screen = True;
+    send(event, LeaveWindowMask);
+    settle();
+  }
+
+  // The hover label's text while it is on the screen, "" while it is not.
+  std::string hoverLabel() {
+    std::vector<Widget> labels = harness::findAllWidgets(TestTop(), "WWWStatusLabel");
+    EXPECT_GE(1u, labels.size());
+    if (labels.empty() || !XtIsRealized(labels[0])) return "";
+    XWindowAttributes attributes;
+    XGetWindowAttributes(XtDisplay(labels[0]), XtWindow(labels[0]), &attributes);
+    return attributes.map_state == IsViewable ? harness::labelText(labels[0]) : "";
   }
 
   void drag(Point from, Point to) {
@@ -164,8 +208,7 @@ class Viewer : public ::testing::Test {
     sendButton(ButtonPress, from);
     moveTo(to);
     sendButton(ButtonRelease, to);
-    XSync(XtDisplay(window->pageView()), False);
-    harness::processPending(TestApp());
+    settle();
   }
 
   int currentPage() { return host.docs.byView(doc)->currentPage; }
@@ -485,6 +528,7 @@ TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
   Settings setup;
   setup.driver = false;
   start(setup);
+  WDSetCurrent(nullptr);  // not even the built-in driver
   host.alertReplies.push_back(1);
   click(linkPoint(kHomeLink));
   ASSERT_EQ(1u, host.alerts.size());
@@ -567,6 +611,81 @@ TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   EXPECT_NE(std::string::npos, json.output.find("\"/URI\": \"u:guide/index.html\""));
   unlink(path.c_str());
   rmdir(dir);
+}
+
+// ---- The hover label -------------------------------------------------------
+
+struct HoverCase {
+  const char *linkDisplay;
+  bool ctrl;
+  bool shown;
+};
+
+class ViewerHover : public Viewer, public ::testing::WithParamInterface<HoverCase> {};
+
+TEST_P(ViewerHover, TheLinkDisplaySettingDecidesWhetherAWebLinkShowsItsURL) {
+  const HoverCase &c = GetParam();
+  Settings setup;
+  setup.linkDisplay = c.linkDisplay;
+  start(setup);
+  hover(linkPoint(kHomeLink), c.ctrl);
+  EXPECT_EQ(c.shown ? "http://www.vorel.com/netlace/" : "", hoverLabel());
+  // Never: no label is made at all.
+  EXPECT_EQ(std::string(c.linkDisplay) == "NEVER",
+            harness::findAllWidgets(TestTop(), "WWWStatusLabel").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerHover,
+                         ::testing::Values(HoverCase{"ALWAYS", false, true},
+                                           HoverCase{"always", true, true},
+                                           HoverCase{"CTRL", false, false},
+                                           HoverCase{"CTRL", true, true},
+                                           HoverCase{"NEVER", true, false},
+                                           HoverCase{"NEVER", false, false}));
+
+TEST_F(Viewer, TheHoverLabelFollowsThePointerAndTheControlKey) {
+  start();
+  struct Step {
+    const char *title;
+    size_t link;  // past the last: over no link
+    int dx, dy;
+    bool ctrl;
+    const char *shown;
+  } steps[] = {
+      {"over a link", kHomeLink, -1, -1, false, ""},
+      {"control held", kHomeLink, -1, -1, true, "http://www.vorel.com/netlace/"},
+      {"control let go", kHomeLink, -1, -1, false, ""},
+      {"held again", kHomeLink, -1, -1, true, "http://www.vorel.com/netlace/"},
+      {"off the link", 99, 0, 0, true, ""},
+      {"a link to a page shows nothing", kNextPageLink, -1, -1, true, ""},
+      {"a relative link shows its own text", kRelativeLink, -1, -1, true, "guide/index.html"},
+      {"an image map shows the point", kMapLink, 12, 34, true, "http://www.vorel.com/map?12,34"},
+      {"and follows it", kMapLink, 20, 30, true, "http://www.vorel.com/map?20,30"},
+  };
+  for (const Step &step : steps) {
+    hover(step.link < 99 ? linkPoint(step.link, step.dx, step.dy) : Point{400, 600}, step.ctrl);
+    EXPECT_EQ(step.shown, hoverLabel()) << step.title;
+  }
+  // Leaving the page view hides it at once.
+  hover(linkPoint(kHomeLink), true);
+  ASSERT_EQ("http://www.vorel.com/netlace/", hoverLabel());
+  leavePage();
+  EXPECT_EQ("", hoverLabel());
+
+  // The label goes with its document, and nothing of the plug-in is left on
+  // the viewer's widgets after unload.
+  hover(linkPoint(kHomeLink), true);
+  runItem("Close");
+  EXPECT_TRUE(harness::findAllWidgets(TestTop(), "WWWStatusLabel").empty());
+  std::string error;
+  doc = host.docs.open(SAMPLE_PDF, &error);
+  window->show(doc);
+  hover(linkPoint(kHomeLink), true);
+  EXPECT_EQ("http://www.vorel.com/netlace/", hoverLabel());
+  host.unload();
+  harness::processPending(TestApp());
+  EXPECT_TRUE(harness::findAllWidgets(TestTop(), "WWWStatusLabel").empty());
+  leavePage();
 }
 
 }  // namespace

@@ -65,6 +65,58 @@ TEST_F(FontsDirFile, ListsEveryPackageSortedByWholeLines)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// Fonts that would share an X name are told apart by the style of the later
+// one's FontName (then by the whole FontName, then a number), whatever order
+// the directory lists them in; X compares names without regard to case.
+TEST_F(FontsDirFile, NoTwoFontsShareAName)
+{
+    // Neither file says its weight: all would be "-vorel-Abc--r-normal--...".
+    for (const char* font : {"Abc-Heavy", "Abc-Black", "Abc-Hea-vy", "ABC-Black2", "Abc-black"})
+        InstallTextPackage(dir_.path(), font);
+    // The same FontName a second time, as a package directly in the directory.
+    mkdir((dir_ / "Abc-Black.font").c_str(), 0755);
+    WriteWholeFile(dir_ / "Abc-Black.font/Abc-Black.pfa", "%!\n/FontName /Abc-Black def\n");
+
+    testing::internal::CaptureStderr();
+    MakeFontsDir(&host_, dir_.path().c_str());
+    std::string said = testing::internal::GetCapturedStderr();
+
+    const char* tail = "-0-0-0-0-P-0-iso8859-1";
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"),
+              std::string("5\n") +
+                  "fonts/ABC-Black2.font/ABC-Black2.pfa -vorel-ABC--r-normal-" + tail + "\n" +
+                  "fonts/Abc-Black.font/Abc-Black.pfa -vorel-Abc--r-normal-Black" + tail + "\n" +
+                  "fonts/Abc-Hea-vy.font/Abc-Hea-vy.pfa -vorel-Abc--r-normal-Heavy" + tail + "\n" +
+                  "fonts/Abc-Heavy.font/Abc-Heavy.pfa -vorel-Abc--r-normal-AbcHeavy" + tail + "\n" +
+                  "fonts/Abc-black.font/Abc-black.pfa -vorel-Abc--r-normal-Abcblack" + tail + "\n");
+    // X takes Abc-black for Abc-Black: only the first of the two is an alias.
+    EXPECT_EQ(Lines(ReadWholeFile(dir_ / "fonts.alias")),
+              (std::vector<std::string>{
+                  std::string("ABC-Black2\t\"-vorel-ABC--r-normal-") + tail + "\"",
+                  std::string("Abc-Black\t\"-vorel-Abc--r-normal-Black") + tail + "\"",
+                  std::string("Abc-Hea-vy\t\"-vorel-Abc--r-normal-Heavy") + tail + "\"",
+                  std::string("Abc-Heavy\t\"-vorel-Abc--r-normal-AbcHeavy") + tail + "\""}));
+    EXPECT_NE(said.find("fonts.alias: Abc-black differs from an earlier FontName only in case"),
+              std::string::npos)
+        << said;
+    for (const char* font : {"Abc-Black", "Abc-Hea-vy", "Abc-Heavy", "Abc-black"})
+        EXPECT_NE(said.find("the font " + std::string(font) + " would have the X name"),
+                  std::string::npos)
+            << font << " in: " << said;
+    EXPECT_NE(said.find(dir_ / "Abc-Black.font/Abc-Black.pfa is a second package of the font "
+                                "Abc-Black; it is not listed"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(ShownMessages().empty());
+
+    // The same directory gives the same files again.
+    std::string dirText = ReadWholeFile(dir_ / "fonts.dir");
+    testing::internal::CaptureStderr();
+    MakeFontsDir(&host_, dir_.path().c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), dirText);
+}
+
 TEST_F(FontsDirFile, DirectoryWithoutFonts)
 {
     MakeFontsDir(&host_, dir_.path().c_str());
@@ -113,6 +165,34 @@ TEST_F(FontsDirFile, RemovalKeepsAPrefixSiblingAndEndsWithNoFiles)
 
     // Nothing to edit is nothing to report.
     RemoveXLFDEntry(&host_, &bold, dir_.path().c_str());
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+// Whichever entry goes, the count and every other entry stay right.
+TEST_F(FontsDirFile, RemovalFromAnyPlaceOfTheList)
+{
+    const std::string a = "fonts/A.font/A.pfa -a", b = "fonts/B.font/B.pfa -b",
+                      c = "fonts/C.font/C.pfa -c";
+    const struct {
+        const char* font;
+        std::string before, after;
+    } cases[] = {
+        {"A", "2\n" + a + "\n" + b + "\n", "1\n" + b + "\n"},
+        {"B", "2\n" + a + "\n" + b + "\n", "1\n" + a + "\n"},
+        {"A", "3\n" + a + "\n" + b + "\n" + c + "\n", "2\n" + b + "\n" + c + "\n"},
+        {"B", "3\n" + a + "\n" + b + "\n" + c + "\n", "2\n" + a + "\n" + c + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " from " + c.before);
+        WriteWholeFile(dir_ / "fonts.dir", c.before);
+        WriteWholeFile(dir_ / "fonts.alias", "A\t\"-a\"\nB\t\"-b\"\nC\t\"-c\"\n");
+        FontFileEntry entry = Entry(c.font);
+        RemoveXLFDEntry(&host_, &entry, dir_.path().c_str());
+        EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"), c.after);
+        std::string alias = ReadWholeFile(dir_ / "fonts.alias");
+        EXPECT_EQ(alias.find(std::string(c.font) + "\t"), std::string::npos) << alias;
+        EXPECT_EQ(Lines(alias).size(), 2u) << alias;
+    }
     EXPECT_TRUE(ShownMessages().empty());
 }
 

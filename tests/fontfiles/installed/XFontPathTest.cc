@@ -11,7 +11,9 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,108 @@ TEST(XFontPath, ServerListsResolvesAndScalesTheInstalledFonts)
     ASSERT_NE(mono, nullptr);
     EXPECT_EQ(mono->min_bounds.width, mono->max_bounds.width);
     XFreeFont(display, mono);
+    XCloseDisplay(display);
+}
+
+// The 35 URW fonts, by name.
+const char* const kUrwFonts[] = {
+    "C059-BdIta", "C059-Bold", "C059-Italic", "C059-Roman", "D050000L",
+    "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic", "NimbusMonoPS-Italic",
+    "NimbusMonoPS-Regular", "NimbusRoman-Bold", "NimbusRoman-BoldItalic", "NimbusRoman-Italic",
+    "NimbusRoman-Regular", "NimbusSans-Bold", "NimbusSans-BoldItalic", "NimbusSans-Italic",
+    "NimbusSans-Regular", "NimbusSansNarrow-Bold", "NimbusSansNarrow-BoldOblique",
+    "NimbusSansNarrow-Oblique", "NimbusSansNarrow-Regular", "P052-Bold", "P052-BoldItalic",
+    "P052-Italic", "P052-Roman", "StandardSymbolsPS", "URWBookman-Demi", "URWBookman-DemiItalic",
+    "URWBookman-Light", "URWBookman-LightItalic", "URWGothic-Book", "URWGothic-BookOblique",
+    "URWGothic-Demi", "URWGothic-DemiOblique", "Z003-MediumItalic",
+};
+
+// The bits of a word drawn in the font at 40 pixels, or "" when the server
+// has no font of that name.
+std::string Drawn(Display* display, const std::string& pattern)
+{
+    XFontStruct* font = XLoadQueryFont(display, pattern.c_str());
+    if (!font)
+        return "";
+    const int width = 240, height = 64;
+    Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height, 1);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XSetForeground(display, gc, 0);
+    XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+    XSetForeground(display, gc, 1);
+    XSetFont(display, gc, font->fid);
+    XDrawString(display, pixmap, gc, 4, 48, "Regal fog", 9);
+    XImage* image = XGetImage(display, pixmap, 0, 0, width, height, 1, XYPixmap);
+    std::string bits;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            bits += XGetPixel(image, x, y) ? '#' : '.';
+    XDestroyImage(image);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+    XFreeFont(display, font);
+    return bits;
+}
+
+// Every face of a family its own X name: the upright face asked for by its
+// name is the upright one, the italic by its name the italic one.
+TEST(XFontPath, TheThirtyFiveUrwFontsGetThirtyFiveNames)
+{
+    TempDir dir;
+    for (const char* font : kUrwFonts)
+        InstallUrwPackage(dir.path(), font);
+    InstallHost host = RecordingInstallerHost("", "");
+    testing::internal::CaptureStderr();
+    MakeFontsDir(&host, dir.path().c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no clash to settle";
+
+    std::set<std::string> names;
+    std::vector<std::string> lines = Lines(ReadWholeFile(dir / "fonts.dir"));
+    ASSERT_EQ(lines.size(), std::size(kUrwFonts) + 1);
+    for (size_t i = 1; i < lines.size(); i++)
+        names.insert(Lower(lines[i].substr(lines[i].find(' ') + 1)));
+    EXPECT_EQ(names.size(), std::size(kUrwFonts));
+    for (const char* name : {"-vorel-nimbusroman-regular-r-normal--0-0-0-0-p-0-vorel-fontspecific",
+                             "-vorel-nimbusroman-regular-i-normal--0-0-0-0-p-0-vorel-fontspecific",
+                             "-vorel-nimbusroman-bold-i-normal--0-0-0-0-p-0-vorel-fontspecific",
+                             "-vorel-c059-bold-r-normal--0-0-0-0-p-0-vorel-fontspecific",
+                             "-vorel-c059-bold-i-normal--0-0-0-0-p-0-vorel-fontspecific"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+
+    harness::PrivateXvfb xvfb({"-fp", "built-ins," + dir.path()});
+    ASSERT_TRUE(xvfb.started());
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    int count = 0;
+    char** listed = XListFonts(display, "-vorel-*", 100, &count);
+    XFreeFontNames(listed);
+    EXPECT_EQ(count, static_cast<int>(std::size(kUrwFonts)));
+
+    const struct {
+        const char* upright;
+        const char* italic;
+        const char* italicAlias;
+    } pairs[] = {
+        {"-vorel-nimbusroman-regular-r-normal--40-*-*-*-p-*-vorel-fontspecific",
+         "-vorel-nimbusroman-regular-i-normal--40-*-*-*-p-*-vorel-fontspecific",
+         "NimbusRoman-Italic"},
+        {"-vorel-c059-bold-r-normal--40-*-*-*-p-*-vorel-fontspecific",
+         "-vorel-c059-bold-i-normal--40-*-*-*-p-*-vorel-fontspecific", "C059-BdIta"},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.italicAlias);
+        std::string upright = Drawn(display, pair.upright);
+        std::string italic = Drawn(display, pair.italic);
+        ASSERT_NE(upright, "");
+        ASSERT_NE(italic, "");
+        EXPECT_NE(upright, italic) << "two faces draw differently";
+        XFontStruct* alias = XLoadQueryFont(display, pair.italicAlias);
+        ASSERT_NE(alias, nullptr);
+        std::string name = FontProperty(display, alias);
+        XFreeFont(display, alias);
+        std::string italicStem = std::string(pair.italic).substr(0, std::string(pair.italic).find("--"));
+        EXPECT_EQ(name.rfind(italicStem + "--", 0), 0u) << name;
+    }
     XCloseDisplay(display);
 }
 

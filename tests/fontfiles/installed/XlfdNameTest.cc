@@ -29,10 +29,15 @@ TEST(MakeXLFD, NamesRealUrwFonts)
         {"NimbusSansNarrow-BoldOblique",
          "-vorel-NimbusSansNarrow-Bold-o-narrow--0-0-0-0-P-0-vorel-fontspecific"},
         {"URWGothic-BookOblique", "-vorel-URWGothic-Book-o-normal--0-0-0-0-P-0-vorel-fontspecific"},
-        {"NimbusRoman-BoldItalic", "-vorel-NimbusRoman-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        // the slant is the style's, whatever the family is called
+        {"NimbusRoman-Regular", "-vorel-NimbusRoman-Regular-r-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        {"NimbusRoman-Italic", "-vorel-NimbusRoman-Regular-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        {"NimbusRoman-BoldItalic", "-vorel-NimbusRoman-Bold-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
         {"P052-Italic", "-vorel-P052-Regular-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
-        // an abbreviated style says nothing about the slant
-        {"C059-BdIta", "-vorel-C059-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        // an abbreviated style leaves the slant to the font's italic angle
+        {"C059-BdIta", "-vorel-C059-Bold-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        {"C059-Bold", "-vorel-C059-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific"},
+        {"Z003-MediumItalic", "-vorel-Z003-Medium-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
         // no '-': the whole name is the family; a font's own encoding is iso8859-1
         {"StandardSymbolsPS", "-vorel-StandardSymbolsPS-Regular-r-normal--0-0-0-0-P-0-iso8859-1"},
         {"D050000L", "-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1"},
@@ -63,6 +68,15 @@ TEST(MakeXLFD, FollowsTheFieldRules)
         {"Abc-RomanItalic", "", "-vorel-Abc--r-normal--0-0-0-0-P-0-iso8859-1"},
         {"Abc-ObliqueItalic", "", "-vorel-Abc--i-normal--0-0-0-0-P-0-iso8859-1"},
         {"Abc-Obl", "", "-vorel-Abc--r-normal--0-0-0-0-P-0-iso8859-1"},
+        {"Abc-Obl", "/ItalicAngle -12.5 def", "-vorel-Abc--i-normal--0-0-0-0-P-0-iso8859-1"},
+        {"Abc-Obl", "/ItalicAngle 0.0 def", "-vorel-Abc--r-normal--0-0-0-0-P-0-iso8859-1"},
+        // the style names the slant before the angle counts
+        {"Abc-Regular", "/ItalicAngle -12 def", "-vorel-Abc--r-normal--0-0-0-0-P-0-iso8859-1"},
+        // a family's own words are not the style's
+        {"Romana-Italic", "", "-vorel-Romana--i-normal--0-0-0-0-P-0-iso8859-1"},
+        {"Italica-Bold", "/ItalicAngle 0", "-vorel-Italica--r-normal--0-0-0-0-P-0-iso8859-1"},
+        // a name without '-' is its own style
+        {"AbcItalic", "", "-vorel-AbcItalic--i-normal--0-0-0-0-P-0-iso8859-1"},
         {"Abc", "/isFixedPitch TRUE def /Encoding /standardEncoding def",
          "-vorel-Abc--r-normal--0-0-0-0-m-0-vorel-fontspecific"},
         // keys that only start like the wanted one do not count
@@ -102,6 +116,21 @@ TEST(ReadFontKeyValue, ReadsFromWhereTheStreamStands)
     EXPECT_STREQ(ReadFontKeyValue(f, "/Weight"), "");
     rewind(f);
     EXPECT_STREQ(ReadFontKeyValue(f, "/Encoding"), "");  // the key is the file's last word
+    fclose(f);
+}
+
+TEST(ReadFontKeyValue, KeepsTheFirst255BytesOfALongValue)
+{
+    TempDir dir;
+    std::string path = dir / "keys";
+    std::string longValue(300, 'w');
+    WriteWholeFile(path, "/Weight (" + longValue + ") /Notice (" + std::string(255, 'n') +
+                             ") /Encoding StandardEncoding");
+    FILE* f = fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(ReadFontKeyValue(f, "/Weight")), std::string(255, 'w'));
+    EXPECT_EQ(std::string(ReadFontKeyValue(f, "/Notice")), std::string(255, 'n'));
+    EXPECT_STREQ(ReadFontKeyValue(f, "/Encoding"), "StandardEncoding") << "read on past the value";
     fclose(f);
 }
 

@@ -147,6 +147,34 @@ TEST(SampleDisc, OpensInBothLayoutsWithEveryItemFileAndAfm)
     }
 }
 
+// The read-me text and the user guide lie at the top of both layouts; the
+// guide is a PDF of two pages whose text Ghostscript reads back.
+TEST(SampleDisc, CarriesItsReadMeAndUserGuide)
+{
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.disc);
+        std::string root = buildDir() + "/" + layout.disc;
+        std::string readme = ReadWholeFile(root + "/readme.qen");
+        EXPECT_EQ(readme.rfind("Vorel Vezavuzez 4.1 - Read Me\n", 0), 0u);
+        EXPECT_NE(readme.find("qenguide.pdf"), std::string::npos);
+
+        std::string guide = root + "/qenguide.pdf";
+        EXPECT_EQ(ReadWholeFile(guide).rfind("%PDF-", 0), 0u);
+        std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
+                              "-sOutputFile=- '" + guide + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string text;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << text;
+        for (const char* words : {"Quenmark User Guide", "Installing ordered products",
+                                  "Using the installed fonts"})
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text;
+    }
+}
+
 TEST(Mkdisc, RefusesBadManifestsAndWritesNoCatalog)
 {
     struct { const char* manifest; const char* message; } cases[] = {

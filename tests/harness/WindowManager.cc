@@ -1,0 +1,95 @@
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Harness.h"
+
+namespace harness {
+
+namespace {
+
+// Only a window manager may redirect the root window's children, so a
+// second request for it fails with BadAccess while one runs.
+bool gRedirectRefused;
+
+int noteRefusal(Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadAccess)
+        gRedirectRefused = true;
+    return 0;
+}
+
+bool managerRunning(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    gRedirectRefused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRefusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return gRedirectRefused;
+}
+
+} // namespace
+
+WindowManager::WindowManager(const std::string& display) : _pid(-1), _running(false)
+{
+    char dir[] = "/tmp/harness-twm-XXXXXX";
+    if (!mkdtemp(dir))
+        return;
+    _dir = dir;
+    std::string settings = _dir + "/twmrc";
+    // The server's built-in font, which every server has.
+    std::ofstream(settings) << "NoGrabServer\nRandomPlacement\nDecorateTransients\n"
+                               "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                               "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+
+    _pid = fork();
+    if (_pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("twm", "twm", "-display", display.c_str(), "-f", settings.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (_pid < 0)
+        return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!(_running = managerRunning(display)) && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+            _pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!_running)
+        std::fprintf(stderr, "harness: twm did not start on %s\n", display.c_str());
+}
+
+WindowManager::~WindowManager()
+{
+    if (_pid > 0) {
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+    if (!_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_dir, ignored);
+    }
+}
+
+}  // namespace harness
