@@ -146,14 +146,14 @@ static void reserveInBlock(PSResType& t, std::size_t n)
     t.blockSize += step;
 }
 
-static unsigned appendToBlock(PSResType& t, const char* s, std::size_t n)
+static std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
 {
     reserveInBlock(t, n + 1);
     std::size_t at = t.blockUsed;
     memcpy(t.block + at, s, n);
     t.block[at + n] = '\0';
     t.blockUsed += n + 1;
-    return static_cast<unsigned>(at);
+    return at;
 }
 
 static bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t nameLength, const char* file,
@@ -161,10 +161,10 @@ static bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t
 {
     if (t.count == t.pairCapacity) {
         t.pairCapacity = t.pairCapacity ? t.pairCapacity * 2 : 64;
-        t.pairs = static_cast<unsigned*>(PSResRealloc(t.pairs, sizeof(unsigned) * 2 * t.pairCapacity));
+        t.pairs = static_cast<std::size_t*>(PSResRealloc(t.pairs, sizeof(std::size_t) * 2 * t.pairCapacity));
     }
-    unsigned nameAt = appendToBlock(t, name, nameLength);
-    unsigned fileAt = appendToBlock(t, file, fileLength);
+    std::size_t nameAt = appendToBlock(t, name, nameLength);
+    std::size_t fileAt = appendToBlock(t, file, fileLength);
     t.pairs[2 * t.count] = nameAt;
     t.pairs[2 * t.count + 1] = fileAt;
     t.count++;

@@ -37,7 +37,7 @@ using ResVector = std::vector<T, PSResAllocator<T>>;
 struct PSResType {
     char* name;               // in the file's type-name block
     long offset;              // 0 not yet known, -1 no section, else its name line
-    unsigned* pairs;          // name and file offsets into block, two per entry
+    std::size_t* pairs;       // name and file offsets into block, two per entry
     int count;
     int pairCapacity;
     bool filled;              // every entry of the section is in `pairs`
