@@ -13,6 +13,7 @@
 
 #include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
+#include "DiscFile.h"
 #include "DpsCheck.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
@@ -327,14 +328,23 @@ int QenApp::IsQenInstalled()
     return FileExists((_qenDirectory + "/cdrom.des").c_str());
 }
 
+// A copy that does not open is the disc's description made useless: it is
+// removed, so that the next start makes it again from a disc whose
+// description opens cleanly.
 void QenApp::InitializeCdRom()
 {
     std::string copy = _qenDirectory + "/cdrom.des";
-    _cdromDescriptor = open(copy.c_str(), O_RDONLY);
+    _cdromDescriptor = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string reason = _cdromDescriptor < 0 ? strerror(errno) : "";
     if (CatalogOpen(_cdromDescriptor, 0) == CD_NULL) {
         printf("QenApp::InitializeCdRom: CatalogOpen returned CD_NULL\n");
         fflush(stdout);
-        exitProgram(1);
+        if (reason.empty())
+            reason = CatalogOpenFailure();
+        unlink(copy.c_str());
+        fatal("The catalog description " + copy + " cannot be used: " + reason +
+              ".\n\nIt has been removed: start Quenmark again with the product disc "
+              "to make it anew.");
     }
 }
 
@@ -344,6 +354,12 @@ QenOnlySet* QenApp::readOnlySets(const char* path, int* count)
     FILE* file = fopen(path, "r");
     if (!file)
         return nullptr;
+    return readOnlySets(file, count);
+}
+
+QenOnlySet* QenApp::readOnlySets(FILE* file, int* count)
+{
+    *count = 0;
     std::vector<QenOnlySet> entries;
     char line[256];
     while (fgets(line, sizeof line, file)) {
@@ -366,19 +382,39 @@ void QenApp::InitializeReadOnlyList()
     delete[] _onlySets;
     _onlySets = nullptr;
     _onlySetsCount = 0;
-    if (_discLayout != QEN_MAC_LAYOUT) {
-        _onlySets = readOnlySets(_onlySetsFile.c_str(), &_onlySetsCount);
+    // A file of the disc: refused, with a word to the user, when it is not
+    // a regular file inside the disc. Missing or unreadable, it is empty.
+    off_t size;
+    std::string reason;
+    bool refused = false;
+    int fd = OpenDiscFile(_mountDir, _onlySetsFile, &size, &reason, &refused);
+    if (fd < 0) {
+        if (refused)
+            showError("The list of items sold only as sets, " + _onlySetsFile +
+                      ", is not used: it " + reason + ".");
         return;
     }
-    // The Macintosh layout ends its lines with CR.
-    std::string converted = makeTemporaryFile("qenonly");
-    if (converted.empty())
+    if (_discLayout != QEN_MAC_LAYOUT) {
+        if (FILE* file = fdopen(fd, "r")) {
+            _onlySets = readOnlySets(file, &_onlySetsCount);
+            return;
+        }
+        close(fd);
         return;
-    std::string command = "/usr/bin/tr '\\r' '\\n' < " + ShellQuote(_onlySetsFile) + " > " +
-                          ShellQuote(converted);
-    if (system(command.c_str()) == 0)
-        _onlySets = readOnlySets(converted.c_str(), &_onlySetsCount);
-    unlink(converted.c_str());
+    }
+    // The Macintosh layout ends its lines with CR. tr reads the file that
+    // was checked, not whatever its name may lead to by then.
+    std::string converted = makeTemporaryFile("qenonly");
+    if (!converted.empty()) {
+        std::string command = "/usr/bin/tr '\\r' '\\n' < /dev/fd/" + std::to_string(fd) +
+                              " > " + ShellQuote(converted);
+        int flags = fcntl(fd, F_GETFD);
+        fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+        if (system(command.c_str()) == 0)
+            _onlySets = readOnlySets(converted.c_str(), &_onlySetsCount);
+        unlink(converted.c_str());
+    }
+    close(fd);
 }
 
 void QenApp::get_attributes_of_wm(Widget w, short* x, short* y, unsigned short* width,

@@ -2,6 +2,7 @@
 #define QENAPP_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 
@@ -44,6 +45,8 @@ class QenApp : public Application {
     void InitializeCdRom();
     void InitializeReadOnlyList();
     static QenOnlySet* readOnlySets(const char* path, int* count);
+    // The same from an open file, which it closes.
+    static QenOnlySet* readOnlySets(FILE* file, int* count);
     static void get_attributes_of_wm(Widget w, short* x, short* y, unsigned short* width,
                                      unsigned short* height);
 

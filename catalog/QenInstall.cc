@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "CatalogReader.h"
+#include "DiscFile.h"
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
 #include "PfaConversion.h"
 #include "QuestionDialogManager.h"
+#include "ReplaceFile.h"
 #include "ReplyWord.h"
 #include "ScrolledListDialogManager.h"
 #include "ScrolledTextDialogManager.h"
@@ -153,16 +155,30 @@ int QenApp::chooseCountry()
 void QenApp::showAgreement(int country)
 {
     std::string licence = _rootDirectory + "/licenses/" + countries[country].file;
+    // A text of the disc: only a regular file inside the disc is shown.
+    off_t size;
+    std::string reason;
+    bool refused = false;
+    int from = OpenDiscFile(_rootDirectory, licence, &size, &reason, &refused);
+    if (from < 0 && refused) {
+        showError("Error displaying license file: " + licence + " " + reason);
+        return;
+    }
     std::string converted = makeTemporaryFile("qenlic");
-    char* failing = nullptr;
-    if (converted.empty() ||
-        CopyPureAsciiFile(licence.c_str(), converted.c_str(), &failing) == -1) {
-        showError("Error displaying license file: " + std::string(failing ? failing : licence));
-        free(failing);
+    int to = converted.empty() ? -1 : open(converted.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool outputFailed = from >= 0;
+    if (from < 0 || to < 0 || CopyPureAsciiDescriptors(from, to, &outputFailed, size) != 0) {
+        showError("Error displaying license file: " + (outputFailed ? converted : licence));
+        if (from >= 0)
+            close(from);
+        if (to >= 0)
+            close(to);
         if (!converted.empty())
             unlink(converted.c_str());
         return;
     }
+    close(from);
+    close(to);
 
     struct stat status;
     std::string text, error;
@@ -256,40 +272,51 @@ void QenApp::writeInstallPreferences()
         software = SoftwareSetup::defaultCaDestination();
 
     const std::vector<std::string> lines = {
-        "*ownerInfo*name.value:" + databaseValue("*ownerInfo*name.value"),
-        "*softwareSetup*destDir.value:" + fonts,
-        "*softwareSetup*caDestDir.value:" + software,
+        SettingsLine("*ownerInfo*name.value", databaseValue("*ownerInfo*name.value")),
+        SettingsLine("*softwareSetup*destDir.value", fonts),
+        SettingsLine("*softwareSetup*caDestDir.value", software),
         "*installedVersion:4.1",
     };
     PutSettingsLines(_preferencesPath.c_str(), lines);
 }
 
-// The catalog is opened from the per-user copy. A copy that could not be
-// completed is removed, so the next start runs the set-up again.
+// The catalog is opened from the per-user copy, which only a description
+// that opens cleanly replaces, whole: a damaged disc leaves the copy as it
+// was and says what is wrong with the disc's file.
 void QenApp::copyCatalogDescription()
 {
     std::string copy = _qenDirectory + "/cdrom.des";
-    int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-    if (to < 0) {
-        fatal("Cannot create " + copy + ": " + systemError());
+    off_t size;
+    std::string reason;
+    int from = OpenDiscFile(_mountDir, _discDescription, &size, &reason);
+    if (from < 0) {
+        fatal("Unable to open " + _discDescription + ": " + reason);
         return;
     }
-    int from = open(_discDescription.c_str(), O_RDONLY);
-    if (from < 0) {
-        std::string error = systemError();
-        close(to);
+    std::string text(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    ssize_t n = 0;
+    while (done < text.size()) {
+        n = read(from, &text[done], text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    std::string error = done == text.size() ? ""
+                        : n < 0             ? systemError()
+                                            : "the file got shorter while it was read";
+    close(from);
+    if (!error.empty()) {
         fatal("Unable to open " + _discDescription + ": " + error);
         return;
     }
-    int copied = CatalogCopyDescription(from, to);
-    std::string error = systemError();
-    close(from);
-    if (close(to) != 0 && copied == 0) {
-        copied = -1;
-        error = systemError();
+    if (!CatalogDescriptionOpens(text, &reason)) {
+        fatal("The catalog description " + _discDescription + " cannot be used: " + reason +
+              ".");
+        return;
     }
-    if (copied != 0) {
-        unlink(copy.c_str());
-        fatal("Cannot create " + copy + ": " + error);
-    }
+    if (!ReplaceFileContents(copy, text, 0644, ReplaceMode::Set))
+        fatal("Cannot create " + copy + ": " + systemError());
 }

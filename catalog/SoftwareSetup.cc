@@ -13,8 +13,8 @@
 
 namespace {
 
-const char destinationLine[] = "*softwareSetup*destDir.value:";
-const char caDestinationLine[] = "*softwareSetup*caDestDir.value:";
+const char destinationSpecifier[] = "*softwareSetup*destDir.value";
+const char caDestinationSpecifier[] = "*softwareSetup*caDestDir.value";
 
 std::string fieldText(Widget field)
 {
@@ -139,17 +139,18 @@ void SoftwareSetup::save()
 {
     _destination = fieldText(_destDir);
     _caDestination = fieldText(_caDestDir);
-    putPreferences({destinationLine + _destination, caDestinationLine + _caDestination});
+    putPreferences({SettingsLine(destinationSpecifier, _destination),
+                    SettingsLine(caDestinationSpecifier, _caDestination)});
 }
 
 void SoftwareSetup::save_destination()
 {
-    putPreferences({destinationLine + _destination});
+    putPreferences({SettingsLine(destinationSpecifier, _destination)});
 }
 
 void SoftwareSetup::save_ca_destination()
 {
-    putPreferences({caDestinationLine + _caDestination});
+    putPreferences({SettingsLine(caDestinationSpecifier, _caDestination)});
 }
 
 void SoftwareSetup::restoreDefaults()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -21,11 +22,13 @@ public:
     char* next()
     {
         while (pos_ < end_) {
+            ++number_;
             char* line = pos_;
             char* p = line;
             while (p < end_ && *p != '\n' && *p != '\r')
                 ++p;
             char* stop = p;
+            unterminated_ = p == end_;
             if (p < end_ && *p == '\r' && p + 1 < end_ && p[1] == '\n')
                 ++p;
             pos_ = p < end_ ? p + 1 : end_;
@@ -41,15 +44,53 @@ public:
                 continue;
             return line;
         }
+        ended_ = true;
         return nullptr;
     }
 
     bool damaged() const { return damaged_; }
+    // next() found no more lines, or the line it read last has no line
+    // end: the text stops where it should not.
+    bool ended() const { return ended_ || unterminated_; }
+    // The number of the line next() read last, counted from 1.
+    unsigned number() const { return number_; }
 
 private:
     char* pos_;
     char* end_;
+    unsigned number_ = 0;
     bool damaged_ = false;
+    bool ended_ = false;
+    bool unterminated_ = false;
+};
+
+const char kCutShort[] = "it ends before its \"end\" line: the file is cut short";
+
+// Why a description is refused, in words for the user who started the
+// program with it.
+class Refusal {
+public:
+    explicit Refusal(std::string* reason) : reason_(reason) {}
+
+    bool operator()(const std::string& text)
+    {
+        if (reason_)
+            *reason_ = text;
+        return false;
+    }
+    // A line that is not what the record needs there.
+    bool line(const LineReader& lines, const std::string& what)
+    {
+        if (lines.damaged())
+            return (*this)("line " + std::to_string(lines.number()) +
+                           " holds a control character");
+        if (lines.ended())
+            return (*this)(kCutShort);
+        return (*this)("line " + std::to_string(lines.number()) + ": " + what);
+    }
+
+private:
+    std::string* reason_;
 };
 
 // The value of a line "keyword value" (empty for a bare "keyword"), or null
@@ -116,20 +157,54 @@ bool safeDirectory(const char* dir)
     return true;
 }
 
-bool parseNode(LineReader& lines, CatalogNodeRecord* node, std::vector<uint32_t>* memberCodes)
+// A line "keyword value" whose value is text: null, with the refusal said,
+// when it is not there.
+char* textLine(LineReader& lines, const char* keyword, Refusal& refuse)
+{
+    char* value = valueOf(lines.next(), keyword);
+    if (!value)
+        refuse.line(lines, std::string("expected \"") + keyword + "\"");
+    return value;
+}
+
+bool checkedNumberLine(LineReader& lines, const char* keyword, uint32_t max, uint32_t* out,
+                       Refusal& refuse)
+{
+    if (numberLine(lines, keyword, max, out))
+        return true;
+    return refuse.line(lines, std::string("expected \"") + keyword + "\" and a number up to " +
+                                  std::to_string(max));
+}
+
+bool parseNode(LineReader& lines, CatalogNodeRecord* node, std::vector<uint32_t>* memberCodes,
+               Refusal& refuse)
 {
     uint32_t code, kind, type, accessible, count;
-    if (!numberLine(lines, "node", UINT32_MAX, &code) || !numberLine(lines, "kind", 4, &kind) ||
-        kind < 1 || !numberLine(lines, "type", 0xFFFF, &type) ||
-        !numberLine(lines, "accessible", INT32_MAX, &accessible))
+    if (!checkedNumberLine(lines, "node", UINT32_MAX, &code, refuse) ||
+        !checkedNumberLine(lines, "kind", 4, &kind, refuse))
         return false;
-    char* name = valueOf(lines.next(), "name");
-    char* dir = valueOf(lines.next(), "dir");
-    char* file = valueOf(lines.next(), "file");
-    if (!name || !dir || !file || !safeDirectory(dir) || !safeFileName(file))
+    if (kind < 1)
+        return refuse.line(lines, "the kind must be 1 to 4");
+    if (!checkedNumberLine(lines, "type", 0xFFFF, &type, refuse) ||
+        !checkedNumberLine(lines, "accessible", INT32_MAX, &accessible, refuse))
         return false;
-    if (!numberLine(lines, "members", INT32_MAX, &count) || (kind == CD_ITEM && count > 0))
+    char* name = textLine(lines, "name", refuse);
+    if (!name)
         return false;
+    char* dir = textLine(lines, "dir", refuse);
+    if (!dir)
+        return false;
+    if (!safeDirectory(dir))
+        return refuse.line(lines, "the directory leads out of the disc");
+    char* file = textLine(lines, "file", refuse);
+    if (!file)
+        return false;
+    if (!safeFileName(file))
+        return refuse.line(lines, "the file name leads out of its directory");
+    if (!checkedNumberLine(lines, "members", INT32_MAX, &count, refuse))
+        return false;
+    if (kind == CD_ITEM && count > 0)
+        return refuse("the item " + std::to_string(code) + " has members");
 
     node->code = code;
     node->kind = static_cast<uint16_t>(kind);
@@ -144,7 +219,7 @@ bool parseNode(LineReader& lines, CatalogNodeRecord* node, std::vector<uint32_t>
     node->mark = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t member;
-        if (!numberLine(lines, "member", UINT32_MAX, &member))
+        if (!checkedNumberLine(lines, "member", UINT32_MAX, &member, refuse))
             return false;
         memberCodes->push_back(member);
     }
@@ -217,8 +292,10 @@ bool acyclic(CatalogDescription* catalog)
 
 } // namespace
 
-bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out)
+bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out,
+                             std::string* reason)
 {
+    Refusal refuse(reason);
     out->text = std::move(text);
     out->text.push_back('\0');
     out->nodes.clear();
@@ -228,9 +305,10 @@ bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out)
     LineReader lines(out->text);
     uint32_t version, count;
     if (!numberLine(lines, "vorel-catalog", UINT32_MAX, &version) || version != 1)
-        return false;
+        return refuse("it is not a catalog description (no \"vorel-catalog 1\" line)");
     if (!numberLine(lines, "nodes", maxIds, &count) || count == 0)
-        return false;
+        return refuse.line(lines, "expected \"nodes\" and a number from 1 to " +
+                                      std::to_string(maxIds));
 
     // A record takes well over 40 bytes: a count larger than the text can
     // hold fails below without having been allocated.
@@ -238,12 +316,19 @@ bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out)
     out->nodes.reserve(std::min<size_t>(count, out->text.size() / 40));
     for (uint32_t i = 0; i < count; ++i) {
         out->nodes.emplace_back();
-        if (!parseNode(lines, &out->nodes.back(), &memberCodes))
+        if (!parseNode(lines, &out->nodes.back(), &memberCodes, refuse))
             return false;
     }
     char* end = lines.next();
-    if (!end || strcmp(end, "end") != 0 || lines.next() || lines.damaged())
-        return false;
+    if (lines.damaged())
+        return refuse.line(lines, "");
+    if (!end)
+        return refuse(kCutShort);
+    if (strcmp(end, "end") != 0)
+        return refuse.line(lines, "expected \"end\" after " + std::to_string(count) +
+                                      " records");
+    if (lines.next() || lines.damaged())
+        return refuse.line(lines, "nothing may follow the \"end\" line");
 
     out->byCode.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -251,10 +336,13 @@ bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out)
     std::sort(out->byCode.begin(), out->byCode.end());
     for (size_t i = 1; i < out->byCode.size(); ++i)
         if (out->byCode[i].first == out->byCode[i - 1].first)
-            return false;
+            return refuse("the product code " + std::to_string(out->byCode[i].first) +
+                          " has two records");
 
-    if (!resolveMembers(out, memberCodes) || !acyclic(out))
-        return false;
+    if (!resolveMembers(out, memberCodes))
+        return refuse("it names more products than a catalog can hold");
+    if (!acyclic(out))
+        return refuse("a set contains itself");
 
     for (size_t i = 0; i < count; ++i) {
         const CatalogNodeRecord& node = out->nodes[i];

@@ -5,6 +5,7 @@
 #define FONTFILES_CATALOGDESCRIPTION_H
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,9 @@ struct CatalogDescription {
 };
 
 // Parses a description (the whole file) into out. False when it is damaged
-// in any way the format does not allow; out is then unusable.
-bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out);
+// in any way the format does not allow; out is then unusable, and *reason
+// (when given) says what is wrong, for the user.
+bool ParseCatalogDescription(std::vector<char> text, CatalogDescription* out,
+                             std::string* reason = nullptr);
 
 #endif

@@ -1,9 +1,12 @@
 #include "CatalogReader.h"
 
 #include "CatalogDescription.h"
+#include "ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,7 +17,9 @@ namespace {
 std::unique_ptr<CatalogDescription> catalog;
 size_t passCursor;
 int itemFd = -1;
+off_t itemLeft;  // bytes of the item data not read yet
 int lastError;
+std::string openFailure;
 
 const CatalogNodeRecord* record(uint16_t node)
 {
@@ -41,33 +46,33 @@ bool readAll(int fd, std::vector<char>* text)
     }
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 uint16_t CatalogOpen(int fd, int)
 {
     CatalogClose();
+    openFailure.clear();
     std::vector<char> text;
-    if (fd < 0 || !readAll(fd, &text))
+    if (fd < 0 || !readAll(fd, &text)) {
+        openFailure = fd < 0 ? "it cannot be opened" : strerror(errno);
         return CD_NULL;
+    }
     auto parsed = std::make_unique<CatalogDescription>();
-    if (!ParseCatalogDescription(std::move(text), parsed.get()))
+    if (!ParseCatalogDescription(std::move(text), parsed.get(), &openFailure))
         return CD_NULL;
     catalog = std::move(parsed);
     return 0;
+}
+
+const char* CatalogOpenFailure(void)
+{
+    return openFailure.c_str();
+}
+
+bool CatalogDescriptionOpens(const std::string& text, std::string* reason)
+{
+    CatalogDescription parsed;
+    return ParseCatalogDescription(std::vector<char>(text.begin(), text.end()), &parsed, reason);
 }
 
 void CatalogClose(void)
@@ -148,7 +153,14 @@ int CatalogOpenFile(uint16_t, int fd)
     int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
         return lastError = CD_ERR_BAD_DESCRIPTOR;
+    // Item data is a file of the disc: its size bounds every read, so a
+    // device or a pipe in its place can neither flood nor block the install.
+    struct stat st;
+    off_t offset = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset < 0)
+        return lastError = CD_ERR_BAD_DESCRIPTOR;
     itemFd = fd;
+    itemLeft = st.st_size > offset ? st.st_size - offset : 0;
     return lastError = 0;
 }
 
@@ -163,6 +175,8 @@ int CatalogRead(void* buffer, int count)
         return -1;
     // Callers read fixed-size records: fill the whole request unless the
     // data ends first.
+    if (count > itemLeft)
+        count = static_cast<int>(itemLeft);
     char* out = static_cast<char*>(buffer);
     int got = 0;
     while (got < count) {
@@ -175,21 +189,12 @@ int CatalogRead(void* buffer, int count)
             break;
         got += static_cast<int>(n);
     }
+    itemLeft -= got;
     return got;
 }
 
 int CatalogCopyDescription(int fromFd, int toFd)
 {
-    char block[65536];
-    for (;;) {
-        ssize_t n = read(fromFd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            return 0;
-        if (!writeAll(toFd, block, static_cast<size_t>(n)))
-            return -1;
-    }
+    bool outputFailed;
+    return CopyDescriptor(fromFd, toFd, &outputFailed) ? 0 : -1;
 }

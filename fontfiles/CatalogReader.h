@@ -7,6 +7,7 @@
 #define FONTFILES_CATALOGREADER_H
 
 #include <cstdint>
+#include <string>
 
 // No node. Callers treat every id of CD_NULL or more as none.
 #define CD_NULL 0xFFFF
@@ -51,6 +52,10 @@ typedef struct {
 // argument is unused (always 0). A damaged description is refused whole:
 // CD_NULL, and no catalog is open afterwards. Any other value is success.
 uint16_t CatalogOpen(int fd, int unused);
+// Why the last CatalogOpen failed, in words for the user: what is wrong
+// with the description ("line 12: expected \"kind\"", "it ends before its
+// \"end\" line: ...") or why it could not be read. "" after a success.
+const char* CatalogOpenFailure(void);
 // Closes the catalog and forgets its marks.
 void CatalogClose(void);
 
@@ -74,7 +79,9 @@ uint16_t CatalogNextNode(void);
 
 // Prepares reading an item's data from a file the caller opened read-only
 // (and closes in every case). 0 on success; otherwise the last-error code,
-// CD_ERR_BAD_DESCRIPTOR or CD_ERR_NOT_INITIALIZED.
+// CD_ERR_BAD_DESCRIPTOR (also for anything but a regular file) or
+// CD_ERR_NOT_INITIALIZED. Reads end where the file ended when it was
+// prepared.
 int CatalogOpenFile(uint16_t node, int fd);
 // The last-error code set by CatalogOpenFile (0 after a success).
 int CatalogLastError(void);
@@ -85,5 +92,9 @@ int CatalogRead(void* buffer, int count);
 // Copies the description from the disc's file into the per-user copy,
 // byte for byte. 0, or -1 on a read or write failure.
 int CatalogCopyDescription(int fromFd, int toFd);
+
+// Whether CatalogOpen would take this description; *reason says why not.
+// The open catalog is not touched.
+bool CatalogDescriptionOpens(const std::string& text, std::string* reason);
 
 #endif

@@ -1,5 +1,7 @@
 #include "FileUtils.h"
 
+#include "ReplaceFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,176 @@ bool nameExists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+// The value as shell text that wordexp takes for exactly its bytes. No
+// empty quoted string is made (nothing at all for an empty value): wordexp
+// takes one that stands before more text for a word of its own.
+std::string singleQuoted(const std::string& value)
+{
+    std::string out;
+    bool open = false;
+    for (char c : value) {
+        if (c == '\'') {
+            if (open)
+                out += '\'';
+            open = false;
+            out += "\\'";
+            continue;
+        }
+        if (!open)
+            out += '\'';
+        open = true;
+        out += c;
+    }
+    if (open)
+        out += '\'';
+    return out;
+}
+
+std::string doubleQuotedText(const std::string& value)
+{
+    std::string out;
+    for (char c : value) {
+        if (c == '$' || c == '`' || c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9');
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// A variable named at text[i] ($NAME or ${NAME}): its name and the length
+// of the reference, or 0 for any other form, which wordexp expands.
+size_t variableReference(const std::string& text, size_t i, std::string* name)
+{
+    size_t j = i + 1;
+    bool braced = j < text.size() && text[j] == '{';
+    if (braced)
+        ++j;
+    if (j >= text.size() || !isNameStart(text[j]))
+        return 0;
+    size_t start = j;
+    while (j < text.size() && isNameChar(text[j]))
+        ++j;
+    *name = text.substr(start, j - start);
+    if (braced) {
+        if (j >= text.size() || text[j] != '}')
+            return 0;
+        ++j;
+    }
+    return j - i;
+}
+
+std::string homeDirectory()
+{
+    const char* home = getenv("HOME");
+    return home ? home : "";
+}
+
+// What a '$' at text[i] that names no plain variable does: 1 it stands for
+// itself; 0 it asks for more than a path needs ("${x:-y}", "$(...)", "$#"),
+// which GetPath refuses (wordexp's own handling of some of those forms is
+// not to be trusted).
+bool literalDollar(const std::string& text, size_t i)
+{
+    if (i + 1 >= text.size())
+        return true;
+    return !strchr("{(0123456789#?$!*@-", text[i + 1]);
+}
+
+// Variables and a leading ~ stand for exactly their values: each is put
+// into the text quoted before wordexp sees it, so that blanks, tabs,
+// newlines and glob characters in a home directory stay as they are. false
+// for a specification that uses any other expansion of '$'.
+bool quoteExpansions(const std::string& text, std::string* result)
+{
+    enum { plain, single, dbl } state = plain;
+    std::string out;
+    bool wordStart = true;
+    size_t opened = 0;  // where the open quote stands in `out`
+    // An empty quoted string that is part of a longer word adds nothing,
+    // and wordexp would split the word there: it is left out.
+    auto closeQuote = [&](char quote, size_t next) {
+        state = plain;
+        bool empty = out.size() == opened + 1;
+        bool joined = (opened > 0 && !isBlank(out[opened - 1])) ||
+                      (next < text.size() && !isBlank(text[next]));
+        if (empty && joined)
+            out.erase(opened);
+        else
+            out += quote;
+    };
+    // The '$' at text[*i] as its value, quoted by `quote`, or as itself;
+    // false when it asks for more. *i ends on the reference's last byte.
+    auto dollar = [&](size_t* i, std::string (*quote)(const std::string&)) {
+        std::string name;
+        size_t length = variableReference(text, *i, &name);
+        if (length > 0) {
+            const char* value = getenv(name.c_str());
+            out += quote(value ? value : "");
+            *i += length - 1;
+            return true;
+        }
+        out += "\\$";
+        return literalDollar(text, *i);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (state == single) {
+            if (c == '\'')
+                closeQuote(c, i + 1);
+            else
+                out += c;
+            continue;
+        }
+        if (c == '\\') {
+            out += c;
+            if (i + 1 < text.size())
+                out += text[++i];
+            wordStart = false;
+            continue;
+        }
+        if (state == dbl) {
+            if (c == '"')
+                closeQuote(c, i + 1);
+            else if (c == '$' && !dollar(&i, doubleQuotedText))
+                return false;
+            else if (c != '$')
+                out += c;
+            continue;
+        }
+        if (c == '~' && wordStart &&
+            (i + 1 == text.size() || text[i + 1] == '/' || isBlank(text[i + 1]))) {
+            out += singleQuoted(homeDirectory());
+        } else if (c == '$') {
+            if (!dollar(&i, singleQuoted))
+                return false;
+        } else {
+            if (c == '\'' || c == '"') {
+                state = c == '\'' ? single : dbl;
+                opened = out.size();
+            }
+            out += c;
+        }
+        wordStart = state == plain && isBlank(c);
+    }
+    *result = out;
+    return true;
 }
 
 } // namespace
@@ -187,22 +359,7 @@ int WriteFile(const char* path, const char* text)
 {
     if (!path || !text)
         return 0;
-    int fd = open(path, O_WRONLY | O_CREAT, 0644);
-    if (fd < 0)
-        return 0;
-    size_t left = strlen(text);
-    const char* p = text;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    close(fd);
-    return left == 0;
+    return ReplaceFileContents(path, text, 0644);
 }
 
 off_t FileSize(const char* path)
@@ -227,7 +384,12 @@ char* GetPath(const char* specification)
     if (!specification)
         return nullptr;
     wordexp_t words;
-    int status = wordexp(specification, &words, WRDE_NOCMD);
+    std::string quoted;
+    if (!quoteExpansions(specification, &quoted)) {
+        fprintf(stderr, "GetPath: cannot expand %s\n", specification);
+        return nullptr;
+    }
+    int status = wordexp(quoted.c_str(), &words, WRDE_NOCMD);
     if (status != 0) {
         if (status == WRDE_NOSPACE)
             wordfree(&words);
@@ -242,9 +404,6 @@ char* GetPath(const char* specification)
         line += words.we_wordv[i];
     }
     wordfree(&words);
-    size_t newline = line.find('\n');
-    if (newline != std::string::npos)
-        line.erase(newline);
     return strdup(line.c_str());
 }
 

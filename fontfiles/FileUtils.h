@@ -46,7 +46,8 @@ char* GetParentDirectory(const char* path);
 // reported: callers test the full path afterwards where it matters.
 void MakeIntermediateDirectories(const char* existingPrefix, const char* fullPath);
 
-// Writes the text over the start of the file without truncating it.
+// The file holds the text and nothing else afterwards: written whole under
+// a temporary name and renamed into place (a new file gets mode 0644).
 int WriteFile(const char* path, const char* text);
 // st_size, or -1 when stat() fails.
 off_t FileSize(const char* path);
@@ -56,7 +57,9 @@ void string2lower(char* string);
 // Expands the path specification as the shell's echo would (variables, a
 // leading ~, globs; words joined by one blank) without ever running a
 // command: a specification that asks for command substitution or holds a
-// shell operator is refused. malloc'ed result, or NULL.
+// shell operator is refused, and so is any use of '$' but a plain variable
+// ($NAME, ${NAME}). A variable or ~ gives exactly its value, never split
+// into words or matched as a pattern. malloc'ed result, or NULL.
 char* GetPath(const char* specification);
 
 // Every run of '/' becomes one '/', in place.

@@ -4,7 +4,10 @@
 // DOS EPS file only its PostScript section is kept.
 #include "InstallCatalog.h"
 
+#include "ArchiveReader.h"
+#include "FileUtils.h"
 #include "InstallStaging.h"
+#include "InstallSteps.h"
 #include "Unsqueeze.h"
 
 #include <cerrno>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,252 +24,281 @@
 
 namespace {
 
-const size_t kWorkBuffer = 262144;
-const int kArchiveHeader = 2;
-const int kRecordHeader = 11;
-const int kRecordType = 10;  // position of the type in the record header
-const int kDosPath = 128;
 const int kEpsHeader = 32;
 const unsigned char kEpsMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 
-// Reads exactly `count` bytes of the item; anything less is a damaged archive.
-bool ReadExactly(void* buffer, int count)
+enum { kEpsDamaged = 0, kEpsDone = 1, kEpsWriteFailed = -1 };
+
+} // namespace
+
+int ExtractDosEpsStream(FILE* in, FILE* out)
 {
-    char* p = static_cast<char*>(buffer);
-    while (count > 0) {
-        int n = CatalogRead(p, count);
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= n;
+    unsigned char header[kEpsHeader];
+    if (fseek(in, 0, SEEK_END) != 0)
+        return kEpsDamaged;
+    long size = ftell(in);
+    rewind(in);
+    if (size < 0 || fread(header, 1, kEpsHeader, in) != kEpsHeader)
+        return kEpsDamaged;
+    uint64_t offset = LittleEndian32(header + 4);
+    uint64_t length = LittleEndian32(header + 8);
+    if (offset + length > static_cast<uint64_t>(size) ||
+        fseek(in, static_cast<long>(offset), SEEK_SET) != 0)
+        return kEpsDamaged;
+    std::vector<unsigned char> section(length);
+    if (length > 0 && fread(section.data(), 1, length, in) != length)
+        return kEpsDamaged;
+    std::vector<unsigned char> kept;
+    kept.reserve(section.size());
+    for (unsigned char c : section) {
+        if (c != '\r')
+            kept.push_back(c);
     }
-    return true;
+    if (!kept.empty() && fwrite(kept.data(), 1, kept.size(), out) != kept.size())
+        return kEpsWriteFailed;
+    return kEpsDone;
 }
 
-uint32_t Little32(const unsigned char* bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
+namespace {
 
-// The part of a DOS path after its last backslash, lower-cased; false when
-// the path has no backslash.
-bool EntryName(const char (&dosPath)[kDosPath + 1], std::string* name)
+int ReadThroughCatalog(void*, void* buffer, int count)
 {
-    const char* slash = strrchr(dosPath, '\\');
-    if (!slash)
-        return false;
-    *name = slash + 1;
-    for (char& c : *name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return true;
-}
-
-// An entry name stays in the directory it goes into: not empty, no '/', no
-// leading '.', no control byte.
-bool IsSafeEntryName(const std::string& name)
-{
-    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
-        return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F)
-            return false;
-    }
-    return true;
-}
-
-void SetMessage(char** message, const std::string& text)
-{
-    free(*message);
-    *message = strdup(text.c_str());
+    return CatalogRead(buffer, count);
 }
 
 class ArchiveInstall {
 public:
-    ArchiveInstall(const CDInfo* info, const char* softwareDestination, char** message)
-        : info_(info), software_(softwareDestination), current_(softwareDestination),
-          message_(message), buffer_(kWorkBuffer)
+    ArchiveInstall(const CDInfo* info, const char* discRoot, const char* softwareDestination,
+                   char** message)
+        : info_(info), discPath_(DiscItemPath(info, discRoot)),
+          software_(softwareDestination), message_(message),
+          reader_(std::make_unique<ArchiveReader>(ReadThroughCatalog, nullptr))
     {
     }
 
     int Run()
     {
         if (!staging_.ok())
-            return 0;
+            return Fail(staging_.parent(), "cannot make a temporary directory there: " +
+                                               staging_.reason());
         squeezed_ = staging_.StagedName(info_->file, 'e');
-        unsigned char header[kArchiveHeader];
-        if (CatalogRead(header, kArchiveHeader) < 0)
-            return 0;
+        unsqueezed_ = squeezed_ + "2";
+        if (!destination_.Open(software_))
+            return Fail(software_, destination_.reason());
+        current_ = &destination_;
+        if (reader_->ReadHeader() != ARCHIVE_OK)
+            return Fail(discPath_, reader_->damage());
         for (;;) {
-            unsigned char record[kRecordHeader];
-            int n = CatalogRead(record, kRecordHeader);
-            if (n < 1)
-                return 1;  // the end of the archive
-            if (n < kRecordHeader && !ReadExactly(record + n, kRecordHeader - n)) {
-                Damaged();
-                return 0;
-            }
+            ArchiveRecord record;
+            int next = reader_->Next(&record);
+            if (next == ARCHIVE_END)
+                break;
+            if (next != ARCHIVE_OK)
+                return Fail(discPath_, reader_->damage());
             bool ok;
-            switch (record[kRecordType]) {
-            case '1': ok = Directory(); break;
-            case '2': ok = StoredFile(); break;
-            case '5': ok = SqueezedFile(); break;
+            switch (record.type) {
+            case '1': ok = Directory(record); break;
+            case '2': ok = StoredFile(record); break;
+            case '5': ok = SqueezedFile(record); break;
             default:
-                printf("Unknown archive record type %d in %s\n", record[kRecordType], info_->name);
+                printf("Unknown archive record type %d in %s\n", record.type, info_->name);
                 ok = true;
                 break;
             }
-            int saved = errno;
             unlink(squeezed_.c_str());
-            errno = saved;
+            unlink(unsqueezed_.c_str());
             if (!ok)
                 return 0;
         }
+        if (!syncs_.SyncAll())
+            return Fail(software_, strerror(errno));
+        return 1;
     }
 
 private:
-    bool Damaged()
+    bool Fail(const std::string& path, const std::string& reason)
     {
-        fprintf(stderr, "Damaged archive %s\n", info_->name);
+        SetInstallMessage(message_, nullptr, InstallFailureText(info_, path, reason));
         return false;
     }
 
-    bool ReadPath()
+    // The entry's name from its DOS path; a path without a backslash or a
+    // name that would leave the folder it goes into fails the item.
+    bool NameOfEntry(const ArchiveRecord& record, const char* complaint, std::string* name)
     {
-        if (!ReadExactly(dosPath_, kDosPath))
-            return Damaged();
-        dosPath_[kDosPath] = '\0';
-        return true;
-    }
-
-    // The entry's name, from the DOS path read last.
-    bool NameOfEntry(const char* complaint, std::string* name)
-    {
-        if (!EntryName(dosPath_, name)) {
+        if (!ArchiveEntryName(record.dosPath, name)) {
             fprintf(stderr, "%s\n", complaint);
-            return false;
+            return Fail(discPath_, std::string("the entry path \"") + record.dosPath +
+                                       "\" has no \\ before its name");
         }
-        return CheckName(*name);
-    }
-
-    // A name from the archive must stay in the directory it goes into; the
-    // caller reports a refused one as it reports a file it cannot write.
-    bool CheckName(const std::string& name)
-    {
-        if (IsSafeEntryName(name))
-            return true;
-        SetMessage(message_, name);
-        errno = EINVAL;
-        return false;
-    }
-
-    bool Directory()
-    {
-        std::string name;
-        if (!ReadPath() || !NameOfEntry("Can't read path", &name))
-            return false;
-        current_ = software_ + "/" + name;
-        mkdir(current_.c_str(), 0755);
+        if (!IsSafeEntryName(*name))
+            return Fail(discPath_, "the entry name \"" + *name +
+                                       "\" would leave the folder it goes into");
         return true;
     }
 
-    bool StoredFile()
+    // Directories are one level deep: each one is directly below S, and
+    // the squeezed entries after it go there.
+    bool Directory(const ArchiveRecord& record)
     {
         std::string name;
-        if (!ReadPath() || !NameOfEntry("Can't read path", &name))
+        if (!NameOfEntry(record, "Can't read path", &name))
             return false;
-        std::string target = software_ + "/" + name;
-        if (ExtractStoredEntry(target.c_str(), buffer_.data()) == 1)
-            return true;
-        SetMessage(message_, target);
-        return false;
+        bool created = false;
+        if (!directory_.OpenInside(destination_, name, &created))
+            return Fail(directory_.path(), directory_.reason());
+        if (created)
+            syncs_.Note(destination_.fd());
+        current_ = &directory_;
+        return true;
     }
 
-    bool SqueezedFile()
+    // Stored entries always go directly below S.
+    bool StoredFile(const ArchiveRecord& record)
     {
-        if (!ReadPath() || !ExtractStoredEntry(squeezed_.c_str(), buffer_.data()))
+        std::string name;
+        if (!NameOfEntry(record, "Can't read path", &name))
+            return false;
+        InstalledFile target(destination_, name);
+        if (!target.Create())
+            return Fail(destination_.PathOf(name), strerror(errno));
+        int copied = reader_->CopyEntry(target.stream());
+        if (copied == ARCHIVE_DAMAGED)
+            return Fail(discPath_, reader_->damage());
+        if (copied != ARCHIVE_OK || !target.Commit(&syncs_))
+            return Fail(destination_.PathOf(name), strerror(errno));
+        return true;
+    }
+
+    bool SqueezedFile(const ArchiveRecord& record)
+    {
+        // The blocks come before the name is looked at.
+        if (!Stage())
             return false;
         std::string name;
-        if (!NameOfEntry("Can't read file path", &name))
+        if (!NameOfEntry(record, "Can't read file path", &name) || !Unsqueeze(name))
             return false;
-        std::string target = current_ + "/" + name;
 
-        // Unsqueezed beside its target, so that the rename stays on one file system.
-        std::string unsqueezed = current_ + "/.unsqueeze.XXXXXX";
-        int fd = mkstemp(&unsqueezed[0]);
-        if (fd < 0) {
-            perror(unsqueezed.c_str());
-            return false;
-        }
-        close(fd);
-        bool ok = unsqueeze(squeezed_.c_str(), unsqueezed.c_str()) == 0;
-        int saved = 0;
-        if (!ok) {
-            fprintf(stderr, "Damaged squeezed entry %s in %s\n", name.c_str(), info_->name);
-        } else if (IsDosEpsFile(unsqueezed.c_str())) {
-            ok = ExtractDosEpsPostScript(unsqueezed.c_str(), target.c_str()) == 1;
-            saved = errno;
-            if (!ok)
-                SetMessage(message_, target);
+        FILE* in = fopen(unsqueezed_.c_str(), "rb");
+        if (!in)
+            return Fail(staging_.parent(), strerror(errno));
+        std::unique_ptr<FILE, int (*)(FILE*)> closer(in, fclose);
+        InstalledFile target(*current_, name);
+        if (!target.Create())
+            return Fail(current_->PathOf(name), strerror(errno));
+        if (IsDosEpsFile(unsqueezed_.c_str())) {
+            int extracted = ExtractDosEpsStream(in, target.stream());
+            if (extracted == kEpsDamaged)
+                return Fail(discPath_, "the picture \"" + name +
+                                           "\" is damaged: its PostScript section runs past "
+                                           "its end");
+            if (extracted == kEpsWriteFailed)
+                return Fail(current_->PathOf(name), strerror(errno));
         } else {
-            ok = chmod(unsqueezed.c_str(), 0644) == 0 && rename(unsqueezed.c_str(), target.c_str()) == 0;
-            if (!ok)
-                perror(target.c_str());
+            bool outputFailed;
+            if (!CopyDescriptor(fileno(in), target.fd(), &outputFailed))
+                return Fail(outputFailed ? current_->PathOf(name) : staging_.parent(),
+                            strerror(errno));
         }
-        unlink(unsqueezed.c_str());
-        errno = saved;
-        return ok;
+        if (!target.Commit(&syncs_))
+            return Fail(current_->PathOf(name), strerror(errno));
+        return true;
+    }
+
+    // The entry's squeezed bytes into the staging directory.
+    bool Stage()
+    {
+        int fd = open(squeezed_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (!out) {
+            int error = errno;
+            if (fd >= 0)
+                close(fd);
+            return Fail(staging_.parent(), strerror(error));
+        }
+        int copied = reader_->CopyEntry(out);
+        int error = errno;
+        if (fclose(out) != 0 && copied == ARCHIVE_OK) {
+            copied = ARCHIVE_WRITE_FAILED;
+            error = errno;
+        }
+        if (copied == ARCHIVE_DAMAGED)
+            return Fail(discPath_, reader_->damage());
+        if (copied != ARCHIVE_OK)
+            return Fail(staging_.parent(), strerror(error));
+        return true;
+    }
+
+    bool Unsqueeze(const std::string& name)
+    {
+        FILE* in = fopen(squeezed_.c_str(), "rb");
+        int fd = open(unsqueezed_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (!in || !out) {
+            int error = errno;
+            if (in)
+                fclose(in);
+            if (out)
+                fclose(out);
+            else if (fd >= 0)
+                close(fd);
+            return Fail(staging_.parent(), strerror(error));
+        }
+        int result = UnsqueezeStream(in, out);
+        bool written = !ferror(out);
+        int error = errno;
+        fclose(in);
+        if (fclose(out) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written)
+            return Fail(staging_.parent(), strerror(error));
+        if (result != 0) {
+            fprintf(stderr, "Damaged squeezed entry %s in %s\n", name.c_str(), info_->name);
+            return Fail(discPath_, "the squeezed entry \"" + name + "\" is damaged");
+        }
+        return true;
     }
 
     const CDInfo* info_;
+    std::string discPath_;
     std::string software_;
-    std::string current_;  // where squeezed entries go: S or the last directory record
     char** message_;
-    std::vector<unsigned char> buffer_;
+    std::unique_ptr<ArchiveReader> reader_;
     InstallStaging staging_;
     std::string squeezed_;
-    char dosPath_[kDosPath + 1];
+    std::string unsqueezed_;
+    DestinationFolder destination_;      // S
+    DestinationFolder directory_;        // the folder of the last directory record
+    const DestinationFolder* current_ = nullptr;  // where squeezed entries go
+    FolderSyncs syncs_;
 };
 
 } // namespace
 
-int InstallArchiveObject(const CDInfo* info, const char*, const char* softwareDestination,
-                         char** message, const InstallHost*)
+int InstallArchiveObject(const CDInfo* info, const char* discRoot,
+                         const char* softwareDestination, char** message, const InstallHost*)
 {
-    return ArchiveInstall(info, softwareDestination, message).Run();
+    return ArchiveInstall(info, discRoot, softwareDestination, message).Run() ? 1 : 0;
 }
 
-int ExtractStoredEntry(const char* outputPath, unsigned char* buffer)
+int ExtractStoredEntry(const char* outputPath, unsigned char*)
 {
     FILE* out = fopen(outputPath, "w");
     if (!out)
         return 0;
-    bool ok = true;
-    for (;;) {
-        unsigned char length[2];
-        if (CatalogRead(length, 1) < 1 || CatalogRead(length + 1, 1) < 1)
-            break;  // the data ends: so does the entry
-        int n = length[0] | length[1] << 8;
-        if (n == 0)
-            break;
-        if (!ReadExactly(buffer, n)) {
-            errno = EIO;  // a block shorter than its length: a damaged archive
-            ok = false;
-            break;
-        }
-        if (fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-            ok = false;
-            break;
-        }
-    }
-    int saved = errno;
-    if (fclose(out) != 0 && ok) {
-        ok = false;
+    ArchiveReader reader(ReadThroughCatalog, nullptr);
+    int copied = reader.CopyEntry(out);
+    int saved = copied == ARCHIVE_DAMAGED ? EIO : errno;
+    if (fclose(out) != 0 && copied == ARCHIVE_OK) {
+        copied = ARCHIVE_WRITE_FAILED;
         saved = errno;
     }
     errno = saved;
-    return ok ? 1 : 0;
+    return copied == ARCHIVE_OK ? 1 : 0;
 }
 
 int IsDosEpsFile(const char* path)
@@ -283,40 +317,18 @@ int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath)
     FILE* in = fopen(epsPath, "rb");
     if (!in)
         return 0;
-    struct stat st;
-    unsigned char header[kEpsHeader];
-    if (fstat(fileno(in), &st) != 0 || fread(header, 1, kEpsHeader, in) != kEpsHeader) {
-        fclose(in);
-        return 0;
-    }
-    uint64_t offset = Little32(header + 4);
-    uint64_t length = Little32(header + 8);
-    if (offset + length > static_cast<uint64_t>(st.st_size) ||
-        fseek(in, static_cast<long>(offset), SEEK_SET) != 0) {
-        fclose(in);
-        errno = EIO;  // the section runs past the file: a damaged picture
-        return 0;
-    }
-    std::vector<unsigned char> section(length);
-    if (length > 0 && fread(section.data(), 1, length, in) != length) {
-        fclose(in);
-        return 0;
-    }
-    fclose(in);
-
     FILE* out = fopen(outputPath, "w");
-    if (!out)
+    if (!out) {
+        fclose(in);
         return 0;
-    bool ok = true;
-    for (unsigned char c : section) {
-        if (c != '\r' && putc(c, out) == EOF) {
-            ok = false;
-            break;
-        }
     }
-    if (fclose(out) != 0)
-        ok = false;
-    if (!ok)
+    int extracted = ExtractDosEpsStream(in, out);
+    fclose(in);
+    bool ok = fclose(out) == 0 && extracted == kEpsDone;
+    if (!ok) {
+        int saved = extracted == kEpsDamaged ? EIO : errno;
         unlink(outputPath);
+        errno = saved;
+    }
     return ok ? 1 : 0;
 }

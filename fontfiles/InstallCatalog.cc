@@ -1,10 +1,13 @@
 #include "InstallCatalog.h"
 
+#include "DiscFile.h"
 #include "FileUtils.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
+#include "InstallSteps.h"
 #include "MakepsresRunner.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -58,22 +61,6 @@ const char* ItemDestination(const CDInfo& info, const char* fontsDestination,
     return IsArchive(info) ? softwareDestination : fontsDestination;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
-{
-    free(*message);
-    *message = strdup(text.c_str());
-    *complete = isComplete;
-}
-
 // Before the first item goes into a directory that is not there yet, the
 // user is asked; 0 (with the message set) when nothing may be installed.
 int PrepareDestination(bool archive, const char* fontsDestination,
@@ -84,16 +71,23 @@ int PrepareDestination(bool archive, const char* fontsDestination,
         return 1;
     std::string root = GetRootPath(checkDirectory.c_str());
     if (!WritableDirectory(root.c_str())) {
-        SetMessage(message, complete,
-                   checkDirectory + " doesn't exist and you don't have permission to create it.", 1);
+        SetInstallMessage(message, complete,
+                          checkDirectory +
+                              " doesn't exist and you don't have permission to create it.");
         return 0;
     }
     std::string question = "\"" + checkDirectory + "\" doesn't exist. Create it?";
     if (!host->dialogs->askCreate(host->dialogData, question.c_str())) {
-        SetMessage(message, complete, archive ? "No Software Installed" : "No Fonts Installed", 1);
+        SetInstallMessage(message, complete,
+                          archive ? "No Software Installed" : "No Fonts Installed");
         return 0;
     }
     MakeIntermediateDirectories(root.c_str(), checkDirectory.c_str());
+    if (!IsDirectory(checkDirectory.c_str())) {
+        SetInstallMessage(message, complete,
+                          "Cannot create " + checkDirectory + ": " + strerror(errno));
+        return 0;
+    }
     if (!archive && !create_reserve_file(fontsDestination, install_total())) {
         std::string text = std::string("Unable to reserve space for upr file in ") + fontsDestination;
         host->dialogs->showProgress(host->dialogData, text.c_str());
@@ -112,10 +106,13 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
     std::string display = ItemDestination(info, fontsDestination, softwareDestination);
     std::string checkDirectory = archive ? display : display + "/fonts";
 
-    std::string path = std::string(discRoot) + Lower(std::string(info.dir) + "/" + info.file);
-    int fd = open(path.c_str(), O_RDONLY);
+    // Everything read from the disc must be a file of the disc.
+    std::string path = DiscItemPath(&info, discRoot);
+    off_t size;
+    std::string reason;
+    int fd = OpenDiscFile(discRoot, path, &size, &reason);
     if (fd < 0) {
-        perror(path.c_str());
+        SetInstallMessage(message, messageComplete, InstallFailureText(&info, path, reason));
         return 0;
     }
     if (CatalogOpenFile(node, fd) != 0) {
@@ -123,6 +120,8 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             printf("bad descriptor, this should not happen\n");
         else if (CatalogLastError() == CD_ERR_NOT_INITIALIZED)
             printf("no init, this should not happen\n");
+        SetInstallMessage(message, messageComplete,
+                          InstallFailureText(&info, path, "the catalog reader cannot read it"));
         close(fd);
         return 0;
     }
@@ -142,12 +141,12 @@ int InstallItem(uint16_t node, const CDInfo& info, const char* discRoot,
             sleep(gFirstItemPause);
             host->dialogs->refreshProgress(host->dialogData);
         }
-        if (archive)
-            *messageComplete = 0;  // an archive's message names a file
         int ok = archive ? InstallArchiveObject(&info, discRoot, softwareDestination, message, host)
                          : InstallFontObject(&info, discRoot, fontsDestination, message, host,
                                              messageComplete);
         if (!ok) {
+            if (archive && *message)
+                *messageComplete = 1;  // the archive's failures are whole texts
             close(fd);
             return 0;
         }

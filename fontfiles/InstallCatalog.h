@@ -8,12 +8,19 @@
 // (*messageComplete 1) shown as it is, or the name of a file (0) shown as
 // "Error processing %s: %s" with strerror(errno); a failure without message
 // has been reported already. The message is malloc'ed; the caller frees it.
+// Every failure of an item sets a complete text that names the item, the
+// file at fault (on the disc or in a destination) and the reason.
+//
+// Nothing read from the disc is taken unless it is a regular file inside
+// the disc root; nothing is written through a link in a destination; an
+// installed file replaces its old version only whole, synced first.
 #ifndef FONTFILES_INSTALLCATALOG_H
 #define FONTFILES_INSTALLCATALOG_H
 
 #include "CatalogReader.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct InstallHost;
 
@@ -39,8 +46,10 @@ int InstallArchiveObject(const CDInfo* info, const char* discRoot,
                          const char* softwareDestination, char** message,
                          const InstallHost* host);
 
-// The entry's stored blocks, read with CatalogRead, into `outputPath`; the
-// buffer holds 262144 bytes. 1 when every block was written.
+// The entry's stored blocks, read with CatalogRead, into `outputPath`. 1
+// when every block was written; 0 when the file cannot be written or the
+// data ends before the entry's closing length (errno EIO). The buffer is
+// unused: the archive reader keeps its own.
 int ExtractStoredEntry(const char* outputPath, unsigned char* buffer);
 
 // 1 when the file starts with the DOS EPS header bytes C5 D0 D3 C6.
@@ -48,6 +57,9 @@ int IsDosEpsFile(const char* path);
 
 // The PostScript section of a DOS EPS file, without its CR bytes. 1 or 0.
 int ExtractDosEpsPostScript(const char* epsPath, const char* outputPath);
+// The same between streams the caller opened: 1, 0 when the picture is
+// damaged (its section runs past its end), -1 when the output failed.
+int ExtractDosEpsStream(FILE* eps, FILE* output);
 
 // 1 when this process installed item `node` into the destination of its kind
 // (fonts or software), else 0 (also for a set).

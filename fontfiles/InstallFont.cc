@@ -2,11 +2,12 @@
 // becomes F/fonts/FontName.font/FontName.pfa with FontName.afm beside it.
 #include "InstallCatalog.h"
 
-#include "FileUtils.h"
+#include "DiscFile.h"
 #include "FontNames.h"
 #include "InstallHost.h"
 #include "InstallProgress.h"
 #include "InstallStaging.h"
+#include "InstallSteps.h"
 #include "PfaConversion.h"
 
 #include <cerrno>
@@ -15,153 +16,217 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const int kLeadIn = 11;  // bytes before the PFB in a font item's data
-const int kBlock = 1024;
+const int kBlock = 65536;  // a font in a few reads and writes, not one a kilobyte
 
 enum { kThisOne = 1, kAll = 2, kSkip = 3 };
 
-void SetMessage(char** message, int* complete, const std::string& text, int isComplete)
-{
-    free(*message);
-    *message = strdup(text.c_str());
-    *complete = isComplete;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+class FontInstall {
+public:
+    FontInstall(const CDInfo* info, const char* discRoot, const char* fontsDestination,
+                char** message, const InstallHost* host, int* complete)
+        : info_(info), discRoot_(discRoot), fontsDestination_(fontsDestination),
+          discPath_(DiscItemPath(info, discRoot)), message_(message), host_(host),
+          complete_(complete)
+    {
     }
-    return text;
-}
 
-// Copies the item's font, after its lead-in, into `path`.
-bool StageFont(const std::string& path, char** message, int* complete)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        SetMessage(message, complete, "Unable to create " + path, 1);
-        return false;
-    }
-    char buffer[kBlock];
-    bool ok = CatalogRead(buffer, kLeadIn) >= 0;
-    for (int n; ok && (n = CatalogRead(buffer, kBlock)) > 0;) {
-        if (write(fd, buffer, static_cast<size_t>(n)) != n) {
-            perror(path.c_str());
-            SetMessage(message, complete, path, 0);
-            close(fd);
-            return false;
+    int Run()
+    {
+        if (!staging_.ok())
+            return Fail(staging_.parent(), "cannot make a temporary directory there: " +
+                                               staging_.reason());
+        staged_ = staging_.StagedName(info_->file, 'b');
+        if (!Stage())
+            return 0;
+        const char* found = FindFontNameInPfb(staged_.c_str());
+        if (!found) {
+            SetInstallMessage(message_, complete_,
+                              "Error reading Font Name from " + discPath_ + " (" + info_->name +
+                                  "): " + FontNameProblem());
+            return 0;
         }
-    }
-    fsync(fd);
-    close(fd);
-    return true;
-}
+        fontName_ = found;  // the reader refuses names that would leave F/fonts
+        if (!OpenPackage())
+            return 0;
 
-// The metrics file beside the item's data on the disc, or "".
-std::string FindMetrics(const CDInfo* info, const char* discRoot)
-{
-    std::string dir = Lower(info->dir);
-    std::string file = info->file;
-    if (file.size() < 3)
-        return "";
-    std::string lower = std::string(discRoot) + "/" + dir + "/" + Lower(file);
-    lower.replace(lower.size() - 3, 3, "afm");
-    if (FileExists(lower.c_str()))
-        return lower;
-    std::string upper = std::string(discRoot) + "/" + dir + "/" + file;
-    upper.replace(upper.size() - 3, 3, "AFM");
-    return FileExists(upper.c_str()) ? upper : "";
-}
+        std::string pfa = fontName_ + ".pfa";
+        if (!overwrite_all_flag() && package_.Has(pfa)) {
+            std::string question = "Font \"" + fontName_ + "\" already exists in " +
+                                   fontsDestination_ + "/fonts. Overwrite?";
+            int reply = host_->dialogs->askOverwrite(host_->dialogData, question.c_str());
+            if (reply == kAll)
+                set_overwrite_all_flag(1);
+            else if (reply == kSkip)
+                return 1;
+        }
+        if (!Convert(pfa))
+            return 0;
+        return InstallMetrics();
+    }
 
-// The PFA is made beside the target and renamed over it, so that a failed
-// conversion leaves an installed font as it was.
-int ConvertIntoPackage(const std::string& staged, const std::string& target, char** message,
-                       int* complete)
-{
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) {
-        SetMessage(message, complete, target, 0);
+private:
+    int Fail(const std::string& path, const std::string& reason)
+    {
+        SetInstallMessage(message_, complete_, InstallFailureText(info_, path, reason));
         return 0;
     }
-    close(fd);
-    char* failing = nullptr;
-    if (ConvertPfbToPfa(staged.c_str(), temp.c_str(), &failing) == -1) {
-        int saved = errno;
-        bool outputFailed = failing && temp == failing;
-        SetMessage(message, complete, outputFailed ? target : (failing ? failing : staged), 0);
-        free(failing);
-        unlink(temp.c_str());
-        errno = saved;
-        return 0;
+
+    // The item's font, after its lead-in, into the staging directory. A
+    // copy that is thrown away afterwards needs no sync.
+    bool Stage()
+    {
+        int fd = open(staged_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Fail(staging_.parent(), std::string("cannot copy the font there: ") +
+                                               strerror(errno));
+        char buffer[kBlock];
+        int n = CatalogRead(buffer, kLeadIn);
+        while (n > 0 && (n = CatalogRead(buffer, kBlock)) > 0) {
+            if (!WriteAll(fd, buffer, static_cast<size_t>(n))) {
+                int error = errno;
+                close(fd);
+                return Fail(staging_.parent(), std::string("cannot copy the font there: ") +
+                                                   strerror(error));
+            }
+        }
+        int error = errno;
+        close(fd);
+        if (n < 0)
+            return Fail(discPath_, strerror(error));
+        return true;
     }
-    if (chmod(temp.c_str(), 0644) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
-        int saved = errno;
-        unlink(temp.c_str());
-        SetMessage(message, complete, target, 0);
-        errno = saved;
-        return 0;
+
+    std::string FontNameProblem()
+    {
+        FILE* in = fopen(staged_.c_str(), "rb");
+        int first = in ? getc(in) : EOF;
+        if (in)
+            fclose(in);
+        if (first == EOF)
+            return "the font file is empty";
+        if (first != 0x80)
+            return "it is not a PFB font file";
+        return "its first segment names no usable font (no /FontName, or one that cannot "
+               "name a font package)";
     }
-    return 1;
-}
+
+    bool OpenPackage()
+    {
+        DestinationFolder destination;
+        if (!destination.Open(fontsDestination_))
+            return Fail(fontsDestination_, destination.reason());
+        if (!fonts_.OpenInside(destination, "fonts"))
+            return Fail(fonts_.path(), fonts_.reason());
+        bool created = false;
+        if (!package_.OpenInside(fonts_, fontName_ + ".font", &created))
+            return Fail(package_.path(), package_.reason());
+        if (created)
+            syncs_.Note(fonts_.fd());
+        return true;
+    }
+
+    // The PFA is made beside the target and renamed over it, so that a
+    // failed conversion leaves an installed font as it was.
+    bool Convert(const std::string& pfa)
+    {
+        FILE* input = fopen(staged_.c_str(), "rb");
+        if (!input)
+            return Fail(staging_.parent(), strerror(errno));
+        InstalledFile target(package_, pfa);
+        if (!target.Create()) {
+            int error = errno;
+            fclose(input);
+            return Fail(package_.PathOf(pfa), strerror(error));
+        }
+        bool outputFailed = false;
+        int status = ConvertPfbStreamToPfa(input, target.stream(), &outputFailed);
+        int error = errno;
+        fclose(input);
+        if (status == -1 && !outputFailed)
+            return Fail(discPath_, error == ENODATA ? "the font ends inside one of its segments"
+                                                    : strerror(error));
+        if (status == -1 || !target.Commit(&syncs_))
+            return Fail(package_.PathOf(pfa), strerror(status == -1 ? error : errno));
+        return true;
+    }
+
+    // The metrics file beside the item's data on the disc, first match wins.
+    std::string FindMetrics()
+    {
+        std::string file = info_->file;
+        if (file.size() < 3)
+            return "";
+        // The item's directory begins with '/' (the catalog reader sees to it).
+        std::string folder = std::string(discRoot_) + LowerCase(info_->dir) + "/";
+        std::string lower = folder + LowerCase(file);
+        lower.replace(lower.size() - 3, 3, "afm");
+        if (DiscNameExists(lower))
+            return lower;
+        std::string upper = folder + file;
+        upper.replace(upper.size() - 3, 3, "AFM");
+        return DiscNameExists(upper) ? upper : "";
+    }
+
+    int InstallMetrics()
+    {
+        std::string metrics = FindMetrics();
+        if (metrics.empty()) {
+            if (!strstr(fontName_.c_str(), "MM")) {
+                std::string text = "Cannot find AFM file for " + fontName_ + "\n";
+                host_->dialogs->showProgress(host_->dialogData, text.c_str());
+            }
+            return Finish();
+        }
+        off_t size;
+        std::string reason;
+        int in = OpenDiscFile(discRoot_, metrics, &size, &reason);
+        if (in < 0)
+            return Fail(metrics, reason);
+        std::string afm = fontName_ + ".afm";
+        InstalledFile target(package_, afm);
+        bool outputFailed = true;
+        bool ok = target.Create() &&
+                  CopyPureAsciiDescriptors(in, target.fd(), &outputFailed, size) == 0;
+        int error = errno;
+        close(in);
+        if (!ok && !outputFailed)
+            return Fail(metrics, strerror(error));
+        if (!ok || !target.Commit(&syncs_))
+            return Fail(package_.PathOf(afm), strerror(ok ? errno : error));
+        return Finish();
+    }
+
+    int Finish()
+    {
+        if (!syncs_.SyncAll())
+            return Fail(package_.path(), strerror(errno));
+        return 1;
+    }
+
+    const CDInfo* info_;
+    const char* discRoot_;
+    const char* fontsDestination_;
+    std::string discPath_;
+    char** message_;
+    const InstallHost* host_;
+    int* complete_;
+    InstallStaging staging_;
+    std::string staged_;
+    std::string fontName_;
+    DestinationFolder fonts_;
+    DestinationFolder package_;
+    FolderSyncs syncs_;
+};
 
 } // namespace
 
 int InstallFontObject(const CDInfo* info, const char* discRoot, const char* fontsDestination,
                       char** message, const InstallHost* host, int* messageComplete)
 {
-    InstallStaging staging;
-    if (!staging.ok()) {
-        SetMessage(message, messageComplete, "Unable to create a temporary directory", 1);
-        return 0;
-    }
-    std::string staged = staging.StagedName(info->file, 'b');
-    if (!StageFont(staged, message, messageComplete))
-        return 0;
-
-    const char* found = FindFontNameInPfb(staged.c_str());
-    if (!found) {
-        SetMessage(message, messageComplete, "Error reading Font Name from " + staged + "\n", 1);
-        return 0;
-    }
-    std::string fontName = found;  // the reader refuses names that would leave F/fonts
-
-    std::string package = std::string(fontsDestination) + "/fonts/" + fontName + ".font";
-    mkdir(package.c_str(), 0755);
-    std::string target = package + "/" + fontName + ".pfa";
-    if (!overwrite_all_flag() && FileExists(target.c_str())) {
-        std::string question = "Font \"" + fontName + "\" already exists in " +
-                               fontsDestination + "/fonts. Overwrite?";
-        int reply = host->dialogs->askOverwrite(host->dialogData, question.c_str());
-        if (reply == kAll)
-            set_overwrite_all_flag(1);
-        else if (reply == kSkip)
-            return 1;
-    }
-    if (!ConvertIntoPackage(staged, target, message, messageComplete))
-        return 0;
-
-    std::string metrics = FindMetrics(info, discRoot);
-    if (metrics.empty()) {
-        if (!strstr(fontName.c_str(), "MM")) {
-            std::string text = "Cannot find AFM file for " + fontName + "\n";
-            host->dialogs->showProgress(host->dialogData, text.c_str());
-        }
-        return 1;
-    }
-    std::string afm = package + "/" + fontName + ".afm";
-    char* failing = nullptr;
-    if (CopyPureAsciiFile(metrics.c_str(), afm.c_str(), &failing) == -1) {
-        SetMessage(message, messageComplete, failing ? failing : afm, 0);
-        free(failing);
-        return 0;
-    }
-    return 1;
+    return FontInstall(info, discRoot, fontsDestination, message, host, messageComplete).Run();
 }

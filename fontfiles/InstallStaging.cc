@@ -1,46 +1,23 @@
 #include "InstallStaging.h"
 
+#include "ReplaceFile.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// The staging directory holds files only.
-void RemoveDirectory(const std::string& directory)
-{
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                unlink((directory + "/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(directory.c_str());
-}
-
-} // namespace
+#include <cstring>
 
 InstallStaging::InstallStaging()
 {
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qen-install.XXXXXX";
-    if (mkdtemp(&pattern[0]))
-        directory_ = pattern;
-    else
-        perror(pattern.c_str());
+    parent_ = tmp && *tmp ? tmp : "/tmp";
+    directory_ = MakeTemporaryDirectory(parent_, &fd_);
+    if (directory_.empty())
+        reason_ = strerror(errno);
 }
 
 InstallStaging::~InstallStaging()
 {
-    int saved = errno;  // callers report failures by errno after this
-    if (!directory_.empty())
-        RemoveDirectory(directory_);
-    errno = saved;
+    RemoveTemporaryDirectory(directory_, fd_);
 }
 
 std::string InstallStaging::StagedName(const char* itemFile, char lastLetter) const

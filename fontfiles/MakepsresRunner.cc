@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,12 +112,29 @@ void CopyToLegacyDirectory(const InstallHost* host, const char* directory)
     if (legacy.empty() || !WritableDirectory(legacy.c_str()))
         return;
     std::string upr = std::string(directory) + "/PSres.upr";
-    std::string copy = legacy + "/" + LegacyUprName(directory);
-    char* failing = nullptr;
-    if (CopyPureAsciiFile(upr.c_str(), copy.c_str(), &failing) == -1) {
-        host->procs->legacyCopyFailed(host, failing ? failing : copy.c_str());
-        free(failing);
+    std::string name = LegacyUprName(directory);
+    std::string copy = legacy + "/" + name;
+    // The copy replaces the one an earlier install left there whole, synced.
+    int folder = open(legacy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int in = open(upr.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = false;
+    bool outputFailed = in >= 0;
+    if (folder >= 0 && in >= 0) {
+        RemoveLeftoverTemporaries(folder);
+        FileReplacement replacement(folder, name);
+        ok = replacement.Create() &&
+             CopyPureAsciiDescriptors(in, replacement.fd(), &outputFailed) == 0;
+        if (ok) {
+            outputFailed = true;
+            ok = replacement.Commit(0644) && SyncFolder(folder);
+        }
     }
+    if (in >= 0)
+        close(in);
+    if (folder >= 0)
+        close(folder);
+    if (!ok)
+        host->procs->legacyCopyFailed(host, outputFailed ? copy.c_str() : upr.c_str());
 }
 
 } // namespace

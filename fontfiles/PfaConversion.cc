@@ -1,17 +1,36 @@
 #include "PfaConversion.h"
 
 #include "FileUtils.h"
+#include "ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 const char hexDigits[] = "0123456789ABCDEF";
 const int bytesPerHexLine = 39;
+
+// Two hex digits for each byte value, so that a byte costs one copy.
+struct HexPairs {
+    char pair[256][2];
+};
+
+constexpr HexPairs makeHexPairs()
+{
+    HexPairs table{};
+    for (int b = 0; b < 256; ++b) {
+        table.pair[b][0] = hexDigits[b >> 4];
+        table.pair[b][1] = hexDigits[b & 15];
+    }
+    return table;
+}
+
+constexpr HexPairs hexPairs = makeHexPairs();
 
 int handBack(char** failingFile, const char* path)
 {
@@ -24,6 +43,8 @@ bool isLineEndPair(int first, int second)
 {
     return (first == '\r' && second == '\n') || (first == '\n' && second == '\r');
 }
+
+
 
 // Opens both files, or hands back the one that failed.
 bool openPair(const char* inputPath, const char* outputPath, FILE** input, FILE** output,
@@ -54,36 +75,28 @@ bool closePair(FILE* input, FILE* output)
     return written;
 }
 
-// A failed conversion that must not leave a file behind. errno is kept for
-// the caller's message; an input that simply ended says so.
-int failAndRemove(FILE* input, FILE* output, const char* outputPath, const char* failingPath,
-                  char** failingFile, bool inputEnded)
-{
-    int saved = inputEnded && !ferror(input) ? ENODATA : errno;
-    closePair(input, output);
-    unlink(outputPath);
-    errno = saved;
-    return handBack(failingFile, failingPath);
-}
-
 // Writes count bytes of input as hex lines, continuing a line that already
 // holds column bytes: 0, PFA_WRITE_ERROR or PFA_INPUT_ENDED.
 int hexify(FILE* input, FILE* output, uint32_t count, int* column)
 {
-    unsigned char in[bytesPerHexLine * 100];
+    unsigned char in[bytesPerHexLine * 400];
     char out[sizeof in * 2 + sizeof in / bytesPerHexLine + 2];
+    int col = *column;  // a local: stores through `o` could alias *column
     while (count > 0) {
         size_t want = std::min<size_t>(count, sizeof in);
         size_t got = fread(in, 1, want, input);
         char* o = out;
-        for (size_t i = 0; i < got; ++i) {
-            *o++ = hexDigits[in[i] >> 4];
-            *o++ = hexDigits[in[i] & 15];
-            if (++*column == bytesPerHexLine) {
+        for (size_t i = 0; i < got;) {
+            size_t run = std::min<size_t>(got - i, static_cast<size_t>(bytesPerHexLine - col));
+            for (size_t end = i + run; i < end; ++i, o += 2)
+                memcpy(o, hexPairs.pair[in[i]], 2);
+            col += static_cast<int>(run);
+            if (col == bytesPerHexLine) {
                 *o++ = '\n';
-                *column = 0;
+                col = 0;
             }
         }
+        *column = col;
         size_t bytes = static_cast<size_t>(o - out);
         if (fwrite(out, 1, bytes, output) != bytes)
             return PFA_WRITE_ERROR;
@@ -150,39 +163,52 @@ int PfbHexifyBinarySection(FILE* input, FILE* output, uint32_t count)
     return result;
 }
 
+int ConvertPfbStreamToPfa(FILE* input, FILE* output, bool* outputFailed)
+{
+    *outputFailed = false;
+    for (;;) {
+        int type = PfbGetChunkType(input);
+        if (type == PFA_BAD_MARKER)
+            return PFA_BAD_MARKER;
+        if (type == 3)
+            return PFA_END_REACHED;
+        int64_t length = type < 0 ? -1 : PfbGetChunkLength(input);
+        if (length < 0) {
+            errno = ferror(input) ? errno : ENODATA;
+            return -1;
+        }
+        if (static_cast<int32_t>(static_cast<uint32_t>(length)) < 2)
+            return PFA_BAD_LENGTH;
+        if (type != 1 && type != 2)
+            return PFA_BAD_TYPE;
+        uint32_t count = static_cast<uint32_t>(length);
+        int copied = type == 1 ? PfbCopyASCIISection(input, output, count)
+                               : PfbHexifyBinarySection(input, output, count);
+        if (copied == PFA_WRITE_ERROR) {
+            *outputFailed = true;
+            return -1;
+        }
+        if (copied == PFA_INPUT_ENDED) {
+            errno = ferror(input) ? errno : ENODATA;
+            return -1;
+        }
+    }
+}
+
 int ConvertPfbToPfa(const char* inputPath, const char* outputPath, char** failingFile)
 {
     FILE *input, *output;
     if (!openPair(inputPath, outputPath, &input, &output, failingFile))
         return -1;
 
-    int status = PFA_END_REACHED;
-    for (;;) {
-        int type = PfbGetChunkType(input);
-        if (type == PFA_BAD_MARKER) {
-            status = PFA_BAD_MARKER;
-            break;
-        }
-        if (type == 3)
-            break;
-        int64_t length = type < 0 ? -1 : PfbGetChunkLength(input);
-        if (length < 0)
-            return failAndRemove(input, output, outputPath, inputPath, failingFile, true);
-        if (static_cast<int32_t>(static_cast<uint32_t>(length)) < 2) {
-            status = PFA_BAD_LENGTH;
-            break;
-        }
-        if (type != 1 && type != 2) {
-            status = PFA_BAD_TYPE;
-            break;
-        }
-        uint32_t count = static_cast<uint32_t>(length);
-        int copied = type == 1 ? PfbCopyASCIISection(input, output, count)
-                               : PfbHexifyBinarySection(input, output, count);
-        if (copied != 0)
-            return failAndRemove(input, output, outputPath,
-                                 copied == PFA_WRITE_ERROR ? outputPath : inputPath, failingFile,
-                                 copied == PFA_INPUT_ENDED);
+    bool outputFailed;
+    int status = ConvertPfbStreamToPfa(input, output, &outputFailed);
+    if (status == -1) {
+        int saved = errno;
+        closePair(input, output);
+        unlink(outputPath);
+        errno = saved;
+        return handBack(failingFile, outputFailed ? outputPath : inputPath);
     }
     if (!closePair(input, output)) {
         int saved = errno;
@@ -270,34 +296,77 @@ int ConvertMacToPfa(const char* inputPath, const char* outputPath, char** failin
     }
 }
 
+int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed, off_t limit)
+{
+    const unsigned char controlZ = 26;
+    *outputFailed = false;
+    unsigned char in[65536];
+    unsigned char out[sizeof in];
+    int lineEnd = 0;  // the CR or LF just written, whose partner is folded into it
+    for (;;) {
+        size_t want = sizeof in;
+        if (limit >= 0 && static_cast<off_t>(want) > limit)
+            want = static_cast<size_t>(limit);
+        if (want == 0)
+            return 0;
+        ssize_t got = read(input, in, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+        if (limit >= 0)
+            limit -= got;
+        size_t n = 0;
+        for (ssize_t i = 0; i < got; ++i) {
+            unsigned char c = in[i];
+            if (lineEnd) {
+                bool pair = isLineEndPair(lineEnd, c);
+                lineEnd = 0;
+                if (pair)
+                    continue;
+            }
+            if (c == controlZ)
+                continue;
+            if (c == '\r' || c == '\n') {
+                lineEnd = c;
+                c = '\n';
+            }
+            out[n++] = c;
+        }
+        if (!WriteAll(output, out, n)) {
+            *outputFailed = true;
+            return -1;
+        }
+    }
+}
+
 int CopyPureAsciiFile(const char* inputPath, const char* outputPath, char** failingFile)
 {
-    FILE *input, *output;
-    if (!openPair(inputPath, outputPath, &input, &output, failingFile))
-        return -1;
-    const int controlZ = 26;
-    int c;
-    while ((c = getc_unlocked(input)) != EOF) {
-        if (c == controlZ)
-            continue;
-        bool lineEnd = c == '\r' || c == '\n';
-        if (putc_unlocked(lineEnd ? '\n' : c, output) == EOF)
-            return failAndRemove(input, output, outputPath, outputPath, failingFile, false);
-        if (!lineEnd)
-            continue;
-        int next = getc_unlocked(input);
-        if (next == EOF)
-            break;
-        if (!isLineEndPair(c, next))
-            ungetc(next, input);
-    }
-    if (ferror(input))
-        return failAndRemove(input, output, outputPath, inputPath, failingFile, false);
-    if (!closePair(input, output)) {
+    int input = open(inputPath, O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return handBack(failingFile, inputPath);
+    int output = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output < 0) {
         int saved = errno;
-        unlink(outputPath);
+        close(input);
         errno = saved;
         return handBack(failingFile, outputPath);
+    }
+    bool outputFailed;
+    bool ok = CopyPureAsciiDescriptors(input, output, &outputFailed) == 0;
+    int saved = errno;
+    close(input);
+    if (close(output) != 0 && ok) {
+        ok = false;
+        outputFailed = true;
+        saved = errno;
+    }
+    if (!ok) {
+        unlink(outputPath);
+        errno = saved;
+        return handBack(failingFile, outputFailed ? outputPath : inputPath);
     }
     return 0;
 }

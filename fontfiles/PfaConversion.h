@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 // Result codes of the two font converters besides -1.
 #define PFA_BAD_MARKER 1001   // a segment did not begin with 0x80 (the end of the file included)
@@ -31,6 +32,14 @@ int ConvertMacToPfa(const char* inputPath, const char* outputPath, char** failin
 // Text copy: Control-Z dropped, CR, LF, CR LF and LF CR each become one LF.
 // 0, or -1 (the output removed).
 int CopyPureAsciiFile(const char* inputPath, const char* outputPath, char** failingFile);
+
+// The same conversions between files the caller opened (and closes).
+// *outputFailed tells a -1 that came from writing from one that came from
+// the input (errno ENODATA when the input simply ended inside a segment).
+int ConvertPfbStreamToPfa(FILE* input, FILE* output, bool* outputFailed);
+// Reads and writes in blocks, no more than `limit` input bytes when it is
+// not negative: 0 or -1.
+int CopyPureAsciiDescriptors(int input, int output, bool* outputFailed, off_t limit = -1);
 
 // The type byte of the next PFB segment, PFA_BAD_MARKER when the marker is
 // not 0x80, or -1 when the input ends after the marker.

@@ -170,6 +170,25 @@ int getcr(FILE* input)
     return s.previous;
 }
 
+namespace {
+
+// The data after the header, into output: 0 or -1.
+int Decode(FILE* input, FILE* output, unsigned checksum)
+{
+    unsigned sum = 0;
+    bool written = true;
+    for (int c; (c = getcr(input)) != kEndOfData;) {
+        sum = (sum + static_cast<unsigned>(c)) & 0xFFFF;
+        s.outBuffer[s.outFill++] = static_cast<unsigned char>(c);
+        if (s.outFill == kBufferSize)
+            written = Flush(output) && written;
+    }
+    written = Flush(output) && written;
+    return written && !s.formatError && sum == checksum ? 0 : -1;
+}
+
+} // namespace
+
 int unsqueeze(const char* inputPath, const char* outputPath)
 {
     ResetState();
@@ -186,17 +205,18 @@ int unsqueeze(const char* inputPath, const char* outputPath)
         fclose(input);
         return -1;
     }
-
-    unsigned sum = 0;
-    bool written = true;
-    for (int c; (c = getcr(input)) != kEndOfData;) {
-        sum = (sum + static_cast<unsigned>(c)) & 0xFFFF;
-        s.outBuffer[s.outFill++] = static_cast<unsigned char>(c);
-        if (s.outFill == kBufferSize)
-            written = Flush(output) && written;
-    }
+    int result = Decode(input, output, checksum);
     fclose(input);
-    written = Flush(output) && written;
-    written = fclose(output) == 0 && written;
-    return written && !s.formatError && sum == checksum ? 0 : -1;
+    if (fclose(output) != 0)
+        result = -1;
+    return result;
+}
+
+int UnsqueezeStream(FILE* input, FILE* output)
+{
+    ResetState();
+    unsigned checksum = 0;
+    if (!ReadHeader(input, &checksum))
+        return -1;
+    return Decode(input, output, checksum);
 }

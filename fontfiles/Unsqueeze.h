@@ -11,6 +11,9 @@
 // before the output is created; a checksum or coding fault leaves what was
 // decoded in the output.
 int unsqueeze(const char* input, const char* output);
+// The same between streams the caller opened: nothing is written to the
+// output when the header is bad.
+int UnsqueezeStream(FILE* input, FILE* output);
 
 // The stages below, over the shared storage; unsqueeze resets and uses them.
 void init_cr();            // no run pending

@@ -20,17 +20,8 @@ std::string passwordHome(uid_t uid)
 
 UserContext readContext()
 {
-    const char* root = getenv("VOREL_TEST_ROOT");
-    const char* euid = getenv("VOREL_TEST_EUID");
-    uid_t id = euid ? static_cast<uid_t>(strtoul(euid, nullptr, 10)) : geteuid();
-    std::string home;
-    if (root || euid) {
-        const char* variable = getenv("HOME");
-        home = variable ? variable : "/";
-    } else {
-        home = passwordHome(id);
-    }
-    return UserContextUnder(root ? root : "", id, home);
+    uid_t id = geteuid();
+    return UserContextUnder("", id, passwordHome(id));
 }
 
 } // namespace

@@ -18,19 +18,16 @@ struct UserContext {
     std::string rootExtras;      // root's software directory, "/usr/vorel/QEN_4.1_Extras"
 };
 
-// The context of this process. Read once from the system; in a test process,
-// two environment variables the users never see redirect it:
-//   VOREL_TEST_ROOT  prefixes every system path above (and is the base of
-//                    root's per-user directories);
-//   VOREL_TEST_EUID  the effective user id to act as.
-// With either set, the home directory is $HOME rather than the password entry.
+// The context of this process: read once from the system (the effective
+// user and its password entry), unless a test set another one first.
 const UserContext& GetUserContext();
 
 // The context of user `euid` with home `home`, every system path under `root`
 // ("" for the machine's own).
 UserContext UserContextUnder(const std::string& root, uid_t euid, const std::string& home);
 
-// Replaces the context for the rest of the process (unit tests).
+// Replaces the context for the rest of the process: tests, and the test
+// build of the programs, which points it at a test's tree.
 void SetUserContext(const UserContext& context);
 
 // Drops a replaced context, so the next GetUserContext reads it again.

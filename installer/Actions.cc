@@ -1,5 +1,6 @@
 #include "Actions.h"
 
+#include "FontChooser.h"
 #include "SplashScreen.h"
 
 #include <Xm/Text.h>
@@ -20,6 +21,7 @@ void RegisterInstallerActions(XtAppContext app)
     static XtActionsRec actions[] = {
         {const_cast<char*>("insert-char"), insertchar},
         {const_cast<char*>("ss_down"), ss_down},
+        {const_cast<char*>("search-list"), search_list},
     };
     XtAppAddActions(app, actions, XtNumber(actions));
 }

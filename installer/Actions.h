@@ -8,7 +8,7 @@
 // text field at its insertion point; with any other number, nothing.
 void insertchar(Widget widget, XEvent* event, String* params, Cardinal* paramCount);
 
-// "insert-char" and the splash's "ss_down".
+// "insert-char", the splash's "ss_down" and the chooser's "search-list".
 void RegisterInstallerActions(XtAppContext app);
 
 #endif

@@ -20,11 +20,6 @@ void browsefonts(InstallerData* record)
     notAvailable(record, "Browse Fonts");
 }
 
-void installfonts(InstallerData* record)
-{
-    notAvailable(record, "Install Fonts");
-}
-
 void removefonts(InstallerData* record)
 {
     notAvailable(record, "Remove Fonts");

@@ -6,7 +6,7 @@
 #include "InstallerData.h"
 
 void browsefonts(InstallerData* record);
-void installfonts(InstallerData* record);
+void installfonts(InstallerData* record);  // InstallDialog.cc
 void removefonts(InstallerData* record);
 void listfonts(InstallerData* record);
 void downloadfonts(InstallerData* record);

@@ -84,21 +84,22 @@ struct InstallerData {
     int splashTime;               // seconds
     int dpsState;                 // 0 not tested, 1 present, 2 absent
 
-    // The font-file chooser.
-    Widget chooserFileList;
-    Widget chooserSelectAllLabel;
-    Boolean interrupt;            // stops Select All and the long loops
+    // The font-file chooser's Select All: its button, its progress label,
+    // and the flag that stops it and the long loops of the commands.
+    Widget selectAllButton;
+    Widget selectAllLabel;
+    Boolean interrupt;
 
     int installLargeNumber;
     char* qen;                    // the catalog program on the disc
     Boolean promptToMigrate;      // offer the /usr/psres move
 
     // What the command dialogs keep between uses.
-    Widget installDialog;
-    Widget installSelectedList;
-    Widget installOptionMenu;
-    Widget installPulldown;
-    Widget customDestinationPrompt;
+    Widget installDialog;           // the chooser "installfonts"
+    Widget installSelectedList;     // its Selected Fonts list
+    Widget installOptionMenu;       // the destination menu
+    Widget installPulldown;         // and its pulldown
+    Widget customDestinationPrompt; // "otherDialog"
     Widget downloadDialog;
     Widget downloadSelectedList;
     Widget downloadPrinterField;

@@ -206,14 +206,20 @@ void icon_setup(InstallerData* record)
     XtVaSetValues(record->toplevel, XmNiconPixmap, pixmap, XmNiconMask, mask, nullptr);
 }
 
-std::string DocumentText(const InstallerData* record)
+std::string InstallerRootDirectory(const InstallerData* record)
 {
     std::string root = record->rootDirectory ? record->rootDirectory : ".";
     if (root == ".") {
         const char* pwd = getenv("PWD");
         root = pwd ? pwd : ".";
     }
-    return InstallerMessage(record, &InstallerMessages::documentInfo, {root});
+    return root;
+}
+
+std::string DocumentText(const InstallerData* record)
+{
+    return InstallerMessage(record, &InstallerMessages::documentInfo,
+                            {InstallerRootDirectory(record)});
 }
 
 void exit_cb(Widget, XtPointer, XtPointer)

@@ -30,6 +30,10 @@ Pixmap BitsToPixmap(InstallerData* record, Widget widget, const char* const* pic
 // The application shell's icon and its shape.
 void icon_setup(InstallerData* record);
 
+// The installer's own directory as its texts name it: rootDirectory, or
+// $PWD when that is ".".
+std::string InstallerRootDirectory(const InstallerData* record);
+
 // The text Info > Document shows: documentInfo filled with the root
 // directory, or with $PWD when that is ".".
 std::string DocumentText(const InstallerData* record);

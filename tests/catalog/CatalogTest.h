@@ -99,7 +99,7 @@ class QenProgram {
   public:
     QenProgram(const std::string& display, const std::vector<std::string>& args,
                const std::vector<std::string>& env,
-               const std::string& program = "catalog/qen");
+               const std::string& program = "tests/harness/qen-sandboxed");
     ~QenProgram();
     QenProgram(const QenProgram&) = delete;
     QenProgram& operator=(const QenProgram&) = delete;

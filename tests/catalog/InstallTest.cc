@@ -59,14 +59,16 @@ std::string lower(std::string text)
     return text;
 }
 
-// The sample disc with its bin/mkpsres replaced by a wrapper that appends
+// A copy of the sample disc (the program reads no file through a link that
+// leaves the disc) with its bin/mkpsres replaced by a wrapper that appends
 // its arguments, one a line, to `argumentsFile`, then runs the real tool.
 void makeTestDisc(const std::string& disc, const std::string& argumentsFile)
 {
     fs::create_directories(disc + "/bin");
     for (const fs::directory_entry& entry : fs::directory_iterator(SampleDisc()))
         if (entry.path().filename() != "bin")
-            fs::create_symlink(entry.path(), disc + "/" + entry.path().filename().string());
+            fs::copy(entry.path(), disc + "/" + entry.path().filename().string(),
+                     fs::copy_options::recursive);
     fs::create_symlink(SampleDisc() + "/bin/makepsres", disc + "/bin/makepsres");
     std::string wrapper = disc + "/bin/mkpsres";
     WriteWholeFile(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + argumentsFile +
@@ -416,7 +418,8 @@ TEST_F(InstallTest, AFailedItemStopsTheInstallWithItsReason)
     openProcessedOrder("prev.005");
 
     EXPECT_EQ(press(previousChild("*install_all"), {errorOk}),
-              std::vector<std::string>{"Error processing " + blocked + ": Is a directory"});
+              std::vector<std::string>{"Error installing Nimbus Mono PS Italic:\n" + blocked +
+                                       ": Is a directory"});
     EXPECT_EQ(installedRows(), std::vector<std::string>{"104-01 Nimbus Mono PS Regular"});
     EXPECT_FALSE(fs::exists(fonts + "/fonts/NimbusMonoPS-Bold.font"));
     EXPECT_NE(ReadWholeFile(fonts + "/fonts.dir").find("NimbusMonoPS-Regular.pfa"),

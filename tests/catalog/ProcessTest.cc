@@ -156,6 +156,52 @@ TEST_F(QenProcess, ExitStatusOfEveryWayOutOfStartUp)
     }
 }
 
+// A catalog copy that does not open is said in a dialog and the program
+// ends; the next start makes the copy again from the disc and goes on.
+TEST_F(QenProcess, ADamagedCatalogCopyIsSaidAndTheNextStartWorks)
+{
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    std::string copy = tree.qenDir(1000) + "/cdrom.des";
+    std::string good = ReadWholeFile(copy);
+    WriteWholeFile(copy, good.substr(0, good.size() / 2));
+
+    auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()), {{kQuestionOrError, "Return"}});
+    EXPECT_EQ(qen->waitForExit(), 1) << qen->output();
+
+    auto again = run(tree, discArgs(SampleDisc(), SampleDisc()), kAcceptAll);
+    ASSERT_TRUE(again->waitForWindow(kMainWindow)) << again->output();
+    EXPECT_EQ(ReadWholeFile(copy), good);
+}
+
+// A disc whose list of items sold only as sets is a named pipe: start-up
+// says it does not use it, rather than wait on it for good.
+TEST_F(QenProcess, APipeOnTheDiscIsRefusedNotWaitedOn)
+{
+    TempDir disc;
+    fs::copy_file(SampleDisc() + "/cdr0m.des", disc / "cdr0m.des");
+    ASSERT_EQ(mkfifo((disc / "onlysets.txt").c_str(), 0644), 0);
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    auto qen = run(tree, discArgs(disc.path(), SampleDisc()), {{kQuestionOrError, "Return"}});
+    EXPECT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
+}
+
+// The programs users run take whom they run as and where the system
+// directories are from the system alone: no variable of the tests changes
+// them. (The tests run the test builds, which read them.)
+TEST(ProgramFiles, ReadNoVariableOfTheTests)
+{
+    for (const char* program : {"catalog/qen", "installer/kernwright"}) {
+        SCOPED_TRACE(program);
+        std::string bytes = ReadWholeFile(BuildDir() + "/" + program);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find("VOREL_TEST"), std::string::npos);
+    }
+    EXPECT_NE(ReadWholeFile(BuildDir() + "/tests/harness/qen-sandboxed").find("VOREL_TEST_ROOT"),
+              std::string::npos);
+}
+
 // The set-up runs when the catalog copy is missing or the installed version
 // is not 4.1.
 TEST_F(QenProcess, FirstRunTriggerFollowsTheInstalledVersion)

@@ -226,6 +226,32 @@ TEST_F(SetupDialog, SavingOneDestinationChangesOnlyItsLine)
     }
 }
 
+// Directories whose names hold backslash sequences, leading blanks or
+// quotes come back from the preferences as they were saved. (The file keeps
+// any byte, see tests/fontfilesui; the text fields hold no tab.)
+TEST_F(SetupDialog, SavedDestinationsReadBackByteForByte)
+{
+    const std::pair<std::string, std::string> saved[] = {
+        {"/x/oct\\101", "\\n/extras"},
+        {"  /leading/blanks", "/quote'and\"double"},
+        {"/back\\slash\\", "/trailing blank "},
+    };
+    for (const auto& directories : saved) {
+        SCOPED_TRACE(directories.first);
+        actAs(1000, "*ownerInfo*name.value: Ann\n");
+        makeSetup();
+        setup->setDestination(directories.first);
+        setup->setCaDestination(directories.second);
+        setup->save_destination();
+        setup->save_ca_destination();
+
+        actAs(1000, nullptr);  // the next start reads the file
+        makeSetup();
+        EXPECT_EQ(remembered(), directories);
+        EXPECT_EQ(fields(), directories);
+    }
+}
+
 // ---- The sales-contact window --------------------------------------------------
 
 class ContactWindow : public ::testing::Test {

@@ -61,7 +61,10 @@ std::vector<DialogStep> setUpSteps(int country, std::string* agreement)
         {"ScrolledListDialog", "Quenmark Installation - Country", "OK",
          [country](Widget d) { SelectRow(d, country); }},
         {"ScrolledTextDialog", "Quenmark Installation - License Agreement", "OK",
-         [agreement](Widget d) { *agreement = TextOf(d); }},
+         [agreement](Widget d) {
+             if (agreement)
+                 *agreement = TextOf(d);
+         }},
     };
 }
 
@@ -221,12 +224,15 @@ class StartUpExit : public ::testing::Test {
         return std::string(getenv("HOME")) + "/" + name;
     }
 
-    static void runUntilExit(const std::function<void()>& step)
+    // `before`: the dialogs answered ahead of the error.
+    static void runUntilExit(const std::function<void()>& step,
+                             std::vector<DialogStep> before = {})
     {
         startToolkit();
-        DialogScript script(app(), top(), {{"ErrorDialog", "Quenmark", "OK", [](Widget d) {
-                                                fprintf(stderr, "%s\n", MessageOf(d).c_str());
-                                            }}});
+        before.push_back({"ErrorDialog", "Quenmark", "OK", [](Widget d) {
+                              fprintf(stderr, "%s\n", MessageOf(d).c_str());
+                          }});
+        DialogScript script(app(), top(), before);
         harness::Watchdog watchdog(30000, "a start-up that ends");
         step();
         fprintf(stderr, "start-up went on\n");
@@ -248,6 +254,95 @@ TEST_F(StartUpExit, IncompleteDiscEndsAfterItsMessage)
                     theQenApp->startUp();
                 }),
                 ::testing::ExitedWithCode(1), "CD-ROM is not installed\\. Try again\\.");
+}
+
+// A catalog copy that does not open is said, with what is wrong with it,
+// and removed: the next start makes it again from the disc.
+TEST_F(StartUpExit, ADamagedCatalogCopyIsSaidAndRemoved)
+{
+    UserTree tree(treePath("damaged-copy"));
+    std::string qen = tree.home() + "/.QEN";
+    fs::create_directories(qen);
+    std::string good = ReadWholeFile(SampleDisc() + "/cdr0m.des");
+    WriteWholeFile(qen + "/cdrom.des", good.substr(0, good.size() / 2));
+    WriteWholeFile(qen + "/preferences",
+                   "*mountDir: " + SampleDisc() + "\n*installedVersion: 4.1\n");
+
+    EXPECT_EXIT(runUntilExit([&tree] {
+                    SetUserContext(tree.context(1000));
+                    theQenApp->startUp();
+                }),
+                ::testing::ExitedWithCode(1),
+                "The catalog description .*/\\.QEN/cdrom\\.des cannot be used: it ends before "
+                "its \"end\" line: the file is cut short");
+    EXPECT_FALSE(fs::exists(qen + "/cdrom.des"));
+}
+
+// Only a description that opens cleanly replaces the per-user copy: an
+// upgrade from a disc whose description is damaged keeps the copy it had.
+TEST_F(StartUpExit, ADamagedDiscDescriptionReplacesNoCopy)
+{
+    UserTree tree(treePath("damaged-disc"));
+    std::string disc = tree.path() + "/disc";
+    fs::create_directories(disc);
+    std::string good = ReadWholeFile(SampleDisc() + "/cdr0m.des");
+    WriteWholeFile(disc + "/cdr0m.des", good + "node 5\n");
+    fs::copy_file(SampleDisc() + "/onlysets.txt", disc + "/onlysets.txt");
+    std::string qen = tree.home() + "/.QEN";
+    fs::create_directories(qen);
+    WriteWholeFile(qen + "/cdrom.des", good);
+    WriteWholeFile(qen + "/preferences", "*mountDir: " + disc + "\n*installedVersion: 4.0\n");
+
+    std::vector<DialogStep> upgrade = setUpSteps(1, nullptr);
+    upgrade.insert(upgrade.begin(), {"QuestionDialog", "Quenmark", "OK", nullptr});
+    upgrade.push_back({"InformationDialog", "Quenmark", "OK", nullptr});
+    EXPECT_EXIT(runUntilExit(
+                    [&tree] {
+                        SetUserContext(tree.context(1000));
+                        theQenApp->startUp();
+                    },
+                    upgrade),
+                ::testing::ExitedWithCode(1),
+                "The catalog description .*/disc/cdr0m\\.des cannot be used: line [0-9]+: "
+                "nothing may follow the \"end\" line");
+    EXPECT_EQ(ReadWholeFile(qen + "/cdrom.des"), good);
+}
+
+// Files of the disc that are links to a private file elsewhere are read
+// from nowhere: the agreement is not shown (the set-up goes on), and the
+// catalog description is refused, with no copy made.
+TEST_F(StartUpExit, DiscFilesLinkedOutsideTheDiscAreRefused)
+{
+    UserTree tree(treePath("linked-disc"));
+    std::string disc = tree.path() + "/disc";
+    std::string secret = tree.path() + "/private";
+    WriteWholeFile(secret, "secret bytes of another user\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(disc + "/licenses");
+    fs::create_symlink(secret, disc + "/cdr0m.des");
+    fs::create_symlink(secret, disc + "/licenses/usa.txt");
+    fs::copy_file(SampleDisc() + "/onlysets.txt", disc + "/onlysets.txt");
+    fs::create_directories(tree.home() + "/.QEN");
+    WriteWholeFile(tree.home() + "/.QEN/preferences",
+                   "*mountDir: " + disc + "\n*rootDirectory: " + disc + "\n");
+
+    std::vector<DialogStep> setUp = {
+        {"ScrolledTextDialog", "Quenmark Installation - Read Me", "OK", nullptr},
+        {"ScrolledListDialog", "Quenmark Installation - Country", "OK",
+         [](Widget d) { SelectRow(d, 1); }},
+        {"ErrorDialog", "Quenmark", "OK",
+         [](Widget d) { fprintf(stderr, "%s\n", MessageOf(d).c_str()); }},
+    };
+    EXPECT_EXIT(runUntilExit(
+                    [&tree] {
+                        SetUserContext(tree.context(1000));
+                        theQenApp->startUp();
+                    },
+                    setUp),
+                ::testing::ExitedWithCode(1),
+                "Error displaying license file: .*/disc/licenses/usa\\.txt leads outside the "
+                "disc(.|\n)*Unable to open .*/disc/cdr0m\\.des: leads outside the disc");
+    EXPECT_FALSE(fs::exists(tree.home() + "/.QEN/cdrom.des"));
 }
 
 // Root's directory lies where anyone may write; only a real directory of

@@ -328,6 +328,37 @@ TEST_F(CatalogDescriptions, DamagedDescriptionsAreRefusedWhole)
     }
 }
 
+// What the user is told about a refused description: what is wrong, and
+// on which line where a line is at fault.
+TEST_F(CatalogDescriptions, ARefusalSaysWhatIsWrong)
+{
+    const struct {
+        Edit edit;
+        const char* reason;
+    } cases[] = {
+        {{"empty file", "", ""}, "it is not a catalog description"},
+        {{"truncated in a record", "/DATA/FONTS\nfile F.PF_\nmembers 0\nend\n", "/DATA/FO"},
+         "it ends before its \"end\" line: the file is cut short"},
+        {{"text after the end", "end\n", "end\nnode 5\n"}, ": nothing may follow the \"end\" line"},
+        {{"kind 5", "kind 2", "kind 5"}, ": expected \"kind\" and a number up to 4"},
+        {{"two nodes with one code", "node 101", "node 100"},
+         "the product code 100 has two records"},
+        {{"a set that lists itself", "member 101", "member 100"}, "a set contains itself"},
+        {{"directory climbing out", "dir /DATA/FONTS", "dir /DATA/../../etc"},
+         ": the directory leads out of the disc"},
+        {{"control byte in a name", "name Font", "name Fo\x01nt"}, " holds a control character"},
+        {{"an item with members", "members 0\nend", "members 1\nmember 0\nend"}, " has members"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit.what);
+        EXPECT_EQ(openText(dir_, edited(c.edit)), CD_NULL);
+        EXPECT_NE(std::string(CatalogOpenFailure()).find(c.reason), std::string::npos)
+            << CatalogOpenFailure();
+    }
+    EXPECT_NE(openText(dir_, edited({"unchanged", "node 101", "node 101"})), CD_NULL);
+    EXPECT_STREQ(CatalogOpenFailure(), "");
+}
+
 TEST_F(CatalogDescriptions, MissingCodesGetIdsUpToTheLastOne)
 {
     // One set, the rest items: with two missing codes the ids run to 0xFFFE.

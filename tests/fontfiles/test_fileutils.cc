@@ -1,16 +1,20 @@
 // The file and path utilities: pure functions as tables, file tests on a
 // real temporary tree, GetPath against the shell's expansion rules.
 #include "FileUtils.h"
+#include "ReplaceFile.h"
 #include "TestFiles.h"
+#include "UserContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -196,12 +200,14 @@ TEST_F(FileTree, FontsDirectoryWithPackages)
     EXPECT_EQ(IsFontsDirectoryContainingFontPackages(path("other").c_str()), 0);
 }
 
-TEST_F(FileTree, WriteFileKeepsTheTailAndFileSizeReadsIt)
+// Shorter text over a longer file leaves the text alone, nothing of the
+// old ending.
+TEST_F(FileTree, WriteFileReplacesTheWholeFileAndFileSizeReadsIt)
 {
     touch("f", "0123456789");
     EXPECT_EQ(WriteFile(path("f").c_str(), "abc"), 1);
-    EXPECT_EQ(ReadWholeFile(path("f")), "abc3456789");
-    EXPECT_EQ(FileSize(path("f").c_str()), 10);
+    EXPECT_EQ(ReadWholeFile(path("f")), "abc");
+    EXPECT_EQ(FileSize(path("f").c_str()), 3);
     EXPECT_EQ(FileSize(path("none").c_str()), -1);
     EXPECT_EQ(WriteFile(path("none/f").c_str(), "abc"), 0);
 }
@@ -229,6 +235,8 @@ TEST_F(FileTree, GetPathExpandsButRunsNothing)
         {"${HOME}/a  b", home + "/a b"},
         {"'$HOME'", "$HOME"},
         {"$QEN_NO_SUCH_VARIABLE/x", "/x"},
+        {"cost$/x$", "cost$/x$"},
+        {"\\$HOME", "$HOME"},
         {"", ""},
         {path("*.pfa"), path("a.pfa") + " " + path("b.pfa")},
         {path("*.none"), path("*.none")},
@@ -240,10 +248,98 @@ TEST_F(FileTree, GetPathExpandsButRunsNothing)
     std::string canary = path("canary");
     for (std::string spec : {"$(touch " + canary + ")", "`touch " + canary + "`",
                              "x; touch " + canary, "x | touch " + canary,
-                             "\"$(touch " + canary + ")\"", "x && touch " + canary}) {
+                             "\"$(touch " + canary + ")\"", "x && touch " + canary,
+                             std::string("${QEN_NO_SUCH_VARIABLE?}"), std::string("$1"),
+                             std::string("${QEN_NO_SUCH_VARIABLE:-x}"),
+                             std::string("$((1+2))"), std::string("\"$#\"")}) {
         EXPECT_EQ(GetPath(spec.c_str()), nullptr) << spec;
         EXPECT_FALSE(FileExists(canary.c_str())) << spec;
     }
+}
+
+// A variable or ~ stands for exactly its bytes: a home directory whose name
+// holds blanks, a tab, a newline, quotes or pattern characters comes back as
+// it is, never split into words, joined again or matched against files.
+TEST_F(FileTree, GetPathKeepsAHomeDirectoryByteForByte)
+{
+    const char* old = getenv("HOME");
+    std::string saved = old ? old : "";
+    mkdir(path("globAx1").c_str(), 0755);  // what "glob*[x]?" would match
+    touch("globAx1/psres");
+    for (std::string name : {"two  blanks", "a\ttab", "a\nnewline", "glob*[x]?", "quote'\"$x\\",
+                             "  leading", "trailing "}) {
+        std::string home = path(name);
+        SCOPED_TRACE(home);
+        setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(freed(GetPath("$HOME/psres")), home + "/psres");
+        EXPECT_EQ(freed(GetPath("~/x")), home + "/x");
+        EXPECT_EQ(freed(GetPath("~")), home);
+        EXPECT_EQ(freed(GetPath("${HOME}/psres:/usr/psres")), home + "/psres:/usr/psres");
+        EXPECT_EQ(freed(GetPath("\"$HOME\"/y")), home + "/y");
+        EXPECT_EQ(freed(GetPath("'$HOME'")), "$HOME");
+    }
+    setenv("HOME", saved.c_str(), 1);
+}
+
+// Whom the program runs as and where the system directories are come from
+// the system alone: the variables that once redirected them change nothing.
+TEST(UserContextOfAProgram, ComesFromTheSystemAlone)
+{
+    setenv("VOREL_TEST_ROOT", "/elsewhere", 1);
+    setenv("VOREL_TEST_EUID", "4242", 1);
+    ResetUserContext();
+    UserContext context = GetUserContext();
+    unsetenv("VOREL_TEST_ROOT");
+    unsetenv("VOREL_TEST_EUID");
+    ResetUserContext();
+    EXPECT_EQ(context.euid, geteuid());
+    EXPECT_EQ(context.sharePsres, "/usr/share/psres");
+    EXPECT_EQ(context.usrPsres, "/usr/psres");
+    EXPECT_EQ(context.rootPerUserBase, "/var/tmp");
+    if (struct passwd* pw = getpwuid(geteuid())) {
+        EXPECT_EQ(context.home, pw->pw_dir);
+    }
+}
+
+// Installs running side by side share $TMPDIR and may share a fonts
+// folder; each clears leftovers of killed runs from there as it starts.
+// None may take another's fresh temporary for a leftover.
+TEST(Temporaries, WritersSharingAFolderNeverRemoveEachOthers)
+{
+    TempDir dir;
+    const std::string shared = dir.path();
+    const int kWriters = 6, kRounds = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(60);
+            std::string file = shared + "/file" + std::to_string(w);
+            for (int round = 0; round < kRounds; ++round) {
+                int fd = -1;
+                std::string staging = MakeTemporaryDirectory(shared, &fd);
+                if (staging.empty())
+                    _exit(10);
+                bool kept = ReplaceFileContents(file, std::to_string(round), 0644) == 1;
+                struct stat st;
+                bool stagingThere = stat(staging.c_str(), &st) == 0;
+                RemoveTemporaryDirectory(staging, fd);
+                if (!kept)
+                    _exit(11);
+                if (!stagingThere)
+                    _exit(12);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(ReadWholeFile(shared + "/file" + std::to_string(w)), std::to_string(kRounds - 1));
 }
 
 } // namespace

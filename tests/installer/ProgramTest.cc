@@ -143,7 +143,7 @@ class KernwrightProgram : public ::testing::Test {
     std::unique_ptr<QenProgram> start(const UserTree& tree, const std::vector<std::string>& args)
     {
         return std::make_unique<QenProgram>(server->display(), args, tree.environment(1000),
-                                            "installer/kernwright");
+                                            "tests/harness/kernwright-sandboxed");
     }
 
     static harness::PrivateXvfb* server;

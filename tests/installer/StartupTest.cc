@@ -39,6 +39,24 @@
 
 namespace {
 
+// The start-ups show their windows (the install dialog among them) on a
+// server of this test's own, out of the way of tests that point at windows
+// of the shared one.
+class PrivateServer : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+        _server = new harness::PrivateXvfb();
+        ASSERT_TRUE(_server->started());
+        setenv("DISPLAY", _server->display().c_str(), 1);
+    }
+    void TearDown() override { delete _server; }
+
+  private:
+    harness::PrivateXvfb* _server = nullptr;
+};
+testing::Environment* const privateServer = testing::AddGlobalTestEnvironment(new PrivateServer);
+
 struct Started {
     bool finished = false;  // the start-up and the probe ran to their end
     std::string probe;      // what the probe returned
@@ -472,8 +490,8 @@ TEST(InstallerStartup, MainWindowHasTheFiveCommandsAndBothMenus)
     EXPECT_EQ(run.output, "");
 }
 
-// Each command, from its button and from its File entry, says that it is
-// not there yet.
+// Install Fonts, from its button and from its File entry, shows the install
+// dialog; each command not built yet says so.
 TEST(InstallerStartup, CommandsNotBuiltYetSaySo)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
@@ -483,20 +501,32 @@ TEST(InstallerStartup, CommandsNotBuiltYetSaySo)
         Cardinal count = 0;
         XtVaGetValues(mainrc, XmNchildren, &rows, XmNnumChildren, &count, nullptr);
         Widget file = harness::findWidget(record->toplevel, "*fileSubmenu");
+        auto installDialogShown = [record](Widget pressed) {
+            harness::pressButton(pressed);
+            harness::processPending(appOf(record));
+            bool shown = record->installDialog && harness::isShown(record->installDialog);
+            if (shown)
+                XtUnmanageChild(record->installDialog);
+            return std::string(shown ? "the install dialog" : "(no install dialog)");
+        };
         for (Cardinal i = 0; i < count; i++) {
             Widget button = XtNameToWidget(rows[i], "button");
-            text += infoShownBy(record, [button] { harness::pressButton(button); }) + "\n";
             WidgetList parts = nullptr;
             XtVaGetValues(rows[i], XmNchildren, &parts, nullptr);
             Widget entry = XtNameToWidget(file, XtName(parts[1]));
-            text += infoShownBy(record, [entry] { harness::pressButton(entry); }) + "\n";
+            for (Widget pressed : {button, entry}) {
+                if (strcmp(XtName(parts[1]), "install") == 0)
+                    text += installDialogShown(pressed) + "\n";
+                else
+                    text += infoShownBy(record, [pressed] { harness::pressButton(pressed); }) + "\n";
+            }
         }
         return text;
     });
     ASSERT_TRUE(run.finished) << run.errors;
-    std::string expected;
-    for (const char* command : {"Install Fonts", "Browse Fonts", "Remove Fonts",
-                                "List Printer Fonts", "Download Printer Fonts"})
+    std::string expected = "the install dialog\nthe install dialog\n";
+    for (const char* command : {"Browse Fonts", "Remove Fonts", "List Printer Fonts",
+                                "Download Printer Fonts"})
         expected += std::string(command) + " is not available yet.\n" + command +
                     " is not available yet.\n";
     EXPECT_EQ(run.probe, expected);
@@ -506,12 +536,17 @@ TEST(InstallerStartup, CommandsNotBuiltYetSaySo)
 TEST(InstallerStartup, ReturnOnACommandButtonActivatesIt)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
-        Widget button = XtNameToWidget(record->toplevel, "mainform.mainrc.rc.button");
-        XEvent key = keyPress(button, XK_Return);
+        WidgetList rows = nullptr;
+        XtVaGetValues(XtNameToWidget(record->toplevel, "mainform.mainrc"), XmNchildren, &rows,
+                      nullptr);
+        Widget browse = XtNameToWidget(rows[1], "button");
+        // Keys go to the widget with the keyboard focus: give it to the button.
+        XmProcessTraversal(browse, XmTRAVERSE_CURRENT);
+        XEvent key = keyPress(browse, XK_Return);
         return infoShownBy(record, [&key] { XtDispatchEvent(&key); });
     });
     ASSERT_TRUE(run.finished) << run.errors;
-    EXPECT_EQ(run.probe, "Install Fonts is not available yet.");
+    EXPECT_EQ(run.probe, "Browse Fonts is not available yet.");
 }
 
 // ---- Document ----------------------------------------------------------------

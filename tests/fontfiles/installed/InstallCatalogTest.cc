@@ -273,8 +273,10 @@ TEST_F(InstallCatalog, HostileDiscWritesNothingOutsideTheDestinations)
     for (uint32_t code : {40002u, 40003u, 40004u}) {
         Result archive = Install(code, disc);
         EXPECT_EQ(archive.ok, 0) << code;
-        EXPECT_EQ(archive.complete, 0) << code;
-        EXPECT_TRUE(archive.message == "../x" || archive.message == "..") << archive.message;
+        EXPECT_EQ(archive.complete, 1) << code;
+        EXPECT_NE(archive.message.find("\" would leave the folder it goes into"),
+                  std::string::npos)
+            << archive.message;
     }
     EXPECT_EQ(RunCommand("cd " + Sh(dir_.path()) + " && find . | sort"), before);
     EXPECT_FALSE(Exists(dir_ / "x"));

@@ -96,6 +96,15 @@ std::vector<std::pair<int, int>> Table(int count)
     return {{1, 2}, {Leaf('A'), Leaf(0x90)}, {Leaf(count), Leaf(kEnd)}};
 }
 
+// As many nodes as the count says: node 0 codes 'A' and the end, every
+// other node is a leaf pair that nothing reaches.
+std::vector<std::pair<int, int>> FullTable(int count)
+{
+    std::vector<std::pair<int, int>> nodes(static_cast<size_t>(count), {Leaf('B'), Leaf('B')});
+    nodes[0] = {Leaf('A'), Leaf(kEnd)};
+    return nodes;
+}
+
 struct Case {
     const char* what;
     Fixture fixture;
@@ -117,6 +126,9 @@ TEST(Unsqueeze, HandMadeFiles)
          0, true, "A\x90" "AA"},
         {"bad magic", {0x1234, 0, -1, Table(5), {'A', kEnd}}, -1, false, ""},
         {"node count past 256", {0xFF76, 0, 257, Table(5), {}}, -1, false, ""},
+        {"a full table of 257 nodes", {0xFF76, 0, -1, FullTable(257), {}, {0, 1}}, -1, false, ""},
+        {"a full table of 256 nodes", {0xFF76, Checksum("A"), -1, FullTable(256), {'A', kEnd}},
+         0, true, "A"},
         {"negative node count", {0xFF76, 0, -2 & 0xFFFF, Table(5), {}}, -1, false, ""},
         {"node table cut short", {0xFF76, 0, 5, Table(5), {}}, -1, false, ""},
         {"wrong checksum", {0xFF76, Checksum("AAAAA") + 1, -1, Table(5), {'A', 0x90, 5, kEnd}}, -1, true, "AAAAA"},

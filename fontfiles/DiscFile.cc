@@ -1,0 +1,103 @@
+#include "DiscFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int Refuse(std::string* reason, bool* refused, const char* text, int error)
+{
+    *reason = text;
+    if (refused)
+        *refused = true;
+    errno = error;
+    return -1;
+}
+
+int Fail(std::string* reason)
+{
+    *reason = strerror(errno);
+    return -1;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    std::string result = real ? real : "";
+    free(real);
+    return result;
+}
+
+// Where the open file really is, links resolved at the moment it was opened.
+std::string OpenedPath(int fd, const std::string& path)
+{
+    char link[PATH_MAX + 1];
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = readlink(proc.c_str(), link, PATH_MAX);
+    if (n > 0 && link[0] == '/') {
+        link[n] = '\0';
+        return link;
+    }
+    return RealPath(path);
+}
+
+bool Inside(const std::string& root, const std::string& path)
+{
+    if (root == "/")
+        return !path.empty();
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           path[root.size()] == '/';
+}
+
+} // namespace
+
+int OpenDiscFile(const std::string& discRoot, const std::string& path, off_t* size,
+                 std::string* reason, bool* refused)
+{
+    *size = 0;
+    if (refused)
+        *refused = false;
+    std::string root = RealPath(discRoot);
+    if (root.empty())
+        return Fail(reason);
+
+    // Looked at before it is opened: opening a device or a pipe can block
+    // or act on its own.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return Fail(reason);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(reason, refused, "is not a regular file", EINVAL);
+    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(reason);
+    auto refuse = [&](const char* text, int error) {
+        close(fd);
+        return Refuse(reason, refused, text, error);
+    };
+    // What was opened is what counts: the name may have changed meanwhile.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse("is not a regular file", EINVAL);
+    if (!Inside(root, OpenedPath(fd, path)))
+        return refuse("leads outside the disc", EACCES);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return Fail(reason);
+    }
+    *size = st.st_size;
+    return fd;
+}
+
+bool DiscNameExists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}

@@ -1,0 +1,261 @@
+// The install dialog: made once on the first Install Fonts, then shown
+// again with what its lists held; and its destination row.
+#include "InstallFonts.h"
+
+#include "Commands.h"
+#include "Dialogs.h"
+#include "FallbackResources.h"
+#include "FileUtils.h"
+#include "FontChooser.h"
+#include "InstallerResources.h"
+#include "ResourcePath.h"
+#include "SettingsFile.h"
+#include "ShellQuote.h"
+#include "WindowPlacement.h"
+
+#include <Xm/FileSB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kFreeFontsDirectory[] = "/cdrom/cdrom0/free/unix_sun/freefnts";
+
+XmString compound(const char* text)
+{
+    return XmStringCreateLocalized(const_cast<char*>(text ? text : ""));
+}
+
+void setLabel(Widget widget, const char* text)
+{
+    XmString string = compound(text);
+    XtVaSetValues(widget, XmNlabelString, string, nullptr);
+    XmStringFree(string);
+}
+
+Widget destinationButton(Widget pulldown, const char* path)
+{
+    Widget button = XmCreatePushButton(pulldown, const_cast<char*>(""), nullptr, 0);
+    setLabel(button, path);
+    XtSetSensitive(button, IsDestinationWritable(path) != 0);
+    XtManageChild(button);
+    return button;
+}
+
+std::string labelOf(Widget widget)
+{
+    XmString label = nullptr;
+    XtVaGetValues(widget, XmNlabelString, &label, nullptr);
+    std::string text = XmStringText(label);
+    XmStringFree(label);
+    return text;
+}
+
+// The entry that stands in the menu while there is no install path.
+bool isNoPathEntry(const InstallerData* record, Widget button)
+{
+    const char* noPath = record->messages.noPath ? record->messages.noPath : "";
+    return strcmp(XtName(button), "optionButton") == 0 && labelOf(button) == noPath;
+}
+
+// Shows a dialog; the first time it is placed beside `near`, measured
+// while it is not mapped yet.
+void placeAndShow(Widget dialog, Widget near, bool first)
+{
+    Widget shell = XtParent(dialog);
+    if (first) {
+        XtVaSetValues(dialog, XmNdefaultPosition, False, nullptr);
+        XtSetMappedWhenManaged(dialog, False);
+        XtManageChild(dialog);
+        Position x = 0, y = 0;
+        determine_popup_position(near, dialog, &x, &y);
+        // A dialog shell takes its place from the dialog inside it.
+        XtVaSetValues(dialog, XmNx, x, XmNy, y, nullptr);
+        XtSetMappedWhenManaged(dialog, True);
+    }
+    XtManageChild(dialog);
+    XtPopup(shell, XtGrabNone);
+}
+
+void createInstallDialog(InstallerData* record)
+{
+    Widget selected = nullptr, work = nullptr;
+    Widget box = CreateFontSelectionBox(record, record->toplevel, "installfonts", &selected, &work,
+                                        CHOOSER_ALL_KINDS, True, True);
+    record->installDialog = box;
+    record->installSelectedList = selected;
+
+    Widget row = XmCreateRowColumn(work, const_cast<char*>("destRC"), nullptr, 0);
+    XtVaSetValues(row, XmNorientation, XmHORIZONTAL, nullptr);
+    Widget menu = CreatePathOptionsMenu(record, row);
+    XtVaSetValues(menu, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    Widget other = XmCreatePushButton(row, const_cast<char*>("other"), nullptr, 0);
+    XtAddCallback(other, XmNactivateCallback, custom_destination_cb, record);
+    XtManageChild(other);
+    XtManageChild(row);
+
+    Widget install = XmCreatePushButton(work, const_cast<char*>("install"), nullptr, 0);
+    XtAddCallback(install, XmNactivateCallback, install_cb, record);
+    XtManageChild(install);
+}
+
+} // namespace
+
+void installfonts(InstallerData* record)
+{
+    bool freeFonts = false;
+    if (record->qen && ExecutableFileExists(record->qen)) {
+        const char* question = record->messages.qenLaunch ? record->messages.qenLaunch : "";
+        int reply = qenquestiondialog(record->toplevel, question);
+        if (reply == 1) {
+            // In the background: the installer goes on while the catalog runs.
+            std::string command = ShellQuote(record->qen) + " &";
+            if (system(command.c_str()) != 0) {
+                std::string text = std::string(record->qen) + ": " + strerror(errno);
+                errordialog(record->toplevel, text.c_str());
+            }
+            return;
+        }
+        if (reply != 2)
+            return;
+        freeFonts = true;
+    }
+
+    setBusyCursor(record->toplevel);
+    bool first = !record->installDialog;
+    if (first)
+        createInstallDialog(record);
+    Widget box = record->installDialog;
+    if (freeFonts) {
+        XmString directory = compound(kFreeFontsDirectory);
+        XmString pattern = compound("*");
+        XtVaSetValues(box, XmNdirMask, directory, XmNdirectory, directory, XmNpattern, pattern,
+                      nullptr);
+        XmStringFree(directory);
+        XmStringFree(pattern);
+    }
+    placeAndShow(box, record->toplevel, first);
+    XtManageChild(XtParent(record->installSelectedList));
+    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+    unsetBusyCursor(record->toplevel);
+}
+
+Widget CreatePathOptionsMenu(InstallerData* record, Widget parent)
+{
+    Widget pulldown = XmCreatePulldownMenu(parent, const_cast<char*>("pulldown"), nullptr, 0);
+    Arg args[1];
+    XtSetArg(args[0], XmNsubMenuId, pulldown);
+    Widget menu = XmCreateOptionMenu(parent, const_cast<char*>("option_menu"), args, 1);
+    for (int i = 0; i < record->installPaths.count; i++)
+        destinationButton(pulldown, record->installPaths.paths[i]);
+    if (record->installPaths.count == 0) {
+        Widget none = XmCreatePushButton(pulldown, const_cast<char*>("optionButton"), nullptr, 0);
+        setLabel(none, record->messages.noPath);
+        XtManageChild(none);
+    }
+    XtManageChild(menu);
+    record->installOptionMenu = menu;
+    record->installPulldown = pulldown;
+    return menu;
+}
+
+std::string CurrentDestination(const InstallerData* record)
+{
+    Widget current = nullptr;
+    XtVaGetValues(record->installOptionMenu, XmNmenuHistory, &current, nullptr);
+    if (!current || isNoPathEntry(record, current))
+        return "";
+    return labelOf(current);
+}
+
+void custom_destination_cb(Widget, XtPointer data, XtPointer)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    Widget prompt = record->customDestinationPrompt;
+    if (!prompt) {
+        // It stays up after OK until the destination is taken: a refused
+        // one leaves it for another try.
+        Arg args[1];
+        XtSetArg(args[0], XmNautoUnmanage, False);
+        prompt = XmCreatePromptDialog(record->installPulldown, const_cast<char*>("otherDialog"),
+                                      args, 1);
+        XtUnmanageChild(XmSelectionBoxGetChild(prompt, XmDIALOG_HELP_BUTTON));
+        XtOverrideTranslations(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
+                               XtParseTranslationTable(kernwright_keypad_translations));
+        XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
+        XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
+        record->customDestinationPrompt = prompt;
+        placeAndShow(prompt, record->installDialog, true);
+        return;
+    }
+    XtManageChild(prompt);
+}
+
+void custom_destination_ok_cb(Widget prompt, XtPointer data, XtPointer callData)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    auto* call = static_cast<XmSelectionBoxCallbackStruct*>(callData);
+    std::string typed = XmStringText(call->value);
+    if (typed.empty())
+        return;
+    // What the user typed is expanded as a shell's echo would, but never run.
+    char* expanded = GetPath(typed.c_str());
+    std::string destination = expanded ? expanded : "";
+    free(expanded);
+    if (destination.empty() || destination.find(':') != std::string::npos) {
+        std::string text = typed + ": " +
+                           (destination.empty() ? "cannot be expanded to a directory"
+                                                : "a destination directory cannot hold ':'");
+        errordialog(prompt, text.c_str());
+        return;
+    }
+    std::vector<char> path(destination.begin(), destination.end());
+    path.push_back('\0');
+    remove_double_slash(path.data());
+    destination = path.data();
+
+    WidgetList buttons = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(record->installPulldown, XmNchildren, &buttons, XmNnumChildren, &count, nullptr);
+    Widget current = nullptr;
+    if (count == 1 && isNoPathEntry(record, buttons[0])) {
+        current = buttons[0];
+        setLabel(current, destination.c_str());
+        add_paths_to_installpaths(destination.c_str(), record);
+    } else {
+        int before = record->installPaths.count;
+        add_paths_to_installpaths(destination.c_str(), record);
+        if (record->installPaths.count == before) {
+            const char* already = record->messages.alreadyExists;
+            std::string text = destination + ": " + (already ? already : "");
+            infodialog(prompt, text.c_str());
+            return;
+        }
+        current = destinationButton(record->installPulldown, destination.c_str());
+        XtSetSensitive(current, True);
+    }
+    XtVaSetValues(record->installOptionMenu, XmNmenuHistory, current, nullptr);
+
+    std::string line = record->euid == 0 ? "Kernwright.dpsRootDefaults: "
+                                         : "Kernwright.dpsDefaults: ";
+    std::string paths;
+    for (int i = 0; i < record->installPaths.count; i++)
+        paths += (i ? ":" : "") + std::string(record->installPaths.paths[i]);
+    AppendResourceValue(line, paths.c_str(), paths.size());
+    if (!PutSettingsLines(record->settingsFile, {line})) {
+        const char* message = record->messages.errorWriting;
+        std::string text = std::string(message ? message : "Error writing ") + " " +
+                           (record->settingsFile ? record->settingsFile : "~/.kwrrc") + ": " +
+                           strerror(errno);
+        errordialog(prompt, text.c_str());
+    }
+    XtUnmanageChild(prompt);
+}

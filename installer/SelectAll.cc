@@ -1,0 +1,160 @@
+// Select All: every font below the chooser's directory joins the Selected
+// Fonts list. The walk shows where it is in the progress label and stops at
+// the next file or directory once Interrupt (the relabelled button) is
+// pressed; a directory reached twice, through a link, is walked once.
+#include "FontChooser.h"
+
+#include "Dialogs.h"
+#include "FileUtils.h"
+#include "InstallHost.h"
+#include "InstallerResources.h"
+#include "ProgressDialog.h"
+#include "WindowPlacement.h"
+
+#include <Xm/FileSB.h>
+
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+bool selectAllRunning;
+
+void setLabel(Widget widget, const char* text)
+{
+    if (!widget)
+        return;
+    XmString string = XmStringCreateLocalized(const_cast<char*>(text ? text : ""));
+    XtVaSetValues(widget, XmNlabelString, string, nullptr);
+    XmStringFree(string);
+}
+
+class SelectAllWalk {
+  public:
+    explicit SelectAllWalk(InstallerData* record) : _record(record)
+    {
+        _progress = {this, showProgress, interrupted};
+    }
+
+    FontFileEntry* walk(const std::string& directory, FontFileEntry* list, int mask)
+    {
+        std::string here = directory;
+        if (here.empty() || here.back() != '/')
+            here += '/';
+        struct stat st;
+        if (stat(here.c_str(), &st) != 0 || !_visited.insert({st.st_dev, st.st_ino}).second)
+            return list;
+        // A directory that cannot be read adds nothing and keeps what was found.
+        if (FontFileEntry* more = GetFontNamesFromFilesAppend(&_progress, here.c_str(), list, mask))
+            list = more;
+        if (_record->interrupt)
+            return list;
+        DIR* dir = opendir(here.c_str());
+        if (!dir)
+            return list;
+        while (struct dirent* entry = readdir(dir)) {
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+                continue;
+            std::string path = here + entry->d_name;
+            if (PathHasExtension(path.c_str(), ".font") || stat(path.c_str(), &st) != 0 ||
+                !S_ISDIR(st.st_mode))
+                continue;
+            show(("Searching " + path).c_str());
+            list = walk(path, list, mask);
+            if (interrupted(this))
+                break;
+        }
+        closedir(dir);
+        return list;
+    }
+
+  private:
+    void show(const char* text)
+    {
+        setLabel(_record->selectAllLabel, text);
+        if (_record->selectAllLabel)
+            XmUpdateDisplay(_record->selectAllLabel);
+    }
+
+    static void showProgress(void* client, const char* text)
+    {
+        static_cast<SelectAllWalk*>(client)->show(text);
+    }
+
+    static int interrupted(void* client)
+    {
+        InstallerData* record = static_cast<SelectAllWalk*>(client)->_record;
+        if (record->selectAllButton)
+            UpdateButtonEvent(record->selectAllButton);
+        return record->interrupt;
+    }
+
+    InstallerData* _record;
+    SelectAllProgress _progress;
+    std::set<std::pair<dev_t, ino_t>> _visited;
+};
+
+Widget chooserOf(Widget widget)
+{
+    while (widget && !XmIsFileSelectionBox(widget))
+        widget = XtParent(widget);
+    return widget;
+}
+
+} // namespace
+
+FontFileEntry* recurseDirectory(InstallerData* record, const char* directory,
+                                FontFileEntry* list, int mask)
+{
+    return SelectAllWalk(record).walk(directory, list, mask);
+}
+
+FontFileEntry* selectAllFonts(InstallerData* record, Widget box, const char* directory,
+                              FontFileEntry* list, int mask)
+{
+    if (box)
+        setBusyCursor(box);
+    list = recurseDirectory(record, directory, list, mask);
+    setLabel(record->selectAllLabel, "");
+    if (box)
+        unsetBusyCursor(box);
+    return list;
+}
+
+void select_all_cb(Widget button, XtPointer data, XtPointer)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    if (selectAllRunning) {
+        record->interrupt = True;
+        return;
+    }
+    Widget box = chooserOf(button);
+    XmString current = nullptr;
+    XtPointer maskData = nullptr;
+    XtVaGetValues(box, XmNdirectory, &current, nullptr);
+    XtVaGetValues(button, XmNuserData, &maskData, nullptr);
+    std::string directory = XmStringText(current);
+    XmStringFree(current);
+    std::string question =
+        InstallerMessage(record, &InstallerMessages::selectAllMessage, {directory});
+    if (!selectalldialog(box, question.c_str()))
+        return;
+
+    selectAllRunning = true;
+    record->selectAllButton = button;
+    record->selectAllLabel = XtNameToWidget(box, "*selectAllLabel");
+    setLabel(button, record->messages.interrupt);
+    int rules = record->installHost ? record->installHost->scanRules : 0;
+    int mask = static_cast<int>(reinterpret_cast<intptr_t>(maskData)) | rules;
+    FontFileEntry* found = selectAllFonts(record, box, directory.c_str(), nullptr, mask);
+    MergeIntoSelectedList(XtNameToWidget(box, "*selectedFontsList"), found);
+    FreeFontFileList(found);
+    selectAllRunning = false;
+    record->interrupt = False;
+    setLabel(button, record->messages.selectAll);
+}
