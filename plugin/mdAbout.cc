@@ -34,11 +34,11 @@ void PictureLabel(Widget parent, const char *widgetName, const char *pictureName
   XtManageChild(label);
 }
 
-// The backdrop first, so that the version and the mark lie over it.
+// The backdrop last: the toolkit stacks a manager's first children on top,
+// so the version and the mark lie over it.
 void WWWCreateInterface(Widget dialog) {
   Widget board = XmCreateBulletinBoard(dialog, (char *)"bulletinManager", NULL, 0);
   XtVaSetValues(board, XmNmarginWidth, 0, XmNmarginHeight, 0, NULL);
-  PictureLabel(board, "backgroundPixmap", "template", pictures::netlace_about);
   char version[256];
   mdGetString(kMDStrVersion, version, sizeof version);
   Widget text = XmCreateText(board, (char *)"versionText", NULL, 0);
@@ -47,6 +47,7 @@ void WWWCreateInterface(Widget dialog) {
   XmTextSetString(text, version);
   XtManageChild(text);
   PictureLabel(board, "netlacePixmap", "netlace", pictures::netlace_logo);
+  PictureLabel(board, "backgroundPixmap", "template", pictures::netlace_about);
   XtManageChild(board);
 }
 

@@ -165,6 +165,7 @@ TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
       bool textShown = true, cancelShown = true, labelShown = true, editable = true;
       Position versionX = 0, versionY = 0, logoX = 0, logoY = 0;
       unsigned logoW = 0, logoH = 0, backW = 0, backH = 0;
+      Strings stacking;
     } seen;
     WhenShown(mdShell(), "*aboutDialog", [&](Widget dialog) {
       harness::processPending(TestApp());
@@ -192,7 +193,20 @@ TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
       Widget logo = Find(dialog, "*bulletinManager.netlacePixmap");
       XtVaGetValues(logo, XmNx, &seen.logoX, XmNy, &seen.logoY, NULL);
       pixmapSize(logo, &seen.logoW, &seen.logoH);
-      pixmapSize(Find(dialog, "*bulletinManager.backgroundPixmap"), &seen.backW, &seen.backH);
+      Widget back = Find(dialog, "*bulletinManager.backgroundPixmap");
+      pixmapSize(back, &seen.backW, &seen.backH);
+      // The server's stacking, bottom first: the backdrop lies under the rest.
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(XtDisplay(back), XtWindow(XtParent(back)), &root, &parent, &children,
+                     &count)) {
+        for (unsigned i = 0; i < count; i++)
+          seen.stacking.push_back(children[i] == XtWindow(back)      ? "backgroundPixmap"
+                                  : children[i] == XtWindow(version) ? "versionText"
+                                  : children[i] == XtWindow(logo)    ? "netlacePixmap"
+                                                                     : "other");
+        XFree(children);
+      }
       LeaveDialog(dialog, leave);
     });
     testing::internal::CaptureStderr();
@@ -210,6 +224,8 @@ TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
     EXPECT_EQ(33u, seen.logoH);
     EXPECT_EQ(420u, seen.backW);
     EXPECT_EQ(197u, seen.backH);
+    ASSERT_EQ(3u, seen.stacking.size());
+    EXPECT_EQ("backgroundPixmap", seen.stacking[0]);
     EXPECT_FALSE(harness::isShown(harness::findWidget(mdShell(), "*aboutDialog")));
   }
 }
