@@ -7,8 +7,8 @@
 
 void browsefonts(InstallerData* record);
 void installfonts(InstallerData* record);  // InstallDialog.cc
-void removefonts(InstallerData* record);
-void listfonts(InstallerData* record);
-void downloadfonts(InstallerData* record);
+void removefonts(InstallerData* record);    // RemoveDialog.cc
+void listfonts(InstallerData* record);      // ListFontsDialog.cc
+void downloadfonts(InstallerData* record);  // DownloadDialog.cc
 
 #endif

@@ -233,6 +233,13 @@ std::string XmStringText(XmString string)
     return result;
 }
 
+void SetLabelText(Widget widget, const std::string& text)
+{
+    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    XtVaSetValues(widget, XmNlabelString, string, nullptr);
+    XmStringFree(string);
+}
+
 void add_to_selected_cb(Widget fromList, XtPointer selectedList, XtPointer)
 {
     auto selected = static_cast<Widget>(selectedList);

@@ -91,5 +91,7 @@ bool IsInsideDirectory(const char* candidate, const char* root);
 
 // The text of a compound string (its segments of the default tag).
 std::string XmStringText(XmString string);
+// A label's or button's text.
+void SetLabelText(Widget widget, const std::string& text);
 
 #endif

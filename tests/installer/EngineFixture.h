@@ -92,6 +92,11 @@ void ShowDirectory(const std::string& directory);
 void AddFonts(const std::vector<std::string>& fontNames);
 // Empties the Selected Fonts list.
 void ClearSelected();
+// The same in another command's chooser (remove, download).
+void ShowDirectory(Widget chooser, const std::string& directory);
+void AddFonts(Widget chooser, const std::vector<std::string>& fontNames);
+void ClearSelected(Widget chooser);
+Widget SelectedListOf(Widget chooser);
 // The destination menu's current button shows `path` (added when new).
 void SetDestination(const std::string& path);
 // Presses Install; returns once the run is over and its dialogs are down.
