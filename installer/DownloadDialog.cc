@@ -130,10 +130,7 @@ void downloadfonts(InstallerData* record)
         createDownloadDialog(record);
         unsetBusyCursor(record->toplevel);
     }
-    Widget box = record->downloadDialog;
-    ShowBeside(box, record->toplevel, first);
-    XtManageChild(XtParent(record->downloadSelectedList));
-    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+    ShowChooser(record, record->downloadDialog, record->downloadSelectedList, first);
 }
 
 void download_cb(Widget, XtPointer data, XtPointer)
@@ -148,9 +145,7 @@ void download_cb(Widget, XtPointer data, XtPointer)
         errordialog(dialog, text.c_str());
     }
     for (int position = 1;;) {
-        const FontFileEntry* entry = ListRecords(list);
-        for (int i = 1; entry && i < position; i++)
-            entry = entry->next;
+        const FontFileEntry* entry = RecordAt(list, position);
         if (!entry)
             break;
         XmListDeselectAllItems(list);

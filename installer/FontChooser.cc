@@ -210,11 +210,26 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
     return box;
 }
 
+void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first)
+{
+    ShowBeside(box, record->toplevel, first);
+    XtManageChild(XtParent(selectedList));
+    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+}
+
 FontFileEntry* ListRecords(Widget list)
 {
     XtPointer records = nullptr;
     XtVaGetValues(list, XmNuserData, &records, nullptr);
     return static_cast<FontFileEntry*>(records);
+}
+
+FontFileEntry* RecordAt(Widget list, int position)
+{
+    FontFileEntry* entry = ListRecords(list);
+    for (int i = 1; entry && i < position; i++)
+        entry = entry->next;
+    return entry;
 }
 
 void SetListRecords(Widget list, FontFileEntry* records)

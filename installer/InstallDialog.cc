@@ -123,9 +123,7 @@ void installfonts(InstallerData* record)
         XmStringFree(directory);
         XmStringFree(pattern);
     }
-    ShowBeside(box, record->toplevel, first);
-    XtManageChild(XtParent(record->installSelectedList));
-    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+    ShowChooser(record, box, record->installSelectedList, first);
     unsetBusyCursor(record->toplevel);
 }
 

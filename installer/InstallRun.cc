@@ -148,9 +148,7 @@ class InstallRun {
             UpdateButtonEvent(_button);
             if (_record->interrupt)
                 return;
-            FontFileEntry* entry = ListRecords(_list);
-            for (int i = 1; entry && i < position; i++)
-                entry = entry->next;
+            FontFileEntry* entry = RecordAt(_list, position);
             if (!entry)
                 return;
             XmListDeselectAllItems(_list);

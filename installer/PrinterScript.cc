@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,33 +37,50 @@ void scriptsMissing(void* closure, const char* message)
     errordialog(record->toplevel, message);
 }
 
-// The scripts directory quoted for the command line, or "" once the user
-// was told that it is missing.
-std::string quotedScripts(InstallerData* record)
-{
-    std::string message = InstallerMessage(record, &InstallerMessages::cantFindScripts, {});
-    const char* scripts =
-        FindScriptDirectory(record->rootDirectory, message.c_str(), scriptsMissing, record);
-    return scripts ? ShellQuote(scripts) : "";
-}
+// What a verb needs before its line is built: the scripts directory (the
+// user is told when it is missing) and, for a download, a temporary name.
+class VerbCall {
+  public:
+    VerbCall(InstallerData* record, bool withName, std::string* reason) : _reason(reason)
+    {
+        reason->clear();
+        std::string message = InstallerMessage(record, &InstallerMessages::cantFindScripts, {});
+        const char* scripts =
+            FindScriptDirectory(record->rootDirectory, message.c_str(), scriptsMissing, record);
+        if (!scripts)
+            return;
+        if (withName) {
+            _name.emplace("kwr");
+            if (!_name->made()) {
+                *reason = "cannot make a temporary file in the temporary directory: " +
+                          std::string(strerror(_name->error()));
+                return;
+            }
+        }
+        _scripts = ShellQuote(scripts);
+    }
 
-bool run(const char* format, std::initializer_list<MessageArg> args, std::string* reason)
-{
-    std::string line;
-    FillTemplate(format, args, &line);
-    ShellCommandResult ran = RunShellCommand(line);
-    if (ran.succeeded())
-        return true;
-    *reason = ran.reason();
-    return false;
-}
+    bool ready() const { return !_scripts.empty(); }
+    // Both quoted for the command line.
+    const std::string& scripts() const { return _scripts; }
+    std::string name() const { return ShellQuote(_name->path()); }
 
-bool noTemporaryName(const ScratchFile& name, std::string* reason)
-{
-    *reason = "cannot make a temporary file in the temporary directory: " +
-              std::string(strerror(name.error()));
-    return false;
-}
+    bool run(const char* format, std::initializer_list<MessageArg> args)
+    {
+        std::string line;
+        FillTemplate(format, args, &line);
+        ShellCommandResult ran = RunShellCommand(line);
+        if (ran.succeeded())
+            return true;
+        *_reason = ran.reason();
+        return false;
+    }
+
+  private:
+    std::string* _reason;
+    std::string _scripts;
+    std::optional<ScratchFile> _name;
+};
 
 } // namespace
 
@@ -90,52 +108,32 @@ ScratchFile::~ScratchFile()
 
 bool ListPrinterFonts(InstallerData* record, const char* printer, std::string* reason)
 {
-    reason->clear();
-    std::string scripts = quotedScripts(record);
-    if (scripts.empty())
-        return false;
-    return run(kListFormat, {scripts, ShellQuote(printer)}, reason);
+    VerbCall call(record, false, reason);
+    return call.ready() && call.run(kListFormat, {call.scripts(), ShellQuote(printer)});
 }
 
 bool DownloadToRAM(InstallerData* record, const char* printer, const char* pfaFile,
                    std::string* reason)
 {
-    reason->clear();
-    std::string scripts = quotedScripts(record);
-    if (scripts.empty())
-        return false;
-    ScratchFile name("kwr");
-    if (!name.made())
-        return noTemporaryName(name, reason);
-    return run(kRamFormat,
-               {scripts, ShellQuote(printer), kPrinterPassword, ShellQuote(pfaFile),
-                ShellQuote(name.path())},
-               reason);
+    VerbCall call(record, true, reason);
+    return call.ready() && call.run(kRamFormat, {call.scripts(), ShellQuote(printer),
+                                                 kPrinterPassword, ShellQuote(pfaFile),
+                                                 call.name()});
 }
 
 bool DownloadToDisk(InstallerData* record, const char* printer, const char* fontName,
                     const char* pfaFile, std::string* reason)
 {
-    reason->clear();
-    std::string scripts = quotedScripts(record);
-    if (scripts.empty())
-        return false;
-    ScratchFile name("kwr");
-    if (!name.made())
-        return noTemporaryName(name, reason);
-    return run(kDiskFormat,
-               {scripts, ShellQuote(printer), ShellQuote(fontName), ShellQuote(pfaFile),
-                ShellQuote(name.path())},
-               reason);
+    VerbCall call(record, true, reason);
+    return call.ready() && call.run(kDiskFormat, {call.scripts(), ShellQuote(printer),
+                                                  ShellQuote(fontName), ShellQuote(pfaFile),
+                                                  call.name()});
 }
 
 bool PrintSample(InstallerData* record, const char* printer, const char* pfaFile,
                  const char* fontName, std::string* reason)
 {
-    reason->clear();
-    std::string scripts = quotedScripts(record);
-    if (scripts.empty())
-        return false;
-    return run(kSampleFormat, {scripts, ShellQuote(printer), ShellQuote(pfaFile), ShellQuote(fontName)},
-               reason);
+    VerbCall call(record, false, reason);
+    return call.ready() && call.run(kSampleFormat, {call.scripts(), ShellQuote(printer),
+                                                    ShellQuote(pfaFile), ShellQuote(fontName)});
 }

@@ -35,8 +35,5 @@ void removefonts(InstallerData* record)
         createRemoveDialog(record);
         unsetBusyCursor(record->toplevel);
     }
-    Widget box = record->removeDialog;
-    ShowBeside(box, record->toplevel, first);
-    XtManageChild(XtParent(record->removeSelectedList));
-    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+    ShowChooser(record, record->removeDialog, record->removeSelectedList, first);
 }

@@ -96,9 +96,7 @@ class RemoveRun {
             UpdateButtonEvent(_button);
             if (_record->interrupt)
                 return;
-            FontFileEntry* entry = ListRecords(_list);
-            for (int i = 1; entry && i < position; i++)
-                entry = entry->next;
+            FontFileEntry* entry = RecordAt(_list, position);
             if (!entry)
                 return;
             RemovedFont font(entry);
