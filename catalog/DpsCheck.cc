@@ -1,10 +1,14 @@
 #include "DpsCheck.h"
 
-// The Display PostScript client library is not part of the program yet:
-// until it is, every display counts as one without the extension, and the
-// previewer shows its text without drawing. With the library this becomes
-// XDPSNXSetClientArg(XDPSNX_AUTO_LAUNCH, 1) and XDPSExtensionPresent.
-bool QenDisplayPostScriptPresent(Display*)
+#include <cstdint>
+
+#include "XDPSShare.h"
+
+bool QenDisplayPostScriptPresent(Display* display)
 {
-    return false;
+    // The agent is installed beside the program; without one there, the
+    // search path may still lead to one.
+    XDPSNXSetAgentBesideProgram();
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void*>(intptr_t(1)));
+    return XDPSExtensionPresent(display) != False;
 }

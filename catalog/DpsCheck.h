@@ -4,8 +4,9 @@
 
 #include <X11/Xlib.h>
 
-// Switches the automatic start of a Display PostScript agent on, then
-// tells whether the display has the extension or an agent to stand in.
+// Switches the automatic start of a Display PostScript agent on (the one
+// installed beside the program, else one on the search path), then tells
+// whether the display has the extension or an agent to stand in.
 bool QenDisplayPostScriptPresent(Display* display);
 
 #endif

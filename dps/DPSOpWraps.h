@@ -24,10 +24,12 @@ void sendReals(DPSContext ctx, SharedWrap &wrap, Values... values)
     });
 }
 
-inline void sendInt(DPSContext ctx, SharedWrap &wrap, int value)
+template <typename... Values>
+void sendInts(DPSContext ctx, SharedWrap &wrap, Values... values)
 {
     wrap.call(ctx, [&](WrapCall &call, DPSResultRecord *) {
-        call.setInt(0, value);
+        size_t arg = 0;
+        (call.setInt(arg++, values), ...);
         call.send();
     });
 }

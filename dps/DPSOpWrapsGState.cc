@@ -191,13 +191,13 @@ void DPSsetrgbcolor(DPSContext ctx, double r, double g, double b)
 void DPSsetlinecap(DPSContext ctx, int cap)
 {
     static SharedWrap wrap(__func__, "CAP setlinecap", {{"CAP", WrapArg::Int}});
-    dps::sendInt(ctx, wrap, cap);
+    dps::sendInts(ctx, wrap, cap);
 }
 
 void DPSsetlinejoin(DPSContext ctx, int join)
 {
     static SharedWrap wrap(__func__, "JOIN setlinejoin", {{"JOIN", WrapArg::Int}});
-    dps::sendInt(ctx, wrap, join);
+    dps::sendInts(ctx, wrap, join);
 }
 
 void DPSsetstrokeadjust(DPSContext ctx, int adjust)
@@ -209,13 +209,13 @@ void DPSsetstrokeadjust(DPSContext ctx, int adjust)
 void DPScurrentgstate(DPSContext ctx, int gst)
 {
     static SharedWrap wrap(__func__, "GST execuserobject currentgstate", {{"GST", WrapArg::Int}});
-    dps::sendInt(ctx, wrap, gst);
+    dps::sendInts(ctx, wrap, gst);
 }
 
 void DPSsetgstate(DPSContext ctx, int gst)
 {
     static SharedWrap wrap(__func__, "GST execuserobject setgstate", {{"GST", WrapArg::Int}});
-    dps::sendInt(ctx, wrap, gst);
+    dps::sendInts(ctx, wrap, gst);
 }
 
 // --- Values out: each result is printed with its tag, the last first -----------

@@ -145,7 +145,7 @@ void DPSvmstatus(DPSContext ctx, int *level, int *used, int *maximum)
 void DPSvmreclaim(DPSContext ctx, int code)
 {
     static SharedWrap wrap(__func__, "CODE vmreclaim", {{"CODE", WrapArg::Int}});
-    dps::sendInt(ctx, wrap, code);
+    dps::sendInts(ctx, wrap, code);
 }
 
 void DPSsetpacking(DPSContext ctx, int packing)

@@ -119,6 +119,10 @@ enum {
 
 /* Numbers are passed as (void *)(intptr_t)n. */
 int XDPSNXSetClientArg(int arg, void *value);
+/* Names the agent installed beside the running program as the agent
+   executable; 1 when there is one, else 0 and the name stays as it was
+   (by default found through the search path). */
+int XDPSNXSetAgentBesideProgram(void);
 void XDPSGetNXArg(int arg, void **value);
 int XDPSNXSetAgentArg(Display *dpy, int arg, int value);
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <list>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -162,10 +162,9 @@ int resourceValue(DisplayInfo *info, const XVisualInfo &v, const char *which)
     int n = atoi(text.c_str());
     if (n >= 2)
         return n;
-    char message[300];
-    snprintf(message, sizeof message, "%% Value '%s' is invalid for %s resource\n", text.c_str(),
-             name.c_str());
-    DPSWarnProc(nullptr, message);
+    // The value is the user's text: it goes out as it stands, whole.
+    std::string message = "% Value '" + text + "' is invalid for " + name + " resource\n";
+    DPSWarnProc(nullptr, message.c_str());
     return n;
 }
 
@@ -679,17 +678,25 @@ void allocateRamp(Work &w, XStandardColormap *ramp, const XStandardColormap *cub
 
 // ---- Finding and publishing ------------------------------------------------------
 
+// The numbers are the 32-bit values of the property, multipliers signed;
+// the sum is exact, and a sum beyond 64 bits is out of range anyway.
 bool plausible(const XStandardColormap &m, int depth, bool cube)
 {
-    double limit = double(1UL << (depth > 31 ? 31 : depth));
-    if (m.red_max == 0 || double(m.base_pixel) > limit)
+    const int64_t limit = int64_t(1) << (depth > 32 ? 32 : depth);
+    auto count = [](unsigned long v) { return int64_t(uint32_t(v)); };
+    auto signedCount = [](unsigned long v) { return int64_t(int32_t(uint32_t(v))); };
+    int64_t top = count(m.base_pixel);
+    if (count(m.red_max) == 0 || top > limit)
         return false;
-    double top = double(m.red_max) * double(long(m.red_mult)) + double(m.base_pixel);
-    if (cube) {
-        if (m.green_max == 0 || m.blue_max == 0)
+    if (cube && (count(m.green_max) == 0 || count(m.blue_max) == 0))
+        return false;
+    const unsigned long terms[3][2] = {
+        {m.red_max, m.red_mult}, {m.green_max, m.green_mult}, {m.blue_max, m.blue_mult}};
+    for (int i = 0; i < (cube ? 3 : 1); i++) {
+        int64_t term;
+        if (__builtin_mul_overflow(count(terms[i][0]), signedCount(terms[i][1]), &term) ||
+            __builtin_add_overflow(top, term, &top))
             return false;
-        top += double(m.green_max) * double(long(m.green_mult)) +
-               double(m.blue_max) * double(long(m.blue_mult));
     }
     return top >= 0 && top <= limit;
 }

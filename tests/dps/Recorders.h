@@ -38,6 +38,22 @@ inline void textProc(DPSContext, const char *buf, unsigned int count)
     text.append(buf, count);
 }
 
+// Text a context's input was echoed as, without the lines that define user
+// names (sent ahead of a wrap's first call).
+inline std::string withoutNameDefinitions(const std::string &echoed)
+{
+    std::string kept;
+    for (size_t start = 0; start < echoed.size();) {
+        size_t end = echoed.find('\n', start);
+        end = end == std::string::npos ? echoed.size() : end + 1;
+        std::string line = echoed.substr(start, end - start);
+        if (line.find("defineusername") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 } // namespace recorded
 
 #endif

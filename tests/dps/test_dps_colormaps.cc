@@ -207,30 +207,102 @@ TEST_F(Colormaps, ACrowdedColormapShrinksTheCubeBlueFirst)
     XCloseDisplay(dpy);
 }
 
-TEST_F(Colormaps, AnInvalidResourceValueIsReportedAndGivesTheMinimalRamp)
+TEST_F(Colormaps, AnInvalidResourceValueIsReportedAsItStandsAndGivesTheMinimalRamp)
 {
-    harness::PrivateXvfb xvfb({"-screen", "0", "320x240x8", "-cc", "3"});
+    struct Case {
+        const char *what;
+        std::string value;
+    } cases[] = {
+        {"a single level", "1"},
+        // Conversions in the value are text, not a format.
+        {"conversions", "%s%n%x%%"},
+        // Longer than any fixed buffer: reported whole.
+        {"a long value", "x" + std::string(600, '9') + "%s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        recorded::warnings.clear();
+        harness::PrivateXvfb xvfb({"-screen", "0", "320x240x8", "-cc", "3"});
+        ASSERT_TRUE(xvfb.started());
+        Display *setter = XOpenDisplay(xvfb.display().c_str());
+        ASSERT_NE(setter, nullptr);
+        const std::string resources = "dpsColorCube.PseudoColor.8.grays: " + c.value + "\n";
+        XChangeProperty(setter, DefaultRootWindow(setter), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(resources.data()),
+                        int(resources.size()));
+        XSync(setter, False);
+        Display *dpy = XOpenDisplay(xvfb.display().c_str());
+        ASSERT_NE(dpy, nullptr);
+        XStandardColormap cube = {}, ramp = {};
+        XDPSGetDefaultColorMaps(dpy, nullptr, None, &cube, &ramp);
+        ASSERT_EQ(recorded::warnings.size(), 1u);
+        EXPECT_EQ(recorded::warnings[0], "% Value '" + c.value +
+                                             "' is invalid for dpsColorCube.PseudoColor.8.grays "
+                                             "resource\n");
+        EXPECT_EQ(ramp.red_max, 1u);
+        EXPECT_EQ(ramp.red_mult, 1u);
+        EXPECT_EQ(ramp.base_pixel, 0u);
+        EXPECT_EQ(cube.red_max, 3u);
+        XCloseDisplay(dpy);
+        XCloseDisplay(setter);
+    }
+}
+
+// A cube that another client left on the root window is taken only when its
+// numbers stay within the pixels of the depth, summed exactly: neither a
+// sum that wraps in 32 bits nor a descending cube's negative multipliers
+// may mislead the test.
+TEST_F(Colormaps, APublishedCubeIsTakenOnlyWhenItsPixelsFitTheDepth)
+{
+    harness::PrivateXvfb xvfb;
     ASSERT_TRUE(xvfb.started());
-    Display *setter = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_NE(setter, nullptr);
-    const char resources[] = "dpsColorCube.PseudoColor.8.grays: 1\n";
-    XChangeProperty(setter, DefaultRootWindow(setter), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char *>(resources),
-                    int(sizeof resources - 1));
-    XSync(setter, False);
     Display *dpy = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(dpy, nullptr);
-    XStandardColormap cube = {}, ramp = {};
-    XDPSGetDefaultColorMaps(dpy, nullptr, None, &cube, &ramp);
-    ASSERT_EQ(recorded::warnings.size(), 1u);
-    EXPECT_EQ(recorded::warnings[0],
-              "% Value '1' is invalid for dpsColorCube.PseudoColor.8.grays resource\n");
-    EXPECT_EQ(ramp.red_max, 1u);
-    EXPECT_EQ(ramp.red_mult, 1u);
-    EXPECT_EQ(ramp.base_pixel, 0u);
-    EXPECT_EQ(cube.red_max, 3u);
+    ASSERT_EQ(DefaultDepth(dpy, 0), 24);
+    const long top = 1L << 24;
+    struct Case {
+        const char *what;
+        unsigned long base;
+        long redMax, redMult, greenMax, greenMult, blueMax, blueMult;
+        bool taken;
+    } cases[] = {
+        {"a small cube", 100, 1, 4, 1, 2, 1, 1, true},
+        {"the last pixel of the depth", 0, 1, top, 1, 0, 1, 0, true},
+        {"one past it", 1, 1, top, 1, 0, 1, 0, false},
+        {"a sum that wraps in 32 bits", 0, 0x10000, 0x10000, 1, 5, 1, 0, false},
+        {"a descending cube", 0xFFFFFF, 255, -65536, 255, -256, 255, -1, true},
+        {"one that descends below pixel 0", 0xFFFF, 255, -65536, 255, -256, 255, -1, false},
+        {"a sum beyond 64 bits", 0, 0xFFFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF,
+         0x7FFFFFFF, false},
+        {"no blue", 0, 1, 4, 1, 2, 0, 1, false},
+    };
+    Window root = DefaultRootWindow(dpy);
+    Visual *visual = DefaultVisual(dpy, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XStandardColormap left = {};
+        left.colormap = DefaultColormap(dpy, 0);
+        left.base_pixel = c.base;
+        left.red_max = (unsigned long)c.redMax;
+        left.red_mult = (unsigned long)c.redMult;
+        left.green_max = (unsigned long)c.greenMax;
+        left.green_mult = (unsigned long)c.greenMult;
+        left.blue_max = (unsigned long)c.blueMax;
+        left.blue_mult = (unsigned long)c.blueMult;
+        left.visualid = XVisualIDFromVisual(visual);
+        XSetRGBColormaps(dpy, root, &left, 1, XA_RGB_DEFAULT_MAP);
+        XSync(dpy, False);
+
+        XStandardColormap cube = {}, ramp = {};
+        cube.colormap = ramp.colormap = DefaultColormap(dpy, 0);
+        ASSERT_TRUE(XDPSCreateStandardColormaps(dpy, root, visual, 0, 0, 0, 0, &cube, &ramp,
+                                                False));
+        // Not taken, the cube comes from the visual's masks.
+        EXPECT_EQ(cube.base_pixel, c.taken ? c.base : 0);
+        EXPECT_EQ(long(cube.red_mult), c.taken ? c.redMult : 65536);
+        EXPECT_EQ(long(cube.blue_mult), c.taken ? c.blueMult : 1);
+    }
     XCloseDisplay(dpy);
-    XCloseDisplay(setter);
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <set>
 
 #include "CaptureClient.h"
+#include "Recorders.h"
 #include "SeqBuilder.h"
+#include "XDPSShareWraps.h"
 #include "dpsfontpanelwraps.h"
 #include "dpsops.h"
 
@@ -482,17 +484,7 @@ std::vector<std::string> renderedTokens(DPSContext ctx, const std::function<void
     call(ctx);
     DPSUnchainContext(text);
     DPSDestroyContext(text);
-    std::string kept;
-    size_t start = 0;
-    while (start < rendered.size()) {
-        size_t end = rendered.find('\n', start);
-        end = end == std::string::npos ? rendered.size() : end + 1;
-        std::string line = rendered.substr(start, end - start);
-        if (line.find("defineusername") == std::string::npos)
-            kept += line;
-        start = end;
-    }
-    return tokens(kept);
+    return tokens(recorded::withoutNameDefinitions(rendered));
 }
 
 // The user names a template refers to (name objects of length 0), through its arrays.
@@ -511,6 +503,21 @@ void userNamesIn(const std::string &seqBytes, size_t header, size_t offset, size
         if (type == 9 && header + value + 8 * size_t(length) <= seqBytes.size())
             userNamesIn(seqBytes, header, value, length, names);
     }
+}
+
+// The user names in what the context was given to write.
+std::set<std::string> userNamesWritten(DPSContext ctx)
+{
+    std::set<std::string> names;
+    for (const std::string &w : capture::log(ctx).writes) {
+        auto *b = reinterpret_cast<const unsigned char *>(w.data());
+        if (w.size() >= 8 && b[0] == 0x80) {
+            size_t header = b[1] ? 4 : 8;
+            size_t top = b[1] ? b[1] : size_t(b[2]) << 8 | b[3];
+            userNamesIn(w, header, 0, top, &names);
+        }
+    }
+    return names;
 }
 
 const char *const safeBBoxText =
@@ -704,14 +711,8 @@ TEST(FontPanelWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
         SCOPED_TRACE(c.name);
         capture::forget(ctx);
         EXPECT_EQ(renderedTokens(ctx, c.call), substituted(c.postscript, c.values));
-        for (const std::string &w : capture::log(ctx).writes) {
-            auto *b = reinterpret_cast<const unsigned char *>(w.data());
-            if (w.size() >= 8 && b[0] == 0x80) {
-                size_t header = b[1] ? 4 : 8;
-                size_t top = b[1] ? b[1] : size_t(b[2]) << 8 | b[3];
-                userNamesIn(w, header, 0, top, &userNames);
-            }
-        }
+        std::set<std::string> names = userNamesWritten(ctx);
+        userNames.insert(names.begin(), names.end());
     }
     DPSDestroySpace(ctx->space);
 
@@ -855,6 +856,62 @@ TEST(OperatorWraps, RenderAsTheirPostScript)
         SCOPED_TRACE(c.postscript);
         EXPECT_EQ(renderedTokens(ctx, c.call), tokens(c.postscript));
     }
+    DPSDestroySpace(ctx->space);
+}
+
+TEST(ContextSharingWraps, RenderAsTheirPostScriptAndUseTheListedUserNames)
+{
+    struct Case {
+        const char *name;
+        std::function<void(DPSContext)> call;
+        std::string postscript;
+        std::vector<std::pair<std::string, std::string>> values;
+    } cases[] = {
+        {"_DPSSSetContextParameters",
+         [](DPSContext c) {
+             _DPSSSetContextParameters(c, 101, 102, 103, 104, 105, 106, -107, 108, 109, 110,
+                                       111, 112, 113, 114, 1, 0, 1, 0);
+         },
+         "$Vorel$DPS$Lib$Dict begin currentXgcdrawablecolor /colorinfo exch def "
+         "FLAG1 { 4 -1 roll pop GCID 4 1 roll } if "
+         "FLAG2 { pop pop 0 HEIGHT 3 -1 roll pop DRAWABLE 3 1 roll } if "
+         "FLAG4 { colorinfo 3 REDMAX put colorinfo 4 REDMULT put colorinfo 5 GREENMAX put "
+         "colorinfo 6 GREENMULT put colorinfo 7 BLUEMAX put colorinfo 8 BLUEMULT put "
+         "colorinfo 9 RGBBASE put colorinfo 10 COLORMAP put } if "
+         "FLAG8 { colorinfo 0 GRAYMAX put colorinfo 1 GRAYMULT put colorinfo 2 GRAYBASE put "
+         "colorinfo 10 COLORMAP put } if colorinfo setXgcdrawablecolor end",
+         {{"GCID", "101"}, {"DRAWABLE", "102"}, {"HEIGHT", "103"}, {"COLORMAP", "104"},
+          {"RGBBASE", "105"}, {"REDMAX", "106"}, {"REDMULT", "-107"}, {"GREENMAX", "108"},
+          {"GREENMULT", "109"}, {"BLUEMAX", "110"}, {"BLUEMULT", "111"}, {"GRAYBASE", "112"},
+          {"GRAYMAX", "113"}, {"GRAYMULT", "114"}, {"FLAG1", "true"}, {"FLAG2", "false"},
+          {"FLAG4", "true"}, {"FLAG8", "false"}}},
+        {"_DPSSSetContextDrawable",
+         [](DPSContext c) { _DPSSSetContextDrawable(c, 77, 300); },
+         "currentXgcdrawable pop pop pop DRAWABLE 0 HEIGHT setXgcdrawable",
+         {{"DRAWABLE", "77"}, {"HEIGHT", "300"}}},
+        {"_DPSSInstallDPSlibDict", [](DPSContext c) { _DPSSInstallDPSlibDict(c); },
+         "userdict /$Vorel$DPS$Lib$Dict 20 dict put", {}},
+        {"_DPSSCaptureGState", [](DPSContext c) { _DPSSCaptureGState(c, 5); },
+         "INDEX gstate defineuserobject", {{"INDEX", "5"}}},
+        {"_DPSSUpdateGState", [](DPSContext c) { _DPSSUpdateGState(c, 6); },
+         "INDEX execuserobject currentgstate pop", {{"INDEX", "6"}}},
+        {"_DPSSRestoreGState", [](DPSContext c) { _DPSSRestoreGState(c, 7); },
+         "INDEX execuserobject setgstate", {{"INDEX", "7"}}},
+        {"_DPSSDefineUserObject", [](DPSContext c) { _DPSSDefineUserObject(c, 8); },
+         "INDEX exch defineuserobject", {{"INDEX", "8"}}},
+        {"_DPSSUndefineUserObject", [](DPSContext c) { _DPSSUndefineUserObject(c, 9); },
+         "INDEX undefineuserobject", {{"INDEX", "9"}}},
+    };
+    capture::reset();
+    DPSContext ctx = capture::createContext();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(renderedTokens(ctx, c.call), substituted(c.postscript, c.values));
+    }
+    const std::set<std::string> listed = {"$Vorel$DPS$Lib$Dict", "currentXgcdrawablecolor",
+                                          "colorinfo",           "setXgcdrawablecolor",
+                                          "currentXgcdrawable",  "setXgcdrawable"};
+    EXPECT_EQ(userNamesWritten(ctx), listed);
     DPSDestroySpace(ctx->space);
 }
 
