@@ -3,7 +3,8 @@
 # make check - build the optimised configuration with warnings as errors, build
 #              with the sanitizers, then run every test under a private Xvfb
 # make fuzz  - build the libFuzzer targets with clang (build/fuzz)
-# make bench - build, then run the benchmarks
+# make bench - build, then run the benchmarks and print their table of ratios
+#              ours / anchor (also written to build/bench/results.txt)
 
 JOBS ?= $(shell nproc)
 BUILD := build

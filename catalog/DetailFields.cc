@@ -1,9 +1,24 @@
 #include "DetailFields.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 
 #include "InfoDialogManager.h"
 #include "ReplyWord.h"
+
+Widget CreateDetailsDialog(Widget parent, const char* name, XtCallbackProc ok,
+                           XtCallbackProc cancel, XtPointer object)
+{
+    XtCallbackRec okList[] = {{ok, object}, {nullptr, nullptr}};
+    XtCallbackRec cancelList[] = {{cancel, object}, {nullptr, nullptr}};
+    Arg args[4];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
+    XtSetArg(args[n], XmNdefaultPosition, False); n++;
+    XtSetArg(args[n], XmNokCallback, okList); n++;
+    XtSetArg(args[n], XmNcancelCallback, cancelList); n++;
+    return XmCreateTemplateDialog(parent, const_cast<char*>(name), args, n);
+}
 
 std::string FieldText(Widget field)
 {

@@ -9,6 +9,11 @@
 #include <functional>
 #include <string>
 
+// The modal template dialog both dialogs are built on, its Save and Cancel
+// calling ok and cancel with the dialog's object.
+Widget CreateDetailsDialog(Widget parent, const char* name, XtCallbackProc ok,
+                           XtCallbackProc cancel, XtPointer object);
+
 // The field's text ("" for none).
 std::string FieldText(Widget field);
 // Puts the text into the field with the insertion point at its end.

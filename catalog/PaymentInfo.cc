@@ -65,15 +65,7 @@ PaymentInfo::~PaymentInfo()
 
 void PaymentInfo::createDialog(Widget parent)
 {
-    XtCallbackRec ok[] = {{okCallback, this}, {nullptr, nullptr}};
-    XtCallbackRec cancel[] = {{cancelCallback, this}, {nullptr, nullptr}};
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
-    XtSetArg(args[n], XmNdefaultPosition, False); n++;
-    XtSetArg(args[n], XmNokCallback, ok); n++;
-    XtSetArg(args[n], XmNcancelCallback, cancel); n++;
-    _w = XmCreateTemplateDialog(parent, const_cast<char*>(_name.c_str()), args, n);
+    _w = CreateDetailsDialog(parent, _name.c_str(), okCallback, cancelCallback, this);
     installDestroyHandler();
 
     Widget formTop = XtVaCreateWidget("formTop", xmFormWidgetClass, _w, XmNfractionBase, 100,

@@ -21,7 +21,7 @@
 namespace {
 
 const int kLeadIn = 11;  // bytes before the PFB in a font item's data
-const int kBlock = 1024;
+const int kBlock = 65536;  // a font in a few reads and writes, not one a kilobyte
 
 enum { kThisOne = 1, kAll = 2, kSkip = 3 };
 

@@ -15,6 +15,23 @@ namespace {
 const char hexDigits[] = "0123456789ABCDEF";
 const int bytesPerHexLine = 39;
 
+// Two hex digits for each byte value, so that a byte costs one copy.
+struct HexPairs {
+    char pair[256][2];
+};
+
+constexpr HexPairs makeHexPairs()
+{
+    HexPairs table{};
+    for (int b = 0; b < 256; ++b) {
+        table.pair[b][0] = hexDigits[b >> 4];
+        table.pair[b][1] = hexDigits[b & 15];
+    }
+    return table;
+}
+
+constexpr HexPairs hexPairs = makeHexPairs();
+
 int handBack(char** failingFile, const char* path)
 {
     if (failingFile)
@@ -62,20 +79,24 @@ bool closePair(FILE* input, FILE* output)
 // holds column bytes: 0, PFA_WRITE_ERROR or PFA_INPUT_ENDED.
 int hexify(FILE* input, FILE* output, uint32_t count, int* column)
 {
-    unsigned char in[bytesPerHexLine * 100];
+    unsigned char in[bytesPerHexLine * 400];
     char out[sizeof in * 2 + sizeof in / bytesPerHexLine + 2];
+    int col = *column;  // a local: stores through `o` could alias *column
     while (count > 0) {
         size_t want = std::min<size_t>(count, sizeof in);
         size_t got = fread(in, 1, want, input);
         char* o = out;
-        for (size_t i = 0; i < got; ++i) {
-            *o++ = hexDigits[in[i] >> 4];
-            *o++ = hexDigits[in[i] & 15];
-            if (++*column == bytesPerHexLine) {
+        for (size_t i = 0; i < got;) {
+            size_t run = std::min<size_t>(got - i, static_cast<size_t>(bytesPerHexLine - col));
+            for (size_t end = i + run; i < end; ++i, o += 2)
+                memcpy(o, hexPairs.pair[in[i]], 2);
+            col += static_cast<int>(run);
+            if (col == bytesPerHexLine) {
                 *o++ = '\n';
-                *column = 0;
+                col = 0;
             }
         }
+        *column = col;
         size_t bytes = static_cast<size_t>(o - out);
         if (fwrite(out, 1, bytes, output) != bytes)
             return PFA_WRITE_ERROR;

@@ -44,23 +44,36 @@ bool IsTemporaryName(const char* name)
     return true;
 }
 
-// Makes a new entry under a fresh temporary name with `make` (which returns
-// a descriptor or -1), then locks it for as long as it is open.
+const int kLostRace = -2;
+
+// Makes a new entry in `folder` under a fresh temporary name with `make`
+// (which returns a descriptor, -1 with errno set, or kLostRace for an entry
+// removed before it could be opened), then locks it for as long as it is
+// open. Another writer's clean-up may take the entry for a leftover in the
+// moment before the lock is held and remove it; the name is checked once the
+// lock is held and a fresh one tried if it is gone.
 template <typename Make>
-int CreateLocked(std::string* name, Make make)
+int CreateLocked(int folder, std::string* name, Make make)
 {
     for (int tries = 0; tries < 100; ++tries) {
         *name = TemporaryName();
         int fd = make(*name);
-        if (fd < 0 && errno == EEXIST)
+        if (fd == kLostRace || (fd < 0 && errno == EEXIST))
             continue;
-        if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+        if (fd < 0)
+            return -1;
+        if (flock(fd, LOCK_EX) != 0) {
             int saved = errno;
             close(fd);
             errno = saved;
             return -1;
         }
-        return fd;
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 &&
+            fstatat(folder, name->c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -199,7 +212,7 @@ FileReplacement::~FileReplacement()
 bool FileReplacement::Create()
 {
     Discard();
-    fd_ = CreateLocked(&temporary_, [this](const std::string& name) {
+    fd_ = CreateLocked(folder_, &temporary_, [this](const std::string& name) {
         return openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       0600);
     });
@@ -329,11 +342,13 @@ std::string MakeTemporaryDirectory(const std::string& parentPath, int* fd)
         return "";
     RemoveLeftoverTemporaries(parent);
     std::string name;
-    int dir = CreateLocked(&name, [parent](const std::string& candidate) {
+    int dir = CreateLocked(parent, &name, [parent](const std::string& candidate) {
         if (mkdirat(parent, candidate.c_str(), 0700) != 0)
             return -1;
         int opened = openat(parent, candidate.c_str(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0 && errno == ENOENT)
+            return kLostRace;  // a clean-up took it for a leftover
         if (opened < 0) {
             int saved = errno;
             unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);

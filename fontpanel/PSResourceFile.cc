@@ -37,10 +37,14 @@ static bool readVersion(UprReader& r, bool* exclusive)
     } else {
         return false;
     }
-    const char* start = r.line() + skip;
+    // The line need not end in a NUL: the number is read from a copy.
+    char number[UprReader::MaxLine + 1];
+    std::size_t length = r.length() - skip;
+    memcpy(number, r.line() + skip, length);
+    number[length] = '\0';
     char* end;
-    double version = strtod(start, &end);
-    return end != start && version >= 1.0;
+    double version = strtod(number, &end);
+    return end != number && version >= 1.0;
 }
 
 static PSResFile* malformed(UprReader& r, const char* path)
@@ -129,15 +133,22 @@ static void storeBegin(PSResType& t)
     t.filled = false;
 }
 
+// Room for `n` more bytes. The block grows in whole steps of 1000 bytes,
+// at least as many as it holds, so that a section of many entries costs a
+// few reallocations rather than one for each kilobyte.
+static void reserveInBlock(PSResType& t, std::size_t n)
+{
+    if (t.blockUsed + n <= t.blockSize)
+        return;
+    std::size_t need = t.blockUsed + n - t.blockSize;
+    std::size_t step = ((need > t.blockSize ? need : t.blockSize) + 999) / 1000 * 1000;
+    t.block = static_cast<char*>(PSResRealloc(t.block, t.blockSize + step));
+    t.blockSize += step;
+}
+
 static std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
 {
-    if (t.blockUsed + n + 1 > t.blockSize) {
-        // Whole steps of 1000 bytes; realloc grows a large block in place
-        // or by remapping, so small steps do not mean copying it each time.
-        std::size_t step = (t.blockUsed + n + 1 - t.blockSize + 999) / 1000 * 1000;
-        t.block = static_cast<char*>(PSResRealloc(t.block, t.blockSize + step));
-        t.blockSize += step;
-    }
+    reserveInBlock(t, n + 1);
     std::size_t at = t.blockUsed;
     memcpy(t.block + at, s, n);
     t.block[at + n] = '\0';

@@ -94,47 +94,76 @@ static std::size_t stripCommentAndBlanks(const char* s, std::size_t n)
     return keep;
 }
 
+bool UprReader::takeSimpleLine(std::size_t* kept)
+{
+    const char* start = buffer_ + pos_;
+    std::size_t avail = length_ - pos_;
+    const char* nl = static_cast<const char*>(memchr(start, '\n', avail));
+    if (!nl)
+        return false;
+    std::size_t n = static_cast<std::size_t>(nl - start);
+    if (n > MaxLine || memchr(start, '\\', n))
+        return false;
+    pos_ += n + 1;
+    if (const char* comment = static_cast<const char*>(memchr(start, '%', n)))
+        n = static_cast<std::size_t>(comment - start);
+    while (n > 0 && (start[n - 1] == ' ' || start[n - 1] == '\t'))
+        n--;
+    line_ = start;
+    *kept = n;
+    return true;
+}
+
+bool UprReader::readLine(std::size_t* keptOut)
+{
+    std::size_t kept = 0;   // characters in text_
+    std::size_t total = 0;  // characters of the logical line, kept or not
+    for (;;) {
+        // One physical line; its trailing run of backslashes tells whether
+        // the last one is unescaped and so continues the line.
+        std::size_t backslashes = 0;
+        for (;;) {
+            if (pos_ == length_ && !fill())
+                return false;  // end of file before the newline
+            const char* start = buffer_ + pos_;
+            std::size_t avail = length_ - pos_;
+            const char* nl = static_cast<const char*>(memchr(start, '\n', avail));
+            std::size_t n = nl ? static_cast<std::size_t>(nl - start) : avail;
+            if (kept < MaxLine) {
+                std::size_t take = n < MaxLine - kept ? n : MaxLine - kept;
+                memcpy(text_ + kept, start, take);
+                kept += take;
+            }
+            total += n;
+            std::size_t run = 0;
+            while (run < n && start[n - 1 - run] == '\\')
+                run++;
+            backslashes = run == n ? backslashes + run : run;
+            pos_ += n;
+            if (nl) {
+                pos_++;
+                break;
+            }
+        }
+        if (backslashes % 2 == 0)
+            break;
+        if (total <= MaxLine)
+            kept--;
+        total--;
+    }
+    line_ = text_;
+    *keptOut = stripCommentAndBlanks(text_, kept);
+    text_[*keptOut] = '\0';
+    return true;
+}
+
 bool UprReader::nextLine()
 {
     for (;;) {
-        std::size_t kept = 0;   // characters in text_
-        std::size_t total = 0;  // characters of the logical line, kept or not
-        for (;;) {
-            // One physical line; its trailing run of backslashes tells whether
-            // the last one is unescaped and so continues the line.
-            std::size_t backslashes = 0;
-            for (;;) {
-                if (pos_ == length_ && !fill())
-                    return false;  // end of file before the newline
-                const char* start = buffer_ + pos_;
-                std::size_t avail = length_ - pos_;
-                const char* nl = static_cast<const char*>(memchr(start, '\n', avail));
-                std::size_t n = nl ? static_cast<std::size_t>(nl - start) : avail;
-                if (kept < MaxLine) {
-                    std::size_t take = n < MaxLine - kept ? n : MaxLine - kept;
-                    memcpy(text_ + kept, start, take);
-                    kept += take;
-                }
-                total += n;
-                std::size_t run = 0;
-                while (run < n && start[n - 1 - run] == '\\')
-                    run++;
-                backslashes = run == n ? backslashes + run : run;
-                pos_ += n;
-                if (nl) {
-                    pos_++;
-                    break;
-                }
-            }
-            if (backslashes % 2 == 0)
-                break;
-            if (total <= MaxLine)
-                kept--;
-            total--;
-        }
-        kept = stripCommentAndBlanks(text_, kept);
+        std::size_t kept;
+        if (!takeSimpleLine(&kept) && !readLine(&kept))
+            return false;
         if (kept > 0) {
-            text_[kept] = '\0';
             textLength_ = kept;
             return true;
         }
@@ -143,7 +172,7 @@ bool UprReader::nextLine()
 
 bool UprReader::lineIs(const char* s, std::size_t n) const
 {
-    return textLength_ == n && memcmp(text_, s, n) == 0;
+    return textLength_ == n && memcmp(line_, s, n) == 0;
 }
 
 void UprAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape)

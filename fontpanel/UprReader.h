@@ -30,14 +30,21 @@ public:
     // The next logical line that is not empty after comments and trailing
     // blanks are dropped, with its escapes still in it. False at the end of
     // the file, where an unfinished line is not read, and after a read error.
+    // The line's length() characters stay valid until the next call; they
+    // need not be followed by a NUL.
     bool nextLine();
-    const char* line() const { return text_; }
+    const char* line() const { return line_; }
     std::size_t length() const { return textLength_; }
     bool lineIs(const char* s, std::size_t n) const;
     bool readFailed() const { return readFailed_; }
 
 private:
     bool fill();
+    // A line that lies whole in the buffer and holds no backslash, taken
+    // where it stands: false when the line needs readLine.
+    bool takeSimpleLine(std::size_t* kept);
+    // One logical line into text_, continuation lines joined; false at the end.
+    bool readLine(std::size_t* kept);
 
     int fd_ = -1;
     long size_ = 0;
@@ -47,6 +54,7 @@ private:
     bool readFailed_ = false;
     const char* errorText_ = "";
     std::size_t textLength_ = 0;
+    const char* line_ = text_;
     char text_[MaxLine + 1] = {};
     char buffer_[32768];
 };

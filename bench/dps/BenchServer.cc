@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,34 +108,6 @@ Server::~Server()
 std::string Server::agentSpec() const
 {
     return "unix/:" + std::to_string(_port);
-}
-
-long long nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double millisecondsSince(long long startNs)
-{
-    return double(nowNs() - startNs) / 1e6;
-}
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void report(const char *what, const std::vector<double> &ours, const std::vector<double> &anchor)
-{
-    Figures o = figures(ours), a = figures(anchor);
-    printf("%s\n", what);
-    printf("  ours:   min %8.3f  median %8.3f  max %8.3f ms\n", o.min, o.median, o.max);
-    printf("  anchor: min %8.3f  median %8.3f  max %8.3f ms\n", a.min, a.median, a.max);
-    printf("  ours/anchor: min %.2f  median %.2f  max %.2f\n", o.min / a.min, o.median / a.median,
-           o.max / a.max);
 }
 
 bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)

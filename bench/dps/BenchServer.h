@@ -1,5 +1,5 @@
 // What both Display PostScript benchmarks stand on: a private Xvfb, an agent
-// of their own listening on a free port, and timing figures.
+// of their own listening on a free port, and programs run to their end.
 #ifndef BENCH_DPS_BENCHSERVER_H
 #define BENCH_DPS_BENCHSERVER_H
 
@@ -24,16 +24,6 @@ class Server {
     int _port = 0;
     std::string _display;
 };
-
-double millisecondsSince(long long startNs);
-long long nowNs();
-
-struct Figures {
-    double min, median, max;
-};
-Figures figures(std::vector<double> values);
-// "name: min .. median .. max ms" and the ratio of the medians.
-void report(const char *what, const std::vector<double> &ours, const std::vector<double> &anchor);
 
 // Runs a program to its end, output discarded; false unless it exits 0.
 bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});

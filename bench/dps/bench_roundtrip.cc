@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "BenchServer.h"
 #include "XDPSPrivate.h"
 
@@ -79,19 +80,19 @@ int main()
     }
 
     const int rounds = 15, perRound = 200;
-    std::vector<double> ours, anchor;
+    bench::Comparison trips("One value back through the agent, a round trip",
+                            {"a wrap's request and result through the agent"}, {"XSync"});
     for (int r = 0; r < rounds; r++) {
-        long long start = bench::nowNs();
+        bench::Clock::time_point start = bench::Clock::now();
         for (int i = 0; i < perRound; i++)
             roundTrip();
-        ours.push_back(bench::millisecondsSince(start) / perRound);
-        start = bench::nowNs();
+        double ours = bench::MillisecondsSince(start) / perRound;
+        start = bench::Clock::now();
         for (int i = 0; i < perRound; i++)
             XSync(dpy, False);
-        anchor.push_back(bench::millisecondsSince(start) / perRound);
+        trips.add(ours, bench::MillisecondsSince(start) / perRound);
     }
-    bench::report("One value back through the agent, against XSync (per round trip):", ours,
-                  anchor);
+    trips.report("the mean of 200 round trips a round, on one private Xvfb");
     DPSDestroyContext(ctx);
     XCloseDisplay(dpy);
     return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "BenchServer.h"
 #include "XDPSClient.h"
 
@@ -88,17 +89,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = 9;
-    std::vector<double> oursTimes, gsTimes;
+    bench::Comparison text("100 lines of text in one context, a program each",
+                           {"a client drawing through the agent"},
+                           {"gs drawing to its x11 device"});
     for (int r = 0; r < rounds; r++) {
-        long long start = bench::nowNs();
+        bench::Clock::time_point start = bench::Clock::now();
         bench::runQuietly(ours, env);
-        oursTimes.push_back(bench::millisecondsSince(start));
-        start = bench::nowNs();
+        double oursMs = bench::MillisecondsSince(start);
+        start = bench::Clock::now();
         bench::runQuietly(gs, env);
-        gsTimes.push_back(bench::millisecondsSince(start));
+        text.add(oursMs, bench::MillisecondsSince(start));
     }
-    bench::report("100 lines of text in one context, against Ghostscript's x11 device (per program):",
-                  oursTimes, gsTimes);
+    text.report("each program opens the display, draws the page and ends");
     unlink(file.c_str());
     rmdir(dir);
     return 0;

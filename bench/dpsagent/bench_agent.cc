@@ -7,6 +7,7 @@
 // Both sides are processes already running; each line prints ours divided
 // by the anchor (below 1 is faster) with min, median and max.
 #include "AgentClient.h"
+#include "BenchKit.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -25,33 +26,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Stats {
-    double min, median, max;
-};
-
-Stats stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
-void report(const char* what, const std::vector<double>& ours, const std::vector<double>& anchor)
-{
-    Stats o = stats(ours), a = stats(anchor);
-    std::printf("%s\n  ours   min %8.3f  median %8.3f  max %8.3f ms\n"
-                "  anchor min %8.3f  median %8.3f  max %8.3f ms\n"
-                "  ours/anchor: min %.2f  median %.2f  max %.2f\n",
-                what, o.min, o.median, o.max, a.min, a.median, a.max, o.min / a.min,
-                o.median / a.median, o.max / a.max);
-}
 
 // A private Xvfb; its display name, or empty.
 std::string startXvfb(pid_t* pid)
@@ -186,37 +160,39 @@ int main()
             client.read();
 
             const int trips = 300;
-            std::vector<double> ours, anchor;
+            bench::Comparison roundTrips("Agent round trip returning one value",
+                                         {"PostScript answering through the agent"}, {"XSync"});
             for (int i = 0; i < trips; ++i) {
-                auto start = Clock::now();
+                auto start = bench::Clock::now();
                 client.giveInput(cxid, "currentgray =only flush\n");
                 messages.outputUntil(cxid, "0", 5000);
-                ours.push_back(msSince(start));
-                start = Clock::now();
+                double ours = bench::MillisecondsSince(start);
+                start = bench::Clock::now();
                 XSync(dpy, False);
-                anchor.push_back(msSince(start));
+                roundTrips.add(ours, bench::MillisecondsSince(start));
             }
-            report("Round trip returning one value (300 times): agent vs XSync", ours, anchor);
+            roundTrips.report("the raw agent wire, no client library; one private Xvfb");
 
             std::string lines = hundredLines();
             GhostscriptX11 gs(display);
             const int rounds = 15;
-            std::vector<double> drawOurs, drawGs;
+            bench::Comparison drawing("100 lines of text in a running context",
+                                      {"agent context"}, {"gs process on its x11 device"});
             for (int round = 0; round < rounds; ++round) {
-                auto start = Clock::now();
+                auto start = bench::Clock::now();
                 client.giveInput(cxid, lines + "(done) print flush\n");
                 messages.outputUntil(cxid, "done", 20000);
-                drawOurs.push_back(msSince(start));
-                start = Clock::now();
+                double ours = bench::MillisecondsSince(start);
+                start = bench::Clock::now();
                 if (!gs.draw(lines + "flushpage (done) print flush\n")) {
                     std::fprintf(stderr, "bench_dpsagent: Ghostscript's x11 device did not answer\n");
                     status = 1;
                     break;
                 }
-                drawGs.push_back(msSince(start));
+                drawing.add(ours, bench::MillisecondsSince(start));
             }
             if (status == 0)
-                report("100 lines of text: agent context vs Ghostscript's x11 device", drawOurs, drawGs);
+                drawing.report("both already running, each until its output says it is done");
         }
     }
     XCloseDisplay(dpy);

@@ -1,123 +1,87 @@
-// Installing all the sample disc's fonts into an empty fonts directory
-// (conversion to PFA, metrics, progress dialog, syncs), against `cp -r` of
-// the same PFB and AFM bytes in the same run.
-#include "BenchFiles.h"
-#include "CatalogInstallDialogs.h"
-#include "CatalogReader.h"
-#include "Harness.h"
-#include "InstallCatalog.h"
-#include "InstallHost.h"
-#include "InstallProgress.h"
-
-#include <X11/Intrinsic.h>
-#include <Xm/Xm.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+// Installing the sample disc's 35 fonts, with fonts.dir and fonts.alias:
+// installfonts (the catalog program's install code and host as a program of
+// its own: each font item converted to PFA in a font package with its AFM
+// file, then fonts.dir and fonts.alias) against what a user does by hand
+// with the same fonts: cp of the 35 PFB and AFM files, then mkfontscale and
+// mkfontdir; and against the same with every file it wrote synced, as the
+// install syncs. Both start from an empty destination, made before the
+// timing.
+#include "BenchKit.h"
 
 namespace {
 
-const int kRounds = 3;
-
-std::string DiscOf(const char* program)
+int LinesOf(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    if (!realpath(program, resolved)) {
-        perror(program);
-        exit(1);
-    }
-    std::string dir = resolved;
-    return dir.substr(0, dir.rfind('/')) + "/../disc";
-}
-
-void OpenCatalog(const std::string& disc)
-{
-    CatalogClose();
-    int fd = open((disc + "/cdr0m.des").c_str(), O_RDONLY);
-    if (fd < 0 || CatalogOpen(fd, 0) == CD_NULL) {
-        fprintf(stderr, "cannot open the catalog of %s (make the sample disc first)\n", disc.c_str());
-        exit(1);
-    }
-    close(fd);
-}
-
-std::vector<uint16_t> FontItems()
-{
-    std::vector<uint16_t> items;
-    CatalogStartPass();
-    for (uint16_t node; (node = CatalogNextNode()) < CD_NULL;) {
-        CDInfo info;
-        if (CatalogNodeInfo(node, &info) == 0 && info.WhatAmI == CD_ITEM && info.type == CD_TYPE_FONT)
-            items.push_back(node);
-    }
-    return items;
+    std::string text = bench::ReadFile(path);
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    std::string disc = DiscOf(argv[0]);
-    // Never the user's screen: a server of the benchmark's own.
-    harness::PrivateXvfb xvfb;
-    if (!xvfb.started())
-        return 1;
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    XtAppContext app;
-    Widget top = XtOpenApplication(&app, "BenchInstall", nullptr, 0, &argc, argv, nullptr,
-                                   applicationShellWidgetClass, nullptr, 0);
-    XtRealizeWidget(top);
-    SetFirstItemPauseSeconds(0);
-    InstallHost host = CatalogInstallHost("", "", &CatalogInstallDialogs, top);
+    using namespace bench;
+    const std::string disc = SampleDisc();
+    const std::string installer = BuiltProgram("installfonts");
+    ScratchDirectory scratch("install");
+    std::string oursDir, theirsDir;
 
-    std::string scratch = MakeScratchDirectory("install");
-    std::string fonts = scratch + "/psres";
-    std::string software = scratch + "/software";
-    std::string copy = scratch + "/copy";
-    OpenCatalog(disc);
-    std::vector<uint16_t> items = FontItems();
+    std::vector<std::string> copy = {"cp"};
+    for (const std::string& font : UrwFontNames()) {
+        copy.push_back(UrwPfbPath(font));
+        copy.push_back(UrwAfmPath(font));
+    }
+    const size_t destinationArgument = copy.size();
+    copy.push_back("");
 
-    int failures = 0;
-    double install = BestMilliseconds(
-        kRounds,
-        [&] {
-            RemoveTree(fonts);
-            mkdir(fonts.c_str(), 0755);
-            mkdir((fonts + "/fonts").c_str(), 0755);
-            OpenCatalog(disc);  // no item is marked installed yet
-            set_count(0);
-            set_total(static_cast<int>(items.size()));
-        },
-        [&] {
-            for (uint16_t node : items) {
-                int complete = 0, cancelled = 0, fontsDone = 0, softwareDone = 0;
-                char* message = nullptr;
-                if (!InstallCatalogObject(node, disc.c_str(), fonts.c_str(), software.c_str(),
-                                          &complete, &message, &cancelled, 1, &host, &fontsDone,
-                                          &softwareDone)) {
-                    fprintf(stderr, "install failed: %s\n", message ? message : "");
-                    ++failures;
-                }
-                free(message);
-            }
-        });
-    double cp = BestMilliseconds(
-        kRounds, [&] { RemoveTree(copy); },
-        [&] {
-            if (Run("cp -r " + Quote(disc + "/data/fonts") + " " + Quote(copy)) != 0)
-                ++failures;
-        });
+    Side ours = {"installfonts", [&] { MustRun({installer, disc, oursDir}); },
+                 [&] {
+                     oursDir = scratch.freshSubdirectory("ours");
+                     scratch.freshSubdirectory("ours/fonts");
+                 }};
+    auto byHand = [&] {
+        MustRun(copy);
+        MustRun({"mkfontscale", theirsDir});
+        MustRun({"mkfontdir", theirsDir});
+    };
+    auto freshTheirs = [&] {
+        theirsDir = scratch.freshSubdirectory("theirs");
+        copy[destinationArgument] = theirsDir;
+    };
 
-    printf("install of %zu disc fonts into an empty F: %.1f ms (best of %d)\n", items.size(),
-           install, kRounds);
-    printf("cp -r of the same PFB and AFM files:        %.1f ms (best of %d)\n", cp, kRounds);
-    printf("ratio install / cp -r: %.1f\n", install / cp);
-    RemoveTree(scratch);
-    return failures == 0 ? 0 : 1;
+    Comparison install("Install of the sample disc's 35 fonts with fonts.dir", ours,
+                       {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
+    install.run(11);
+    if (LinesOf(oursDir + "/fonts.dir") != 36 || LinesOf(oursDir + "/fonts.alias") != 35)
+        Fail("the install did not list the 35 fonts in fonts.dir and fonts.alias");
+    if (LinesOf(theirsDir + "/fonts.dir") < 36)
+        Fail("mkfontdir did not list the fonts");
+    install.report("the catalog program's one-second pause after the first item is left out, and "
+                   "so are its progress dialog and makepsres; installfonts reads each font through "
+                   "the catalog from the disc, converts it to PFA and syncs each file it keeps "
+                   "and their folders; cp, mkfontscale and mkfontdir sync nothing");
+
+    // The same by hand, with every file it wrote synced and then its folder,
+    // as the install syncs what it keeps.
+    std::vector<std::string> written = {"fonts.scale", "fonts.dir"};
+    for (size_t i = 1; i < destinationArgument; ++i)
+        written.push_back(copy[i].substr(copy[i].rfind('/') + 1));
+    Comparison durable("Install of the sample disc's 35 fonts with fonts.dir, both synced", ours,
+                       {"cp, mkfontscale, mkfontdir, sync",
+                        [&] {
+                            byHand();
+                            std::vector<std::string> sync = {"sync"};
+                            for (const std::string& name : written)
+                                sync.push_back(theirsDir + "/" + name);
+                            sync.push_back(theirsDir);
+                            MustRun(sync);
+                        },
+                        freshTheirs});
+    durable.run(7);
+    durable.report("sync writes each file cp, mkfontscale and mkfontdir made to the disk, then "
+                   "their folder");
+    return 0;
 }

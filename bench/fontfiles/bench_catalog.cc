@@ -1,21 +1,22 @@
-// Opening a catalog description of 20,000 nodes, and looking every code up.
-// The description has the sample disc's shape: a root over 400 sets of 49
-// font items each, plus a few hundred more sets of sets and packages.
+// Opening a catalog description of 20,000 nodes, the sample disc's shape at
+// scale: a root over about 400 sets of 49 font items each, plus a few hundred
+// more sets of sets and packages.
+// - In a fresh process: opencatalog (the library's reader as a program that
+//   opens the description and counts its nodes) against awk counting the
+//   node records of the same file.
+// - Warm, in-process: CatalogOpen against reading the same bytes into memory
+//   and counting the node records there.
+#include "BenchKit.h"
 #include "CatalogReader.h"
 #include "CatalogWriter.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-std::vector<DiscNode> makeNodes(size_t total)
+std::vector<DiscNode> MakeNodes(size_t total)
 {
     std::vector<DiscNode> nodes;
     DiscNode root;
@@ -55,57 +56,64 @@ std::vector<DiscNode> makeNodes(size_t total)
     return nodes;
 }
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
+// The awk program's work, in-process: the file's bytes into memory, then
+// the lines that begin a node record counted.
+size_t CountNodeRecords(const std::string& path)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    std::string text = bench::ReadFile(path);
+    size_t count = 0;
+    const char* end = text.data() + text.size();
+    for (const char* line = text.data(); line < end;) {
+        const char* stop = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
+        if (!stop)
+            stop = end;
+        count += stop - line > 5 && memcmp(line, "node ", 5) == 0;
+        line = stop + 1;
+    }
+    return count;
 }
 
 } // namespace
 
 int main()
 {
-    std::vector<DiscNode> nodes = makeNodes(20000);
-    std::string text = CatalogDescriptionText(nodes, "\n");
-    char path[] = "/tmp/bench-catalog-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        perror("bench_fontfiles_catalog");
-        return 1;
-    }
-    close(fd);
+    using namespace bench;
+    const size_t total = 20000;
+    ScratchDirectory scratch("catalog");
+    const std::string description = scratch.path() + "/cdrom.des";
+    WriteFile(description, CatalogDescriptionText(MakeNodes(total), "\n"));
 
-    const int runs = 30;
-    std::vector<double> opens, lookups;
-    for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        fd = open(path, O_RDONLY);
-        uint16_t result = CatalogOpen(fd, 0);
-        close(fd);
-        opens.push_back(millisecondsSince(start));
-        if (result == CD_NULL) {
-            fprintf(stderr, "bench_fontfiles_catalog: the description did not open\n");
-            unlink(path);
-            return 1;
-        }
-        start = std::chrono::steady_clock::now();
-        size_t found = 0;
-        for (const DiscNode& node : nodes)
-            found += CatalogNode(node.code) != CD_NULL;
-        lookups.push_back(millisecondsSince(start));
-        if (found != nodes.size()) {
-            fprintf(stderr, "bench_fontfiles_catalog: lookups missed nodes\n");
-            unlink(path);
-            return 1;
-        }
-    }
-    unlink(path);
-    std::sort(opens.begin(), opens.end());
-    std::sort(lookups.begin(), lookups.end());
-    printf("CatalogOpen of %zu nodes (%zu bytes): median %.2f ms, best %.2f ms, worst %.2f ms "
-           "(%d runs; target well under 100 ms)\n",
-           nodes.size(), text.size(), opens[runs / 2], opens.front(), opens.back(), runs);
-    printf("CatalogNode over all %zu codes: median %.3f ms (%.0f ns a lookup)\n", nodes.size(),
-           lookups[runs / 2], lookups[runs / 2] * 1e6 / static_cast<double>(nodes.size()));
+    const std::string opencatalog = BuiltProgram("opencatalog");
+    const std::vector<std::string> awk = {"awk", "/^node /{n++} END{print n}", description};
+    const std::string oursCount = scratch.path() + "/ours.txt";
+    const std::string awkCount = scratch.path() + "/awk.txt";
+    MustRun({opencatalog, description}, oursCount);
+    MustRun(awk, awkCount);
+    if (ReadFile(oursCount) != std::to_string(total) + "\n" || ReadFile(awkCount) != ReadFile(oursCount))
+        Fail("the reader and awk do not count " + std::to_string(total) + " nodes");
+
+    Comparison fresh("Catalog description of 20,000 nodes, opened in a fresh process",
+                     {"opencatalog", [&] { MustRun({opencatalog, description}); }},
+                     {"awk counting the node records", [&] { MustRun(awk); }}, 3.0);
+    fresh.run(21);
+    fresh.report("opencatalog checks every record, sorts the codes, resolves the members and "
+                 "looks for cycles; awk counts lines");
+
+    Comparison warm("Catalog description of 20,000 nodes, opened warm in-process",
+                    {"CatalogOpen",
+                     [&] {
+                         int fd = open(description.c_str(), O_RDONLY);
+                         uint16_t opened = CatalogOpen(fd, 0);
+                         close(fd);
+                         if (opened == CD_NULL)
+                             Fail("the description did not open");
+                     }},
+                    {"read into memory, node records counted", [&] {
+                         if (CountNodeRecords(description) != total)
+                             Fail("the node records were miscounted");
+                     }});
+    warm.run(31, 3);
+    warm.report();
+    CatalogClose();
     return 0;
 }

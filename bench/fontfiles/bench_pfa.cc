@@ -1,90 +1,69 @@
-// Converting the 35 URW PFB fonts to PFA: ours against t1ascii in the same
-// run. t1ascii is a program, so ours is timed both as a program (pfbtopfa,
-// started the same way, one process a font) and in-process.
+// PFB to PFA over the 35 URW fonts.
+// - A process a font: pfbtopfa (the library's converter as a program that
+//   links nothing else) against t1ascii, both started the same way.
+// - In-process: ConvertPfbToPfa against copying the same PFB bytes from
+//   file to file, the least any conversion has to do.
+#include "BenchKit.h"
 #include "PfaConversion.h"
-#include "UrwFonts.h"
 
-#include <algorithm>
-#include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
+void CopyBytes(const std::string& from, const std::string& to)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool run(const std::string& program, const std::string& in, const std::string& out)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(program.c_str(), program.c_str(), in.c_str(), out.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    FILE* in = fopen(from.c_str(), "rb");
+    FILE* out = fopen(to.c_str(), "wb");
+    if (!in || !out)
+        bench::Fail("cannot copy " + from);
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (fwrite(buffer, 1, n, out) != n)
+            bench::Fail("cannot write " + to);
+    fclose(in);
+    if (fclose(out) != 0)
+        bench::Fail("cannot write " + to);
 }
 
 } // namespace
 
 int main()
 {
-    std::vector<std::string> fonts;
-    for (const std::string& name : UrwFontNames())
-        fonts.push_back(UrwPfbPath(name));
-    char dir[] = "/tmp/bench-pfa-XXXXXX";
-    if (fonts.empty() || !mkdtemp(dir)) {
-        fprintf(stderr, "bench_fontfiles_pfa: no fonts or no temporary directory\n");
-        return 1;
-    }
-    std::string out = std::string(dir) + "/out.pfa";
-    std::string helper = (fs::read_symlink("/proc/self/exe").parent_path() / "pfbtopfa").string();
-    const std::string t1ascii = "/usr/bin/t1ascii";
+    using namespace bench;
+    ScratchDirectory scratch("pfa");
+    const std::string out = scratch.path() + "/out.pfa";
+    const std::string converter = BuiltProgram("pfbtopfa");
+    const std::vector<std::string>& fonts = UrwFontNames();
 
-    const int rounds = 15;
-    std::vector<double> oursInProcess, oursProgram, theirs;
-    for (int round = 0; round < rounds; ++round) {
-        auto start = Clock::now();
-        for (const std::string& font : fonts)
-            if (ConvertPfbToPfa(font.c_str(), out.c_str(), nullptr) != PFA_END_REACHED)
-                return 1;
-        oursInProcess.push_back(secondsSince(start));
+    Comparison processes(
+        "PFB to PFA, 35 URW fonts, a process a font",
+        {"pfbtopfa", [&] {
+             for (const std::string& font : fonts)
+                 MustRun({converter, UrwPfbPath(font), out});
+         }},
+        {"t1ascii", [&] {
+             for (const std::string& font : fonts)
+                 MustRun({"t1ascii", UrwPfbPath(font), out});
+         }},
+        0.7);
+    processes.run(21);
+    processes.report("both programs write the PFA to a file; pfbtopfa links only the font-file "
+                     "library and the C library");
 
-        start = Clock::now();
-        for (const std::string& font : fonts)
-            if (!run(helper, font, out))
-                return 1;
-        oursProgram.push_back(secondsSince(start));
-
-        start = Clock::now();
-        for (const std::string& font : fonts)
-            if (!run(t1ascii, font, out))
-                return 1;
-        theirs.push_back(secondsSince(start));
-    }
-    fs::remove_all(dir);
-
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2] * 1000.0;
-    };
-    double a = median(oursInProcess), b = median(oursProgram), c = median(theirs);
-    printf("35 URW fonts to PFA, median of %d rounds:\n", rounds);
-    printf("  t1ascii (one process a font):   %7.2f ms\n", c);
-    printf("  pfbtopfa (one process a font):  %7.2f ms   ratio t1ascii/ours %.2f\n", b, c / b);
-    printf("  ConvertPfbToPfa in-process:     %7.2f ms   ratio t1ascii/ours %.2f\n", a, c / a);
+    Comparison inProcess(
+        "PFB to PFA, 35 URW fonts, in-process",
+        {"ConvertPfbToPfa", [&] {
+             for (const std::string& font : fonts)
+                 if (ConvertPfbToPfa(UrwPfbPath(font).c_str(), out.c_str(), nullptr) != PFA_END_REACHED)
+                     Fail("cannot convert " + font);
+         }},
+        {"copy of the PFB bytes, file to file", [&] {
+             for (const std::string& font : fonts)
+                 CopyBytes(UrwPfbPath(font), out);
+         }});
+    inProcess.run(15);
+    inProcess.report("the PFA is about twice the PFB's size: every binary byte becomes two hex "
+                     "digits");
     return 0;
 }

@@ -1,130 +1,102 @@
-// Listing every FontOutline of a PSres.upr that describes 10,000 fonts,
-// against reading the same file once with cat, in the same run.
+// Listing every FontOutline of a PSres.upr that describes 10,000 fonts.
+// - In a fresh process: listpsres (the library's reader as a program that
+//   prints each outline's name and file) against cat of the same file, and
+//   against awk printing the file's FontOutline section.
+// - Warm, in-process: ListPSResourceFiles, from a database emptied before
+//   each round, against reading the same bytes into memory.
+#include "BenchKit.h"
 #include "PSResource.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-constexpr int Fonts = 10000;
-constexpr int Rounds = 25;
-
-using Clock = std::chrono::steady_clock;
+constexpr int kFonts = 10000;
 
 // The layout a resource tool writes for an installed-font directory: AFM
 // files first, then outlines, then families of four faces.
-std::string writeDatabase(const std::string& dir)
+std::string DatabaseText()
 {
-    std::string path = dir + "/PSres.upr";
-    std::ofstream out(path);
-    out << "PS-Resources-1.0\nFontAFM\nFontOutline\nFontFamily\n.\n//usr/local/share/psres\n";
-    auto font = [](int i) { return "VorelSample" + std::to_string(i / 4) + "-Face" + std::to_string(i % 4); };
-    out << "FontAFM\n";
-    for (int i = 0; i < Fonts; i++)
-        out << font(i) << "=fonts/" << font(i) << ".font/" << font(i) << ".afm\n";
-    out << ".\nFontOutline\n";
-    for (int i = 0; i < Fonts; i++)
-        out << font(i) << "=fonts/" << font(i) << ".font/" << font(i) << ".pfa\n";
-    out << ".\nFontFamily\n";
-    for (int f = 0; f < Fonts / 4; f++) {
-        out << "VorelSample" << f << "=";
+    auto font = [](int i) {
+        return "VorelSample" + std::to_string(i / 4) + "-Face" + std::to_string(i % 4);
+    };
+    std::string text =
+        "PS-Resources-1.0\nFontAFM\nFontOutline\nFontFamily\n.\n//usr/local/share/psres\nFontAFM\n";
+    for (int i = 0; i < kFonts; i++)
+        text += font(i) + "=fonts/" + font(i) + ".font/" + font(i) + ".afm\n";
+    text += ".\nFontOutline\n";
+    for (int i = 0; i < kFonts; i++)
+        text += font(i) + "=fonts/" + font(i) + ".font/" + font(i) + ".pfa\n";
+    text += ".\nFontFamily\n";
+    for (int f = 0; f < kFonts / 4; f++) {
+        text += "VorelSample" + std::to_string(f) + "=";
         for (int i = 0; i < 4; i++)
-            out << (i ? "," : "") << "Face" << i << "," << font(4 * f + i);
-        out << "\n";
+            text += std::string(i ? "," : "") + "Face" + std::to_string(i) + "," + font(4 * f + i);
+        text += "\n";
     }
-    out << ".\n";
-    return path;
+    return text + ".\n";
 }
 
-double catOnce(const std::string& path)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
-    auto start = Clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) {
-        perror("cat");
-        exit(1);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-    auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "cat failed\n");
-        exit(1);
-    }
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
+// The FontOutline section's lines, past the header (which names the type
+// too), each file joined to the directory of the "//" line as the reader
+// joins them.
+const char kOutlineSection[] = "$0 == \".\" { if (s) exit; b = 1; next } "
+                               "b && !s && substr($0, 1, 2) == \"//\" { d = substr($0, 2) \"/\"; next } "
+                               "b && $0 == \"FontOutline\" { s = 1; next } "
+                               "s { i = index($0, \"=\"); print substr($0, 1, i) d substr($0, i + 1) }";
 
-double listOnce(const std::string& dir, int* count)
-{
-    auto start = Clock::now();
-    FreePSResourceStorage(1);
-    char **names, **files;
-    *count = ListPSResourceFiles(dir.c_str(), nullptr, PSResFontOutline, nullptr, &names, &files);
-    auto end = Clock::now();
-    if (*count > 0) {
-        PSResFree(names);
-        PSResFree(files);
-    }
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+} // namespace
 
 int main()
 {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-psres.XXXXXX";
-    if (!mkdtemp(&pattern[0])) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string dir = pattern;
-    std::string path = writeDatabase(dir);
-    uintmax_t bytes = std::filesystem::file_size(path);
+    using namespace bench;
+    ScratchDirectory scratch("psres");
+    const std::string dir = scratch.path();
+    const std::string upr = dir + "/PSres.upr";
+    WriteFile(upr, DatabaseText());
+    const std::string lister = BuiltProgram("listpsres");
 
-    std::vector<double> cat, list;
+    const std::string listed = dir + "/listed.txt", section = dir + "/section.txt";
+    MustRun({lister, dir}, listed);
+    MustRun({"awk", kOutlineSection, upr}, section);
+    std::string text = ReadFile(listed);
+    if (text != ReadFile(section) || std::count(text.begin(), text.end(), '\n') != kFonts)
+        Fail("listpsres and awk do not list the same 10,000 outlines");
+    unlink(listed.c_str());
+    unlink(section.c_str());
+
+    Side ours = {"listpsres", [&] { MustRun({lister, dir}); }};
+    Comparison cat("PSres.upr of 10,000 fonts listed in a fresh process", ours,
+                   {"cat of the file", [&] { MustRun({"cat", upr}); }}, 1.5);
+    cat.run(25);
+    cat.report("listpsres reads the header, the AFM section it skips and the outlines, and "
+               "prints 10,000 lines; cat copies the file's bytes");
+
+    Comparison awk("PSres.upr of 10,000 fonts listed in a fresh process, against awk", ours,
+                   {"awk printing the FontOutline section",
+                    [&] { MustRun({"awk", kOutlineSection, upr}); }});
+    awk.run(25);
+    awk.report();
+
     int count = 0;
-    catOnce(path);  // the file in the page cache for both
-    for (int i = 0; i < Rounds; i++) {
-        cat.push_back(catOnce(path));
-        list.push_back(listOnce(dir, &count));
-    }
+    Comparison warm("PSres.upr of 10,000 fonts listed warm in-process",
+                    {"ListPSResourceFiles",
+                     [&] {
+                         char **names, **files;
+                         count = ListPSResourceFiles(dir.c_str(), nullptr, PSResFontOutline,
+                                                     nullptr, &names, &files);
+                         if (count > 0) {
+                             PSResFree(names);
+                             PSResFree(files);
+                         }
+                     },
+                     [] { FreePSResourceStorage(1); }},
+                    {"read into memory", [&] { ReadFile(upr); }});
+    warm.run(31, 3);
     FreePSResourceStorage(1);
-    std::filesystem::remove_all(dir);
-
-    if (count != Fonts) {
-        fprintf(stderr, "listed %d outlines, expected %d\n", count, Fonts);
-        return 1;
-    }
-    double c = median(cat), l = median(list);
-    printf("PSres.upr of %d fonts, %ju bytes; median of %d rounds\n", Fonts, bytes, Rounds);
-    printf("  cat PSres.upr            %8.3f ms\n", c);
-    printf("  list every FontOutline   %8.3f ms\n", l);
-    printf("  ratio list / cat         %8.2f\n", l / c);
+    if (count != kFonts)
+        Fail("listed " + std::to_string(count) + " outlines, not " + std::to_string(kFonts));
+    warm.report("the database is emptied before each round, untimed");
     return 0;
 }

@@ -73,7 +73,9 @@ class Context : private Interpreter::Host {
 
     void pause(uint32_t number) { _pausedAt = number; }
     void resume(uint32_t number) { _resumedAt = number; }
-    bool paused() const { return _pausedAt != _resumedAt; }
+    // Paused while the last pause note is ahead of the last resume: a
+    // resume may overtake its note, which then finds the context running.
+    bool paused() const { return int32_t(_pausedAt - _resumedAt) > 0; }
 
     uint32_t id() const { return _id; }
     Space& space() { return *_space; }

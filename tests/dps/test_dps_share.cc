@@ -176,18 +176,6 @@ protected:
         return w;
     }
 
-    // The stand-in agent holds a context's input for good when the resume
-    // that ends a pause reaches it before input sent ahead of the pause
-    // note. So no input is left unread behind an X request here: the test
-    // waits for the context first (settle), and a shared context, paused for
-    // its GC right after its creation, finds the GC made (stagger).
-    static void settle(DPSContext ctx) { DPSWaitContext(ctx); }
-
-    static void stagger(Display *d)
-    {
-        GetDepthGC(GetDisplayShareInfo(d), DefaultScreen(d), DefaultDepth(d, DefaultScreen(d)));
-    }
-
     // A context drawing on the window with its origin at the bottom left,
     // registered when asked.
     DPSContext contextOn(Display *d, Window w, int height, bool registered = false)
@@ -197,8 +185,6 @@ protected:
         EXPECT_NE(ctx, nullptr);
         if (ctx && registered)
             XDPSRegisterContext(ctx, False);
-        if (ctx)
-            settle(ctx);
         return ctx;
     }
 
@@ -231,7 +217,6 @@ TEST(UserObjectIndices, AreNeverZeroAndAReservationTakesConsecutiveOnes)
 TEST_F(Share, TheSharedContextIsMadeOncePerDisplay)
 {
     EXPECT_TRUE(XDPSExtensionPresent(dpy));
-    stagger(dpy);
     DPSContext shared = XDPSGetSharedContext(dpy);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(XDPSGetSharedContext(dpy), shared);
@@ -253,7 +238,6 @@ TEST_F(Share, TheSharedContextIsMadeOncePerDisplay)
     // the same agent (found on the billboard).
     Display *other = XOpenDisplay(xvfb->display().c_str());
     ASSERT_NE(other, nullptr);
-    stagger(other);
     DPSContext otherShared = XDPSGetSharedContext(other);
     ASSERT_NE(otherShared, nullptr);
     EXPECT_NE(otherShared, shared);
@@ -444,14 +428,12 @@ TEST_F(Share, ParametersPointTheContextAtDrawablesAndOrigins)
     Screen *screen = DefaultScreenOfDisplay(dpy);
     int depth = DefaultDepth(dpy, 0);
 
-    // The pixmap, with the origin 50 rows down from its top. (The stand-in
-    // agent moves the origin of the default matrix only, not of the current
-    // one: each new origin is taken up with initmatrix, which changes
-    // nothing where the current matrix follows the origin.)
+    // The pixmap, with the origin 50 rows down from its top: the current
+    // matrix follows each new origin.
     ASSERT_EQ(XDPSSetContextParameters(ctx, screen, depth, pixmap, 50, nullptr, nullptr,
                                        XDPSContextScreenDepth | XDPSContextDrawable),
               0);
-    draw(ctx, "initmatrix 0 setgray 0 0 10 10 rectfill\n");
+    draw(ctx, "0 setgray 0 0 10 10 rectfill\n");
     Count first = count(dpy, pixmap, 200, 100, black, {0, 40, 10, 50});
     EXPECT_EQ(first.inside, 100);
     EXPECT_EQ(first.outside, 0);
@@ -461,7 +443,7 @@ TEST_F(Share, ParametersPointTheContextAtDrawablesAndOrigins)
     ASSERT_EQ(XDPSPushContextParameters(ctx, screen, depth, window, 100, nullptr, nullptr,
                                         XDPSContextScreenDepth | XDPSContextDrawable, &cookie),
               0);
-    draw(ctx, "initmatrix 20 20 10 10 rectfill\n");
+    draw(ctx, "20 20 10 10 rectfill\n");
     ASSERT_EQ(XDPSPopContextParameters(cookie), 0);
     draw(ctx, "40 0 10 10 rectfill\n");
     Count inWindow = count(dpy, window, 200, 100, black, {20, 70, 30, 80});
@@ -540,7 +522,7 @@ TEST_F(Share, AGraphicsStateKeptAsAUserObjectDrawsTheSamePixels)
     int gstate = 0;
     ASSERT_EQ(XDPSCaptureContextGState(ctx, &gstate), 0);
     EXPECT_NE(gstate, 0);
-    settle(ctx);
+    DPSWaitContext(ctx);
 
     // Another colour, matrix and drawable, then the kept state again.
     XClearWindow(dpy, first);

@@ -1,6 +1,7 @@
 // The file and path utilities: pure functions as tables, file tests on a
 // real temporary tree, GetPath against the shell's expansion rules.
 #include "FileUtils.h"
+#include "ReplaceFile.h"
 #include "TestFiles.h"
 #include "UserContext.h"
 
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -297,6 +299,47 @@ TEST(UserContextOfAProgram, ComesFromTheSystemAlone)
     if (struct passwd* pw = getpwuid(geteuid())) {
         EXPECT_EQ(context.home, pw->pw_dir);
     }
+}
+
+// Installs running side by side share $TMPDIR and may share a fonts
+// folder; each clears leftovers of killed runs from there as it starts.
+// None may take another's fresh temporary for a leftover.
+TEST(Temporaries, WritersSharingAFolderNeverRemoveEachOthers)
+{
+    TempDir dir;
+    const std::string shared = dir.path();
+    const int kWriters = 6, kRounds = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(60);
+            std::string file = shared + "/file" + std::to_string(w);
+            for (int round = 0; round < kRounds; ++round) {
+                int fd = -1;
+                std::string staging = MakeTemporaryDirectory(shared, &fd);
+                if (staging.empty())
+                    _exit(10);
+                bool kept = ReplaceFileContents(file, std::to_string(round), 0644) == 1;
+                struct stat st;
+                bool stagingThere = stat(staging.c_str(), &st) == 0;
+                RemoveTemporaryDirectory(staging, fd);
+                if (!kept)
+                    _exit(11);
+                if (!stagingThere)
+                    _exit(12);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(ReadWholeFile(shared + "/file" + std::to_string(w)), std::to_string(kRounds - 1));
 }
 
 } // namespace

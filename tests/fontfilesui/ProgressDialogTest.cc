@@ -99,7 +99,8 @@ TEST(InstallProgressDialog, ShowsItsTextWhileTheFirstItemInstalls)
     EXPECT_EQ(InstallCatalogObject(CatalogNode(10401), (BuildDir() + "/disc").c_str(),
                                    fonts.c_str(), (dir / "software").c_str(), &complete, &message,
                                    &cancelled, 1, &host, &fontsInstalled, &softwareInstalled),
-              1);
+              1)
+        << (message ? message : "(no message)");
     free(message);
     EXPECT_TRUE(Exists(fonts + "/fonts/NimbusMonoPS-Regular.font/NimbusMonoPS-Regular.pfa"));
     // "Installing Nimbus Mono PS Regular in ...": a few hundred pixels of ink.

@@ -170,6 +170,16 @@ TEST_F(PSResourceTest, LinesAndEntriesFollowTheLexicalRules)
                          {{"Courier", "Regular,Courier,Bold\\,Wide,Courier-Bold"}, {"C", "a\\,b"}}, false});
     }
 
+    // Enough entries that lines cross the blocks the file is read in.
+    LexCase many{"entries across read blocks", "FontOutline", "", {}, false};
+    for (int i = 0; i < 3000; i++) {
+        std::string name = "Font" + std::to_string(i), file = "f" + std::to_string(i) + ".pfa";
+        many.body += name + "=" + file + (i % 3 == 0 ? " % note" : i % 3 == 1 ? " \t" : "") + "\n";
+        many.expected.push_back({name, "/base/" + file});
+    }
+    many.body += ".\n";
+    cases.push_back(many);
+
     int n = 0;
     for (const LexCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " (" + c.type + ")");
@@ -213,6 +223,8 @@ TEST_F(PSResourceTest, MalformedHeadersAreWarnedAboutAndIgnored)
         {"version below 1.0", "PS-Resources-0.9\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
         {"exclusive below 1.0", "PS-Resources-Exclusive-0.99\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
         {"no version", "PS-Resources-\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
+        {"version on the next line", "PS-Resources-\n2.0\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
+        {"version in a comment", "PS-Resources-%1.0\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
         {"not a resource file", "PS-Resource-1.0\nFontOutline\n.\nFontOutline\nX=x\n.\n"},
         {"type list without its end", "PS-Resources-1.0\nFontOutline\nFontAFM\n"},
         {"type list end on a last line without newline", "PS-Resources-1.0\nFontOutline\n."},

@@ -17,29 +17,20 @@ namespace harness {
 
 namespace {
 
-// Only a window manager may redirect the root window's children, so a
-// second request for it fails with BadAccess while one runs.
-bool gRedirectRefused;
-
-int noteRefusal(Display*, XErrorEvent* error)
-{
-    if (error->error_code == BadAccess)
-        gRedirectRefused = true;
-    return 0;
-}
-
+// A window manager is the one client that selects redirection on the root
+// window. Asking the server for the root's combined event mask looks for it
+// without taking the redirection ourselves, which would make a starting
+// manager believe another one runs.
 bool managerRunning(const std::string& display)
 {
     Display* d = XOpenDisplay(display.c_str());
     if (!d)
         return false;
-    gRedirectRefused = false;
-    XErrorHandler previous = XSetErrorHandler(noteRefusal);
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    XSetErrorHandler(previous);
+    XWindowAttributes attributes;
+    bool running = XGetWindowAttributes(d, DefaultRootWindow(d), &attributes) &&
+                   (attributes.all_event_masks & SubstructureRedirectMask);
     XCloseDisplay(d);
-    return gRedirectRefused;
+    return running;
 }
 
 } // namespace
@@ -59,9 +50,10 @@ WindowManager::WindowManager(const std::string& display) : _pid(-1), _running(fa
     _pid = fork();
     if (_pid == 0) {
         int devnull = open("/dev/null", O_RDWR);
+        int log = open((_dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
+        dup2(log >= 0 ? log : devnull, 1);
+        dup2(log >= 0 ? log : devnull, 2);
         execlp("twm", "twm", "-display", display.c_str(), "-f", settings.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
@@ -76,8 +68,12 @@ WindowManager::WindowManager(const std::string& display) : _pid(-1), _running(fa
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!_running)
+    if (!_running) {
         std::fprintf(stderr, "harness: twm did not start on %s\n", display.c_str());
+        std::ifstream log(_dir + "/log");
+        for (std::string line; std::getline(log, line);)
+            std::fprintf(stderr, "twm: %s\n", line.c_str());
+    }
 }
 
 WindowManager::~WindowManager()
