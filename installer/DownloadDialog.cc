@@ -124,12 +124,7 @@ bool sendFont(InstallerData* record, const char* printer, const FontFileEntry* e
 
 void downloadfonts(InstallerData* record)
 {
-    bool first = !record->downloadDialog;
-    if (first) {
-        setBusyCursor(record->toplevel);
-        createDownloadDialog(record);
-        unsetBusyCursor(record->toplevel);
-    }
+    bool first = MakeDialogOnce(record, record->downloadDialog != nullptr, createDownloadDialog);
     ShowChooser(record, record->downloadDialog, record->downloadSelectedList, first);
 }
 

@@ -50,12 +50,7 @@ void createListDialog(InstallerData* record)
 
 void listfonts(InstallerData* record)
 {
-    bool first = !record->listPrinterList;
-    if (first) {
-        setBusyCursor(record->toplevel);
-        createListDialog(record);
-        unsetBusyCursor(record->toplevel);
-    }
+    bool first = MakeDialogOnce(record, record->listPrinterList != nullptr, createListDialog);
     Widget dialog = listDialogOf(record);
     ShowBeside(dialog, record->toplevel, first);
     XRaiseWindow(XtDisplay(dialog), XtWindow(XtParent(dialog)));

@@ -29,11 +29,6 @@ void createRemoveDialog(InstallerData* record)
 
 void removefonts(InstallerData* record)
 {
-    bool first = !record->removeDialog;
-    if (first) {
-        setBusyCursor(record->toplevel);
-        createRemoveDialog(record);
-        unsetBusyCursor(record->toplevel);
-    }
+    bool first = MakeDialogOnce(record, record->removeDialog != nullptr, createRemoveDialog);
     ShowChooser(record, record->removeDialog, record->removeSelectedList, first);
 }

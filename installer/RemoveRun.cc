@@ -5,13 +5,13 @@
 #include "RemoveFonts.h"
 
 #include "BrowsePanel.h"
+#include "ButtonRun.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "FontChooser.h"
 #include "FontsDirFile.h"
 #include "InstallerResources.h"
 #include "MakepsresRunner.h"
-#include "ProgressDialog.h"
 #include "WindowPlacement.h"
 
 #include <Xm/FileSB.h>
@@ -75,8 +75,7 @@ class RemoveRun {
             errordialog(_dialog, text(&InstallerMessages::noFontsSelected).c_str());
         } else if (removedialog(_dialog, text(&InstallerMessages::undoableAction).c_str()) == 1) {
             XmListDeselectAllItems(_list);
-            SetLabelText(_button, text(&InstallerMessages::interrupt));
-            removeRunning = true;
+            BeginButtonRun(_record, _button, &removeRunning);
             removeEach();
             finish();
         }
@@ -93,10 +92,7 @@ class RemoveRun {
     {
         std::string previousFonts, previousResource;
         for (int position = 1;;) {
-            UpdateButtonEvent(_button);
-            if (_record->interrupt)
-                return;
-            FontFileEntry* entry = RecordAt(_list, position);
+            FontFileEntry* entry = NextRunRecord(_record, _button, _list, position);
             if (!entry)
                 return;
             RemovedFont font(entry);
@@ -182,10 +178,7 @@ class RemoveRun {
             RefreshFontPanel(_record);
         }
         XmListDeselectAllItems(_record->removeFileList);
-        SetLabelText(_button, text(&InstallerMessages::remove));
-        removeRunning = false;
-        _record->interrupt = False;
-        XtSetSensitive(_button, True);
+        EndButtonRun(_record, _button, &removeRunning, &InstallerMessages::remove);
     }
 
     InstallerData* _record;
@@ -209,11 +202,8 @@ int cannotEmpty(InstallerData* record, const std::string& path, int err)
 void remove_cb(Widget button, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
-    if (removeRunning) {
-        record->interrupt = True;
-        return;
-    }
-    RemoveRun(record, button).run();
+    if (!InterruptRun(record, removeRunning))
+        RemoveRun(record, button).run();
 }
 
 int RemoveAllFilesInDir(InstallerData* record, const char* directory)

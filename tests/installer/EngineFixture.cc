@@ -262,13 +262,18 @@ void Answers::settle()
     harness::processPending(App());
 }
 
-Widget InstallDialog()
+Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*))
 {
-    if (!gRecord->installDialog || !XtIsManaged(gRecord->installDialog)) {
-        installfonts(gRecord);
+    if (!(gRecord->*dialog) || !XtIsManaged(gRecord->*dialog)) {
+        command(gRecord);
         harness::processPending(App());
     }
-    return gRecord->installDialog;
+    return gRecord->*dialog;
+}
+
+Widget InstallDialog()
+{
+    return ChooserOf(&InstallerData::installDialog, installfonts);
 }
 
 Widget FileList()

@@ -80,6 +80,9 @@ class Answers {
     XtIntervalId _timer;
 };
 
+// A command's chooser (installDialog of installfonts, removeDialog of
+// removefonts, ...), shown by the command when it is not on screen.
+Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*));
 // The install dialog, made and shown as Install Fonts does.
 Widget InstallDialog();
 Widget FileList();

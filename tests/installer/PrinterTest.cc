@@ -189,11 +189,7 @@ Widget ListDialog()
 
 Widget DownloadDialog()
 {
-    if (!Record()->downloadDialog || !XtIsManaged(Record()->downloadDialog)) {
-        downloadfonts(Record());
-        harness::processPending(App());
-    }
-    return Record()->downloadDialog;
+    return ChooserOf(&InstallerData::downloadDialog, downloadfonts);
 }
 
 Widget DownloadButton()

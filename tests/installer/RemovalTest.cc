@@ -63,11 +63,7 @@ void InstallInto(const std::string& P, const std::vector<std::string>& fonts)
 
 Widget RemoveDialog()
 {
-    if (!Record()->removeDialog || !XtIsManaged(Record()->removeDialog)) {
-        removefonts(Record());
-        harness::processPending(App());
-    }
-    return Record()->removeDialog;
+    return ChooserOf(&InstallerData::removeDialog, removefonts);
 }
 
 Widget RemoveButton()
@@ -235,17 +231,22 @@ TEST(Removal, RemovesPackagesAndTheirLinesAndRebuildsEachDirectoryOnce)
 }
 
 // The second of three fonts holds a directory, which no unlink removes:
-// the user is asked, and OK skips that font while Cancel ends the run;
-// either way PSres.upr is rebuilt for what went.
+// the user is asked, and OK skips that font while Cancel ends the run, as
+// does Remove pressed again (it reads Interrupt) after an OK; either way
+// PSres.upr is rebuilt for what went.
 TEST(Removal, AFontThatCannotBeRemovedIsSkippedOrEndsTheRun)
 {
     const std::vector<std::string> three = {kFive[0], kFive[1], kFive[2]};
     const struct {
+        const char* name;
         const char* button;
+        bool interrupt;
         std::vector<std::string> left;  // in the list and on disk
-    } cases[] = {{"OK", {kFive[1]}}, {"Cancel", {kFive[1], kFive[2]}}};
+    } cases[] = {{"OK", "OK", false, {kFive[1]}},
+                 {"Cancel", "Cancel", false, {kFive[1], kFive[2]}},
+                 {"OK, then Interrupt", "OK", true, {kFive[1], kFive[2]}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(c.name);
         Scratch scratch("stuck");
         std::string P = scratch / "psres";
         InstallInto(P, three);
@@ -256,7 +257,13 @@ TEST(Removal, AFontThatCannotBeRemovedIsSkippedOrEndsTheRun)
         CountedMakepsres makepsres;
         Pick({{P, three}});
         Answers answers(Agreeing());
-        answers.after("removedialog", [&answers, &c] { answers.setButton("removedialog", c.button); });
+        int asked = 0;
+        answers.after("removedialog", [&answers, &c, &asked] {
+            if (++asked == 1)
+                answers.setButton("removedialog", c.button);
+            else if (c.interrupt)
+                harness::queueClick(RemoveButton());
+        });
         Remove(answers);
 
         EXPECT_EQ((std::vector<std::string>{kUndoable, "Cannot Remove " + stuck + ": Is a directory"}),
@@ -271,6 +278,7 @@ TEST(Removal, AFontThatCannotBeRemovedIsSkippedOrEndsTheRun)
         EXPECT_EQ(0u, UprFonts(P).count(kFive[0]));
         EXPECT_EQ(c.left.size() == 2, UprFonts(P).count(kFive[2]) == 1);
         EXPECT_EQ("Remove", harness::labelText(RemoveButton()));
+        EXPECT_TRUE(XtIsSensitive(RemoveButton()));
         EXPECT_FALSE(Record()->interrupt);
     }
     ClearSelected(RemoveDialog());
