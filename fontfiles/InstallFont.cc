@@ -125,8 +125,10 @@ private:
         bool created = false;
         if (!package_.OpenInside(fonts_, fontName_ + ".font", &created))
             return Fail(package_.path(), package_.reason());
+        // A new package's name in fonts/ lasts before fonts.dir names it:
+        // fonts/ is synced once for the run, not once for each font.
         if (created)
-            syncs_.Note(fonts_.fd());
+            RunFolderSyncs().Note(fonts_.fd());
         return true;
     }
 

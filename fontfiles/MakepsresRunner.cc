@@ -212,6 +212,7 @@ std::string LegacyUprName(const char* directory)
 
 void do_makepsres(const InstallHost* host, const char* directory)
 {
+    RunFolderSyncs().SyncAll();
     std::string reserve = std::string(directory) + "/.reserve";
     struct stat st;
     if (stat(reserve.c_str(), &st) == 0) {

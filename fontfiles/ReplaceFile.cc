@@ -174,6 +174,8 @@ int ReadFileContents(const std::string& path, std::string* contents)
 int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,
                         ReplaceMode how)
 {
+    if (!RunFolderSyncs().SyncAll())
+        return 0;
     struct stat old;
     if (how == ReplaceMode::KeepExisting && stat(path.c_str(), &old) == 0)
         mode = old.st_mode & 07777;
@@ -292,6 +294,12 @@ int FolderSyncs::SyncAll()
     if (!ok)
         errno = first;
     return ok;
+}
+
+FolderSyncs& RunFolderSyncs()
+{
+    static FolderSyncs syncs;
+    return syncs;
 }
 
 void RemoveLeftoverTemporaries(int folder)

@@ -87,6 +87,12 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Folders whose new entries may wait for the end of the run: a new font
+// package's entry in fonts/ need not last before the index files that name
+// it do. Each whole-file rewrite (fonts.dir, fonts.alias, PSres.upr) and
+// makepsres syncs them first, and so does the end of the process.
+FolderSyncs& RunFolderSyncs();
+
 // Removes the temporaries that no writer holds any more from the folder
 // (files, and directories of such files, owned by this user).
 void RemoveLeftoverTemporaries(int folder);

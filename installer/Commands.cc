@@ -1,36 +1,21 @@
 #include "Commands.h"
 
 #include "Dialogs.h"
+#include "WindowPlacement.h"
 
-#include <string>
-
-namespace {
-
-// A command that this build does not have yet says so, rather than doing
-// nothing.
-void notAvailable(InstallerData* record, const char* command)
-{
-    infodialog(record->toplevel, (std::string(command) + " is not available yet.").c_str());
-}
-
-} // namespace
-
+// The browse panel comes with its own dialogs; until then Browse Fonts says
+// so, rather than doing nothing.
 void browsefonts(InstallerData* record)
 {
-    notAvailable(record, "Browse Fonts");
+    infodialog(record->toplevel, "Browse Fonts is not available yet.");
 }
 
-void removefonts(InstallerData* record)
+bool MakeDialogOnce(InstallerData* record, bool made, void (*create)(InstallerData*))
 {
-    notAvailable(record, "Remove Fonts");
-}
-
-void listfonts(InstallerData* record)
-{
-    notAvailable(record, "List Printer Fonts");
-}
-
-void downloadfonts(InstallerData* record)
-{
-    notAvailable(record, "Download Printer Fonts");
+    if (made)
+        return false;
+    setBusyCursor(record->toplevel);
+    create(record);
+    unsetBusyCursor(record->toplevel);
+    return true;
 }

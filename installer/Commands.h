@@ -7,8 +7,12 @@
 
 void browsefonts(InstallerData* record);
 void installfonts(InstallerData* record);  // InstallDialog.cc
-void removefonts(InstallerData* record);
-void listfonts(InstallerData* record);
-void downloadfonts(InstallerData* record);
+void removefonts(InstallerData* record);    // RemoveDialog.cc
+void listfonts(InstallerData* record);      // ListFontsDialog.cc
+void downloadfonts(InstallerData* record);  // DownloadDialog.cc
+
+// A command's dialog is made on the command's first call, under the main
+// window's busy cursor; true when it was made now.
+bool MakeDialogOnce(InstallerData* record, bool made, void (*create)(InstallerData*));
 
 #endif

@@ -210,11 +210,26 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
     return box;
 }
 
+void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first)
+{
+    ShowBeside(box, record->toplevel, first);
+    XtManageChild(XtParent(selectedList));
+    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+}
+
 FontFileEntry* ListRecords(Widget list)
 {
     XtPointer records = nullptr;
     XtVaGetValues(list, XmNuserData, &records, nullptr);
     return static_cast<FontFileEntry*>(records);
+}
+
+FontFileEntry* RecordAt(Widget list, int position)
+{
+    FontFileEntry* entry = ListRecords(list);
+    for (int i = 1; entry && i < position; i++)
+        entry = entry->next;
+    return entry;
 }
 
 void SetListRecords(Widget list, FontFileEntry* records)
@@ -231,6 +246,13 @@ std::string XmStringText(XmString string)
     std::string result = text;
     XtFree(text);
     return result;
+}
+
+void SetLabelText(Widget widget, const std::string& text)
+{
+    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    XtVaSetValues(widget, XmNlabelString, string, nullptr);
+    XmStringFree(string);
 }
 
 void add_to_selected_cb(Widget fromList, XtPointer selectedList, XtPointer)

@@ -31,6 +31,10 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
                               Widget* selectedList, Widget* workArea, int mask, Boolean confined,
                               Boolean selectAll);
 
+// Shows a command's chooser with its Selected Fonts part, on top; the first
+// time it is placed beside the main window.
+void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first);
+
 // The directory search procedures: the confined one refuses a directory
 // outside the install-from directory (with a bell and a message), then
 // both list the subdirectories.
@@ -75,6 +79,8 @@ FontFileEntry* RemoveFontEntries(FontFileEntry* list, char** names, int count);
 
 // The records of a list of the chooser (its user data), and their replacement.
 FontFileEntry* ListRecords(Widget list);
+// The record of the item at a position (from 1), or nullptr past the end.
+FontFileEntry* RecordAt(Widget list, int position);
 void SetListRecords(Widget list, FontFileEntry* records);
 
 // The action "search-list"(letter, FORWARD or BACKWARD): selects the next
@@ -91,5 +97,7 @@ bool IsInsideDirectory(const char* candidate, const char* root);
 
 // The text of a compound string (its segments of the default tag).
 std::string XmStringText(XmString string);
+// A label's or button's text.
+void SetLabelText(Widget widget, const std::string& text);
 
 #endif

@@ -66,25 +66,6 @@ bool isNoPathEntry(const InstallerData* record, Widget button)
     return strcmp(XtName(button), "optionButton") == 0 && labelOf(button) == noPath;
 }
 
-// Shows a dialog; the first time it is placed beside `near`, measured
-// while it is not mapped yet.
-void placeAndShow(Widget dialog, Widget near, bool first)
-{
-    Widget shell = XtParent(dialog);
-    if (first) {
-        XtVaSetValues(dialog, XmNdefaultPosition, False, nullptr);
-        XtSetMappedWhenManaged(dialog, False);
-        XtManageChild(dialog);
-        Position x = 0, y = 0;
-        determine_popup_position(near, dialog, &x, &y);
-        // A dialog shell takes its place from the dialog inside it.
-        XtVaSetValues(dialog, XmNx, x, XmNy, y, nullptr);
-        XtSetMappedWhenManaged(dialog, True);
-    }
-    XtManageChild(dialog);
-    XtPopup(shell, XtGrabNone);
-}
-
 void createInstallDialog(InstallerData* record)
 {
     Widget selected = nullptr, work = nullptr;
@@ -142,9 +123,7 @@ void installfonts(InstallerData* record)
         XmStringFree(directory);
         XmStringFree(pattern);
     }
-    placeAndShow(box, record->toplevel, first);
-    XtManageChild(XtParent(record->installSelectedList));
-    XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
+    ShowChooser(record, box, record->installSelectedList, first);
     unsetBusyCursor(record->toplevel);
 }
 
@@ -193,7 +172,7 @@ void custom_destination_cb(Widget, XtPointer data, XtPointer)
         XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
         XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
         record->customDestinationPrompt = prompt;
-        placeAndShow(prompt, record->installDialog, true);
+        ShowBeside(prompt, record->installDialog, true);
         return;
     }
     XtManageChild(prompt);

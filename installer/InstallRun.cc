@@ -5,6 +5,7 @@
 #include "InstallFonts.h"
 
 #include "BrowsePanel.h"
+#include "ButtonRun.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "FontChooser.h"
@@ -15,7 +16,6 @@
 #include "MakepsresRunner.h"
 #include "MessageTemplate.h"
 #include "OverwriteDialog.h"
-#include "ProgressDialog.h"
 #include "Readme.h"
 #include "ResourcePathEnv.h"
 #include "WindowPlacement.h"
@@ -46,13 +46,6 @@ std::string noticeFor(const InstallerData* record, char* InstallerMessages::*fie
     if (text && (FillTemplate(text, {directory}, &out) || FillTemplate(text, {}, &out)))
         return out;
     return InstallerMessage(record, field, {});
-}
-
-void setLabel(Widget widget, const std::string& text)
-{
-    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
-    XtVaSetValues(widget, XmNlabelString, string, nullptr);
-    XmStringFree(string);
 }
 
 class InstallRun {
@@ -116,8 +109,7 @@ class InstallRun {
 
     void installAll()
     {
-        setLabel(_button, message(_record, &InstallerMessages::interrupt));
-        installRunning = true;
+        BeginButtonRun(_record, _button, &installRunning);
         int count = 0;
         XtVaGetValues(_list, XmNitemCount, &count, nullptr);
         if (count > _record->installLargeNumber)
@@ -132,10 +124,7 @@ class InstallRun {
             if (_installed > 0)
                 makeKnown();
         }
-        installRunning = false;
-        _record->interrupt = False;
-        setLabel(_button, message(_record, &InstallerMessages::install));
-        XtSetSensitive(_button, True);
+        EndButtonRun(_record, _button, &installRunning, &InstallerMessages::install);
     }
 
     void installEach()
@@ -145,12 +134,7 @@ class InstallRun {
         package.installType = _record->installType;
         package.questions = &_questions;
         for (int position = 1;;) {
-            UpdateButtonEvent(_button);
-            if (_record->interrupt)
-                return;
-            FontFileEntry* entry = ListRecords(_list);
-            for (int i = 1; entry && i < position; i++)
-                entry = entry->next;
+            FontFileEntry* entry = NextRunRecord(_record, _button, _list, position);
             if (!entry)
                 return;
             XmListDeselectAllItems(_list);
@@ -258,9 +242,6 @@ class InstallRun {
 void install_cb(Widget button, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
-    if (installRunning) {
-        record->interrupt = True;
-        return;
-    }
-    InstallRun(record, button).run();
+    if (!InterruptRun(record, installRunning))
+        InstallRun(record, button).run();
 }

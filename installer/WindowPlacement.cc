@@ -60,3 +60,20 @@ void determine_popup_position(Widget parent, Widget dialog, Position* x, Positio
     Screen* screen = XtScreen(parent);
     place_popup(parentFrame, dialogFrame, WidthOfScreen(screen), HeightOfScreen(screen), x, y);
 }
+
+void ShowBeside(Widget dialog, Widget near, bool first)
+{
+    Widget shell = XtParent(dialog);
+    if (first) {
+        XtVaSetValues(dialog, XmNdefaultPosition, False, nullptr);
+        XtSetMappedWhenManaged(dialog, False);
+        XtManageChild(dialog);
+        Position x = 0, y = 0;
+        determine_popup_position(near, dialog, &x, &y);
+        // A dialog shell takes its place from the dialog inside it.
+        XtVaSetValues(dialog, XmNx, x, XmNy, y, nullptr);
+        XtSetMappedWhenManaged(dialog, True);
+    }
+    XtManageChild(dialog);
+    XtPopup(shell, XtGrabNone);
+}

@@ -30,4 +30,8 @@ void place_popup(const WmFrame& parent, const WmFrame& dialog, int screenWidth,
 // realized, since its own frame is measured.
 void determine_popup_position(Widget parent, Widget dialog, Position* x, Position* y);
 
+// Manages a command's dialog and pops its shell up. The first time it is
+// placed beside `near`, measured while it is managed but not yet mapped.
+void ShowBeside(Widget dialog, Widget near, bool first);
+
 #endif

@@ -262,13 +262,18 @@ void Answers::settle()
     harness::processPending(App());
 }
 
-Widget InstallDialog()
+Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*))
 {
-    if (!gRecord->installDialog || !XtIsManaged(gRecord->installDialog)) {
-        installfonts(gRecord);
+    if (!(gRecord->*dialog) || !XtIsManaged(gRecord->*dialog)) {
+        command(gRecord);
         harness::processPending(App());
     }
-    return gRecord->installDialog;
+    return gRecord->*dialog;
+}
+
+Widget InstallDialog()
+{
+    return ChooserOf(&InstallerData::installDialog, installfonts);
 }
 
 Widget FileList()
@@ -300,15 +305,35 @@ std::vector<std::string> ItemTexts(Widget list)
 
 void ShowDirectory(const std::string& directory)
 {
-    XmString mask = XmStringCreateLocalized(const_cast<char*>((directory + "/*").c_str()));
-    XmFileSelectionDoSearch(InstallDialog(), mask);
-    XmStringFree(mask);
-    harness::processPending(App());
+    ShowDirectory(InstallDialog(), directory);
 }
 
 void AddFonts(const std::vector<std::string>& fontNames)
 {
-    Widget files = FileList();
+    AddFonts(InstallDialog(), fontNames);
+}
+
+void ClearSelected()
+{
+    ClearSelected(InstallDialog());
+}
+
+Widget SelectedListOf(Widget chooser)
+{
+    return XtNameToWidget(chooser, "*selectedFontsList");
+}
+
+void ShowDirectory(Widget chooser, const std::string& directory)
+{
+    XmString mask = XmStringCreateLocalized(const_cast<char*>((directory + "/*").c_str()));
+    XmFileSelectionDoSearch(chooser, mask);
+    XmStringFree(mask);
+    harness::processPending(App());
+}
+
+void AddFonts(Widget chooser, const std::vector<std::string>& fontNames)
+{
+    Widget files = XmFileSelectionBoxGetChild(chooser, XmDIALOG_LIST);
     for (const std::string& name : fontNames) {
         std::vector<std::string> texts = ItemTexts(files);
         auto found = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
@@ -318,14 +343,14 @@ void AddFonts(const std::vector<std::string>& fontNames)
         ASSERT_NE(found, texts.end()) << name << " is not listed";
         XmListDeselectAllItems(files);
         XmListSelectPos(files, static_cast<int>(found - texts.begin()) + 1, False);
-        add_to_selected_cb(files, SelectedList(), nullptr);
+        add_to_selected_cb(files, SelectedListOf(chooser), nullptr);
     }
     XmListDeselectAllItems(files);
 }
 
-void ClearSelected()
+void ClearSelected(Widget chooser)
 {
-    Widget list = SelectedList();
+    Widget list = SelectedListOf(chooser);
     for (int count = 1; count > 0;) {
         XtVaGetValues(list, XmNitemCount, &count, nullptr);
         if (count == 0)

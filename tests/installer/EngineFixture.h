@@ -80,6 +80,9 @@ class Answers {
     XtIntervalId _timer;
 };
 
+// A command's chooser (installDialog of installfonts, removeDialog of
+// removefonts, ...), shown by the command when it is not on screen.
+Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*));
 // The install dialog, made and shown as Install Fonts does.
 Widget InstallDialog();
 Widget FileList();
@@ -92,6 +95,11 @@ void ShowDirectory(const std::string& directory);
 void AddFonts(const std::vector<std::string>& fontNames);
 // Empties the Selected Fonts list.
 void ClearSelected();
+// The same in another command's chooser (remove, download).
+void ShowDirectory(Widget chooser, const std::string& directory);
+void AddFonts(Widget chooser, const std::vector<std::string>& fontNames);
+void ClearSelected(Widget chooser);
+Widget SelectedListOf(Widget chooser);
 // The destination menu's current button shows `path` (added when new).
 void SetDestination(const std::string& path);
 // Presses Install; returns once the run is over and its dialogs are down.

@@ -490,33 +490,41 @@ TEST(InstallerStartup, MainWindowHasTheFiveCommandsAndBothMenus)
     EXPECT_EQ(run.output, "");
 }
 
-// Install Fonts, from its button and from its File entry, shows the install
-// dialog; each command not built yet says so.
-TEST(InstallerStartup, CommandsNotBuiltYetSaySo)
+// Each command, from its button and from its File entry, shows its dialog;
+// Browse Fonts, not built yet, says so.
+TEST(InstallerStartup, EachCommandShowsItsDialog)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
+        // No print service: the printer dialogs list no printer.
+        setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+        const std::map<std::string, const char*> dialogs = {{"install", "installfonts"},
+                                                            {"remove", "removefonts"},
+                                                            {"list", "listfonts"},
+                                                            {"download", "downloadfonts"}};
         std::string text;
         Widget mainrc = XtNameToWidget(record->toplevel, "mainform.mainrc");
         WidgetList rows = nullptr;
         Cardinal count = 0;
         XtVaGetValues(mainrc, XmNchildren, &rows, XmNnumChildren, &count, nullptr);
         Widget file = harness::findWidget(record->toplevel, "*fileSubmenu");
-        auto installDialogShown = [record](Widget pressed) {
+        auto dialogShown = [record](Widget pressed, const char* name) {
             harness::pressButton(pressed);
             harness::processPending(appOf(record));
-            bool shown = record->installDialog && harness::isShown(record->installDialog);
+            Widget dialog = harness::findWidget(record->toplevel, name);
+            bool shown = dialog && harness::isShown(dialog);
             if (shown)
-                XtUnmanageChild(record->installDialog);
-            return std::string(shown ? "the install dialog" : "(no install dialog)");
+                XtUnmanageChild(dialog);
+            return std::string(shown ? name : "(no dialog)");
         };
         for (Cardinal i = 0; i < count; i++) {
             Widget button = XtNameToWidget(rows[i], "button");
             WidgetList parts = nullptr;
             XtVaGetValues(rows[i], XmNchildren, &parts, nullptr);
             Widget entry = XtNameToWidget(file, XtName(parts[1]));
+            auto dialog = dialogs.find(XtName(parts[1]));
             for (Widget pressed : {button, entry}) {
-                if (strcmp(XtName(parts[1]), "install") == 0)
-                    text += installDialogShown(pressed) + "\n";
+                if (dialog != dialogs.end())
+                    text += dialogShown(pressed, dialog->second) + "\n";
                 else
                     text += infoShownBy(record, [pressed] { harness::pressButton(pressed); }) + "\n";
             }
@@ -524,12 +532,11 @@ TEST(InstallerStartup, CommandsNotBuiltYetSaySo)
         return text;
     });
     ASSERT_TRUE(run.finished) << run.errors;
-    std::string expected = "the install dialog\nthe install dialog\n";
-    for (const char* command : {"Browse Fonts", "Remove Fonts", "List Printer Fonts",
-                                "Download Printer Fonts"})
-        expected += std::string(command) + " is not available yet.\n" + command +
-                    " is not available yet.\n";
-    EXPECT_EQ(run.probe, expected);
+    EXPECT_EQ(run.probe, "installfonts\ninstallfonts\n"
+                         "Browse Fonts is not available yet.\nBrowse Fonts is not available yet.\n"
+                         "removefonts\nremovefonts\nlistfonts\nlistfonts\n"
+                         "downloadfonts\ndownloadfonts\n");
+    EXPECT_EQ(run.errors, "");
 }
 
 // Return on a focused command button activates it.

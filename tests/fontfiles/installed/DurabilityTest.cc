@@ -206,8 +206,16 @@ TEST_F(Durability, EveryReplacingFileIsSyncedBeforeItsRenameAndItsFolderAfter)
         });
         EXPECT_NE(folderSync, calls.end()) << "its folder is synced after the rename";
     }
-    // Once per folder and item, however many files went into it.
+    // Once per folder and item, however many files went into it; a package's
+    // new names last before fonts.dir names them.
     EXPECT_EQ(folderSyncs[fonts_ + kPackage], 1);
+    auto packageSync = std::find_if(calls.begin(), calls.end(), [&](const LoggedCall& c) {
+        return c.op == "fsync" && c.path == fonts_ + kPackage;
+    });
+    auto fontsDir = std::find_if(calls.begin(), calls.end(), [&](const LoggedCall& c) {
+        return c.op == "rename" && c.to == fonts_ + "/fonts.dir";
+    });
+    EXPECT_TRUE(packageSync < fontsDir) << "the package is synced after fonts.dir names it";
     EXPECT_EQ(folderSyncs[software_], 1);
     EXPECT_EQ(folderSyncs[software_ + "/data"], 1);
 }
