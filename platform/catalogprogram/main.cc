@@ -1,7 +1,8 @@
 // Started as the disc's catalog program, it appends one line to the file
 // beside itself named after it with ".calls" added: its arguments and the
 // PSRESOURCEPATH it inherited, then exits 0. The line is written whole
-// with one write, so a caller that waits for the file reads all of it.
+// with one write: a caller that waits for it waits for the newline, as the
+// file exists a moment before the line is in it.
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>

@@ -703,8 +703,11 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
         }
         EXPECT_EQ(1u, answers.textsOf("qenquestiondialog").size());
         std::string calls = qen + ".calls";
+        // The recorder makes the file before it writes its line.
         if (c.started)
-            harness::runUntil(App(), [&] { return Exists(calls); }, 10000);
+            harness::runUntil(App(), [&] {
+                return Exists(calls) && !ReadText(calls).empty() && ReadText(calls).back() == '\n';
+            }, 10000);
         EXPECT_EQ(c.started, Exists(calls));
         if (c.started) {
             EXPECT_EQ("args: PSRESOURCEPATH=" + std::string(GetPsResourcePath()) + "\n",
