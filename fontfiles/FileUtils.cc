@@ -418,6 +418,15 @@ void remove_double_slash(char* path)
     *out = '\0';
 }
 
+std::string NormalisedPath(std::string path)
+{
+    remove_double_slash(path.data());
+    path.resize(strlen(path.c_str()));
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 const char* getBackupString(const char* name)
 {
     static std::string buffer;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include <string>
+
 // 1 when the string is strictly longer than the suffix and ends with it
 // (byte for byte, case matters).
 int PathHasExtension(const char* string, const char* suffix);
@@ -64,6 +66,9 @@ char* GetPath(const char* specification);
 
 // Every run of '/' becomes one '/', in place.
 void remove_double_slash(char* path);
+// The path with every run of '/' made one and no '/' at its end ("/" stays),
+// for telling whether two spellings name one directory.
+std::string NormalisedPath(std::string path);
 // "NAME.bak", or "NAME.bakN" with the smallest N from 1 that names no file.
 // Static.
 const char* getBackupString(const char* name);

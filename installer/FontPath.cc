@@ -1,5 +1,6 @@
 #include "FontPath.h"
 
+#include "FileUtils.h"
 #include "XErrors.h"
 
 #include <algorithm>
@@ -33,16 +34,7 @@ bool holdsFontsDir(const std::string& directory)
 std::string canonical(const std::string& path)
 {
     char resolved[PATH_MAX];
-    std::string text = realpath(path.c_str(), resolved) ? resolved : path;
-    std::string out;
-    for (char c : text) {
-        if (c == '/' && !out.empty() && out.back() == '/')
-            continue;
-        out += c;
-    }
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
+    return NormalisedPath(realpath(path.c_str(), resolved) ? resolved : path);
 }
 
 std::vector<std::string> currentFontPath(Display* display)

@@ -1,27 +1,12 @@
 #include "ResourcePathEnv.h"
 
+#include "FileUtils.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string normalised(std::string path)
-{
-    std::string out;
-    for (char c : path) {
-        if (c == '/' && !out.empty() && out.back() == '/')
-            continue;
-        out += c;
-    }
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
-} // namespace
 
 const char* GetPsResourcePath()
 {
@@ -54,7 +39,7 @@ bool PsResourcePathHas(const char* value, const char* directory)
 {
     if (!value || !directory)
         return false;
-    std::string wanted = normalised(directory);
+    std::string wanted = NormalisedPath(directory);
     std::string text = value;
     size_t start = 0;
     while (start <= text.size()) {
@@ -62,7 +47,7 @@ bool PsResourcePathHas(const char* value, const char* directory)
         if (end == std::string::npos)
             end = text.size();
         std::string element = text.substr(start, end - start);
-        if (!element.empty() && normalised(element) == wanted)
+        if (!element.empty() && NormalisedPath(element) == wanted)
             return true;
         start = end + 1;
     }

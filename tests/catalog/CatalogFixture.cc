@@ -105,6 +105,17 @@ void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
     harness::processPending(App());
 }
 
+void StartHiddenToolkit()
+{
+    if (Top())
+        return;
+    static char* argv[] = {const_cast<char*>("qen"), nullptr};
+    int argc = 1;
+    theQenApp->initializeToolkit(&argc, argv);
+    XtVaSetValues(Top(), XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
+    XtRealizeWidget(Top());
+}
+
 XtAppContext App()
 {
     return theQenApp->appContext();

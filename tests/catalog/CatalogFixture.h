@@ -30,6 +30,10 @@ void StartOnTestCatalog(const UserTree& tree, const std::string& preferences = "
 void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
                     const char* onlySets, const std::string& preferences = "");
 
+// The toolkit with qen's fallback resources and no start-up, its shell
+// hidden and realized as start-up leaves it; once per process.
+void StartHiddenToolkit();
+
 XtAppContext App();
 Widget Top();
 

@@ -2,7 +2,7 @@
 // the test's X server, with qen's resources and the user's preferences
 // file in a temporary tree: the checks before printing, the payment
 // toggles, and the details kept in the preferences from one run to the next.
-#include "CatalogTest.h"
+#include "CatalogFixture.h"
 
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
@@ -24,29 +24,6 @@ const char* const kOwnerFields[] = {"name", "company", "address", "city",
 const char* const kPaymentFields[] = {"cardNumberTf", "cardNameTf", "exMonthTf", "exYearTf",
                                       "vatTf"};
 const char* const kToggles[] = {"visa", "mastercard", "amex", "eurocard", "check", "intlMo"};
-
-Widget top()
-{
-    return theQenApp->widget();
-}
-
-XtAppContext app()
-{
-    return theQenApp->appContext();
-}
-
-// The toolkit with qen's fallback resources, its shell hidden and realized
-// as start-up leaves it; once per process.
-void startToolkit()
-{
-    if (top())
-        return;
-    static char* argv[] = {const_cast<char*>("qen"), nullptr};
-    int argc = 1;
-    theQenApp->initializeToolkit(&argc, argv);
-    XtVaSetValues(top(), XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
-    XtRealizeWidget(top());
-}
 
 // A field and its label share their name: the text field of that name.
 Widget textField(Widget dialog, const char* name)
@@ -103,7 +80,7 @@ int modeOf(const std::string& path)
 
 class Details : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { startToolkit(); }
+    static void SetUpTestSuite() { StartHiddenToolkit(); }
 
     void SetUp() override { actAs(nullptr); }
 
@@ -111,7 +88,7 @@ class Details : public ::testing::Test {
     {
         owner.reset();
         payment.reset();
-        harness::processPending(app());
+        harness::processPending(App());
     }
 
     // Runs as a user whose preferences file holds `preferences` (no file
@@ -130,7 +107,7 @@ class Details : public ::testing::Test {
     // Whatever an earlier case merged into this process's resources.
     static void forgetMergedDetails()
     {
-        XrmDatabase database = XrmGetDatabase(XtDisplay(top()));
+        XrmDatabase database = XrmGetDatabase(XtDisplay(Top()));
         for (const char* field : kOwnerFields)
             XrmPutStringResource(&database, (std::string("*ownerInfo*") + field + ".value").c_str(),
                                  "");
@@ -146,9 +123,9 @@ class Details : public ::testing::Test {
 
     void makeDialogs()
     {
-        owner = std::make_unique<OwnerInfo>("ownerInfo", top());
+        owner = std::make_unique<OwnerInfo>("ownerInfo", Top());
         owner->center();
-        payment = std::make_unique<PaymentInfo>("paymentInfo", top());
+        payment = std::make_unique<PaymentInfo>("paymentInfo", Top());
         payment->center();
     }
 
@@ -156,9 +133,9 @@ class Details : public ::testing::Test {
     int check(std::function<int()> run, std::vector<DialogStep> steps)
     {
         harness::Watchdog watchdog(20000, "completeness check");
-        DialogScript script(app(), top(), std::move(steps));
+        DialogScript script(App(), Top(), std::move(steps));
         int result = run();
-        harness::processPending(app());
+        harness::processPending(App());
         EXPECT_TRUE(script.finished()) << script.answered() << " dialogs answered";
         return result;
     }
@@ -306,8 +283,8 @@ TEST_F(Details, ClosingTheDialogCancelsTheCheck)
     for (UIComponent* dialog : std::vector<UIComponent*>{owner.get(), payment.get()}) {
         SCOPED_TRACE(dialog->name());
         harness::Watchdog watchdog(20000, "closed check");
-        harness::pressWhenShown(app(), top(), "*InformationDialog.OK");
-        harness::after(app(), 300, [dialog] { harness::closeWindow(dialog->widget()); });
+        harness::pressWhenShown(App(), Top(), "*InformationDialog.OK");
+        harness::after(App(), 300, [dialog] { harness::closeWindow(dialog->widget()); });
         int result = dialog == owner.get() ? owner->manageifmissingfield()
                                            : payment->manageifmissingfield();
         EXPECT_EQ(result, 2);
@@ -334,7 +311,7 @@ TEST_F(Details, AtMostOnePaymentKindIsChosen)
 
     // A save with none set keeps the choice saved before.
     ASSERT_TRUE(harness::pressButton(dialog, "OK"));
-    harness::processPending(app());
+    harness::processPending(App());
     EXPECT_EQ(payment->rememberedKind(), PaymentInfo::Visa);
     payment->manage();
     EXPECT_EQ(setToggles(dialog), std::vector<std::string>{"visa"});
@@ -354,7 +331,7 @@ TEST_F(Details, CancelKeepsTheSavedValues)
     type(payment->widget(), "cardNumberTf", "9999");
     click(payment->widget(), "intlMo", true);
     ASSERT_TRUE(harness::pressButton(payment->widget(), "Cancel"));
-    harness::processPending(app());
+    harness::processPending(App());
     EXPECT_FALSE(harness::isShown(owner->widget()));
     EXPECT_FALSE(harness::isShown(payment->widget()));
 
@@ -398,7 +375,7 @@ TEST_F(Details, EveryDetailSurvivesARestartExactlyAsTyped)
         type(payment->widget(), kPaymentFields[i], paymentValues[i]);
     click(payment->widget(), "eurocard", true);
     ASSERT_TRUE(harness::pressButton(payment->widget(), "OK"));
-    harness::processPending(app());
+    harness::processPending(App());
 
     for (size_t i = 0; i < ownerValues.size(); i++)
         EXPECT_EQ(owner->remembered(static_cast<OwnerInfo::Field>(i)), ownerValues[i]);

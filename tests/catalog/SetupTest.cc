@@ -1,7 +1,7 @@
 // The setup dialog and the sales-contact window of the catalog program, as
 // real widgets on the test's X server, with qen's resources and the user's
 // preferences file in a temporary tree.
-#include "CatalogTest.h"
+#include "CatalogFixture.h"
 
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
@@ -21,29 +21,6 @@ namespace {
 const char destLine[] = "*softwareSetup*destDir.value";
 const char caDestLine[] = "*softwareSetup*caDestDir.value";
 
-Widget top()
-{
-    return theQenApp->widget();
-}
-
-XtAppContext app()
-{
-    return theQenApp->appContext();
-}
-
-// The toolkit with qen's fallback resources, its shell hidden and realized
-// as start-up leaves it; once per process.
-void startToolkit()
-{
-    if (top())
-        return;
-    static char* argv[] = {const_cast<char*>("qen"), nullptr};
-    int argc = 1;
-    theQenApp->initializeToolkit(&argc, argv);
-    XtVaSetValues(top(), XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
-    XtRealizeWidget(top());
-}
-
 std::string fieldText(Widget field)
 {
     char* text = XmTextFieldGetString(field);
@@ -62,7 +39,7 @@ int modeOf(const std::string& path)
 
 class SetupDialog : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { startToolkit(); }
+    static void SetUpTestSuite() { StartHiddenToolkit(); }
 
     // Runs as the user, whose preferences file holds `preferences` (no file
     // when null), merged over the resources as start-up merges it.
@@ -75,7 +52,7 @@ class SetupDialog : public ::testing::Test {
             WriteWholeFile(preferencesPath(euid), preferences);
         theQenApp->setUserPaths();
         // Whatever an earlier case merged into this process's resources.
-        XrmDatabase database = XrmGetDatabase(XtDisplay(top()));
+        XrmDatabase database = XrmGetDatabase(XtDisplay(Top()));
         XrmPutStringResource(&database, destLine, "");
         XrmPutStringResource(&database, caDestLine, "");
         theQenApp->mergePreferences();
@@ -83,7 +60,7 @@ class SetupDialog : public ::testing::Test {
 
     std::string preferencesPath(uid_t euid) const { return tree.qenDir(euid) + "/preferences"; }
 
-    void makeSetup() { setup = std::make_unique<SoftwareSetup>("softwareSetup", top()); }
+    void makeSetup() { setup = std::make_unique<SoftwareSetup>("softwareSetup", Top()); }
 
     Widget child(const char* path) const
     {
@@ -108,7 +85,7 @@ class SetupDialog : public ::testing::Test {
     void manage()
     {
         setup->manage();
-        harness::processPending(app());
+        harness::processPending(App());
         ASSERT_TRUE(harness::isShown(setup->widget()));
     }
 
@@ -170,7 +147,7 @@ TEST_F(SetupDialog, RestoreDefaultsThenLeavingChangesNothing)
         ASSERT_TRUE(harness::pressButton(setup->widget(), "restoreDefaults"));
         EXPECT_EQ(fields(), std::make_pair(tree.home() + "/psres", tree.home() + "/QEN_4.1_Extras"));
         c.leave(setup->widget());
-        ASSERT_TRUE(harness::runUntil(app(), [this] { return !harness::isShown(setup->widget()); },
+        ASSERT_TRUE(harness::runUntil(App(), [this] { return !harness::isShown(setup->widget()); },
                                       5000));
 
         EXPECT_EQ(ReadWholeFile(preferencesPath(1000)), before);
@@ -189,7 +166,7 @@ TEST_F(SetupDialog, SaveWritesBothLinesAndKeepsTheOthers)
     XmTextFieldSetString(child("*destDir"), const_cast<char*>("/srv/fonts"));
     XmTextFieldSetString(child("*caDestDir"), const_cast<char*>("/srv/extras"));
     ASSERT_TRUE(harness::pressButton(setup->widget(), "OK"));
-    harness::processPending(app());
+    harness::processPending(App());
 
     EXPECT_FALSE(harness::isShown(setup->widget()));
     std::pair<std::string, std::string> saved{"/srv/fonts", "/srv/extras"};
@@ -256,15 +233,15 @@ TEST_F(SetupDialog, SavedDestinationsReadBackByteForByte)
 
 class ContactWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { startToolkit(); }
+    static void SetUpTestSuite() { StartHiddenToolkit(); }
 
     void SetUp() override
     {
         window = std::make_unique<PhonesWindow>("phonesWindow");
-        window->initialize(top());
+        window->initialize(Top());
         window->center();
         window->manage();
-        harness::processPending(app());
+        harness::processPending(App());
         ASSERT_TRUE(harness::isShown(window->widget()));
         text = harness::findWidget(window->widget(), "*pw_mb*phonesList");
         ASSERT_NE(text, nullptr);
@@ -327,10 +304,10 @@ TEST_F(ContactWindow, OkAndTheWindowManagersCloseTakeItDown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window->manage();
-        harness::processPending(app());
+        harness::processPending(App());
         ASSERT_TRUE(harness::isShown(window->widget()));
         c.leave();
-        EXPECT_TRUE(harness::runUntil(app(), [this] { return !harness::isShown(window->widget()); },
+        EXPECT_TRUE(harness::runUntil(App(), [this] { return !harness::isShown(window->widget()); },
                                       5000));
     }
 }

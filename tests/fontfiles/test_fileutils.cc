@@ -49,6 +49,11 @@ TEST(PathStrings, RemoveDoubleSlashAndLowerCase)
     };
     for (auto& c : slashes)
         EXPECT_EQ(inPlace(remove_double_slash, c.input), c.expected) << c.input;
+    struct { const char* input; const char* expected; } normalised[] = {
+        {"//a///b//", "/a/b"}, {"/a/b", "/a/b"}, {"", ""}, {"////", "/"}, {"a//b/", "a/b"},
+    };
+    for (auto& c : normalised)
+        EXPECT_EQ(NormalisedPath(c.input), c.expected) << c.input;
     EXPECT_EQ(inPlace(string2lower, "/DATA/Fonts/NR_RG___.PF_\xC9"), "/data/fonts/nr_rg___.pf_\xC9");
 }
 
