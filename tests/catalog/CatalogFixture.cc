@@ -205,10 +205,10 @@ std::vector<std::string> PressListButton(ProductList* list, const char* button)
     return messages;
 }
 
-std::string TakeShownInformation()
+std::string TakeShownDialog(const char* name)
 {
     harness::processPending(App());
-    for (Widget dialog : harness::findAllWidgets(Top(), "InformationDialog")) {
+    for (Widget dialog : harness::findAllWidgets(Top(), name)) {
         if (!harness::isShown(dialog))
             continue;
         String title = nullptr;
@@ -219,6 +219,11 @@ std::string TakeShownInformation()
         return shown;
     }
     return "";
+}
+
+std::string TakeShownInformation()
+{
+    return TakeShownDialog("InformationDialog");
 }
 
 ProductList* OpenSet(const char* name)

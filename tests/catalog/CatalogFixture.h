@@ -65,8 +65,9 @@ ProductList* OpenSet(const char* name);
 void AddToOrder(const char* set, const std::vector<std::string>& rows);
 void EmptyRequestList();
 
-// The title and message of the information on the screen, which is then
-// dismissed with OK; "" when none is shown.
+// The title and message of the shown message dialog of that name, which is
+// then dismissed with OK; "" when none is shown.
+std::string TakeShownDialog(const char* name);
 std::string TakeShownInformation();
 
 #endif

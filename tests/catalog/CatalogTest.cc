@@ -46,21 +46,6 @@ std::map<std::string, std::string> PreferenceLines(const std::string& path)
     return lines;
 }
 
-std::string WithLfLineEnds(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                i++;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // ---- UserTree ---------------------------------------------------------------
 
 UserTree::UserTree()

@@ -25,8 +25,6 @@ std::string SampleMacDisc();
 
 // A preferences file as resource and value, whatever blanks separate them.
 std::map<std::string, std::string> PreferenceLines(const std::string& path);
-// The file's text with CR, CR LF and LF all made LF.
-std::string WithLfLineEnds(const std::string& text);
 
 // A home directory and a root below which the system's directories lie, in
 // a new temporary directory, or in the given one made afresh. Removed with

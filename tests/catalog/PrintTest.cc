@@ -88,21 +88,6 @@ struct Payment {
 harness::PrivateCups* gCups;
 UserTree* gTree;
 
-std::string lineWith(const std::string& text, const std::string& part)
-{
-    size_t at = text.find(part);
-    if (at == std::string::npos)
-        return "";
-    size_t start = text.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return text.substr(start, text.find('\n', at) - start);
-}
-
-bool holds(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 Widget textField(Widget dialog, const char* name)
 {
     for (Widget w : harness::findAllWidgets(dialog, name))
@@ -120,18 +105,7 @@ void type(Widget dialog, const char* name, const std::string& text)
 // The shown error's title and message, dismissed; "" when none is shown.
 std::string TakeShownError()
 {
-    harness::processPending(App());
-    for (Widget dialog : harness::findAllWidgets(Top(), "BlockErrorDialog")) {
-        if (!harness::isShown(dialog))
-            continue;
-        String title = nullptr;
-        XtVaGetValues(harness::shellOf(dialog), XmNtitle, &title, nullptr);
-        std::string shown = std::string(title ? title : "") + ": " + MessageOf(dialog);
-        harness::pressButton(XtNameToWidget(dialog, "OK"));
-        harness::processPending(App());
-        return shown;
-    }
-    return "";
+    return TakeShownDialog("BlockErrorDialog");
 }
 
 // A scripts directory of the test's own whose printer script keeps what it
@@ -337,7 +311,7 @@ TEST_F(Printing, TwentyFiveItemsPrintOnThreePages)
         ASSERT_TRUE(pages[p].rendered) << pages[p].messages;
         ASSERT_EQ(pages[p].pages.size(), 1u);
         const std::string& page = pages[p].pages[0];
-        EXPECT_TRUE(holds(page, "Page " + std::to_string(p + 1) + " of 3")) << page;
+        EXPECT_TRUE(Holds(page, "Page " + std::to_string(p + 1) + " of 3")) << page;
         const std::pair<const char*, std::string> fields[] = {
             {"Name:", owner.name},          {"Organization:", owner.company},
             {"Address:", owner.address},    {"City:", "K\u00f8benhavn"},
@@ -348,16 +322,16 @@ TEST_F(Printing, TwentyFiveItemsPrintOnThreePages)
             {"Card number:", payment.number}, {"Expires:", "09/29"},
         };
         for (const auto& [label, value] : fields)
-            EXPECT_TRUE(holds(lineWith(page, label), value)) << label << "\n" << page;
+            EXPECT_TRUE(Holds(LineWith(page, label), value)) << label << "\n" << page;
     }
     const std::string& first = pages[0].pages[0];
-    EXPECT_TRUE(holds(lineWith(first, "Product 01"), "1.")) << first;
-    EXPECT_TRUE(holds(lineWith(first, "Caf\u00e9 & Sons \\ 'Bold' @ 100%"), "12-03")) << first;
-    EXPECT_TRUE(holds(lineWith(first, "Product 04"), "12-34")) << first;
-    EXPECT_TRUE(holds(lineWith(pages[1].pages[0], "Product 24"), "24.")) << pages[1].pages[0];
+    EXPECT_TRUE(Holds(LineWith(first, "Product 01"), "1.")) << first;
+    EXPECT_TRUE(Holds(LineWith(first, "Caf\u00e9 & Sons \\ 'Bold' @ 100%"), "12-03")) << first;
+    EXPECT_TRUE(Holds(LineWith(first, "Product 04"), "12-34")) << first;
+    EXPECT_TRUE(Holds(LineWith(pages[1].pages[0], "Product 24"), "24.")) << pages[1].pages[0];
     const std::string& last = pages[2].pages[0];
-    EXPECT_TRUE(holds(lineWith(last, "Product 25"), "25.")) << last;
-    EXPECT_TRUE(holds(lineWith(last, "Product 25"), "12-25")) << last;
+    EXPECT_TRUE(Holds(LineWith(last, "Product 25"), "25.")) << last;
+    EXPECT_TRUE(Holds(LineWith(last, "Product 25"), "12-25")) << last;
     std::string rows = last.substr(last.find("Description"));
     rows = rows.substr(0, rows.find("Please send"));
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '.'), 1) << "slots 2 to 12 are free\n" << rows;
@@ -382,13 +356,13 @@ TEST_F(Printing, ChequeFromThePreviousOrderWindowGoesToTheDefaultPrinter)
     ASSERT_TRUE(pages[0].rendered) << pages[0].messages;
     ASSERT_EQ(pages[0].pages.size(), 1u);
     const std::string& page = pages[0].pages[0];
-    EXPECT_TRUE(holds(lineWith(page, "Card:"), "Payment Enclosed")) << page;
-    EXPECT_FALSE(holds(page, payment.holder)) << page;
-    EXPECT_FALSE(holds(page, payment.number)) << page;
-    EXPECT_FALSE(holds(page, "09/29")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Order number:"), "1000")) << page;
-    EXPECT_FALSE(holds(page, "Page")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Product 12"), "12.")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Card:"), "Payment Enclosed")) << page;
+    EXPECT_FALSE(Holds(page, payment.holder)) << page;
+    EXPECT_FALSE(Holds(page, payment.number)) << page;
+    EXPECT_FALSE(Holds(page, "09/29")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Order number:"), "1000")) << page;
+    EXPECT_FALSE(Holds(page, "Page")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Product 12"), "12.")) << page;
     EXPECT_EQ(jobCount(), all + 1);
 }
 
@@ -503,7 +477,7 @@ TEST_F(Printing, FailuresAreShownWithTheirReason)
         std::string shown = TakeShownError();
         const std::string heading = "Printer Error: Can't print order\n";
         EXPECT_EQ(shown.compare(0, heading.size(), heading), 0) << shown;
-        EXPECT_TRUE(holds(shown, "\n" + c.reason)) << shown;
+        EXPECT_TRUE(Holds(shown, "\n" + c.reason)) << shown;
         EXPECT_EQ(jobCount(), all) << "the first page failed: nothing more is printed";
         if (c.after)
             c.after();
@@ -525,11 +499,11 @@ TEST_F(Printing, LineEndsAndEveryOtherCharacterPrintAsGiven)
     std::vector<PrintedText> pages = jobsOf("lw", before, 1);
     ASSERT_EQ(pages.size(), 1u);
     const std::string& page = pages[0].all();
-    EXPECT_TRUE(holds(lineWith(page, "Name:"), "O'Hara & Sons @ \\ Ltd")) << page;
-    EXPECT_TRUE(holds(page, "second line")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Address:"), order.address)) << page;
-    EXPECT_TRUE(holds(lineWith(page, "1-01"), "Two")) << page;
-    EXPECT_TRUE(holds(page, "lines & \\1 @")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Name:"), "O'Hara & Sons @ \\ Ltd")) << page;
+    EXPECT_TRUE(Holds(page, "second line")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Address:"), order.address)) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "1-01"), "Two")) << page;
+    EXPECT_TRUE(Holds(page, "lines & \\1 @")) << page;
     EXPECT_FALSE(fs::exists("canary"));
 }
 

@@ -19,6 +19,7 @@
 #include "UprReader.h"
 
 #include "Harness.h"
+#include "TestFiles.h"
 
 #include <X11/Xresource.h>
 #include <Xm/List.h>
@@ -73,21 +74,6 @@ void SelectFrom(const std::string& directory, const std::vector<std::string>& fo
     ClearSelected();
     ShowDirectory(directory);
     AddFonts(fonts);
-}
-
-std::string WithLf(std::string text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                i++;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 ino_t InodeOf(const std::string& path)
@@ -195,7 +181,7 @@ TEST(InstallRun, EachInstallTypeWritesItsPackagesAndMakesTheDirectoryKnown)
             if (c.pfa && c.bare) {
                 EXPECT_EQ(InodeOf(package + "/" + F + ".pfa"), InodeOf(package + "/" + F));
             }
-            EXPECT_EQ(WithLf(ReadText(UrwAfmPath(F))), ReadText(package + "/" + F + ".afm"));
+            EXPECT_EQ(WithLfLineEnds(ReadText(UrwAfmPath(F))), ReadText(package + "/" + F + ".afm"));
         }
         EXPECT_EQ(c.xFiles, Exists(P + "/fonts.dir"));
         EXPECT_EQ(c.xFiles, Exists(P + "/fonts.alias"));

@@ -35,21 +35,6 @@ const std::string Q(const std::string& value)
     return ShellQuote(value);
 }
 
-std::string lineWith(const std::string& text, const std::string& part)
-{
-    size_t at = text.find(part);
-    if (at == std::string::npos)
-        return "";
-    size_t start = text.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return text.substr(start, text.find('\n', at) - start);
-}
-
-bool holds(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 const char kGlobPrinter[] = "odd*[name]";
 
 // A PostScript job that says whether the printer has the font in memory.
@@ -143,10 +128,10 @@ TEST_F(PrinterScripts, ListPrinterFontsPrintsWhatThePrinterHolds)
     PrintedText text = harness::readPrintedText(job);
     ASSERT_TRUE(text.rendered) << text.messages;
     ASSERT_FALSE(text.pages.empty());
-    EXPECT_TRUE(holds(text.pages[0], "Fonts on printer odd*[name]")) << text.pages[0];
-    EXPECT_TRUE(holds(text.all(), "NimbusRoman-Regular"));
-    EXPECT_TRUE(holds(text.all(), "NimbusSans-Bold"));
-    EXPECT_TRUE(holds(text.pages.back(), "fonts in all.")) << text.pages.back();
+    EXPECT_TRUE(Holds(text.pages[0], "Fonts on printer odd*[name]")) << text.pages[0];
+    EXPECT_TRUE(Holds(text.all(), "NimbusRoman-Regular"));
+    EXPECT_TRUE(Holds(text.all(), "NimbusSans-Bold"));
+    EXPECT_TRUE(Holds(text.pages.back(), "fonts in all.")) << text.pages.back();
 }
 
 TEST_F(PrinterScripts, DownLoadToRamLeavesTheFontInPrinterMemory)
@@ -160,7 +145,7 @@ TEST_F(PrinterScripts, DownLoadToRamLeavesTheFontInPrinterMemory)
     EXPECT_FALSE(fs::exists(tempName));
     std::string job = onlyJob("lw");
     ASSERT_NE(job, "") << cups.log();
-    EXPECT_TRUE(holds(ReadWholeFile(job), ReadWholeFile(pfa)));
+    EXPECT_TRUE(Holds(ReadWholeFile(job), ReadWholeFile(pfa)));
 
     // A printer runs each job under its job server: the font must outlive
     // the download job and serve the next one. Without the download, the
@@ -169,9 +154,9 @@ TEST_F(PrinterScripts, DownLoadToRamLeavesTheFontInPrinterMemory)
     WriteWholeFile(jobs, ReadWholeFile(job) + "\004" + kFontProbe);
     PrintedText after = harness::readPrintedText(jobs, {"-dJOBSERVER"});
     EXPECT_TRUE(after.rendered) << after.messages;
-    EXPECT_TRUE(holds(after.all(), "font present")) << after.all() << after.messages;
+    EXPECT_TRUE(Holds(after.all(), "font present")) << after.all() << after.messages;
     PrintedText alone = harness::readPrintedText(temp / "probe.ps", {"-dJOBSERVER"});
-    EXPECT_TRUE(holds(alone.all(), "font absent")) << alone.all();
+    EXPECT_TRUE(Holds(alone.all(), "font absent")) << alone.all();
 }
 
 TEST_F(PrinterScripts, DownLoadToDiskStoresTheFontProgramOnThePrinterDisk)
@@ -219,9 +204,9 @@ TEST_F(PrinterScripts, PrintSampleCarriesTheFontToThePrinter)
         PrintedText text = harness::readPrintedText(temp / "probe.ps", {job});
         ASSERT_TRUE(text.rendered) << text.messages;
         ASSERT_EQ(text.pages.size(), 2u);
-        EXPECT_TRUE(holds(text.pages[0], "VorelProbeSerif")) << text.pages[0];
-        EXPECT_TRUE(holds(text.pages[0], "The quick brown fox jumps over the lazy dog"));
-        EXPECT_TRUE(holds(text.pages[1], "font present"));
+        EXPECT_TRUE(Holds(text.pages[0], "VorelProbeSerif")) << text.pages[0];
+        EXPECT_TRUE(Holds(text.pages[0], "The quick brown fox jumps over the lazy dog"));
+        EXPECT_TRUE(Holds(text.pages[1], "font present"));
     }
 }
 
@@ -235,7 +220,7 @@ TEST_F(PrinterScripts, OutsideTextNeverRunsAsCommandOrPostScript)
     ASSERT_NE(job, "");
     PrintedText text = harness::readPrintedText(job);
     EXPECT_TRUE(text.rendered) << text.messages;
-    EXPECT_TRUE(holds(text.all(), "Evil)show(x$(touch canary)")) << text.all();
+    EXPECT_TRUE(Holds(text.all(), "Evil)show(x$(touch canary)")) << text.all();
     EXPECT_FALSE(fs::exists(temp / "canary"));
 }
 
@@ -271,7 +256,7 @@ TEST_F(PrinterScripts, RefusesWhatItCannotPrint)
         ChildResult refused = runScript("VorelKernwrightPrinterScript", c.args);
         EXPECT_TRUE(refused.exited) << shown;
         EXPECT_EQ(refused.exitCode, c.status) << shown << refused.output;
-        EXPECT_TRUE(holds(refused.output, c.says)) << shown << refused.output;
+        EXPECT_TRUE(Holds(refused.output, c.says)) << shown << refused.output;
     }
     EXPECT_TRUE(nothingPrinted());
     EXPECT_FALSE(fs::exists(tempName));
@@ -431,14 +416,14 @@ TEST_F(OrderForms, OnePageCarriesEveryDetail)
         {"Card number:", order.card},   {"Expires:", "09/29"},
     };
     for (const auto& [label, value] : fields)
-        EXPECT_TRUE(holds(lineWith(page, label), value)) << label << "\n" << page;
-    EXPECT_FALSE(holds(page, "Page")) << page;  // a single page has no page line
-    EXPECT_TRUE(holds(lineWith(page, "Nimbus Roman Bold"), "4.")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Nimbus Roman Bold"), "12-34")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Item 12"), "12.")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Item 12"), "101-12")) << page;
-    EXPECT_FALSE(holds(page, "PROD")) << page;
-    EXPECT_FALSE(holds(page, ")")) << page;
+        EXPECT_TRUE(Holds(LineWith(page, label), value)) << label << "\n" << page;
+    EXPECT_FALSE(Holds(page, "Page")) << page;  // a single page has no page line
+    EXPECT_TRUE(Holds(LineWith(page, "Nimbus Roman Bold"), "4.")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Nimbus Roman Bold"), "12-34")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Item 12"), "12.")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Item 12"), "101-12")) << page;
+    EXPECT_FALSE(Holds(page, "PROD")) << page;
+    EXPECT_FALSE(Holds(page, ")")) << page;
 }
 
 TEST_F(OrderForms, AnyTextPrintsAsTyped)
@@ -454,13 +439,13 @@ TEST_F(OrderForms, AnyTextPrintsAsTyped)
     EXPECT_TRUE(printed.exited && printed.exitCode == 0) << printed.output;
     std::string page = printedPage("lw");
 
-    EXPECT_TRUE(holds(lineWith(page, "Name:"), "O'Hara & Sons @ \\ Ltd")) << page;
-    EXPECT_TRUE(holds(page, "second line")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Organization:"), order.company)) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Address:"), order.address)) << page;
-    EXPECT_TRUE(holds(lineWith(page, "City:"), "K\u00f8benhavn")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "Card holder:"), "(unbalanced")) << page;
-    EXPECT_TRUE(holds(lineWith(page, "1-01"), "Caf\u00e9 (Bold) & 100% \\ NAME")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Name:"), "O'Hara & Sons @ \\ Ltd")) << page;
+    EXPECT_TRUE(Holds(page, "second line")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Organization:"), order.company)) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Address:"), order.address)) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "City:"), "K\u00f8benhavn")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Card holder:"), "(unbalanced")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "1-01"), "Caf\u00e9 (Bold) & 100% \\ NAME")) << page;
 }
 
 TEST_F(OrderForms, EachPageIsOneJobInPageOrder)
@@ -479,11 +464,11 @@ TEST_F(OrderForms, EachPageIsOneJobInPageOrder)
         PrintedText text = harness::readPrintedText(jobs[static_cast<size_t>(p)]);
         ASSERT_TRUE(text.rendered) << text.messages;
         ASSERT_EQ(text.pages.size(), 1u);
-        EXPECT_TRUE(holds(text.pages[0], "Page " + std::to_string(p + 1) + " of 3"));
+        EXPECT_TRUE(Holds(text.pages[0], "Page " + std::to_string(p + 1) + " of 3"));
     }
     std::string last = harness::readPrintedText(jobs[2]).pages[0];
-    EXPECT_TRUE(holds(lineWith(last, "Product 25"), "25.")) << last;
-    EXPECT_TRUE(holds(lineWith(last, "Product 25"), "201-25")) << last;
+    EXPECT_TRUE(Holds(LineWith(last, "Product 25"), "25.")) << last;
+    EXPECT_TRUE(Holds(LineWith(last, "Product 25"), "201-25")) << last;
     // The free slots print nothing: the item rows end with the first.
     std::string rows = last.substr(last.find("Description"));
     rows = rows.substr(0, rows.find("Please send"));
@@ -516,16 +501,16 @@ TEST_F(OrderForms, ThePaymentTicksItsBox)
         ASSERT_EQ(text.pages.size(), 1u) << text.messages;
         const std::string& page = text.pages[0];
         for (const char* box : {"Visa", "MasterCard", "American Express"}) {
-            std::string line = lineWith(page, box);
+            std::string line = LineWith(page, box);
             std::string before = line.substr(0, line.find(box));
             before.erase(before.find_last_not_of(' ') + 1);
             bool tickedHere = !before.empty() && before.back() == 'X';
             EXPECT_EQ(tickedHere, c.ticked && std::string(c.ticked) == box) << line;
         }
-        EXPECT_TRUE(holds(lineWith(page, "Card:"), c.card)) << page;
+        EXPECT_TRUE(Holds(LineWith(page, "Card:"), c.card)) << page;
         if (c.payment >= 4) {
-            EXPECT_FALSE(holds(page, order.holder));
-            EXPECT_FALSE(holds(page, order.card));
+            EXPECT_FALSE(Holds(page, order.holder));
+            EXPECT_FALSE(Holds(page, order.card));
         }
     }
 }
@@ -536,7 +521,7 @@ TEST_F(OrderForms, WithoutAChosenPrinterTheDefaultOneOrStandardOutputGetsThePage
     ChildResult toDefault = printPage(order, 0, "");
     EXPECT_TRUE(toDefault.exited && toDefault.exitCode == 0) << toDefault.output;
     EXPECT_EQ(toDefault.output, "");
-    EXPECT_TRUE(holds(printedPage("lw"), order.name));
+    EXPECT_TRUE(Holds(printedPage("lw"), order.name));
 
     PrivateCups noDefault({{"Alpha"}, {"beta"}});
     ASSERT_TRUE(noDefault.started()) << noDefault.error();
@@ -546,7 +531,7 @@ TEST_F(OrderForms, WithoutAChosenPrinterTheDefaultOneOrStandardOutputGetsThePage
     WriteWholeFile(temp / "stdout.ps", toOutput.output);
     PrintedText text = harness::readPrintedText(temp / "stdout.ps");
     EXPECT_TRUE(text.rendered) << text.messages;
-    EXPECT_TRUE(holds(text.all(), order.name));
+    EXPECT_TRUE(Holds(text.all(), order.name));
     EXPECT_TRUE(noDefault.waitUntilIdle(20000));
     EXPECT_TRUE(noDefault.jobFiles("Alpha").empty());
     EXPECT_TRUE(noDefault.jobFiles("beta").empty());
@@ -572,7 +557,7 @@ TEST_F(OrderForms, FailuresAreReportedAndPrintNothing)
     for (const Case& c : cases) {
         ChildResult failed = printWith(c.printer, c.script, c.payment);
         EXPECT_TRUE(failed.exited && failed.exitCode != 0) << c.says;
-        EXPECT_TRUE(holds(failed.output, c.says)) << failed.output;
+        EXPECT_TRUE(Holds(failed.output, c.says)) << failed.output;
     }
     EXPECT_TRUE(nothingPrinted());
 }
