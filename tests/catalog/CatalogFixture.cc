@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 
 #include <Xm/List.h>
+#include <Xm/TextF.h>
 
 #include <filesystem>
 
@@ -37,17 +38,6 @@ DiscNode font(uint32_t code, const char* name, const char* file)
     n.dir = "/DATA/FONTS";
     n.file = file;
     return n;
-}
-
-std::vector<std::string> textsOf(Widget list, const char* items, const char* count)
-{
-    XmStringTable strings = nullptr;
-    int n = 0;
-    XtVaGetValues(list, items, &strings, count, &n, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < n; i++)
-        texts.push_back(XmStringToText(strings[i]));
-    return texts;
 }
 
 } // namespace
@@ -128,12 +118,12 @@ Widget Top()
 
 std::vector<std::string> ListRows(Widget list)
 {
-    return textsOf(list, XmNitems, XmNitemCount);
+    return harness::listItems(list);
 }
 
 std::vector<std::string> SelectedListRows(Widget list)
 {
-    return textsOf(list, XmNselectedItems, XmNselectedItemCount);
+    return harness::selectedListItems(list);
 }
 
 Widget RequestListWidget()
@@ -203,6 +193,15 @@ std::vector<std::string> PressListButton(ProductList* list, const char* button)
     }
     harness::processPending(App());
     return messages;
+}
+
+Widget TextField(Widget dialog, const char* name)
+{
+    for (Widget w : harness::findAllWidgets(dialog, name))
+        if (XmIsTextField(w))
+            return w;
+    ADD_FAILURE() << "no text field " << name;
+    return nullptr;
 }
 
 std::string TakeShownDialog(const char* name)

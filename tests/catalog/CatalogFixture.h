@@ -65,6 +65,9 @@ ProductList* OpenSet(const char* name);
 void AddToOrder(const char* set, const std::vector<std::string>& rows);
 void EmptyRequestList();
 
+// A field and its label share their name: the text field of that name.
+Widget TextField(Widget dialog, const char* name);
+
 // The title and message of the shown message dialog of that name, which is
 // then dismissed with OK; "" when none is shown.
 std::string TakeShownDialog(const char* name);

@@ -25,19 +25,9 @@ const char* const kPaymentFields[] = {"cardNumberTf", "cardNameTf", "exMonthTf",
                                       "vatTf"};
 const char* const kToggles[] = {"visa", "mastercard", "amex", "eurocard", "check", "intlMo"};
 
-// A field and its label share their name: the text field of that name.
-Widget textField(Widget dialog, const char* name)
-{
-    for (Widget w : harness::findAllWidgets(dialog, name))
-        if (XmIsTextField(w))
-            return w;
-    ADD_FAILURE() << "no text field " << name;
-    return nullptr;
-}
-
 std::string textOf(Widget dialog, const char* name)
 {
-    char* text = XmTextFieldGetString(textField(dialog, name));
+    char* text = XmTextFieldGetString(TextField(dialog, name));
     std::string value = text ? text : "";
     XtFree(text);
     return value;
@@ -45,7 +35,7 @@ std::string textOf(Widget dialog, const char* name)
 
 void type(Widget dialog, const char* name, const std::string& text)
 {
-    XmTextFieldSetString(textField(dialog, name), const_cast<char*>(text.c_str()));
+    XmTextFieldSetString(TextField(dialog, name), const_cast<char*>(text.c_str()));
 }
 
 Widget toggle(Widget dialog, const char* name)

@@ -88,18 +88,9 @@ struct Payment {
 harness::PrivateCups* gCups;
 UserTree* gTree;
 
-Widget textField(Widget dialog, const char* name)
-{
-    for (Widget w : harness::findAllWidgets(dialog, name))
-        if (XmIsTextField(w))
-            return w;
-    ADD_FAILURE() << "no text field " << name;
-    return nullptr;
-}
-
 void type(Widget dialog, const char* name, const std::string& text)
 {
-    XmTextFieldSetString(textField(dialog, name), const_cast<char*>(text.c_str()));
+    XmTextFieldSetString(TextField(dialog, name), const_cast<char*>(text.c_str()));
 }
 
 // The shown error's title and message, dismissed; "" when none is shown.

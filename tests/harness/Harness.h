@@ -54,6 +54,9 @@ bool isShown(Widget w);
 std::string resourceText(Widget w, const char* resource);
 std::string labelText(Widget w);
 std::string xmStringText(XmString s);
+// The texts of an XmList's rows, or of its selected rows.
+std::vector<std::string> listItems(Widget list);
+std::vector<std::string> selectedListItems(Widget list);
 
 // ---- Pressing buttons -------------------------------------------------------
 

@@ -139,6 +139,31 @@ std::string xmStringText(XmString s)
     return text;
 }
 
+namespace {
+
+std::vector<std::string> listTexts(Widget list, const char* items, const char* count)
+{
+    XmStringTable strings = nullptr;
+    int n = 0;
+    XtVaGetValues(list, items, &strings, count, &n, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; i++)
+        texts.push_back(xmStringText(strings[i]));
+    return texts;
+}
+
+} // namespace
+
+std::vector<std::string> listItems(Widget list)
+{
+    return listTexts(list, XmNitems, XmNitemCount);
+}
+
+std::vector<std::string> selectedListItems(Widget list)
+{
+    return listTexts(list, XmNselectedItems, XmNselectedItemCount);
+}
+
 std::string resourceText(Widget w, const char* resource)
 {
     XmString s = nullptr;

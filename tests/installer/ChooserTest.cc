@@ -37,17 +37,6 @@ void WriteText(const std::string& path, const std::string& text)
     fclose(f);
 }
 
-std::vector<std::string> SelectedItems(Widget list)
-{
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &count, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; i++)
-        texts.push_back(XmStringText(items[i]));
-    return texts;
-}
-
 std::vector<std::string> RecordNames(Widget list)
 {
     std::vector<std::string> names;
@@ -154,7 +143,7 @@ TEST(Chooser, SelectedFontsHoldEachFontOnceWithItsRecord)
     XmListSelectPos(FileList(), 1, True);
     EXPECT_TRUE(XtIsSensitive(info));
     XmListSelectPos(SelectedList(), 2, True);
-    EXPECT_TRUE(SelectedItems(FileList()).empty());
+    EXPECT_TRUE(harness::selectedListItems(FileList()).empty());
     EXPECT_TRUE(XtIsSensitive(info));
     XmListSelectPos(SelectedList(), 1, True);
     XmListSelectPos(SelectedList(), 2, True);
@@ -262,7 +251,7 @@ TEST(Chooser, TypeAheadFindsTheNextFontOfThatLetterInEitherCase)
         }
         String params[] = {const_cast<String>(c.letter), const_cast<String>(c.direction)};
         XtCallActionProc(list, "search-list", nullptr, params, 2);
-        EXPECT_EQ(std::vector<std::string>{c.expected}, SelectedItems(list));
+        EXPECT_EQ(std::vector<std::string>{c.expected}, harness::selectedListItems(list));
     }
 
     // The bindings themselves: b and Shift-b typed into the list.
@@ -281,11 +270,11 @@ TEST(Chooser, TypeAheadFindsTheNextFontOfThatLetterInEitherCase)
         XtDispatchEvent(reinterpret_cast<XEvent*>(&key));
     };
     type(0);
-    EXPECT_EQ(std::vector<std::string>{"Bravo"}, SelectedItems(list));
+    EXPECT_EQ(std::vector<std::string>{"Bravo"}, harness::selectedListItems(list));
     type(0);
-    EXPECT_EQ(std::vector<std::string>{"beta"}, SelectedItems(list));
+    EXPECT_EQ(std::vector<std::string>{"beta"}, harness::selectedListItems(list));
     type(ShiftMask);
-    EXPECT_EQ(std::vector<std::string>{"Bravo"}, SelectedItems(list));
+    EXPECT_EQ(std::vector<std::string>{"Bravo"}, harness::selectedListItems(list));
     ClearSelected();
 }
 

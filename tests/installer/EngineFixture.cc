@@ -294,13 +294,7 @@ Widget InstallButton()
 
 std::vector<std::string> ItemTexts(Widget list)
 {
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; i++)
-        texts.push_back(XmStringText(items[i]));
-    return texts;
+    return harness::listItems(list);
 }
 
 void ShowDirectory(const std::string& directory)
