@@ -52,27 +52,6 @@ class PrinterChoosers : public ::testing::Test {
     std::vector<Widget> _parents;
 };
 
-std::vector<std::string> texts(Widget list, const char* items, const char* count)
-{
-    XmStringTable strings = nullptr;
-    int n = 0;
-    XtVaGetValues(list, items, &strings, count, &n, nullptr);
-    std::vector<std::string> out;
-    for (int i = 0; i < n; i++)
-        out.push_back(harness::xmStringText(strings[i]));
-    return out;
-}
-
-std::vector<std::string> rows(Widget list)
-{
-    return texts(list, XmNitems, XmNitemCount);
-}
-
-std::vector<std::string> selectedRows(Widget list)
-{
-    return texts(list, XmNselectedItems, XmNselectedItemCount);
-}
-
 std::string fieldText(Widget field)
 {
     char* text = XmTextFieldGetString(field);
@@ -117,8 +96,8 @@ TEST_F(PrinterChoosers, ScrolledListShowsTheNamesInOrderWithTheFirstSelected)
         int visible = 0;
         XtVaGetValues(list, XmNvisibleItemCount, &visible, nullptr);
         EXPECT_EQ(visible, 6);
-        EXPECT_EQ(rows(list), c.rows);
-        EXPECT_EQ(selectedRows(list), c.selected);
+        EXPECT_EQ(harness::listItems(list), c.rows);
+        EXPECT_EQ(harness::selectedListItems(list), c.selected);
     }
 }
 
@@ -154,7 +133,7 @@ TEST_F(PrinterChoosers, ComboBoxFieldFollowsTheChoiceInItsListDialog)
             << static_cast<int>(c.child);
 
     Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
-    EXPECT_EQ(rows(list), (std::vector<std::string>{"lw", "Alpha", "my printer's"}));
+    EXPECT_EQ(harness::listItems(list), (std::vector<std::string>{"lw", "Alpha", "my printer's"}));
     XmListSelectPos(list, 3, True);
     EXPECT_EQ(comboText(form), "my printer's");
     XmListSelectPos(list, 2, True);
@@ -173,7 +152,7 @@ TEST_F(PrinterChoosers, ComboBoxWithoutPrintersStaysEmpty)
     EXPECT_EQ(comboText(form), "");
     Widget dialog = harness::findWidget(form, "*selectionDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(rows(XmSelectionBoxGetChild(dialog, XmDIALOG_LIST)).empty());
+    EXPECT_TRUE(harness::listItems(XmSelectionBoxGetChild(dialog, XmDIALOG_LIST)).empty());
 }
 
 // The choosers over the print service's own list: the accepting printers,
@@ -191,11 +170,11 @@ TEST_F(PrinterChoosers, FilledFromThePrintService)
     harness::processPending(gApp);
     const std::vector<std::string> expected = {"lw", "Alpha", "beta"};
     EXPECT_EQ(comboText(combo), "lw");
-    EXPECT_EQ(rows(XmSelectionBoxGetChild(harness::findWidget(combo, "*selectionDialog"),
+    EXPECT_EQ(harness::listItems(XmSelectionBoxGetChild(harness::findWidget(combo, "*selectionDialog"),
                                           XmDIALOG_LIST)),
               expected);
-    EXPECT_EQ(rows(list), expected);
-    EXPECT_EQ(selectedRows(list), std::vector<std::string>{"lw"});
+    EXPECT_EQ(harness::listItems(list), expected);
+    EXPECT_EQ(harness::selectedListItems(list), std::vector<std::string>{"lw"});
 }
 
 }  // namespace
