@@ -135,7 +135,7 @@ int main()
         std::fprintf(stderr, "bench_dpsagent: no Xvfb\n");
         return 1;
     }
-    int port = harness::freePort();
+    int port = agenttest::freePort();
     int status = 0;
     {
         agenttest::AgentProcess agent({"tcp/" + std::to_string(port), "-display", display});
