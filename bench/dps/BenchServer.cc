@@ -1,9 +1,12 @@
 #include "BenchServer.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +18,6 @@
 #include <thread>
 
 namespace bench {
-
-namespace {
 
 int freePort()
 {
@@ -33,10 +34,17 @@ int freePort()
     return port;
 }
 
+namespace {
+
 pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int outFd)
 {
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // Nothing the benchmark started outlives it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(outFd >= 0 ? outFd : devnull, 1);
@@ -68,7 +76,14 @@ bool canConnect(int port)
 
 } // namespace
 
-Server::Server()
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+} // namespace
+
+Server::Server(bool withAgent) : _withAgent(withAgent)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -86,6 +101,8 @@ Server::Server()
     if (number.empty())
         return;
     _display = ":" + number;
+    if (!withAgent)
+        return;
     _port = freePort();
     // The agent keeps running between the benchmark's own clients.
     _agent = spawn({DPS_AGENT_PATH, "tcp/" + std::to_string(_port), "-wait", "-1", "-idle", "-1",
@@ -108,6 +125,42 @@ Server::~Server()
 std::string Server::agentSpec() const
 {
     return "unix/:" + std::to_string(_port);
+}
+
+bool Server::waitUntilNoAgent(int ms) const
+{
+    Display *dpy = XOpenDisplay(_display.c_str());
+    if (!dpy)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    Atom board = XInternAtom(dpy, "_VOREL_DPS_NX_BILLBOARD", False);
+    bool none = false;
+    for (int waited = 0; !none && waited <= ms; waited += 5) {
+        if (waited > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), board, 0, 1024, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data);
+        none = true;
+        for (unsigned long i = 0; data && i < count; i++) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(dpy, reinterpret_cast<Window *>(data)[i], &attributes))
+                none = false;
+        }
+        if (data)
+            XFree(data);
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return none;
+}
+
+pid_t spawnQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+{
+    return spawn(argv, env, -1);
 }
 
 bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)
