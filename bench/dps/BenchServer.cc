@@ -74,8 +74,6 @@ bool canConnect(int port)
     return ok;
 }
 
-} // namespace
-
 int ignoreErrors(Display *, XErrorEvent *)
 {
     return 0;

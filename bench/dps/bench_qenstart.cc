@@ -86,9 +86,11 @@ int main()
                          "/psres\n*softwareSetup*caDestDir.value: " + home +
                          "/QEN_4.1_Extras\n*installedVersion: 4.1\n");
     const char *path = getenv("PATH");
+    const std::string agentLog = scratch.path() + "/agent.log";
     const std::vector<std::string> qenEnv = {
         "DISPLAY=" + server.display(), "HOME=" + home, "VOREL_TEST_ROOT=" + root,
-        "VOREL_TEST_EUID=1000", "PATH=" QEN_AGENT_DIR ":" + std::string(path ? path : "/usr/bin")};
+        "VOREL_TEST_EUID=1000", "PATH=" QEN_AGENT_DIR ":" + std::string(path ? path : "/usr/bin"),
+        "DPSNX_AGENT_LOG=" + agentLog};
     const std::vector<std::string> qen = {QEN_PROGRAM, "-mountDir", disc, "-rootDir", disc};
 
     // A one-page PDF of a line of text.
@@ -122,6 +124,14 @@ int main()
         if (r >= 0)
             start.add(oursMs, anchorMs);
     }
+    // Each start launched an agent and set it up: qen did find Display PostScript.
+    std::string log = bench::ReadFile(agentLog);
+    size_t setUps = 0;
+    for (size_t at = log.find("setup accepted"); at != std::string::npos;
+         at = log.find("setup accepted", at + 1))
+        setUps++;
+    if (setUps < size_t(rounds + 1))
+        bench::Fail("bench_dps_qenstart: qen did not set up an agent each time:\n" + log);
     start.report("from the start of the program to the MapNotify of its window");
     XCloseDisplay(dpy);
     return 0;

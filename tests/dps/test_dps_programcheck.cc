@@ -98,6 +98,7 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
             EXPECT_NE(r.output.find("FAILED to auto-launch:\n    "), std::string::npos)
                 << r.output;
         }
+        agenttest::endLoggedAgents(log);
         harness::runChild({"rm", "-rf", dir});
     }
 }

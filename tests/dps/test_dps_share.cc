@@ -140,6 +140,7 @@ protected:
             XDPSFreeDisplayInfo(dpy);
             XCloseDisplay(dpy);
         }
+        agenttest::endLoggedAgents(logPath);
         delete xvfb;
         harness::runChild({"rm", "-rf", tempDir});
     }
