@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "XDPSClient.h"
+
 namespace bench {
 
 int freePort()
@@ -123,6 +125,28 @@ Server::~Server()
 std::string Server::agentSpec() const
 {
     return "unix/:" + std::to_string(_port);
+}
+
+int drawInNewWindow(const char *display, int width, int height, const std::string &postscript)
+{
+    Display *dpy = XOpenDisplay(display);
+    if (!dpy)
+        return 1;
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(width),
+                                   unsigned(height), 0, 0, WhitePixel(dpy, 0));
+    XSelectInput(dpy, w, ExposureMask);
+    XMapWindow(dpy, w);
+    XEvent ev;
+    XWindowEvent(dpy, w, ExposureMask, &ev);
+    GC gc = XCreateGC(dpy, w, 0, nullptr);
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, gc, 0, height, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return 1;
+    DPSWritePostScript(ctx, postscript.data(), unsigned(postscript.size()));
+    DPSWaitContext(ctx);
+    DPSDestroyContext(ctx);
+    XCloseDisplay(dpy);
+    return 0;
 }
 
 bool Server::waitUntilNoAgent(int ms) const

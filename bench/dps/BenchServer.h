@@ -40,6 +40,11 @@ pid_t spawnQuietly(const std::vector<std::string> &argv, const std::vector<std::
 // A TCP port nothing uses at the moment, as the system hands one out.
 int freePort();
 
+// The client side of a benchmark, timed as a program: opens the display, maps
+// a window of the size, draws the PostScript in a context whose origin is the
+// window's bottom left, waits for it and ends. 0 when it drew.
+int drawInNewWindow(const char *display, int width, int height, const std::string &postscript);
+
 } // namespace bench
 
 #endif

@@ -23,28 +23,11 @@ const char glyph[] = "/NimbusSans-Regular findfont 48 scalefont setfont 50 30 mo
 // The client side, timed as a program: the agent is launched on `port`.
 int draw(const char *display, const char *port)
 {
-    Display *dpy = XOpenDisplay(display);
-    if (!dpy)
-        return 1;
-    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, 0,
-                                   WhitePixel(dpy, 0));
-    XSelectInput(dpy, w, ExposureMask);
-    XMapWindow(dpy, w);
-    XEvent ev;
-    XWindowEvent(dpy, w, ExposureMask, &ev);
-    GC gc = XCreateGC(dpy, w, 0, nullptr);
     char agent[] = DPS_AGENT_PATH;
     XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, agent);
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(atoi(port))));
-    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, gc, 0, height, nullptr, nullptr, nullptr);
-    if (!ctx)
-        return 1;
-    DPSWritePostScript(ctx, glyph, sizeof glyph - 1);
-    DPSWaitContext(ctx);
-    DPSDestroyContext(ctx);
-    XCloseDisplay(dpy);
-    return 0;
+    return bench::drawInNewWindow(display, width, height, glyph);
 }
 
 } // namespace

@@ -103,6 +103,16 @@ class Discovery : public ::testing::Test {
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, nullptr);
     }
 
+    // An agent on a free port, advertised on the test's display, with its
+    // socket in the directory given; the library looks for sockets there.
+    std::unique_ptr<AgentProcess> advertisedAgent(const std::string &sockets)
+    {
+        DPSCAPSetSocketDirectory(sockets.c_str());
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        return std::unique_ptr<AgentProcess>(new AgentProcess(
+            harness::freePort(), {"--unix", "--socket-dir", sockets, "--billboard", "7"}));
+    }
+
     // A window advertising an agent, as agents do.
     Window agentWindow(long willingness, long transport, long port, const std::string &host)
     {
@@ -382,11 +392,8 @@ TEST_F(Discovery, AnUntrustedSocketDirectoryIsPassedByForTCPToThisUsersAgent)
 {
     TempDir dir;
     std::string sockets = dir.path + "/sockets";
-    DPSCAPSetSocketDirectory(sockets.c_str());
-    int port = harness::freePort();
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
-    AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--billboard", "7"});
-    const std::string spec = "unix:" + std::to_string(port);
+    std::unique_ptr<AgentProcess> agent = advertisedAgent(sockets);
+    const std::string spec = "unix:" + std::to_string(agent->port());
 
     struct Case {
         const char *what;
@@ -429,7 +436,7 @@ TEST_F(Discovery, AnUntrustedSocketDirectoryIsPassedByForTCPToThisUsersAgent)
     // Found on the billboard as TCP on this machine, it is set up the same way.
     XSync(dpy, False);
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
-    EXPECT_EQ(agenttest::linesStarting(agent.log(), "Setup").size(), 1u);
+    EXPECT_EQ(agenttest::linesStarting(agent->log(), "Setup").size(), 1u);
     DPSCAPSetSocketDirectory(nullptr);
 }
 
@@ -526,18 +533,15 @@ TEST_F(Discovery, ABillboardAgentOnThisMachineIsReachedThroughItsSocket)
 {
     TempDir dir;
     std::string sockets = dir.path + "/sockets";
-    DPSCAPSetSocketDirectory(sockets.c_str());
-    int port = harness::freePort();
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
-    AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--billboard", "7"});
+    std::unique_ptr<AgentProcess> agent = advertisedAgent(sockets);
     XSync(dpy, False);
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
-    std::vector<std::string> setups = agenttest::linesStarting(agent.log(), "Setup");
+    std::vector<std::string> setups = agenttest::linesStarting(agent->log(), "Setup");
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_NE(setups[0].find("display=" + std::string(DisplayString(dpy))), std::string::npos);
     DPSCAPConnection conn = XDPSLGetAgent(dpy);
     ASSERT_NE(conn, nullptr);
-    EXPECT_EQ(std::string(conn->displayName), "unix:" + std::to_string(port));
+    EXPECT_EQ(std::string(conn->displayName), "unix:" + std::to_string(agent->port()));
     DPSCAPSetSocketDirectory(nullptr);
 }
 
