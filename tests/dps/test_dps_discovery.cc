@@ -1,8 +1,9 @@
 // Finding, connecting to and starting an agent: host specs, DPSNXHOST, the
 // billboard on the root window, the resource xdpsnx.agenthost, connections
-// that wait for a late listener, the socket directory's ownership, free
-// ports, and launching the agent program. These tests never set the
-// program's own host spec, which would take precedence over every other way.
+// that wait for a late listener, TCP in place of an untrusted socket
+// directory, agents that never answer, free ports, and launching the agent
+// program. These tests never set the program's own host spec, which would
+// take precedence over every other way.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -15,9 +16,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ class Discovery : public ::testing::Test {
         unsetenv("DPSNXHOST");
         unsetenv("XENVIRONMENT");
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, nullptr);
+        DPSCAPSetSocketDirectory(nullptr);
+        DPSCAPSetReplyTimeLimit(0);
     }
 
     // An agent on a free port, advertised on the test's display, with its
@@ -339,7 +342,7 @@ TEST_F(Discovery, TheResourceNamesAnAgentWhenNothingElseDoes)
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
 }
 
-TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
+TEST_F(Discovery, ConnectingWaitsForALateListener)
 {
     TempDir dir;
     std::string sockets = dir.path + "/sockets";
@@ -367,7 +370,6 @@ TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
     EXPECT_EQ(std::string(full), agenttest::hostName() + ":" + std::to_string(port));
     close(fd);
     free(full);
-
 
     // Malformed specs are refused without trying.
     for (const char *bad : {"nocolon", "host:", "host::7000", "host:70x0", ":-1"})
@@ -437,7 +439,6 @@ TEST_F(Discovery, AnUntrustedSocketDirectoryIsPassedByForTCPToThisUsersAgent)
     XSync(dpy, False);
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
     EXPECT_EQ(agenttest::linesStarting(agent->log(), "Setup").size(), 1u);
-    DPSCAPSetSocketDirectory(nullptr);
 }
 
 TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
@@ -488,7 +489,6 @@ TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
     close(hold[1]);
     close(ready[0]);
     waitpid(pid, nullptr, 0);
-    DPSCAPSetSocketDirectory(nullptr);
 }
 
 // An agent that takes the connection and then never answers gives the
@@ -526,7 +526,6 @@ TEST_F(Discovery, AnAgentThatNeverAnswersIsGivenUpAfterTheTimeLimit)
     start = std::chrono::steady_clock::now();
     XDPSLSync(dpy);
     EXPECT_LT(secondsSince(start), 0.2);
-    DPSCAPSetReplyTimeLimit(0);
 }
 
 TEST_F(Discovery, ABillboardAgentOnThisMachineIsReachedThroughItsSocket)
