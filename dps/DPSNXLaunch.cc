@@ -18,7 +18,7 @@ namespace {
 
 std::vector<pid_t> launched;
 
-// The launch waits for the agent at most this long (the Part's second),
+// The launch waits for the agent at most a second, as it always did,
 // looking this often whether it listens yet or has ended.
 const long launchWaitMs = 1000;
 const long launchPollMs = 2;
