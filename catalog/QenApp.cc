@@ -14,7 +14,6 @@
 #include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
 #include "DiscFile.h"
-#include "DpsCheck.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
@@ -27,6 +26,7 @@
 #include "SplashScreen.h"
 #include "UserContext.h"
 #include "WindowFrame.h"
+#include "XDPSShare.h"
 
 QenApp* theQenApp;
 
@@ -179,7 +179,7 @@ void QenApp::startUp()
 
 void QenApp::InitializeDPS()
 {
-    _dpsPresent = QenDisplayPostScriptPresent(_display);
+    _dpsPresent = XDPSAvailableToProgram(_display) != False;
 }
 
 // Up at once, so that it shows while start-up examines the disc.
