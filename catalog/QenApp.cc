@@ -144,9 +144,10 @@ void QenApp::initialize(int* argc, char** argv)
 void QenApp::initializeToolkit(int* argc, char** argv)
 {
     XtAppContext context;
+    // The toolkit only reads the fallback lines.
+    String* fallbacks = const_cast<String*>(qenFallbackResources);
     Widget shell = XtVaAppInitialize(&context, const_cast<char*>("appdfts.qen"), options,
-                                     XtNumber(options), argc, argv, qenFallbackResources,
-                                     nullptr);
+                                     XtNumber(options), argc, argv, fallbacks, nullptr);
     setToolkit(shell, context);
     _argv0 = argv[0];
 }

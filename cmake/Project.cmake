@@ -1,5 +1,7 @@
 # Settings shared by every target of the project's own code.
 
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedText.cmake)
+
 if(QEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

@@ -183,6 +183,7 @@ void WrapCall::ask(DPSResultRecord *results, unsigned int count)
         DPSSetResultTable(ctx_, nullptr, 0);
 }
 
+#ifndef NDEBUG
 namespace {
 
 void reportNestedWrapCall(DPSContext ctx, const char *wrapName)
@@ -194,6 +195,7 @@ void reportNestedWrapCall(DPSContext ctx, const char *wrapName)
 }
 
 } // namespace
+#endif
 
 void SharedWrap::run(DPSContext ctx, Runner runner, void *body)
 {
