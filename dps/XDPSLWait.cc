@@ -66,7 +66,8 @@ Bool XDPSLWaitForEvent(Display *dpy, XEvent *event, Bool (*pred)(Display *, XEve
             continue;
         int left = -1;
         if (timeoutMs >= 0) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (ms.count() <= 0)
                 return False;
             left = int(ms.count());

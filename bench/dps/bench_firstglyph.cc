@@ -48,12 +48,14 @@ int main(int argc, char **argv)
     // The agent advertises itself on the display it is started for.
     const std::vector<std::string> env = {"DISPLAY=" + server.display()};
     const std::vector<std::string> gs = {
-        "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=x11", "-r72",
-        "-g" + std::to_string(width) + "x" + std::to_string(height), file};
+        "gs",        "-q",
+        "-dNOPAUSE", "-dBATCH",
+        "-dSAFER",   "-sDEVICE=x11",
+        "-r72",      "-g" + std::to_string(width) + "x" + std::to_string(height),
+        file};
     const int rounds = 9;
     bench::Comparison first("A first context, its agent launched, one glyph; a program each",
-                            {"a client launching the agent"}, {"gs drawing to its x11 device"},
-                            2);
+                            {"a client launching the agent"}, {"gs drawing to its x11 device"}, 2);
     // Each round starts with no agent: the last one has left once its client
     // did. The first round warms both up and is not counted.
     for (int r = -1; r < rounds; r++) {

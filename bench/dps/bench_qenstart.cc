@@ -77,8 +77,7 @@ int main()
     // A home whose first run is answered: the catalog copy and preferences.
     bench::ScratchDirectory scratch("bench-dps-qenstart");
     const std::string home = scratch.freshSubdirectory("home"),
-                      root = scratch.freshSubdirectory("root"),
-                      disc = bench::SampleDisc();
+                      root = scratch.freshSubdirectory("root"), disc = bench::SampleDisc();
     bench::MustRun({"mkdir", "-p", home + "/.QEN", root + "/var/tmp", root + "/usr/share"});
     bench::MustRun({"cp", disc + "/cdr0m.des", home + "/.QEN/cdrom.des"});
     bench::WriteFile(home + "/.QEN/preferences",
@@ -87,10 +86,13 @@ int main()
                          "/QEN_4.1_Extras\n*installedVersion: 4.1\n");
     const char *path = getenv("PATH");
     const std::string agentLog = scratch.path() + "/agent.log";
-    const std::vector<std::string> qenEnv = {
-        "DISPLAY=" + server.display(), "HOME=" + home, "VOREL_TEST_ROOT=" + root,
-        "VOREL_TEST_EUID=1000", "PATH=" QEN_AGENT_DIR ":" + std::string(path ? path : "/usr/bin"),
-        "DPSNX_AGENT_LOG=" + agentLog};
+    const std::vector<std::string> qenEnv = {"DISPLAY=" + server.display(),
+                                             "HOME=" + home,
+                                             "VOREL_TEST_ROOT=" + root,
+                                             "VOREL_TEST_EUID=1000",
+                                             "PATH=" QEN_AGENT_DIR ":" +
+                                                 std::string(path ? path : "/usr/bin"),
+                                             "DPSNX_AGENT_LOG=" + agentLog};
     const std::vector<std::string> qen = {QEN_PROGRAM, "-mountDir", disc, "-rootDir", disc};
 
     // A one-page PDF of a line of text.
@@ -112,11 +114,11 @@ int main()
         if (!server.waitUntilNoAgent(10000))
             bench::Fail("bench_dps_qenstart: the agent qen launched did not end");
         pid_t pid = -1;
-        double oursMs =
-            millisecondsToMap(dpy, [&] { return bench::spawnQuietly(qen, qenEnv); }, isQenMain, &pid);
+        double oursMs = millisecondsToMap(
+            dpy, [&] { return bench::spawnQuietly(qen, qenEnv); }, isQenMain, &pid);
         end(pid);
-        double anchorMs =
-            millisecondsToMap(dpy, [&] { return bench::spawnQuietly(xpdf, xpdfEnv); }, isXpdf, &pid);
+        double anchorMs = millisecondsToMap(
+            dpy, [&] { return bench::spawnQuietly(xpdf, xpdfEnv); }, isXpdf, &pid);
         end(pid);
         if (oursMs < 0 || anchorMs < 0)
             bench::Fail(oursMs < 0 ? "bench_dps_qenstart: qen's main window never mapped"
