@@ -1,0 +1,132 @@
+// The FontSelectionBox's preview: the chosen font drawn at the chosen size
+// in the preview area, through the box's Display PostScript context and
+// the graphics state the box captured for that window.
+#include "FontSelectionBoxI.h"
+
+#include "XDPSShare.h"
+#include "dpsfontpanelwraps.h"
+
+#include <Xm/List.h>
+#include <Xm/TextF.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The selected row of an XmList, 0 for none.
+int selectedRow(Widget list)
+{
+    int* positions = nullptr;
+    int count = 0;
+    if (!XmListGetSelectedPos(list, &positions, &count))
+        return 0;
+    int row = count > 0 ? positions[0] : 0;
+    XtFree(reinterpret_cast<char*>(positions));
+    return row;
+}
+
+// Makes the context draw into the preview window.
+void pointContextAtPreview(FSBWidget box, int height, int depth)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    DPSContext ctx = f.db.context;
+    if (f.previewGState) {
+        XDPSSetContextGState(ctx, f.previewGState);
+        return;
+    }
+    int match = 0;
+    _DPSFColormapMatch(ctx, static_cast<int>(reinterpret_cast<Widget>(box)->core.colormap), &match);
+    unsigned int flags = XDPSContextScreenDepth | XDPSContextDrawable;
+    if (!match)
+        flags |= XDPSContextRGBMap | XDPSContextGrayMap;
+    XDPSSetContextParameters(ctx, XtScreen(f.previewChild), depth, XtWindow(f.previewChild), height, nullptr,
+                             nullptr, flags);
+    XDPSCaptureContextGState(ctx, &f.previewGState);
+}
+
+void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int height)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    f.previewSize = size;
+    f.previewBlend = blend;
+    f.previewFace = face;
+    if (!_FSBDownloadFontIfNecessary(face, reinterpret_cast<Widget>(box)))
+        return;
+    const char* text = f.previewString ? f.previewString : face->fullName;
+    int bad = 0;
+    _DPSFPreviewString(f.db.context, blend ? blend->fontName : face->fontName, size, text ? text : "", height,
+                       &bad);
+    if (bad)
+        _FSBBogusFont(reinterpret_cast<Widget>(box), face);
+}
+
+}  // namespace
+
+void RenderPreview(FSBWidget box, Boolean redraw)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!XtIsRealized(reinterpret_cast<Widget>(box)) || !f.db.context || !XtIsRealized(f.previewChild))
+        return;
+    Dimension height = 0;
+    int depth = 0;
+    XtVaGetValues(f.previewChild, XmNheight, &height, XmNdepth, &depth, nullptr);
+    pointContextAtPreview(box, height, depth);
+    _DPSFClearWindow(f.db.context);
+
+    if (redraw) {
+        if (f.familyMultiple || f.faceMultiple || f.sizeMultiple)
+            return;
+        if (f.previewFace && f.previewSize != 0.0f)
+            draw(box, f.previewFace, f.previewBlend, f.previewSize, height);
+        return;
+    }
+
+    int row = selectedRow(f.familyScrolledListChild);
+    FontFamilyRec* family = FamilyAtRow(box, row);
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!family || !FaceAtRow(family, selectedRow(f.faceScrolledListChild), &face, &blend))
+        return;
+
+    char* text = XmTextFieldGetString(f.sizeTextFieldChild);
+    float size = text && *text ? static_cast<float>(atof(text)) : 0.0f;
+    XtFree(text);
+    if (!(size > 0.0f))
+        return;
+    draw(box, face, blend, size, height);
+}
+
+void PreviewExpose(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.previewGravitySet && XtIsRealized(f.previewChild)) {
+        // A resize clears the area, so the preview is drawn afresh.
+        XSetWindowAttributes attributes;
+        attributes.bit_gravity = ForgetGravity;
+        XChangeWindowAttributes(XtDisplay(f.previewChild), XtWindow(f.previewChild), CWBitGravity, &attributes);
+        f.previewGravitySet = True;
+    }
+    RenderPreview(box, True);
+}
+
+void PreviewResize(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!XtIsRealized(f.previewChild) || !f.previewGState || !f.db.context)
+        return;
+    Dimension height = 0;
+    int depth = 0;
+    XtVaGetValues(f.previewChild, XmNheight, &height, XmNdepth, &depth, nullptr);
+    XDPSSetContextGState(f.db.context, f.previewGState);
+    XDPSSetContextParameters(f.db.context, XtScreen(f.previewChild), depth, XtWindow(f.previewChild), height,
+                             nullptr, nullptr, XDPSContextScreenDepth | XDPSContextDrawable);
+    _DPSFReclip(f.db.context);
+    XDPSUpdateContextGState(f.db.context, f.previewGState);
+}
+
+void PreviewButtonActivate(FSBWidget box, XEvent* event)
+{
+    RenderPreview(box, False);
+    if (event && event->type == KeyPress)
+        NotifyValueChanged(box);
+}
