@@ -51,14 +51,15 @@ bool readLayout(const std::string& seq, SequenceLayout* layout)
 }
 
 // Calls visit(offset) with the byte offset, within the object area, of every
-// object reachable from the top level, each once. False when an array points
-// outside the sequence.
+// object reachable from the top level, each once whatever its alignment, so
+// that arrays pointing at themselves or each other end. False when an array
+// points outside the sequence.
 template <typename Visit>
 bool walkObjects(const std::string& seq, const SequenceLayout& layout, Visit visit)
 {
     const uint8_t* objects = reinterpret_cast<const uint8_t*>(seq.data()) + layout.header;
     uint64_t area = layout.total - layout.header;
-    std::vector<bool> seen(area / 8 + 1, false);
+    std::vector<bool> seen(area, false);
     std::vector<std::pair<uint64_t, uint64_t>> lists{{0, layout.count}};  // offset, count
     while (!lists.empty()) {
         auto [offset, count] = lists.back();
@@ -67,14 +68,9 @@ bool walkObjects(const std::string& seq, const SequenceLayout& layout, Visit vis
             return false;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t at = offset + 8 * i;
-            // Objects on 8-byte boundaries are marked; others (odd but legal
-            // offsets) are simply visited, as nothing can loop through them
-            // more than the array count allows.
-            if (at % 8 == 0) {
-                if (seen[at / 8])
-                    continue;
-                seen[at / 8] = true;
-            }
+            if (seen[at])
+                continue;
+            seen[at] = true;
             const uint8_t* o = objects + at;
             visit(at);
             if ((o[0] & 0x7f) == 9) {

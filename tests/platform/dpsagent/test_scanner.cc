@@ -207,6 +207,18 @@ TEST(InputScanner, MalformedSequencesAreLeftAlone)
     std::string loop = bytes({128, 2, 0, 20, 0x89, 0, 0, 2, 0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 3});
     ASSERT_TRUE(InputScanner::rewriteSequence(loop, lookup, &out));
     EXPECT_EQ(out.size(), loop.size() + 11);
+    // So is one at an offset that is not a multiple of 8 (36 bytes in all):
+    // the top array points at offset 12, an array of one pointing at itself.
+    std::string unaligned = bytes({128, 1, 0, 36,
+                                   0x89, 0, 0, 1, 0, 0, 0, 12,
+                                   0, 0, 0, 0,
+                                   0x89, 0, 0, 1, 0, 0, 0, 12,
+                                   0x83, 0, 0, 0, 0, 0, 0, 3,
+                                   0, 0, 0, 0});
+    EXPECT_FALSE(InputScanner::sequenceHasUserNames(unaligned));
+    EXPECT_FALSE(InputScanner::rewriteSequence(unaligned, lookup, &out));
+    std::vector<Piece> pieces = scanAll({unaligned + "x"});
+    EXPECT_EQ(describe(pieces), "T37 ");
 }
 
 TEST(InputScanner, UserNameTokensBecomeText)
