@@ -339,9 +339,13 @@ bool InputScanner::rewriteSequence(const std::string& sequence, const NameLookup
         uint8_t* o = objects + at;
         if (!isUserName(o, layout.order))
             return;
-        const std::string* name = names(layout.order.get32(o + 4));
+        uint32_t index = layout.order.get32(o + 4);
+        const std::string* name = names(index);
+        // An index nobody defined becomes a name nobody defines, so that the
+        // interpreter says undefined rather than guess at a name table.
+        std::string unknown = "%username:" + std::to_string(index);
         if (!name || name->empty() || name->size() >= 0xFFFF)
-            return;
+            name = &unknown;
         layout.order.put16(o + 2, uint16_t(name->size()));
         layout.order.put32(o + 4, uint32_t(area + text.size()));
         text += *name;

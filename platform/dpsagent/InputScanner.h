@@ -43,8 +43,9 @@ class InputScanner {
     bool atTokenBoundary() const;
 
     // A copy of a binary object sequence with every user name replaced by a
-    // name given by its text. False (and the sequence left alone) when it is
-    // not well formed, holds no known user name, or would grow too large.
+    // name given by its text (an unknown index by a name nobody defines).
+    // False (and the sequence left alone) when it is not well formed, holds
+    // no user name, or would grow too large.
     static bool rewriteSequence(const std::string& sequence, const NameLookup& names,
                                 std::string* out);
 

@@ -164,15 +164,16 @@ TEST(InputScanner, SequencesGetTheirUserNamesAsText)
     ASSERT_TRUE(InputScanner::sequenceHasUserNames(seq));
     std::string out;
     ASSERT_TRUE(InputScanner::rewriteSequence(seq, lookup, &out));
-    EXPECT_EQ(out.size(), seq.size() + 11 + 9);
+    EXPECT_EQ(out.size(), seq.size() + 11 + 9 + 12);
     EXPECT_EQ(uint8_t(out[2]) << 8 | uint8_t(out[3]), int(out.size()));
     Object first = objectAt(out, 4, 0), inner = objectAt(out, 4, 24), unknown = objectAt(out, 4, 32);
     EXPECT_EQ(first.type, 0x83);
     EXPECT_EQ(out.substr(4 + first.value, first.length), "currentgray");
     EXPECT_EQ(inner.type, 3);
     EXPECT_EQ(out.substr(4 + inner.value, inner.length), "agentName");
-    EXPECT_EQ(unknown.length, 0u) << "an unknown index stays for the interpreter to refuse";
-    EXPECT_EQ(unknown.value, 77u);
+    // An unknown index becomes a name nobody defines: undefined, not a guess.
+    EXPECT_EQ(unknown.type, 3);
+    EXPECT_EQ(out.substr(4 + unknown.value, unknown.length), "%username:77");
     // Everything that was not a user name is as it was.
     EXPECT_EQ(out.substr(12, 16), seq.substr(12, 16));
 
@@ -199,7 +200,7 @@ TEST(InputScanner, MalformedSequencesAreLeftAlone)
         {"objects past the end", bytes({128, 3, 0, 12, 0x83, 0, 0, 0, 0, 0, 0, 3})},
         {"an array pointing outside", bytes({128, 2, 0, 20, 0x89, 0, 0, 5, 0, 0, 0, 200,
                                              0x83, 0, 0, 0, 0, 0, 0, 3})},
-        {"no known user name", bytes({128, 1, 0, 12, 0x83, 0, 0, 0, 0, 0, 0, 50})},
+        {"no user name", bytes({128, 1, 0, 12, 0x83, 0, 0xff, 0xff, 0, 0, 0, 50})},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(InputScanner::rewriteSequence(c.seq, lookup, &out)) << c.name;
