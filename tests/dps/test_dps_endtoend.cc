@@ -241,8 +241,8 @@ TEST_F(EndToEnd, ResultsOutputAndErrorsComeBack)
     EXPECT_EQ(text, "The quick brown fox jumps over the lazy dog.\n");
 
     // An error reaches the error procedure, and the context goes on. The
-    // report ends the wait; the wait's own reply, behind it, then finds no
-    // wait to take it.
+    // report answers the wait; the next wait gets its own answer and no
+    // stray result follows.
     DPSPrintf(ctx, "nosuchoperator\n");
     DPSWaitContext(ctx);
     ASSERT_FALSE(errorCodes.empty());
@@ -250,7 +250,7 @@ TEST_F(EndToEnd, ResultsOutputAndErrorsComeBack)
     EXPECT_EQ(backstopText.substr(0, backstopText.find('\n') + 1),
               "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%\n");
     DPSWaitContext(ctx);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT, DPS_ERR_RESULT_TAG}));
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT}));
     text.clear();
     DPSPrintf(ctx, "(still here) print flush\n");
     DPSWaitContext(ctx);
