@@ -248,6 +248,7 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
 
 void Context::finishBatch()
 {
+    _muted = false;
     putBack();
     if (!_held)
         deliver();
@@ -425,7 +426,9 @@ void Context::request(const std::string& line, std::string* answer)
         _held = false;
         deliver();
     } else if (word == "held") {
+        // A replay that failed part-way said nothing more: its output ends here.
         _held = true;
+        _muted = false;
     } else if (word == "mute") {
         long long on = 0;
         _muted = words.number(0, 1, &on) && on;

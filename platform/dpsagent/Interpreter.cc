@@ -91,10 +91,11 @@ int displayCallout(void*, void* handle, const char* device, int id, int, void* d
 }
 
 // Where fonts live: the interpreter may read these and nothing else.
+// (A trailing * takes in the directories below.)
 const char* const kFontDirectories[] = {
-    "/usr/share/ghostscript/", "/usr/share/fonts/", "/usr/local/share/fonts/",
-    "/var/lib/ghostscript/", "/usr/share/cups/fonts/", "/usr/local/lib/ghostscript/",
-    "/usr/share/X11/fonts/",
+    "/usr/share/ghostscript/*", "/usr/share/fonts/*", "/usr/local/share/fonts/*",
+    "/var/lib/ghostscript/*", "/usr/share/cups/fonts/*", "/usr/local/lib/ghostscript/*",
+    "/usr/share/X11/fonts/*",
 };
 
 // Requests longer than this are not the prologue's: they are dropped.
