@@ -153,7 +153,9 @@ int Agent::run()
     if (!startListening())
         return 1;
     std::string problem;
-    if (!makeScratchDirectory())
+    if (makeScratchDirectory())
+        _log.line("private directory %s", _scratch.c_str());
+    else
         _log.line("no private directory: %s", std::strerror(errno));
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
@@ -342,11 +344,14 @@ void Agent::accept(Listener& listener)
                 // Out of descriptors: the one in reserve lets the waiting
                 // connection be taken and closed, so that it does not wake
                 // the loop again and again.
+                // (Linux says EMFILE before it looks for a connection.)
                 close(_reserveFd);
                 int taken = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
                 if (taken >= 0)
                     close(taken);
                 _reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (taken < 0)
+                    return;
                 _log.line("out of descriptors: a connection on %s closed",
                           listener.description().c_str());
                 continue;

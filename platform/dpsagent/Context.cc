@@ -221,7 +221,10 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
     _sink = sink;
     setStatus(kRunning);
     std::vector<InputScanner::Piece> pieces;
+    size_t flushing = _scanner.flushingSequences();
     _scanner.scan(bytes.data(), bytes.size(), &pieces);
+    _flushesExpected = _scanner.flushingSequences() - flushing;
+    _flushesRun = 0;
     auto names = [this](uint32_t index) -> const std::string* {
         auto it = _names.find(index);
         return it == _names.end() ? nullptr : &it->second;
@@ -250,6 +253,10 @@ void Context::finishBatch()
 {
     _muted = false;
     putBack();
+    // A report waits for the flush of the wait that comes next, unless the
+    // error cut short a wrap whose own flush the client is waiting for.
+    if (_held && _flushesRun < _flushesExpected)
+        _held = false;
     if (!_held)
         deliver();
     else
@@ -424,11 +431,14 @@ void Context::request(const std::string& line, std::string* answer)
         notifyReady(_sink, values);
     } else if (word == "flush") {
         _held = false;
+        ++_flushesRun;
         deliver();
     } else if (word == "held") {
         // A replay that failed part-way said nothing more: its output ends here.
         _held = true;
         _muted = false;
+    } else if (word == "held?") {
+        *answer = _held ? "held" : "free";
     } else if (word == "mute") {
         long long on = 0;
         _muted = words.number(0, 1, &on) && on;

@@ -106,6 +106,10 @@ class Context : private Interpreter::Host {
     bool _rasterFresh = false;  // made again: its erase is not to be put back
     std::string _output;
     bool _held = false;    // an error report waits for the next flush
+    // Wraps the client waits for that came in this batch, and the flushes run:
+    // an error that cut a wrap short answers the client's wait itself.
+    size_t _flushesExpected = 0;
+    size_t _flushesRun = 0;
     bool _muted = false;   // a shared font's program runs: its output goes nowhere
     std::string _recording;  // what shared memory took from the standard input
     std::deque<XErrorRecord> _errors;

@@ -295,6 +295,8 @@ void InputScanner::binaryByte(unsigned char, std::vector<Piece>* out)
         return;
     uint8_t token = p[0];
     Piece::Kind kind = Piece::Text;
+    if (token >= 128 && token <= 131 && sequenceFlushes(_binary))
+        ++_flushingSequences;
     if (token >= 128 && token <= 131 && sequenceHasUserNames(_binary))
         kind = Piece::Sequence;
     else if (token == 147 || token == 148)
@@ -321,6 +323,30 @@ bool InputScanner::sequenceHasUserNames(const std::string& sequence)
     walkObjects(sequence, layout, [&](uint64_t at) {
         if (isUserName(objects + at, layout.order))
             found = true;
+    });
+    return found;
+}
+
+bool InputScanner::sequenceFlushes(const std::string& sequence)
+{
+    // flush by its index in the system-name table, or by its text.
+    const uint32_t kFlushSystemName = 70;
+    SequenceLayout layout;
+    if (!readLayout(sequence, &layout))
+        return false;
+    const uint8_t* objects = reinterpret_cast<const uint8_t*>(sequence.data()) + layout.header;
+    uint64_t area = layout.total - layout.header;
+    bool found = false;
+    walkObjects(sequence, layout, [&](uint64_t at) {
+        const uint8_t* o = objects + at;
+        if (o[0] != (0x80 | 3))
+            return;
+        uint32_t length = layout.order.get16(o + 2);
+        uint64_t value = layout.order.get32(o + 4);
+        if (length == 0xFFFF)
+            found = found || value == kFlushSystemName;
+        else if (length == 5 && value + 5 <= area)
+            found = found || std::string(reinterpret_cast<const char*>(objects + value), 5) == "flush";
     });
     return found;
 }

@@ -222,6 +222,24 @@ TEST(InputScanner, MalformedSequencesAreLeftAlone)
     EXPECT_EQ(describe(pieces), "T37 ");
 }
 
+TEST(InputScanner, KnowsTheWrapsThatEndInAFlush)
+{
+    // 0 2 printobject flush: flush by its system-name index, or by its text.
+    std::string bySystemName = bytes({128, 4, 0, 36, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 2,
+                                      0x83, 0, 0xff, 0xff, 0, 0, 0, 119, 0x83, 0, 0xff, 0xff, 0, 0, 0, 70});
+    std::string byText = bytes({128, 1, 0, 17, 0x83, 0, 0, 5, 0, 0, 0, 8}) + "flush";
+    std::string literal = bytes({128, 1, 0, 17, 3, 0, 0, 5, 0, 0, 0, 8}) + "flush";
+    EXPECT_TRUE(InputScanner::sequenceFlushes(bySystemName));
+    EXPECT_TRUE(InputScanner::sequenceFlushes(byText));
+    EXPECT_FALSE(InputScanner::sequenceFlushes(literal)) << "a literal name runs nothing";
+    EXPECT_FALSE(InputScanner::sequenceFlushes(kSystemSeq));
+    InputScanner scanner;
+    std::vector<Piece> pieces;
+    std::string input = "1 2 add " + bySystemName + kUserSeq + byText + "flush\n";
+    scanner.scan(input.data(), input.size(), &pieces);
+    EXPECT_EQ(scanner.flushingSequences(), 2u);
+}
+
 TEST(InputScanner, UserNameTokensBecomeText)
 {
     EXPECT_EQ(InputScanner::rewriteToken(bytes({147, 3}), lookup), "/currentgray ");
