@@ -48,17 +48,32 @@ class ContextRunner : public Context::Host {
             _exit(0);
     }
 
+    // The next frame to handle. Input that a reset behind it discards is
+    // dropped here (and counted as run).
     bool next(Frame* frame)
     {
-        if (!_waiting.empty()) {
+        Frame more;
+        while (_channel.next(&more))
+            _waiting.push_back(std::move(more));
+        while (!_waiting.empty()) {
             *frame = std::move(_waiting.front());
             _waiting.pop_front();
-            return true;
+            if (frame->type != kInput || !resetBehind())
+                return true;
+            tell(kDone, std::string());
         }
-        return _channel.next(frame);
+        return false;
     }
 
   private:
+    bool resetBehind() const
+    {
+        for (const Frame& frame : _waiting)
+            if (frame.type == kResetContext)
+                return true;
+        return false;
+    }
+
     Channel& _channel;
     RequestLog& _log;
     std::deque<Frame> _waiting;

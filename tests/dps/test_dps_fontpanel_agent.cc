@@ -111,6 +111,7 @@ protected:
     {
         if (dpy)
             XCloseDisplay(dpy);
+        agenttest::endLoggedAgents(tempDir + "/agent.log");
         delete xvfb;
         harness::runChild({"rm", "-rf", tempDir});
     }
@@ -132,7 +133,7 @@ protected:
         XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
         XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
-                           reinterpret_cast<void *>(intptr_t(agenttest::freePort())));
+                           reinterpret_cast<void *>(intptr_t(harness::freePort())));
     }
 
     void TearDown() override

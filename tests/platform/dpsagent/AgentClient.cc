@@ -73,6 +73,8 @@ std::string unixSocketPath(int port)
 
 std::string agentProgram()
 {
+    if (const char* agent = std::getenv("DPS_AGENT"))
+        return agent;
     const char* build = std::getenv("QEN_BINARY_DIR");
     return std::string(build ? build : ".") + "/catalog/dpsnx.agent";
 }

@@ -20,7 +20,7 @@ namespace agenttest {
 int freePort();
 std::string unixSocketPath(int port);
 
-// The agent program the build made (next to the programs).
+// The agent program the build made ($DPS_AGENT, else the one beside qen).
 std::string agentProgram();
 
 // A scratch directory, removed with everything in it at the end.

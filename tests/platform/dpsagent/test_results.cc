@@ -290,6 +290,19 @@ TEST_F(ResultsTest, AnInterruptIsAnErrorAtTheNextTokenBoundary)
     EXPECT_EQ(outputOf(got, cxid), "%%[ Error: interrupt; OffendingCommand: interrupt ]%%\non");
 }
 
+TEST_F(ResultsTest, AResetDropsTheInputThatHasNotRunYet)
+{
+    uint32_t cxid = createContext(0);
+    // While a batch runs, more input comes, then a reset: what the reset
+    // finds not run yet goes; the batch runs to its end.
+    client->giveInput(cxid, "0 setobjectformat (started) print flush "
+                            "0 1 1 4000000 { pop } for (first) print flush\n");
+    ASSERT_EQ(messages->outputUntil(cxid, "started", 20000), "started");
+    client->giveInput(cxid, "(dropped) print flush\n");
+    client->request(125, 7, {cxid});
+    EXPECT_EQ(outputOf(run(cxid, "(after) print flush\n"), cxid), "firstafter");
+}
+
 TEST_F(ResultsTest, AContextKilledWhileReadingItsInputGoesAtOnce)
 {
     // Waiting in a loop for a line that never comes: neither a kill nor the
