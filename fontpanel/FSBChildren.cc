@@ -404,6 +404,7 @@ void FillFamilyList(FSBWidget box)
     items.reserve(static_cast<std::size_t>(f.db.familyCount));
     for (FontFamilyRec* family = f.db.families; family; family = family->next)
         items.push_back(XmStringCreateLocalized(family->name));
+    XmListDeselectAllItems(f.familyScrolledListChild);
     XtVaSetValues(f.familyScrolledListChild, XmNitems, items.data(), XmNitemCount,
                   static_cast<int>(items.size()), nullptr);
     for (XmString s : items)
@@ -427,6 +428,9 @@ void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
         ShowMultipleMasterButton(box);
     else
         HideMultipleMasterButton(box);
+    // The list keeps its selected items apart from its items; a new set of
+    // items starts with none selected.
+    XmListDeselectAllItems(f.faceScrolledListChild);
     XtVaSetValues(f.faceScrolledListChild, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
                   nullptr);
 }
@@ -434,8 +438,8 @@ void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
 void ClearFaceList(FSBWidget box)
 {
     XmString one[] = {emptyString()};
-    XtVaSetValues(box->fsb.faceScrolledListChild, XmNitems, one, XmNitemCount, 1, nullptr);
     XmListDeselectAllItems(box->fsb.faceScrolledListChild);
+    XtVaSetValues(box->fsb.faceScrolledListChild, XmNitems, one, XmNitemCount, 1, nullptr);
 }
 
 int FamilyRow(FSBWidget box, FontFamilyRec* family)

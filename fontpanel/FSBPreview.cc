@@ -76,9 +76,12 @@ void RenderPreview(FSBWidget box, Boolean redraw)
     if (redraw) {
         if (f.familyMultiple || f.faceMultiple || f.sizeMultiple)
             return;
-        if (f.previewFace && f.previewSize != 0.0f)
+        if (f.previewFace && f.previewSize != 0.0f) {
             draw(box, f.previewFace, f.previewBlend, f.previewSize, height);
-        return;
+            return;
+        }
+        // Nothing drawn yet (the box had no window when its selection was
+        // set): the first exposure shows the selection.
     }
 
     int row = selectedRow(f.familyScrolledListChild);
