@@ -335,9 +335,13 @@ void WriteSizeField(FSBWidget box, const char* text)
     fsbWritingSizeField = saved;
 }
 
+// Each of these changes the Form's attachments only when the state changes:
+// a Form lays out all its children again on every attachment it is given.
 void ShowFamilyMultiple(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (XtIsManaged(f.familyMultipleLabelChild))
+        return;
     XtManageChild(f.familyMultipleLabelChild);
     XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopWidget, f.familyMultipleLabelChild, nullptr);
 }
@@ -345,6 +349,8 @@ void ShowFamilyMultiple(FSBWidget box)
 void HideFamilyMultiple(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (!XtIsManaged(f.familyMultipleLabelChild))
+        return;
     XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopWidget, f.familyLabelChild, nullptr);
     XtUnmanageChild(f.familyMultipleLabelChild);
 }
@@ -352,6 +358,8 @@ void HideFamilyMultiple(FSBWidget box)
 void ShowFaceMultiple(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (XtIsManaged(f.faceMultipleLabelChild))
+        return;
     XtManageChild(f.faceMultipleLabelChild);
     XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopWidget, f.faceMultipleLabelChild, nullptr);
 }
@@ -359,6 +367,8 @@ void ShowFaceMultiple(FSBWidget box)
 void HideFaceMultiple(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (!XtIsManaged(f.faceMultipleLabelChild))
+        return;
     XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopWidget, f.faceLabelChild, nullptr);
     XtUnmanageChild(f.faceMultipleLabelChild);
 }
@@ -366,6 +376,8 @@ void HideFaceMultiple(FSBWidget box)
 void ShowMultipleMasterButton(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (XtIsManaged(f.multipleMasterButtonChild))
+        return;
     XtManageChild(f.multipleMasterButtonChild);
     XtVaSetValues(XtParent(f.faceScrolledListChild), XmNbottomWidget, f.multipleMasterButtonChild, nullptr);
 }
@@ -373,6 +385,8 @@ void ShowMultipleMasterButton(FSBWidget box)
 void HideMultipleMasterButton(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    if (!XtIsManaged(f.multipleMasterButtonChild))
+        return;
     XtVaSetValues(XtParent(f.faceScrolledListChild), XmNbottomWidget, f.sizeTextFieldChild, nullptr);
     XtUnmanageChild(f.multipleMasterButtonChild);
 }
