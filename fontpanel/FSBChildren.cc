@@ -514,12 +514,15 @@ int FaceRow(FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
     return 0;
 }
 
-void SelectListPosition(Widget list, int position, Boolean notify)
+namespace {
+
+// Puts the row in the middle of the list's visible rows, as far as the
+// list's ends allow; unless asked, only when it is not visible yet.
+void scrollToRow(Widget list, int position, bool always)
 {
-    XmListSelectPos(list, position, notify);
     int top = 0, visible = 0, count = 0;
     XtVaGetValues(list, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, XmNitemCount, &count, nullptr);
-    if (position >= top && position < top + visible)
+    if (!always && position >= top && position < top + visible)
         return;
     top = position - (visible - 1) / 2;
     if (top > count - visible + 1)
@@ -527,6 +530,25 @@ void SelectListPosition(Widget list, int position, Boolean notify)
     if (top < 1)
         top = 1;
     XmListSetPos(list, top);
+}
+
+}  // namespace
+
+void SelectListPosition(Widget list, int position, Boolean notify)
+{
+    XmListSelectPos(list, position, notify);
+    scrollToRow(list, position, false);
+}
+
+void ShowSelectedRows(FSBWidget box)
+{
+    for (Widget list : {box->fsb.familyScrolledListChild, box->fsb.faceScrolledListChild}) {
+        int* positions = nullptr;
+        int count = 0;
+        if (XmListGetSelectedPos(list, &positions, &count) && count > 0)
+            scrollToRow(list, positions[0], true);
+        XtFree(reinterpret_cast<char*>(positions));
+    }
 }
 
 void FSBShowMessage(FSBWidget box, const char* name, const char* text)

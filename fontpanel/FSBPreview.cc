@@ -108,6 +108,7 @@ void PreviewExpose(FSBWidget box)
         attributes.bit_gravity = ForgetGravity;
         XChangeWindowAttributes(XtDisplay(f.previewChild), XtWindow(f.previewChild), CWBitGravity, &attributes);
         f.previewGravitySet = True;
+        ShowSelectedRows(box);
     }
     RenderPreview(box, True);
 }

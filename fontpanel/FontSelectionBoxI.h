@@ -53,6 +53,9 @@ void SetFaceListItems(FSBWidget box, FontFamilyRec* family);
 // The face list with its single empty row.
 void ClearFaceList(FSBWidget box);
 void SelectListPosition(Widget list, int position, Boolean notify);
+// Scrolls both lists to their selected rows: a list laid out after its row
+// was selected (the box's first selection) shows them only then.
+void ShowSelectedRows(FSBWidget box);
 // Rows (from 1) of the two lists and what they show. The face list shows
 // each face of the family and, after it, its blends.
 int FamilyRow(FSBWidget box, FontFamilyRec* family);
