@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +70,8 @@ protected:
     void SetUp() override
     {
         tree.write("PSres.upr", boxtest::uprText(families, outlines(), mmSections, mmTypes));
+        // Blends saved by an earlier run would come back in this one.
+        unlink((std::string(getenv("HOME")) + "/.dpsfontrc").c_str());
         warnings.clear();
         TextCapture::take();
         context = TextCapture::make();
@@ -640,6 +643,8 @@ protected:
         std::vector<std::pair<std::string, std::string>> out;
         for (const char* name : {"NimbusRoman-Regular", "NimbusRoman-Italic", "NimbusRoman-Bold"})
             out.push_back({name, boxtest::pfaOf(tree, name, name)});
+        // An outline that no family lists.
+        out.push_back({"Extra-Font", boxtest::pfaOf(tree, "NimbusSans-Regular", "Extra-Font")});
         return out;
     }
 
@@ -701,10 +706,27 @@ TEST_F(Downloads, TheOlderWaySendsTheFontAsPostScriptAndOnlyTheNewestStaysDefine
     FSBFontNameToFamilyFace(box, const_cast<String>("NimbusRoman-BoldItalic"), &family, &face);
     EXPECT_EQ(family, nullptr);
 
-    // A font with an outline but no family entry downloads on request.
-    tree.write("extra.pfa", "%!PS-AdobeFont-1.0: Extra\n");
+    // A font with an outline but no family entry downloads on request,
+    // into shared memory.
+    TextCapture::take();
+    EXPECT_TRUE(FSBDownloadFontName(box, const_cast<String>("Extra-Font")));
+    EXPECT_THAT(TextCapture::take(), HasSubstr("\ncurrentshared true setshared\n%!PS-AdobeFont-1.0: NimbusSans-Regular"));
     EXPECT_FALSE(FSBDownloadFontName(box, const_cast<String>("NoSuchFont")));
     EXPECT_FALSE(FSBDownloadFontName(box, nullptr));
+}
+
+TEST_F(Downloads, FontsKeptDefinedGoToSharedMemoryAndAreNeverUndefined)
+{
+    makeBox({{const_cast<String>(XtNundefUnusedFonts), False},
+             {const_cast<String>(XtNmaxPendingDeletes), 1},
+             {const_cast<String>(XtNfontName), reinterpret_cast<XtArgVal>("NimbusRoman-Regular")}});
+    showBox();
+    for (int row : {3, 1, 4})
+        boxtest::pickRow(box, XtNfaceScrolledListChild, row);
+    std::string sent = TextCapture::take();
+    EXPECT_EQ(occurrences(sent, "\ncurrentshared true setshared\n%!PS-AdobeFont-1.0"), 3u);
+    EXPECT_EQ(occurrences(sent, "currentshared false setshared"), 0u);
+    EXPECT_EQ(occurrences(sent, "undefinefont"), 0u);
 }
 
 }  // namespace
