@@ -228,6 +228,44 @@ int IsFile(const char* path)
     return statMode(path, &mode) && S_ISREG(mode);
 }
 
+int OpenRegularFile(const char* path, struct stat* st)
+{
+    if (!path || stat(path, st) != 0)
+        return -1;
+    if (!S_ISREG(st->st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // What was opened is what counts: the name may have changed meanwhile.
+    int flags;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (flags = fcntl(fd, F_GETFL)) < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        int error = errno;
+        close(fd);
+        errno = S_ISREG(st->st_mode) ? error : EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* OpenRegularFileStream(const char* path)
+{
+    struct stat st;
+    int fd = OpenRegularFile(path, &st);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) {
+        int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
 int IsSymLink(const char* path)
 {
     struct stat st;

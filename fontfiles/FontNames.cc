@@ -146,7 +146,7 @@ const char* FindFontNameInBuffer(const char* buffer, size_t length)
 
 const char* FindFontNameInPfa(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(OpenRegularFileStream(path));
     if (!file || getc(file.get()) != '%' || getc(file.get()) != '!')
         return nullptr;
     if (fseek(file.get(), 0, SEEK_END) != 0)
@@ -158,7 +158,7 @@ const char* FindFontNameInPfa(const char* path)
 
 const char* FindFontNameInPfb(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(OpenRegularFileStream(path));
     unsigned char header[6];
     if (!file || fread(header, 1, 6, file.get()) != 6 || header[0] != 0x80)
         return nullptr;
@@ -167,7 +167,7 @@ const char* FindFontNameInPfb(const char* path)
 
 const char* FindFontNameInMac(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(OpenRegularFileStream(path));
     uint32_t length;
     if (!file || fseek(file.get(), 256, SEEK_SET) != 0 || !readBigEndian32(file.get(), &length) ||
         length < 1 || getc(file.get()) != 1)
