@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "FileUtils.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -149,7 +151,8 @@ int CopyDescriptor(int input, int output, bool* outputFailed)
 
 int ReadFileContents(const std::string& path, std::string* contents)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
         return 0;
     char buffer[8192];

@@ -1,5 +1,7 @@
 #include "XlfdName.h"
 
+#include "ReplaceFile.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +13,6 @@ namespace {
 const size_t kFieldSize = 256;
 const size_t kNameSize = 1024;
 
-std::string Field(const char* text)
-{
-    return std::string(text, strnlen(text, kFieldSize - 1));
-}
 
 bool IsValueEnd(int c)
 {
@@ -28,8 +26,6 @@ bool EqualsNoCase(const std::string& a, const char* b)
 
 std::string KeyValue(FILE* font, const char* key)
 {
-    if (!font)
-        return "";
     rewind(font);
     return ReadFontKeyValue(font, key);
 }
@@ -124,27 +120,53 @@ const char* ReadFontKeyValue(FILE* font, const char* key)
     return value;
 }
 
+XlfdKeys ReadXlfdKeys(const char* path)
+{
+    // Read once; each key is then looked for from the start of the text.
+    XlfdKeys keys;
+    std::string text;
+    if (!ReadFileContents(path, &text) || text.empty())
+        return keys;
+    FILE* font = fmemopen(&text[0], text.size(), "r");
+    if (!font)
+        return keys;
+    keys.weight = KeyValue(font, "/Weight");
+    keys.italicAngle = KeyValue(font, "/ItalicAngle");
+    keys.fixedPitch = KeyValue(font, "/isFixedPitch");
+    keys.encoding = KeyValue(font, "/Encoding");
+    fclose(font);
+    return keys;
+}
+
+std::string XlfdFieldText(const std::string& text)
+{
+    std::string field;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool graphic = (byte > 0x20 && byte < 0x7F) || byte >= 0xA0;
+        if (graphic && !strchr("-*?,\"\\", c) && field.size() < kFieldSize - 1)
+            field += c;
+    }
+    return field;
+}
+
+std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::string& addStyle)
+{
+    std::string name(fontName, strnlen(fontName, kFieldSize - 1));
+    std::string weight = XlfdFieldText(keys.weight);
+    bool standard = EqualsNoCase(keys.encoding, "standardencoding");
+    char xlfd[kNameSize];
+    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s",
+             XlfdFieldText(name.substr(0, name.find('-'))).c_str(), weight.c_str(),
+             Slant(name, keys.italicAngle), Setwidth(name.c_str(), weight.c_str()).c_str(),
+             XlfdFieldText(addStyle).c_str(), EqualsNoCase(keys.fixedPitch, "true") ? "m" : "P",
+             standard ? "vorel" : "iso8859", standard ? "fontspecific" : "1");
+    return xlfd;
+}
+
 std::string MakeXLFDName(const char* fontName, const char* path, const std::string& addStyle)
 {
-    std::string name = Field(fontName);
-    std::string family = name.substr(0, name.find('-'));
-
-    FILE* font = fopen(path, "r");
-    std::string weight = KeyValue(font, "/Weight");
-    std::string italicAngle = KeyValue(font, "/ItalicAngle");
-    std::string fixedPitch = KeyValue(font, "/isFixedPitch");
-    std::string encoding = KeyValue(font, "/Encoding");
-    if (font)
-        fclose(font);
-
-    bool standard = EqualsNoCase(encoding, "standardencoding");
-    char xlfd[kNameSize];
-    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s", family.c_str(),
-             weight.c_str(), Slant(name, italicAngle),
-             Setwidth(name.c_str(), weight.c_str()).c_str(), Field(addStyle.c_str()).c_str(),
-             EqualsNoCase(fixedPitch, "true") ? "m" : "P", standard ? "vorel" : "iso8859",
-             standard ? "fontspecific" : "1");
-    return xlfd;
+    return XlfdFromKeys(fontName, ReadXlfdKeys(path), addStyle);
 }
 
 char* MakeXLFD(const char* fontName, const char* path)
