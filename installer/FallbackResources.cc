@@ -2,7 +2,9 @@
 
 #include "InstallerResources.h"
 #include "SettingsFile.h"
+#include "UserContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,8 +41,6 @@ const char* const windowLines[] = {
     "*iconName: VorelKernwright",
     "*fontList: " HELVETICA_12,
     "Kernwright.title: Vorel Kernwright",
-    "Kernwright.dpsDefaults: $HOME/psres:/usr/share/psres",
-    "Kernwright.dpsRootDefaults: /usr/share/psres",
     "Kernwright.installType: UNIX",
     "! Splash",
     "Kernwright.splashTime: 5",
@@ -197,6 +197,12 @@ std::string resourceLine(const std::string& specifier, const char* value)
 std::vector<std::string> makeLines()
 {
     std::vector<std::string> lines(std::begin(windowLines), std::end(windowLines));
+    // The system's resource directory as the user context names it, so that
+    // the test build's defaults lie in the test's tree.
+    const std::string share = GetUserContext().sharePsres;
+    auto general = std::find(lines.begin(), lines.end(), "Kernwright.installType: UNIX");
+    lines.insert(general, {"Kernwright.dpsDefaults: $HOME/psres:" + share,
+                           "Kernwright.dpsRootDefaults: " + share});
     lines.push_back(resourceLine("*fontpanel_shell*XmTextField*translations",
                                  kernwright_keypad_translations));
     lines.push_back("*pulldown*option_menu.labelString: Printer:");
