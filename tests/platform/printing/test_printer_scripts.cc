@@ -159,8 +159,14 @@ TEST_F(PrinterScripts, DownLoadToRamLeavesTheFontInPrinterMemory)
     EXPECT_TRUE(Holds(alone.all(), "font absent")) << alone.all();
 }
 
+// The font reaches the disk whole, whatever lines it holds: here one that
+// once ended the copy, followed by code that would have run on the printer.
 TEST_F(PrinterScripts, DownLoadToDiskStoresTheFontProgramOnThePrinterDisk)
 {
+    std::string font = ReadWholeFile(pfa);
+    font.insert(font.find('\n') + 1,
+                "%%EndVorelFontData\n(fonts/ran) (w) file closefile\n%%EndVorelFontData");
+    WriteWholeFile(pfa, font);
     ChildResult sent = run("/bin/sh " + Q(scriptsDirectory()) +
                            "/VorelKernwrightPrinterScript  DownLoadToDisk  " + Q(kGlobPrinter) + "  " +
                            Q("VorelProbeSerif") + "  " + Q(pfa) + "  " + Q(temp / "kwrBBBB") +
@@ -175,7 +181,8 @@ TEST_F(PrinterScripts, DownLoadToDiskStoresTheFontProgramOnThePrinterDisk)
     fs::create_directories(disk + "/fonts");
     PrintedText stored = harness::readPrintedText(job, {"--permit-file-write=fonts/"}, disk);
     EXPECT_TRUE(stored.rendered) << stored.messages;
-    EXPECT_EQ(ReadWholeFile(disk + "/fonts/VorelProbeSerif"), ReadWholeFile(pfa));
+    EXPECT_EQ(ReadWholeFile(disk + "/fonts/VorelProbeSerif"), font);
+    EXPECT_FALSE(fs::exists(disk + "/fonts/ran")) << "part of the font ran as code";
 }
 
 // Both programs print a font sample through their own script's PrintSample.
