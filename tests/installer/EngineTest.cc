@@ -540,7 +540,7 @@ TEST(InstallRun, AFontThatFailsInstallsNothingAndSaysWhy)
     fclose(f);
     std::string pfa = source / "Other.pfa";
     f = fopen(pfa.c_str(), "w");
-    fputs("%!PS-AdobeFont-1.0: x\n/FontName /Other def\n", f);
+    fputs("%!FontType1-1.0: x\n/FontName /Other def\n", f);
     fclose(f);
 
     const struct {
