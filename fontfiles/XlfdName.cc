@@ -123,9 +123,16 @@ const char* ReadFontKeyValue(FILE* font, const char* key)
 XlfdKeys ReadXlfdKeys(const char* path)
 {
     // Read once; each key is then looked for from the start of the text.
-    XlfdKeys keys;
     std::string text;
-    if (!ReadFileContents(path, &text) || text.empty())
+    if (!ReadFileContents(path, &text))
+        return XlfdKeys();
+    return XlfdKeysOfText(std::move(text));
+}
+
+XlfdKeys XlfdKeysOfText(std::string text)
+{
+    XlfdKeys keys;
+    if (text.empty())
         return keys;
     FILE* font = fmemopen(&text[0], text.size(), "r");
     if (!font)

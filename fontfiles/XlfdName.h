@@ -24,6 +24,8 @@ struct XlfdKeys {
     std::string weight, italicAngle, fixedPitch, encoding;
 };
 XlfdKeys ReadXlfdKeys(const char* path);
+// The same from the font's text.
+XlfdKeys XlfdKeysOfText(std::string text);
 // The name of the font `fontName` whose file holds `keys`.
 std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::string& addStyle);
 
