@@ -236,22 +236,21 @@ int OpenRegularFile(const char* path, struct stat* st)
         errno = EINVAL;
         return -1;
     }
+    // Without waiting, should the name have become a pipe meanwhile; what
+    // was opened is what counts.
     int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    // What was opened is what counts: the name may have changed meanwhile.
-    int flags;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (flags = fcntl(fd, F_GETFL)) < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        int error = errno;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        int error = S_ISREG(st->st_mode) ? errno : EINVAL;
         close(fd);
-        errno = S_ISREG(st->st_mode) ? error : EINVAL;
+        errno = error;
         return -1;
     }
     return fd;
 }
 
-FILE* OpenRegularFileStream(const char* path)
+FILE* OpenRegularFileStream(const char* path, off_t* size)
 {
     struct stat st;
     int fd = OpenRegularFile(path, &st);
@@ -262,7 +261,10 @@ FILE* OpenRegularFileStream(const char* path)
         int error = errno;
         close(fd);
         errno = error;
+        return nullptr;
     }
+    if (size)
+        *size = st.st_size;
     return stream;
 }
 

@@ -146,14 +146,16 @@ const char* FindFontNameInBuffer(const char* buffer, size_t length)
 
 const char* FindFontNameInPfa(const char* path)
 {
-    File file(OpenRegularFileStream(path));
-    if (!file || getc(file.get()) != '%' || getc(file.get()) != '!')
+    off_t size = 0;
+    char buffer[4096];  // the stream's own, rather than one allocated per file
+    File file(OpenRegularFileStream(path, &size));
+    if (!file)
         return nullptr;
-    if (fseek(file.get(), 0, SEEK_END) != 0)
+    setvbuf(file.get(), buffer, _IOFBF, sizeof buffer);
+    if (getc(file.get()) != '%' || getc(file.get()) != '!')
         return nullptr;
-    long size = ftell(file.get());
-    rewind(file.get());
-    return ReadFontNameFromText(file.get(), size);
+    // The rest of the file: "%!" cannot be part of a match.
+    return ReadFontNameFromText(file.get(), static_cast<long>(size) - 2);
 }
 
 const char* FindFontNameInPfb(const char* path)

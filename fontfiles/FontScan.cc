@@ -73,8 +73,7 @@ private:
 
 void scanPfa(const char* path, ListTail& list)
 {
-    if (IsFile(path))
-        list.appendWhenNamed(path, FindFontNameInPfa(path), FONTFILE_ASCII);
+    list.appendWhenNamed(path, FindFontNameInPfa(path), FONTFILE_ASCII);
 }
 
 void scanPfb(const char* path, ListTail& list)
@@ -103,9 +102,8 @@ void scanPackage(const char* path, ListTail& list)
     std::string candidate = package + "/" + name + ".pfa";
     if (!FileExists(candidate.c_str()))
         candidate = package + "/" + name;
-    if (IsFile(candidate.c_str()))
-        list.appendWhenNamed(candidate.c_str(), FindFontNameInPfa(candidate.c_str()),
-                             FONTFILE_ASCII);
+    // The reader takes the candidate only when it is a regular file.
+    list.appendWhenNamed(candidate.c_str(), FindFontNameInPfa(candidate.c_str()), FONTFILE_ASCII);
 }
 
 template <typename ScanEntry>

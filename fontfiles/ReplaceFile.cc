@@ -155,6 +155,8 @@ int ReadFileContents(const std::string& path, std::string* contents)
     int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
         return 0;
+    // Room for the whole file at once; one that grows meanwhile is read on.
+    contents->reserve(contents->size() + static_cast<size_t>(st.st_size));
     char buffer[8192];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);

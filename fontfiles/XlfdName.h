@@ -25,7 +25,7 @@ struct XlfdKeys {
 };
 XlfdKeys ReadXlfdKeys(const char* path);
 // The same from the font's text.
-XlfdKeys XlfdKeysOfText(std::string text);
+XlfdKeys XlfdKeysOfText(const std::string& text);
 // The name of the font `fontName` whose file holds `keys`.
 std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::string& addStyle);
 
