@@ -1,16 +1,20 @@
-// The catalog program's start-up check on a stock X server, which has no
-// Display PostScript extension: it finds Display PostScript through the
-// agent it launches, the one installed beside the program before one on the
-// search path, and says there is none when no agent can start.
+// The programs' Display PostScript check on a stock X server, which has no
+// extension: it finds Display PostScript through the agent it launches, the
+// one installed beside the program before one on the search path, and says
+// there is none when no agent can start, or when the agent it reaches never
+// answers. In the build each program finds the agent beside it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "AgentProcess.h"
+#include "DPSCAP.h"
 #include "Harness.h"
 
 namespace {
@@ -94,8 +98,60 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
             EXPECT_NE(r.output.find("FAILED to auto-launch:\n    "), std::string::npos)
                 << r.output;
         }
+        agenttest::endLoggedAgents(log);
         harness::runChild({"rm", "-rf", dir});
     }
+}
+
+TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
+{
+    harness::Watchdog watchdog(150000, "program check beside the programs");
+    std::string probes = fromEnvironment("DPS_CHECK_BESIDE_PROGRAMS");
+    ASSERT_NE(probes.find(':'), std::string::npos);
+    for (const std::string &probe :
+         {probes.substr(0, probes.find(':')), probes.substr(probes.find(':') + 1)}) {
+        SCOPED_TRACE(probe);
+        harness::PrivateXvfb xvfb;
+        ASSERT_TRUE(xvfb.started());
+        char pattern[] = "/tmp/dps-check-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string log = std::string(pattern) + "/agent.log";
+        // No agent on the search path: only the one beside the probe can answer.
+        harness::ChildResult r = harness::runChild(
+            {probe, "draw"},
+            {"DISPLAY=" + xvfb.display(), "PATH=/usr/bin:/bin", "DPSNXHOST",
+             "DPSNX_AGENT_LOG=" + log},
+            60);
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("present\ndrew\n"), std::string::npos) << r.output;
+        EXPECT_NE(readFile(log).find("started pid="), std::string::npos) << readFile(log);
+        agenttest::endLoggedAgents(log);
+        harness::runChild({"rm", "-rf", pattern});
+    }
+}
+
+// The program goes on without Display PostScript (so without previews) when
+// the agent takes its connection and never answers.
+TEST(ProgramCheck, GoesOnWithoutDisplayPostScriptWhenTheAgentNeverAnswers)
+{
+    harness::Watchdog watchdog(60000, "program check with a silent agent");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    agenttest::AgentProcess silent(harness::freePort(), {"--mute"});
+    const std::string spec = "tcp/" + agenttest::hostName() + ":" + std::to_string(silent.port());
+    auto start = std::chrono::steady_clock::now();
+    harness::ChildResult r = harness::runChild(
+        {fromEnvironment("DPS_CHECK_PROBE")}, {"DISPLAY=" + xvfb.display(), "DPSNXHOST=" + spec},
+        40);
+    double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("absent\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("did not answer within"), std::string::npos) << r.output;
+    EXPECT_GE(waited, DPSCAP_REPLY_TIME_LIMIT / 1000.0);
+    EXPECT_LT(waited, DPSCAP_REPLY_TIME_LIMIT / 1000.0 + 10);
 }
 
 } // namespace
