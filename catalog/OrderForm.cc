@@ -104,7 +104,8 @@ std::string OrderFormEditScript(const OrderFormDetails& order, int page, const s
 {
     const int pages = OrderFormPageCount(order.items.size());
     std::string script = "sed \\\n";
-    script += replace("Page 1 of 7", value(pages == 1 ? "" : number("Page %lu of %lu", page + 1, pages)));
+    script += replace("Page 1 of 7",
+                      value(pages == 1 ? "" : number("Page %lu of %lu", page + 1, pages)));
     const std::pair<const char*, const std::string*> owner[] = {
         {"NAME", &order.name},   {"ORGANIZATION", &order.company}, {"ADDRESS", &order.address},
         {"CITY", &order.city},   {"STATE", &order.state},          {"ZIP", &order.zip},
@@ -136,7 +137,8 @@ std::string OrderFormEditScript(const OrderFormDetails& order, int page, const s
         if (index < order.items.size()) {
             const OrderFormItem& item = order.items[index];
             script += replace(itemKey, value(number("%lu.", index + 1)));
-            script += replace(prodKey, value(number("%lu-%02lu", item.code / 100, item.code % 100)) + ")");
+            script += replace(prodKey,
+                              value(number("%lu-%02lu", item.code / 100, item.code % 100)) + ")");
             script += replace(descKey, value(item.name) + ")");
         } else {
             script += replace(itemKey, "");

@@ -148,7 +148,8 @@ void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& w
         CheckCount(resourceDir, static_cast<size_t>(count));
 
         double median = FiguresOf(oursMs).median;
-        std::string task = "fonts.dir for " + std::to_string(count) + " fonts, against a header scan";
+        std::string task =
+            "fonts.dir for " + std::to_string(count) + " fonts, against a header scan";
         if (count == kScaleSizes[0]) {
             firstMedian = median;
         } else {

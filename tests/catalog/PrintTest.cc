@@ -541,8 +541,8 @@ TEST(OrderFormEdit, ValuesBecomeStringDataOfTheirKey)
     TempDir temp;
     for (const std::string& value : values) {
         SCOPED_TRACE(value.size());
-        WriteWholeFile(temp / "edit",
-                       "sed -e 's@KEY@" + EscapeSedReplacement(OrderFormText(value)) + "@' \"$1\"\n");
+        WriteWholeFile(temp / "edit", "sed -e 's@KEY@" + EscapeSedReplacement(OrderFormText(value)) +
+                                          "@' \"$1\"\n");
         WriteWholeFile(temp / "in", "%!PS\n(KEY) dup length = (%stdout) (w) file exch writestring\n");
         harness::ChildResult edited = harness::runChild({"sh", temp / "edit", temp / "in"}, {"LC_ALL=C"});
         ASSERT_TRUE(edited.exited && edited.exitCode == 0) << edited.output.substr(0, 400);
