@@ -16,7 +16,6 @@ namespace {
 const size_t kFieldSize = 256;
 const size_t kNameSize = 1024;
 
-
 bool IsValueEnd(int c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ')';
