@@ -70,8 +70,9 @@ int OpenDiscFile(const std::string& discRoot, const std::string& path, off_t* si
     struct stat st;
     int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
-        return errno == EINVAL ? Refuse(reason, refused, "is not a regular file", EINVAL)
-                               : Fail(reason);
+        return errno == EINVAL || errno == EISDIR
+                   ? Refuse(reason, refused, "is not a regular file", EINVAL)
+                   : Fail(reason);
     if (!Inside(root, OpenedPath(fd, path))) {
         close(fd);
         return Refuse(reason, refused, "leads outside the disc", EACCES);

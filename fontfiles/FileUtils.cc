@@ -233,7 +233,7 @@ int OpenRegularFile(const char* path, struct stat* st)
     if (!path || stat(path, st) != 0)
         return -1;
     if (!S_ISREG(st->st_mode)) {
-        errno = EINVAL;
+        errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     // Without waiting, should the name have become a pipe meanwhile; what
@@ -242,7 +242,7 @@ int OpenRegularFile(const char* path, struct stat* st)
     if (fd < 0)
         return -1;
     if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        int error = S_ISREG(st->st_mode) ? errno : EINVAL;
+        int error = S_ISREG(st->st_mode) ? errno : S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
         close(fd);
         errno = error;
         return -1;

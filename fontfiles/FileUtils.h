@@ -31,8 +31,8 @@ int ExecutableFileExists(const char* path);
 // is looked at before it is opened and again once open, so that a pipe or a
 // device is refused unread and without waiting on it. The descriptor
 // (close-on-exec; its O_NONBLOCK, which reads of a regular file do not heed,
-// is left set) with *st filled in; -1 with errno set, EINVAL when the path is
-// not a regular file.
+// is left set) with *st filled in; -1 with errno set: EISDIR for a
+// directory, EINVAL for anything else that is not a regular file.
 int OpenRegularFile(const char* path, struct stat* st);
 // The same as a stream for binary reading, with the file's size in *size
 // when asked for; NULL with errno set.

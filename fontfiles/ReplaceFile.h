@@ -22,9 +22,9 @@ int WriteAll(int fd, const void* data, size_t size);
 int CopyDescriptor(int input, int output, bool* outputFailed);
 
 // Appends the bytes of the regular file to *contents. 1 on success; on
-// failure 0 with errno saying why (EINVAL for a pipe, a device or a
-// directory, which are not opened; what was read before a read error stays
-// appended).
+// failure 0 with errno saying why (EISDIR for a directory, EINVAL for a
+// pipe or a device, which are not opened; what was read before a read error
+// stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);
 
 enum class ReplaceMode {
