@@ -6,6 +6,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -175,7 +176,9 @@ PdfPages *DocModel::pdf(FVDoc doc, std::string *error) {
       return nullptr;
     }
   }
-  d->pdf = PdfPages::load(d->bytes, error);
+  FVDoc view = d->view;
+  d->pdf = PdfPages::load(
+      d->bytes, [this, view](int page) { return pageFrame(view, page); }, error);
   if (d->pdf && d->pdf->count() != (int)d->pages.size()) {
     *error = "poppler and qpdf disagree on the number of pages";
     d->pdf.reset();
@@ -453,21 +456,56 @@ FixedRect DocModel::annotRect(PDAnnot annot) {
   return rect;
 }
 
-void DocModel::pageBox(FVDoc doc, int page, double *left, double *bottom, double *width,
-                       double *height) {
-  *left = 0;
-  *bottom = 0;
-  *width = 612;
-  *height = 792;
+namespace {
+
+// A rectangle of the page tree's attribute, corners in either order; false
+// when the attribute is missing or no rectangle of finite numbers.
+bool BoxAttribute(QPDFPageObjectHelper &page, const char *name, QPDFObjectHandle::Rectangle *box) {
+  QPDFObjectHandle value = page.getAttribute(name, false);
+  if (!value.isRectangle()) return false;
+  QPDFObjectHandle::Rectangle r = value.getArrayAsRectangle();
+  for (double c : {r.llx, r.lly, r.urx, r.ury})
+    if (!std::isfinite(c)) return false;
+  *box = QPDFObjectHandle::Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury),
+                                     std::max(r.llx, r.urx), std::max(r.lly, r.ury));
+  return true;
+}
+
+}  // namespace
+
+// As PDF defines the attributes and the drawing library reads them: the
+// media box, else US letter; the crop box within it, else all of it; the
+// turn a multiple of 90 degrees, else none. Each may come from the page or
+// from a Pages node above it.
+PageFrame DocModel::pageFrame(FVDoc doc, int page) {
+  PageFrame frame;
   Document *d = byView(doc);
-  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return;
-  QPDFObjectHandle box = d->pages[page].getKey("/MediaBox");
-  if (!box.isRectangle()) return;
-  QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-  *left = std::min(r.llx, r.urx);
-  *bottom = std::min(r.lly, r.ury);
-  *width = std::abs(r.urx - r.llx);
-  *height = std::abs(r.ury - r.lly);
+  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return frame;
+  try {
+    QPDFPageObjectHelper helper(d->pages[page]);
+    QPDFObjectHandle::Rectangle media(0, 0, 612, 792), crop;
+    BoxAttribute(helper, "/MediaBox", &media);
+    if (BoxAttribute(helper, "/CropBox", &crop)) {
+      crop = QPDFObjectHandle::Rectangle(std::max(crop.llx, media.llx), std::max(crop.lly, media.lly),
+                                         std::min(crop.urx, media.urx), std::min(crop.ury, media.ury));
+      if (crop.urx <= crop.llx || crop.ury <= crop.lly) crop = media;
+    } else {
+      crop = media;
+    }
+    frame.left = crop.llx;
+    frame.bottom = crop.lly;
+    frame.width = crop.urx - crop.llx;
+    frame.height = crop.ury - crop.lly;
+    QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
+    if (rotate.isInteger()) {
+      long long turn = rotate.getIntValue() % 360;
+      if (turn < 0) turn += 360;
+      frame.rotate = turn % 90 == 0 ? (int)turn : 0;
+    }
+  } catch (const std::exception &) {
+    // A damaged page tree: the page is shown as the defaults say.
+  }
+  return frame;
 }
 
 int DocModel::destPage(FVDoc doc, VobObj dest) {
