@@ -1,6 +1,7 @@
 // The hover label that shows a link's URL over the page view while the
 // pointer rests on the link, by the link-display setting.
 
+#include <X11/IntrinsicP.h>
 #include <Xm/Label.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +38,9 @@ void WWWShowStatusLabel(Widget label, const char *text) {
     XtVaSetValues(label, XmNlabelString, s, NULL);
     XmStringFree(s);
   }
+  // Its parent may move it with the page as the page scrolls: it goes back
+  // to the corner of what is in view.
+  XtMoveWidget(label, 0, 0);
   if (XtIsRealized(label)) XMapRaised(XtDisplay(label), XtWindow(label));
 }
 
@@ -66,9 +70,9 @@ void WWWPageViewMotionEventHandler(Widget, XtPointer data, XEvent *event, Boolea
 
 void LabelDestroyed(Widget, XtPointer data, XtPointer) { ((StatusNode *)data)->label = NULL; }
 
-// Over the page view's own parent, so that it stays where it is when the
-// page scrolls (the scrolled window's "no scroll" child type); it is mapped
-// and unmapped by hand, never laid out.
+// Over the page view's own parent, in the top-left corner of what is in
+// view (a scrolled window's child that does not scroll); it is mapped and
+// unmapped by hand, never laid out.
 Widget WWWCreateStatusLabel(StatusNode *node) {
   Widget page = (Widget)FVPageViewGetWidget(node->pageView);
   if (page == NULL) return NULL;

@@ -85,6 +85,40 @@ std::string Reason(const std::exception &e) {
   return text;
 }
 
+// A reader of the file's bytes that repairs nothing; objects are read as
+// they are asked for.
+std::unique_ptr<QPDF> Reader(const std::string &bytes) {
+  auto qpdf = std::make_unique<QPDF>();
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(false);
+  qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
+  return qpdf;
+}
+
+// Taking the warnings empties qpdf's list of them.
+void ThrowFirstWarning(QPDF &qpdf) {
+  std::vector<QPDFExc> warnings = qpdf.getWarnings();
+  if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
+}
+
+// Every object is read once at opening, so that damage shows here and not
+// later in the middle of a plug-in's call. A reader keeps what it has read,
+// so each batch has a reader of its own that goes with it: the check never
+// holds the whole document at once.
+void CheckEveryObject(const std::string &bytes) {
+  constexpr size_t kBatch = 2000;
+  std::vector<QPDFObjGen> objects;
+  std::map<QPDFObjGen, QPDFXRefEntry> table = Reader(bytes)->getXRefTable();
+  for (const auto &entry : table) objects.push_back(entry.first);
+  table.clear();
+  for (size_t first = 0; first < objects.size(); first += kBatch) {
+    std::unique_ptr<QPDF> batch = Reader(bytes);
+    for (size_t i = first; i < objects.size() && i < first + kBatch; i++)
+      batch->getObject(objects[i]).getTypeCode();
+    ThrowFirstWarning(*batch);
+  }
+}
+
 }  // namespace
 
 ASAtom Atoms::intern(const std::string &text) {
@@ -128,19 +162,13 @@ FVDoc DocModel::newDocument(int pages) {
 FVDoc DocModel::open(const std::string &path, std::string *error) {
   std::string bytes;
   if (!ReadFile(path, &bytes, error)) return 0;
-  auto qpdf = std::make_unique<QPDF>();
-  qpdf->setSuppressWarnings(true);
-  qpdf->setAttemptRecovery(false);
+  std::unique_ptr<QPDF> qpdf;
   try {
-    qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
-    // Every object is read now, so that damage shows here and not later
-    // in the middle of a plug-in's call.
-    for (QPDFObjectHandle &obj : qpdf->getAllObjects()) obj.getTypeCode();
+    CheckEveryObject(bytes);
+    qpdf = Reader(bytes);
     if (!qpdf->getRoot().isDictionary()) throw std::runtime_error("the catalog is not a dictionary");
     if (qpdf->getAllPages().empty()) throw std::runtime_error("the document has no pages");
-    // Taking the warnings empties qpdf's list of them.
-    std::vector<QPDFExc> warnings = qpdf->getWarnings();
-    if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
+    ThrowFirstWarning(*qpdf);
   } catch (const std::exception &e) {
     *error = Reason(e);
     return 0;

@@ -15,6 +15,7 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/Text.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -289,6 +290,7 @@ void *ViewerWindow::pageViewWidget(FVPageView pageView) {
 void ViewerWindow::show(FVDoc doc) {
   doc_ = doc;
   if (host_.docs.front != doc) host_.setFront(doc);
+  showTitle();
   render();
   updateMenus();
 }
@@ -312,11 +314,13 @@ void ViewerWindow::render() {
     note("This page has no area to show.");
     pdf = nullptr;
   } else if (pdf != nullptr && frame.scale < d->zoom) {
-    note("This page is shown at " + std::to_string((int)(frame.scale * 100 + 0.5)) +
-         "%: larger would not fit a window.");
+    char percent[32];
+    snprintf(percent, sizeof percent, frame.scale >= 0.1 ? "%.0f" : "%.2g", frame.scale * 100);
+    note(std::string("This page is shown at ") + percent + "%: larger would not fit a window.");
   }
-  pageWidth_ = pdf != nullptr ? std::max(1, (int)std::ceil(width)) : 612;
-  pageHeight_ = pdf != nullptr ? std::max(1, (int)std::ceil(height)) : 792;
+  // Whole pixels, partly covered ones too; not one more for a rounding error.
+  pageWidth_ = pdf != nullptr ? std::max(1, (int)std::ceil(width - 1e-6)) : 612;
+  pageHeight_ = pdf != nullptr ? std::max(1, (int)std::ceil(height - 1e-6)) : 792;
   if (tiles_) tiles_->show(pdf, d != nullptr ? d->currentPage : -1, frame, pageWidth_, pageHeight_);
   XtVaSetValues(pageView_, XmNwidth, (Dimension)pageWidth_, XmNheight, (Dimension)pageHeight_,
                 NULL);
@@ -421,7 +425,10 @@ int16_t ViewerWindow::alert(int16_t icon, const std::string &text, const std::st
                                              XmDIALOG_HELP_BUTTON};
   if (alert_ == nullptr) {
     alert_ = XmCreateMessageDialog(top_, (char *)"alert", nullptr, 0);
-    XtVaSetValues(alert_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    XmString title = XmStringCreateLocalized((char *)"Folioma");
+    XtVaSetValues(alert_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNdialogTitle, title,
+                  NULL);
+    XmStringFree(title);
     XtAddCallback(alert_, XmNokCallback, AlertButton, &alertReply_);
     XtAddCallback(alert_, XmNcancelCallback, AlertButton, &alertReply_);
     XtAddCallback(alert_, XmNhelpCallback, AlertButton, &alertReply_);
@@ -465,7 +472,9 @@ std::string ViewerWindow::askFile(const char *title, const std::string &start) {
   if (fileDialog_ == nullptr) {
     fileDialog_ = XmCreateFileSelectionDialog(top_, (char *)"fileDialog", nullptr, 0);
     XtUnmanageChild(XmFileSelectionBoxGetChild(fileDialog_, XmDIALOG_HELP_BUTTON));
-    XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    // Wide enough for the paths of documents and their folders.
+    XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNtextColumns,
+                  60, NULL);
     XtAddCallback(fileDialog_, XmNokCallback, AlertButton, &fileReply_);
     XtAddCallback(fileDialog_, XmNcancelCallback, AlertButton, &fileReply_);
     CloseLeavesNoAnswer(fileDialog_, &fileReply_);
@@ -499,11 +508,19 @@ void ViewerWindow::openFile(const std::string &path) {
   show(doc);
 }
 
+// The window's title names the document shown.
+void ViewerWindow::showTitle() {
+  Document *d = host_.docs.byView(doc_);
+  std::string title = d != nullptr && !d->path.empty() ? "Folioma: " + d->path : "Folioma";
+  XtVaSetValues(top_, XmNtitle, title.c_str(), XmNiconName, title.c_str(), NULL);
+}
+
 void ViewerWindow::saveTo(const std::string &path) {
   std::string error;
   if (host_.docs.save(doc_, path, &error)) {
     note("Saved " + path);
     host_.docs.byView(doc_)->path = path;
+    showTitle();
   } else {
     const std::string buttons[3] = {"OK", "", ""};
     host_.alert(kFVIconError, "Cannot save " + path + ": " + error, buttons, true);
@@ -543,6 +560,7 @@ void ViewerWindow::closeDocument() {
   if (doc_ == 0) return;
   host_.closeDocument(doc_);
   doc_ = 0;
+  showTitle();
   render();
 }
 

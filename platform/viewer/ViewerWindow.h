@@ -62,6 +62,7 @@ class ViewerWindow : public ViewerUI {
   Widget createMenuItem(FVMenuItem item, Widget pulldown, int position);
   void createToolBar();
   void createPageView();
+  void showTitle();
   void render();
   void redraw();
   void draw(int x, int y, int w, int h);
