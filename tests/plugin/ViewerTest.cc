@@ -850,6 +850,40 @@ TEST_F(Viewer, AlertsAndTheWindowNameTheViewerAndTheDocumentShown) {
   EXPECT_EQ("Folioma", title());
 }
 
+// Each link of the sample over a line of text covers that text, and little
+// more: its words, as the page text has them, lie inside its rectangle.
+TEST_F(Viewer, TheSamplesLinksCoverTheirText) {
+  start();
+  std::string error;
+  folioma::PdfPages *pdf = host.docs.pdf(doc, &error);
+  ASSERT_NE(nullptr, pdf) << error;
+  int checked = 0;
+  for (int page = 0; page < 2; page++) {
+    const std::vector<folioma::PageWord> &words = pdf->words(page);
+    for (PDAnnot annot : host.docs.annots(doc, page)) {
+      FixedRect r = host.docs.annotRect(annot);
+      double left = r.left / 65536.0, right = r.right / 65536.0, top = r.top / 65536.0,
+             bottom = r.bottom / 65536.0;
+      if (top - bottom > 30) continue;  // the image map: an area, not a line
+      double first = 1e9, last = -1e9;
+      std::string text;
+      for (const folioma::PageWord &w : words) {
+        double middle = (w.top + w.bottom) / 2;
+        if (middle < bottom || middle > top) continue;
+        first = std::min(first, w.left);
+        last = std::max(last, w.right);
+        text += w.text + " ";
+      }
+      ASSERT_LT(first, last) << "no text under the link at " << left << "," << bottom;
+      EXPECT_LE(left, first) << text;
+      EXPECT_GE(right, last) << text;
+      EXPECT_LE(right - last, 4) << text;
+      checked++;
+    }
+  }
+  EXPECT_EQ(5, checked);
+}
+
 // ---- Pages as the page tree describes them -------------------------------------------
 
 // A page's content: a red square at (100, 100), 60 points a side, under a
