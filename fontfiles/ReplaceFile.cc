@@ -430,22 +430,23 @@ int ReadSettingsText(const std::string& path, size_t limit, std::string* content
 namespace {
 
 // Where a path's chain of symbolic links ends, the last name possibly one
-// that does not exist yet. A chain too long is left where it stopped:
-// opening it then says so.
-std::string FollowLinks(const std::string& path)
+// that does not exist yet. False, with ELOOP, for a chain that goes round.
+bool FollowLinks(const std::string& path, std::string* target)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t n = readlink(current.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size())
-            return current;
-        std::string next(target.data(), static_cast<size_t>(n));
-        if (next.empty())
-            return current;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = current;
+            return true;
+        }
+        std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = readlink(current.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+            errno = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(text.data(), static_cast<size_t>(n));
         if (next[0] != '/') {
             std::string name;
             std::string folder = Parent(current, &name);
@@ -453,7 +454,8 @@ std::string FollowLinks(const std::string& path)
         }
         current = next;
     }
-    return current;
+    errno = ELOOP;
+    return false;
 }
 
 int RewriteInPlace(const std::string& path, const std::string& contents, mode_t mode,
@@ -487,7 +489,9 @@ int RewriteInPlace(const std::string& path, const std::string& contents, mode_t 
 int RewriteUserFile(const std::string& path, const std::string& contents, mode_t mode,
                     ReplaceMode how)
 {
-    std::string target = FollowLinks(path);
+    std::string target;
+    if (!FollowLinks(path, &target))
+        return 0;
     if (ReplaceFileContents(target, contents, mode, how))
         return 1;
     int refused = errno;

@@ -202,6 +202,14 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 // The child's pid, or -1 when none could be made.
 pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile);
 
+// Runs this program again (/proc/self/exe) with args as another user, through
+// runuser, with the current environment changed by `env` passed on whole
+// (runuser alone would set HOME and the like for the user): for a test of
+// what a user who is not root meets, while CI runs as root. Killed after
+// timeoutSeconds.
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
+
 // Runs fn in a forked copy of this process (a fresh start for process-wide
 // state, or a process that may end without cleaning up) and returns the text
 // fn returned; the child ends with _exit(0) as soon as fn returns, running no
