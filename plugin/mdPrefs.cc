@@ -186,13 +186,15 @@ void WWWGetBrowserSelectionCallback(Widget dialog, XtPointer, XtPointer call) {
 }
 
 Widget CreateChooser(void) {
-  Widget dialog = XmCreateFileSelectionDialog(mdShell(), (char *)"browserSelBox", NULL, 0);
-  XtVaGetValues(dialog, XmNfileSearchProc, &sChooser.getAllFilesProc, NULL);
   // The lists name the folders and programs of the folder searched, the
-  // fields the whole paths: the chooser is wide enough for those of the
-  // usual folders of programs.
+  // fields the whole paths (a mode the box takes only as it is made): the
+  // chooser is wide enough for those of the usual folders of programs.
+  Arg args[1];
+  XtSetArg(args[0], XmNpathMode, XmPATH_MODE_RELATIVE);
+  Widget dialog = XmCreateFileSelectionDialog(mdShell(), (char *)"browserSelBox", args, 1);
+  XtVaGetValues(dialog, XmNfileSearchProc, &sChooser.getAllFilesProc, NULL);
   XtVaSetValues(dialog, XmNfileSearchProc, WWWSearchForExecutables, XmNautoUnmanage, False,
-                XmNpathMode, XmPATH_MODE_RELATIVE, XmNtextColumns, 60, NULL);
+                XmNtextColumns, 60, NULL);
   SetLabel(dialog, XmNdialogTitle, kMDStrPrefsBrowserSelBoxTitle);
   SetLabel(dialog, XmNfileListLabelString, kMDStrPrefsBrowserSelBoxExecLabel);
   XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));

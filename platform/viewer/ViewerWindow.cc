@@ -53,6 +53,29 @@ int32_t Modifiers(unsigned int state) {
   return mods;
 }
 
+// A long message broken into lines at its spaces, so that the alert stays
+// narrower than the screen; lines it already has are kept.
+std::string Wrapped(const std::string &text, size_t columns) {
+  std::string out;
+  size_t lineStart = 0, lastSpace = std::string::npos;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    out += c;
+    if (c == '\n') {
+      lineStart = out.size();
+      lastSpace = std::string::npos;
+    } else if (c == ' ') {
+      lastSpace = out.size() - 1;
+    }
+    if (out.size() - lineStart > columns && lastSpace != std::string::npos) {
+      out[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+      lastSpace = std::string::npos;
+    }
+  }
+  return out;
+}
+
 void AlertButton(Widget, XtPointer data, XtPointer call) {
   auto *cb = (XmAnyCallbackStruct *)call;
   auto *reply = (ModalReply *)data;
@@ -434,7 +457,8 @@ int16_t ViewerWindow::alert(int16_t icon, const std::string &text, const std::st
     XtAddCallback(alert_, XmNhelpCallback, AlertButton, &alertReply_);
     CloseLeavesNoAnswer(alert_, &alertReply_);
   }
-  XmString message = XmStringCreateLocalized((char *)text.c_str());
+  std::string shown = Wrapped(text, 72);
+  XmString message = XmStringCreateLocalized((char *)shown.c_str());
   XtVaSetValues(alert_, XmNdialogType, kTypes[icon >= 0 && icon <= 3 ? icon : 0],
                 XmNmessageString, message, NULL);
   XmStringFree(message);

@@ -552,10 +552,10 @@ TEST_F(Prefs, TheBrowserChosenInTheChooserReachesThePreferencesFile) {
   EXPECT_EQ("/usr/bin/old-browser", seen.field);
   EXPECT_EQ("Select a Web Browser", seen.chooserTitle);
   EXPECT_EQ("Executables", seen.listLabel);
-  // The list names the programs of the folder the filter names.
+  // The list names the programs of the folder searched.
   EXPECT_EQ(Strings{}, seen.dataFiles);
   EXPECT_EQ(Strings{"webbrowser"}, seen.files);
-  EXPECT_EQ("webbrowser", seen.selection);
+  EXPECT_EQ(bin + "/webbrowser", seen.selection);
   EXPECT_EQ(1u, seen.alerts);
   EXPECT_EQ(
       "Unsupported Web browser. Either choose a new connection type or obtain a supported "
@@ -614,7 +614,7 @@ TEST_F(Prefs, TheBrowserChooserShowsWholePathsAndItsTitle) {
   run([&](Widget dialog) {
     WhenShown(mdShell(), "*browserSelBox", [](Widget chooser) {
       ExpectTitleFits(chooser, "browserSelBox");
-      // A path of 40 characters fits the fields, a name of 20 each list.
+      // A path of 40 characters fits the selection, a name of 20 each list.
       XmRenderTable fonts = nullptr;
       XtVaGetValues(chooser, XmNtextRenderTable, &fonts, NULL);
       auto widthOf = [fonts](const char *text) {
@@ -629,7 +629,6 @@ TEST_F(Prefs, TheBrowserChooserShowsWholePathsAndItsTitle) {
         Dimension needed;
       } parts[] = {
           {XmDIALOG_TEXT, false, widthOf("/usr/local/share/programs/web/navigator")},
-          {XmDIALOG_FILTER_TEXT, false, widthOf("/usr/local/share/programs/web/navigator")},
           {XmDIALOG_LIST, true, widthOf("navigator-browser-10")},
           {XmDIALOG_DIR_LIST, true, widthOf("navigator-browser-10")},
       };

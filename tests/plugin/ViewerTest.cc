@@ -815,17 +815,32 @@ TEST_F(Viewer, AlertsAndTheWindowNameTheViewerAndTheDocumentShown) {
   };
   EXPECT_EQ(std::string("Folioma: ") + SAMPLE_PDF, title());
 
-  std::string alertTitle;
+  // A long message is shown in lines a screen can hold.
+  std::string alertTitle, message;
   WhenShown(TestTop(), "*alert", [&](Widget alert) {
     XmString s = nullptr;
     XtVaGetValues(alert, XmNdialogTitle, &s, NULL);
     alertTitle = harness::xmStringText(s);
     XmStringFree(s);
+    message = harness::resourceText(alert, XmNmessageString);
     harness::pressButton(XmMessageBoxGetChild(alert, XmDIALOG_OK_BUTTON));
   });
   const std::string buttons[3] = {"OK", "", ""};
-  window->alert(kFVIconError, "Something went wrong.", buttons);
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "Something went wrong. ";
+  text += "Now.";
+  window->alert(kFVIconError, text, buttons);
   EXPECT_EQ("Folioma", alertTitle);
+  std::string unbroken = message;
+  std::replace(unbroken.begin(), unbroken.end(), '\n', ' ');
+  EXPECT_EQ(text, unbroken);
+  size_t longest = 0;
+  for (size_t start = 0, end; start <= message.size(); start = end + 1) {
+    end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_LE(longest, 80u) << message;
 
   // Another document opened through File > Open, whose dialog shows whole
   // paths; the title names it.
