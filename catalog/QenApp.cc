@@ -14,7 +14,6 @@
 #include "CatalogInstallDialogs.h"
 #include "CatalogReader.h"
 #include "DiscFile.h"
-#include "DpsCheck.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
 #include "InfoDialogManager.h"
@@ -28,6 +27,7 @@
 #include "SplashScreen.h"
 #include "UserContext.h"
 #include "WindowFrame.h"
+#include "XDPSShare.h"
 
 QenApp* theQenApp;
 
@@ -145,9 +145,10 @@ void QenApp::initialize(int* argc, char** argv)
 void QenApp::initializeToolkit(int* argc, char** argv)
 {
     XtAppContext context;
+    // The toolkit only reads the fallback lines.
+    String* fallbacks = const_cast<String*>(qenFallbackResources);
     Widget shell = XtVaAppInitialize(&context, const_cast<char*>("appdfts.qen"), options,
-                                     XtNumber(options), argc, argv, qenFallbackResources,
-                                     nullptr);
+                                     XtNumber(options), argc, argv, fallbacks, nullptr);
     setToolkit(shell, context);
     _argv0 = argv[0];
 }
@@ -180,7 +181,7 @@ void QenApp::startUp()
 
 void QenApp::InitializeDPS()
 {
-    _dpsPresent = QenDisplayPostScriptPresent(_display);
+    _dpsPresent = XDPSAvailableToProgram(_display) != False;
 }
 
 // Up at once, so that it shows while start-up examines the disc.

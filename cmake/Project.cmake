@@ -1,5 +1,7 @@
 # Settings shared by every target of the project's own code.
 
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedText.cmake)
+
 if(QEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -20,13 +22,44 @@ function(qen_warnings target)
   endif()
 endfunction()
 
-# qen_library(name SOURCES ... [LIBS ...]): a static library of one subsystem.
+# qen_library(name [SOURCES ...] [EXCLUDE file ...] [LIBS ...]): a static
+# library. A subsystem's library is its whole folder: without SOURCES it is
+# built from every .cc there but the files excluded (a program's main, an
+# object linked apart). A folder with an include/ folder shows its users only
+# that, and keeps its other headers to itself; its own tests reach those
+# through the target name_internals. A folder without one shows every header.
 function(qen_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;EXCLUDE;LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${dir}/*.cc)
+    foreach(file ${A_EXCLUDE})
+      list(REMOVE_ITEM A_SOURCES ${dir}/${file})
+    endforeach()
+  endif()
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(IS_DIRECTORY ${dir}/include)
+    target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir})
+    add_library(${name}_internals INTERFACE)
+    target_include_directories(${name}_internals INTERFACE ${dir})
+    target_link_libraries(${name}_internals INTERFACE ${name})
+  else()
+    target_include_directories(${name} PUBLIC ${dir})
+  endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   qen_warnings(${name})
+endfunction()
+
+# qen_agent_beside(program): the Display PostScript agent copied into the
+# program's build directory, where the program's check looks first, as it
+# does in an installed layout.
+function(qen_agent_beside program)
+  get_target_property(dir ${program} BINARY_DIR)
+  add_custom_command(OUTPUT ${dir}/dpsnx.agent
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dpsnx.agent> ${dir}/dpsnx.agent
+    DEPENDS dpsnx.agent
+    COMMENT "Putting the Display PostScript agent beside ${program}")
+  add_custom_target(${program}_agent ALL DEPENDS ${dir}/dpsnx.agent)
 endfunction()
 
 # qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]

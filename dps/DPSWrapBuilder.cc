@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "dpsprivate.h"
+
 namespace dps {
 
 int systemNameIndex(const char *name, size_t length)

@@ -1,9 +1,12 @@
 // One call of a wrap: names, arguments, sending and waiting.
 #include "DPSWrapCall.h"
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "dpsprivate.h"
 
 namespace dps {
 
@@ -180,12 +183,49 @@ void WrapCall::ask(DPSResultRecord *results, unsigned int count)
         DPSSetResultTable(ctx_, nullptr, 0);
 }
 
+#ifndef NDEBUG
+namespace {
+
 void reportNestedWrapCall(DPSContext ctx, const char *wrapName)
 {
     char message[160];
     snprintf(message, sizeof message,
              "%s called while a call of it is still active: the nested call is not sent", wrapName);
     DPSWarnProc(ctx, message);
+}
+
+} // namespace
+#endif
+
+void SharedWrap::run(DPSContext ctx, Runner runner, void *body)
+{
+#ifdef NDEBUG
+    WrapCall c(ctx, template_);
+    runner(body, c, results_);
+#else
+    if (active_) {
+        reportNestedWrapCall(ctx, name_);
+        return;
+    }
+    active_ = true;
+    // Only a raise that some frame will catch leaves the wrap early.
+    if (_Exc_Header) {
+        DPSHandlerFrame frame;
+        DPSPushHandler(&frame);
+        if (setjmp(frame.jumpBuffer) != 0) {
+            active_ = false;
+            DPSRaise(frame.raisedCode, frame.raisedArg);
+            return;
+        }
+        WrapCall c(ctx, template_);
+        runner(body, c, results_);
+        DPSPopHandler(&frame);
+    } else {
+        WrapCall c(ctx, template_);
+        runner(body, c, results_);
+    }
+    active_ = false;
+#endif
 }
 
 } // namespace dps

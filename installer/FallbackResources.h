@@ -6,7 +6,9 @@
 #include <X11/Intrinsic.h>
 
 // The whole list, NULL-terminated, in the order a reader meets the windows:
-// general, main window, each dialog, then the message texts.
+// general, main window, each dialog (kernwright.ad), the keypad translations
+// and the message texts made from their tables, then the font selection
+// box's resource file.
 String* KernwrightFallbackResources();
 
 // With Num Lock on, the keypad's digits and / * - + . = type their

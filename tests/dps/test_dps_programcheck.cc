@@ -1,7 +1,8 @@
-// The catalog program's start-up check on a stock X server, which has no
-// Display PostScript extension: it finds Display PostScript through the
-// agent it launches, the one installed beside the program before one on the
-// search path, and says there is none when no agent can start.
+// The programs' Display PostScript check on a stock X server, which has no
+// extension: it finds Display PostScript through the agent it launches, the
+// one installed beside the program before one on the search path, and says
+// there is none when no agent can start. In the build each program finds
+// the agent beside it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -95,6 +96,33 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
                 << r.output;
         }
         harness::runChild({"rm", "-rf", dir});
+    }
+}
+
+TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
+{
+    harness::Watchdog watchdog(150000, "program check beside the programs");
+    std::string probes = fromEnvironment("DPS_CHECK_BESIDE_PROGRAMS");
+    ASSERT_NE(probes.find(':'), std::string::npos);
+    for (const std::string &probe :
+         {probes.substr(0, probes.find(':')), probes.substr(probes.find(':') + 1)}) {
+        SCOPED_TRACE(probe);
+        harness::PrivateXvfb xvfb;
+        ASSERT_TRUE(xvfb.started());
+        char pattern[] = "/tmp/dps-check-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string log = std::string(pattern) + "/agent.log";
+        // No agent on the search path: only the one beside the probe can answer.
+        harness::ChildResult r = harness::runChild(
+            {probe, "draw"},
+            {"DISPLAY=" + xvfb.display(), "PATH=/usr/bin:/bin", "DPSNXHOST",
+             "DPSNX_AGENT_LOG=" + log},
+            60);
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("present\ndrew\n"), std::string::npos) << r.output;
+        EXPECT_NE(readFile(log).find("started pid="), std::string::npos) << readFile(log);
+        harness::runChild({"rm", "-rf", pattern});
     }
 }
 

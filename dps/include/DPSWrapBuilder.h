@@ -1,6 +1,7 @@
 // Turns a wrap's PostScript, written as text, into the binary object
 // sequence the wrap sends: built once per process, then patched with the
-// arguments of each call. Every wrap of the library is made this way, so the
+// arguments of each call. Every wrap of the library is made this way, and a
+// program defines its own wraps the same way (with DPSWrapCall.h), so the
 // byte layout of a template is decided in one place.
 #ifndef DPS_DPSWRAPBUILDER_H
 #define DPS_DPSWRAPBUILDER_H
@@ -9,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "dpsprivate.h"
+#include "dpsclient.h"
 
 namespace dps {
 

@@ -1,18 +1,17 @@
 // The wrap convention: user names mapped once per process, arguments
 // written into the template, the sequence sent with the array elements and
 // characters that follow it, then either a wait for the results or, when
-// the context asks for it, a wait for the server to catch up.
+// the context asks for it, a wait for the server to catch up. The library's
+// wraps and a program's own are called through these.
 #ifndef DPS_DPSWRAPCALL_H
 #define DPS_DPSWRAPCALL_H
-
-#include <csetjmp>
 
 #include "DPSWrapBuilder.h"
 
 namespace dps {
 
 // Room on the stack for the copy a re-entrant wrap patches; larger
-// templates are a fault of the library.
+// templates are a fault of the wrap.
 enum { WRAP_COPY_BYTES = 4096, WRAP_MAX_TEXTS = 6, WRAP_MAX_ARGS = 12, WRAP_MAX_RESULTS = 3 };
 
 /*
@@ -70,13 +69,11 @@ inline void setResult(DPSResultRecord *r, int type, void *value, int count = -1)
     r->value = static_cast<char *>(value);
 }
 
-void reportNestedWrapCall(DPSContext ctx, const char *wrapName);
-
 /*
  * A wrap whose template and result table are shared by all its calls and
  * patched in place, so it must not be called again while a call of it is
- * filling the template or waiting. Debug builds report such a nested call
- * and drop it.
+ * filling the template or waiting. Debug builds of the library report such
+ * a nested call and drop it.
  */
 class SharedWrap {
 public:
@@ -90,42 +87,19 @@ public:
     template <typename Body>
     void call(DPSContext ctx, Body body)
     {
-#ifdef NDEBUG
-        WrapCall c(ctx, template_);
-        body(c, results_);
-#else
-        if (active_) {
-            reportNestedWrapCall(ctx, name_);
-            return;
-        }
-        active_ = true;
-        // Only a raise that some frame will catch leaves the wrap early.
-        if (_Exc_Header) {
-            DPSHandlerFrame frame;
-            DPSPushHandler(&frame);
-            if (setjmp(frame.jumpBuffer) != 0) {
-                active_ = false;
-                DPSRaise(frame.raisedCode, frame.raisedArg);
-                return;
-            }
-            WrapCall c(ctx, template_);
-            body(c, results_);
-            DPSPopHandler(&frame);
-        } else {
-            WrapCall c(ctx, template_);
-            body(c, results_);
-        }
-        active_ = false;
-#endif
+        run(ctx, [](void *b, WrapCall &c, DPSResultRecord *table) {
+            (*static_cast<Body *>(b))(c, table);
+        }, &body);
     }
 
 private:
+    typedef void (*Runner)(void *body, WrapCall &call, DPSResultRecord *table);
+    void run(DPSContext ctx, Runner runner, void *body);
+
     const char *name_;
     WrapTemplate template_;
     DPSResultRecord results_[WRAP_MAX_RESULTS] = {};
-#ifndef NDEBUG
-    bool active_ = false;
-#endif
+    bool active_ = false; // only debug builds of the library watch it
 };
 
 } // namespace dps

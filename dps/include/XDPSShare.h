@@ -1,7 +1,8 @@
 // One Display PostScript context shared per display by the widgets that
 // draw with it: each points it at its own drawable, depth and colormaps for
 // a drawing, keeps graphics states as user objects, and can echo what it
-// sends. Also whether a display can do Display PostScript at all.
+// sends. Also whether a display can do Display PostScript at all, and the
+// check both programs make with it.
 #ifndef DPS_XDPSSHARE_H
 #define DPS_XDPSSHARE_H
 
@@ -36,6 +37,10 @@ void XDPSDestroySharedContext(DPSContext ctx);
 void XDPSUnregisterContext(DPSContext ctx);
 void XDPSFreeDisplayInfo(Display *dpy);
 Bool XDPSExtensionPresent(Display *dpy);
+/* What a program asks before it draws: switches the automatic start of an
+   agent on (the one installed beside the program, else the first on the
+   search path), then XDPSExtensionPresent, which may start it. */
+Bool XDPSAvailableToProgram(Display *dpy);
 
 /* Component bits of a registered context; bit 1 is the library's own. */
 int _XDPSSetComponentInitialized(DPSContext ctx, unsigned long bits);
