@@ -31,10 +31,10 @@ const int kPages = 566;
 
 std::string MakeDocument(const ScratchDirectory& scratch)
 {
-    static const char* const words[] = {"font",   "type",    "face",    "serif",   "sans",
-                                        "weight", "width",   "blend",   "axis",    "glyph",
-                                        "metric", "kerning", "outline", "hint",    "program",
-                                        "printer", "disc",   "catalog", "install", "package"};
+    static const char* const words[] = {"font",    "type",    "face",    "serif",   "sans",
+                                        "weight",  "width",   "blend",   "axis",    "glyph",
+                                        "metric",  "kerning", "outline", "hint",    "program",
+                                        "printer", "disc",    "catalog", "install", "package"};
     std::ostringstream ps;
     ps << "%!PS\n/F1 /NimbusRoman-Regular findfont 10 scalefont def\n"
           "/F2 /NimbusSans-Bold findfont 14 scalefont def\n"
@@ -51,7 +51,8 @@ std::string MakeDocument(const ScratchDirectory& scratch)
         double y = 715;
         for (int line = 0; line < 55; line++, y -= 12.5) {
             ps << "F1 setfont 72 " << y << " moveto (";
-            for (int w = 0; w < 12; w++) ps << (w ? " " : "") << words[next(20)];
+            for (int w = 0; w < 12; w++)
+                ps << (w ? " " : "") << words[next(20)];
             ps << ") show\n";
             if (line % 3 != 0)
                 continue;
@@ -123,7 +124,8 @@ bool WindowShown(Display* dpy, const std::string& part)
         char* name = nullptr;
         if (XFetchName(dpy, children[i], &name) && name) {
             XWindowAttributes attributes;
-            shown = strstr(name, part.c_str()) && XGetWindowAttributes(dpy, children[i], &attributes) &&
+            shown = strstr(name, part.c_str()) &&
+                    XGetWindowAttributes(dpy, children[i], &attributes) &&
                     attributes.map_state == IsViewable;
             XFree(name);
         }
@@ -154,14 +156,14 @@ long CpuTicks(pid_t pid)
 }
 
 struct Run {
-    double ms;      // from the start until it went idle with its window shown
-    double peakMB;  // the largest resident set of the run
+    double ms;     // from the start until it went idle with its window shown
+    double peakMB; // the largest resident set of the run
 };
 
 // Starts the program on the display, waits until its window is shown and it
 // has used no processor time for a while, then ends it.
-Run Open(const std::vector<std::string>& argv, const std::string& display,
-         const std::string& home, const std::string& windowName)
+Run Open(const std::vector<std::string>& argv, const std::string& display, const std::string& home,
+         const std::string& windowName)
 {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy)
@@ -238,7 +240,7 @@ int main()
             ours = Open(folioma, display.name(), home, "manual.pdf");
         }
         if (round == 0)
-            continue;  // the first pair warms the caches
+            continue; // the first pair warms the caches
         time.add(ours.ms, anchor.ms);
         memory.add(ours.peakMB, anchor.peakMB);
     }

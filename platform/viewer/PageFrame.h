@@ -9,7 +9,7 @@ namespace folioma {
 
 struct PageFrame {
   double left = 0, bottom = 0, width = 612, height = 792;
-  int rotate = 0;  // clockwise: 0, 90, 180 or 270
+  int rotate = 0; // clockwise: 0, 90, 180 or 270
   double scale = 1;
 
   bool turned() const { return rotate == 90 || rotate == 270; }
@@ -20,10 +20,22 @@ struct PageFrame {
   void toDevice(double h, double v, double *x, double *y) const {
     double right = left + width, top = bottom + height;
     switch (rotate) {
-      case 90: *x = (v - bottom) * scale; *y = (h - left) * scale; break;
-      case 180: *x = (right - h) * scale; *y = (v - bottom) * scale; break;
-      case 270: *x = (top - v) * scale; *y = (right - h) * scale; break;
-      default: *x = (h - left) * scale; *y = (top - v) * scale; break;
+    case 90:
+      *x = (v - bottom) * scale;
+      *y = (h - left) * scale;
+      break;
+    case 180:
+      *x = (right - h) * scale;
+      *y = (v - bottom) * scale;
+      break;
+    case 270:
+      *x = (top - v) * scale;
+      *y = (right - h) * scale;
+      break;
+    default:
+      *x = (h - left) * scale;
+      *y = (top - v) * scale;
+      break;
     }
   }
 
@@ -31,14 +43,26 @@ struct PageFrame {
     double right = left + width, top = bottom + height;
     double dx = x / scale, dy = y / scale;
     switch (rotate) {
-      case 90: *h = left + dy; *v = bottom + dx; break;
-      case 180: *h = right - dx; *v = bottom + dy; break;
-      case 270: *h = right - dy; *v = top - dx; break;
-      default: *h = left + dx; *v = top - dy; break;
+    case 90:
+      *h = left + dy;
+      *v = bottom + dx;
+      break;
+    case 180:
+      *h = right - dx;
+      *v = bottom + dy;
+      break;
+    case 270:
+      *h = right - dy;
+      *v = top - dx;
+      break;
+    default:
+      *h = left + dx;
+      *v = top - dy;
+      break;
     }
   }
 };
 
-}  // namespace folioma
+} // namespace folioma
 
 #endif

@@ -23,7 +23,8 @@ constexpr long kMaxSlicePixels = 1024L * 1024;
 void MaskShift(unsigned long mask, int *shift, int *bits) {
   *shift = 0;
   *bits = 0;
-  if (mask == 0) return;
+  if (mask == 0)
+    return;
   while (!(mask & 1)) {
     mask >>= 1;
     (*shift)++;
@@ -44,10 +45,11 @@ bool HostIsLittleEndian() {
   return *(const unsigned char *)&one == 1;
 }
 
-}  // namespace
+} // namespace
 
 void PageTiles::clear() {
-  for (const Tile &t : tiles_) XFreePixmap(dpy_, t.pixmap);
+  for (const Tile &t : tiles_)
+    XFreePixmap(dpy_, t.pixmap);
   tiles_.clear();
 }
 
@@ -63,7 +65,8 @@ void PageTiles::show(PdfPages *pdf, int page, const PageFrame &frame, int width,
 Pixmap PageTiles::tile(int column, int row) {
   for (auto t = tiles_.begin(); t != tiles_.end(); ++t)
     if (t->column == column && t->row == row) {
-      if (t != tiles_.begin()) tiles_.splice(tiles_.begin(), tiles_, t);
+      if (t != tiles_.begin())
+        tiles_.splice(tiles_.begin(), tiles_, t);
       return tiles_.front().pixmap;
     }
   return 0;
@@ -73,7 +76,8 @@ Pixmap PageTiles::tile(int column, int row) {
 // where the server's pixels are the same words, else pixel by pixel.
 Pixmap PageTiles::toPixmap(const poppler::image &image, int x, int y, int w, int h) {
   XImage *ximage = XCreateImage(dpy_, visual_, depth_, ZPixmap, 0, nullptr, w, h, 32, 0);
-  if (ximage == nullptr) return 0;
+  if (ximage == nullptr)
+    return 0;
   ximage->data = (char *)malloc((size_t)ximage->bytes_per_line * h);
   if (ximage->data == nullptr) {
     XDestroyImage(ximage);
@@ -120,7 +124,8 @@ bool PageTiles::drawTiles(int firstColumn, int firstRow, int lastColumn, int las
   }
   for (int row = firstRow; row <= lastRow; row++)
     for (int column = firstColumn; column <= lastColumn; column++) {
-      if (tile(column, row) != 0) continue;
+      if (tile(column, row) != 0)
+        continue;
       int tx = column * kTileSide, ty = row * kTileSide;
       int tw = std::min(kTileSide, width_ - tx), th = std::min(kTileSide, height_ - ty);
       Pixmap pixmap = toPixmap(image, tx - x, ty - y, tw, th);
@@ -142,7 +147,8 @@ bool PageTiles::draw(int x, int y, int w, int h, std::string *error) {
   int x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
   x = std::max(0, x);
   y = std::max(0, y);
-  if (pdf_ == nullptr || x >= x1 || y >= y1) return true;
+  if (pdf_ == nullptr || x >= x1 || y >= y1)
+    return true;
   int firstColumn = x / kTileSide, firstRow = y / kTileSide;
   int lastColumn = (x1 - 1) / kTileSide, lastRow = (y1 - 1) / kTileSide;
 
@@ -159,19 +165,22 @@ bool PageTiles::draw(int x, int y, int w, int h, std::string *error) {
                   std::min(kTileSide, height_ - ty), tx, ty);
         continue;
       }
-      if (missingFirstRow < 0) missingFirstRow = row;
+      if (missingFirstRow < 0)
+        missingFirstRow = row;
       missingLastRow = row;
       missingFirstColumn = std::min(missingFirstColumn, column);
       missingLastColumn = std::max(missingLastColumn, column);
     }
-  if (missingFirstRow < 0) return true;
+  if (missingFirstRow < 0)
+    return true;
   long pixels = (long)(missingLastColumn - missingFirstColumn + 1) *
                 (missingLastRow - missingFirstRow + 1) * kTileSide * kTileSide;
   if (pixels <= kMaxSlicePixels)
     return drawTiles(missingFirstColumn, missingFirstRow, missingLastColumn, missingLastRow, error);
   for (int row = missingFirstRow; row <= missingLastRow; row++)
-    if (!drawTiles(missingFirstColumn, row, missingLastColumn, row, error)) return false;
+    if (!drawTiles(missingFirstColumn, row, missingLastColumn, row, error))
+      return false;
   return true;
 }
 
-}  // namespace folioma
+} // namespace folioma

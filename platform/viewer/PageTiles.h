@@ -16,7 +16,7 @@
 namespace folioma {
 
 class PageTiles {
- public:
+public:
   static constexpr int kTileSide = 256;
   static constexpr size_t kKeptTiles = 32;
 
@@ -33,7 +33,7 @@ class PageTiles {
   // needs; false, with the reason, when a tile cannot be drawn.
   bool draw(int x, int y, int w, int h, std::string *error);
 
- private:
+private:
   struct Tile {
     int column, row;
     Pixmap pixmap;
@@ -53,9 +53,9 @@ class PageTiles {
   int page_ = -1;
   PageFrame frame_;
   int width_ = 0, height_ = 0;
-  std::list<Tile> tiles_;  // the one used last in front
+  std::list<Tile> tiles_; // the one used last in front
 };
 
-}  // namespace folioma
+} // namespace folioma
 
 #endif
