@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -68,24 +67,11 @@ bool canConnect(int port)
 
 } // namespace
 
-Server::Server()
+Server::Server() : _xserver("1024x768x24")
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    if (!_xserver.started())
         return;
-    _xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset"},
-                  {}, -1);
-    close(fds[1]);
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
-        return;
-    _display = ":" + number;
+    _display = _xserver.name();
     _port = freePort();
     // The agent keeps running between the benchmark's own clients.
     _agent = spawn({DPS_AGENT_PATH, "tcp/" + std::to_string(_port), "-wait", "-1", "-idle", "-1",
@@ -95,13 +81,12 @@ Server::Server()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// The agent goes before its X server does.
 Server::~Server()
 {
-    for (pid_t pid : {_agent, _xvfb}) {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    if (_agent > 0) {
+        kill(_agent, SIGTERM);
+        waitpid(_agent, nullptr, 0);
     }
 }
 

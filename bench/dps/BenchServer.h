@@ -3,6 +3,8 @@
 #ifndef BENCH_DPS_BENCHSERVER_H
 #define BENCH_DPS_BENCHSERVER_H
 
+#include "BenchDisplay.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -20,7 +22,8 @@ class Server {
     std::string agentSpec() const;
 
   private:
-    pid_t _xvfb = -1, _agent = -1;
+    PrivateDisplay _xserver;
+    pid_t _agent = -1;
     int _port = 0;
     std::string _display;
 };

@@ -6,12 +6,12 @@
 // destination and an outline entry, and a link to another page every third
 // line, as manuals made with TeX and hyperref have them (some 25,000
 // objects in all).
+#include "BenchDisplay.h"
 #include "BenchKit.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,48 +69,6 @@ std::string MakeDocument(const ScratchDirectory& scratch)
              "-sOutputFile=" + pdf, source});
     return pdf;
 }
-
-// An Xvfb of the benchmark's own, its display number chosen by the server.
-class PrivateDisplay {
-  public:
-    PrivateDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            Fail("cannot make a pipe");
-        _pid = fork();
-        if (_pid == 0) {
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0",
-                   "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            Fail("Xvfb did not start");
-        _name = ":" + number;
-    }
-    ~PrivateDisplay()
-    {
-        kill(_pid, SIGTERM);
-        waitpid(_pid, nullptr, 0);
-    }
-    const std::string& name() const { return _name; }
-
-  private:
-    pid_t _pid = -1;
-    std::string _name;
-};
 
 // A top-level window whose name holds `part`, mapped.
 bool WindowShown(Display* dpy, const std::string& part)
@@ -224,6 +182,8 @@ int main()
     std::string pdf = MakeDocument(scratch);
     std::string home = scratch.freshSubdirectory("home");
     PrivateDisplay display;
+    if (!display.started())
+        Fail("Xvfb did not start");
     std::vector<std::string> folioma = {FOLIOMA, pdf}, xpdf = {"xpdf", pdf};
 
     Comparison time("Open a 566-page manual and show its first page", {"folioma"}, {"xpdf"});
