@@ -70,6 +70,7 @@ std::string SettingsLine(const std::string& specifier, const std::string& value)
 
 XrmDatabase ReadSettingsDatabase(const char* path)
 {
+    XrmInitialize();
     std::string text;
     if (!path || !*path) {
         errno = ENOENT;
@@ -77,7 +78,6 @@ XrmDatabase ReadSettingsDatabase(const char* path)
     }
     if (!ReadSettingsText(path, kSettingsFileLimit, &text))
         return nullptr;
-    XrmInitialize();
     XrmDatabase database = XrmGetStringDatabase(text.c_str());
     if (!database)
         errno = ENOMEM;
@@ -98,6 +98,7 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
     if (!path || !*path)
         return 0;
     // A file that exists but cannot be read must not be replaced by a few lines.
+    XrmInitialize();
     XrmDatabase database = ReadSettingsDatabase(path);
     if (!database && errno != ENOENT)
         return 0;

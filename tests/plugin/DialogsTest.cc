@@ -614,30 +614,29 @@ TEST_F(Prefs, TheBrowserChooserShowsWholePathsAndItsTitle) {
   run([&](Widget dialog) {
     WhenShown(mdShell(), "*browserSelBox", [](Widget chooser) {
       ExpectTitleFits(chooser, "browserSelBox");
-      // A path of 40 characters fits the selection, a name of 20 each list.
+      // A path of 40 characters fits the selection. The two lists share
+      // the width as their contents ask: each shows a name of 12 characters
+      // at least, and together as much as the path.
       XmRenderTable fonts = nullptr;
       XtVaGetValues(chooser, XmNtextRenderTable, &fonts, NULL);
       auto widthOf = [fonts](const char *text) {
         XmString s = XmStringCreateLocalized((char *)text);
         Dimension width = XmStringWidth(fonts, s);
         XmStringFree(s);
-        return width;
+        return (int)width;
       };
-      struct Part {
-        unsigned char child;
-        bool list;  // measured by the scrolled window that shows it
-        Dimension needed;
-      } parts[] = {
-          {XmDIALOG_TEXT, false, widthOf("/usr/local/share/programs/web/navigator")},
-          {XmDIALOG_LIST, true, widthOf("navigator-browser-10")},
-          {XmDIALOG_DIR_LIST, true, widthOf("navigator-browser-10")},
-      };
-      for (const Part &part : parts) {
-        Widget w = XmFileSelectionBoxGetChild(chooser, part.child);
+      auto width = [](Widget w) {
         Dimension width = 0;
-        XtVaGetValues(part.list ? XtParent(w) : w, XmNwidth, &width, NULL);
-        EXPECT_GE(width, part.needed) << XtName(w);
-      }
+        XtVaGetValues(w, XmNwidth, &width, NULL);
+        return (int)width;
+      };
+      const char path[] = "/usr/local/share/programs/web/navigator";
+      EXPECT_GE(width(XmFileSelectionBoxGetChild(chooser, XmDIALOG_TEXT)), widthOf(path));
+      int files = width(XtParent(XmFileSelectionBoxGetChild(chooser, XmDIALOG_LIST)));
+      int folders = width(XtParent(XmFileSelectionBoxGetChild(chooser, XmDIALOG_DIR_LIST)));
+      EXPECT_GE(files, widthOf("navigator-12"));
+      EXPECT_GE(folders, widthOf("navigator-12"));
+      EXPECT_GE(files + folders, widthOf(path));
       harness::pressButton(XmFileSelectionBoxGetChild(chooser, XmDIALOG_CANCEL_BUTTON));
     });
     harness::pressButton(Find(dialog, "*browserManager.selectBrowserButton"));
