@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "FileUtils.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -149,9 +151,12 @@ int CopyDescriptor(int input, int output, bool* outputFailed)
 
 int ReadFileContents(const std::string& path, std::string* contents)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
         return 0;
+    // Room for the whole file at once; one that grows meanwhile is read on.
+    contents->reserve(contents->size() + static_cast<size_t>(st.st_size));
     char buffer[8192];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
