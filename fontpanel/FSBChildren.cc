@@ -94,26 +94,6 @@ Widget pushButton(Widget parent, const char* name, XtCallbackProc callback, FSBW
     return b;
 }
 
-// The shell's visual, depth and colormap, for children that get a window
-// of their own (menus, dialogs).
-struct ShellLook {
-    Visual* visual = nullptr;
-    int depth = 0;
-    Colormap colormap = 0;
-};
-
-ShellLook shellLook(FSBWidget box)
-{
-    Widget shell = reinterpret_cast<Widget>(box);
-    while (shell && !XtIsShell(shell))
-        shell = XtParent(shell);
-    ShellLook look;
-    XtVaGetValues(shell, XmNvisual, &look.visual, XmNdepth, &look.depth, XmNcolormap, &look.colormap, nullptr);
-    if (!look.visual)
-        look.visual = DefaultVisualOfScreen(XtScreen(shell));
-    return look;
-}
-
 void createLists(FSBWidget box, FontSelectionBoxPart& f)
 {
     Widget panel = f.panelChild;
@@ -168,12 +148,8 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
         f.sizeLabelChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild,
         nullptr);
 
-    ShellLook look = shellLook(box);
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNvisual, look.visual); n++;
-    XtSetArg(args[n], XmNdepth, look.depth); n++;
-    XtSetArg(args[n], XmNcolormap, look.colormap); n++;
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
     f.sizeMenu = XmCreatePulldownMenu(panel, STR("sizeMenu"), args, n);
     BuildSizeMenu(box, False);
 
@@ -335,60 +311,76 @@ void WriteSizeField(FSBWidget box, const char* text)
     fsbWritingSizeField = saved;
 }
 
-// Each of these changes the Form's attachments only when the state changes:
-// a Form lays out all its children again on every attachment it is given.
-void ShowFamilyMultiple(FSBWidget box)
+namespace {
+
+// Manages or unmanages `shown` and attaches the given side of `attached`
+// to it, or to `otherwise` while it is hidden. The attachment changes only
+// when the state does: a Form lays out all its children again on every
+// attachment it is given.
+void showAttached(Widget shown, bool show, Widget attached, const char* side, Widget otherwise)
+{
+    if (XtIsManaged(shown) == show)
+        return;
+    if (show) {
+        XtManageChild(shown);
+        XtVaSetValues(attached, side, shown, nullptr);
+    } else {
+        XtVaSetValues(attached, side, otherwise, nullptr);
+        XtUnmanageChild(shown);
+    }
+}
+
+void showFamilyMultiple(FSBWidget box, bool show)
 {
     FontSelectionBoxPart& f = box->fsb;
-    if (XtIsManaged(f.familyMultipleLabelChild))
-        return;
-    XtManageChild(f.familyMultipleLabelChild);
-    XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopWidget, f.familyMultipleLabelChild, nullptr);
+    showAttached(f.familyMultipleLabelChild, show, XtParent(f.familyScrolledListChild), XmNtopWidget,
+                 f.familyLabelChild);
+}
+
+void showFaceMultiple(FSBWidget box, bool show)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    showAttached(f.faceMultipleLabelChild, show, XtParent(f.faceScrolledListChild), XmNtopWidget,
+                 f.faceLabelChild);
+}
+
+void showMultipleMasterButton(FSBWidget box, bool show)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild), XmNbottomWidget,
+                 f.sizeTextFieldChild);
+}
+
+}  // namespace
+
+void ShowFamilyMultiple(FSBWidget box)
+{
+    showFamilyMultiple(box, true);
 }
 
 void HideFamilyMultiple(FSBWidget box)
 {
-    FontSelectionBoxPart& f = box->fsb;
-    if (!XtIsManaged(f.familyMultipleLabelChild))
-        return;
-    XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopWidget, f.familyLabelChild, nullptr);
-    XtUnmanageChild(f.familyMultipleLabelChild);
+    showFamilyMultiple(box, false);
 }
 
 void ShowFaceMultiple(FSBWidget box)
 {
-    FontSelectionBoxPart& f = box->fsb;
-    if (XtIsManaged(f.faceMultipleLabelChild))
-        return;
-    XtManageChild(f.faceMultipleLabelChild);
-    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopWidget, f.faceMultipleLabelChild, nullptr);
+    showFaceMultiple(box, true);
 }
 
 void HideFaceMultiple(FSBWidget box)
 {
-    FontSelectionBoxPart& f = box->fsb;
-    if (!XtIsManaged(f.faceMultipleLabelChild))
-        return;
-    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopWidget, f.faceLabelChild, nullptr);
-    XtUnmanageChild(f.faceMultipleLabelChild);
+    showFaceMultiple(box, false);
 }
 
 void ShowMultipleMasterButton(FSBWidget box)
 {
-    FontSelectionBoxPart& f = box->fsb;
-    if (XtIsManaged(f.multipleMasterButtonChild))
-        return;
-    XtManageChild(f.multipleMasterButtonChild);
-    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNbottomWidget, f.multipleMasterButtonChild, nullptr);
+    showMultipleMasterButton(box, true);
 }
 
 void HideMultipleMasterButton(FSBWidget box)
 {
-    FontSelectionBoxPart& f = box->fsb;
-    if (!XtIsManaged(f.multipleMasterButtonChild))
-        return;
-    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNbottomWidget, f.sizeTextFieldChild, nullptr);
-    XtUnmanageChild(f.multipleMasterButtonChild);
+    showMultipleMasterButton(box, false);
 }
 
 void ShowSizeMultiple(FSBWidget box)
@@ -551,14 +543,27 @@ void ShowSelectedRows(FSBWidget box)
     }
 }
 
+Cardinal ShellLookArgs(FSBWidget box, Arg args[3])
+{
+    Widget shell = reinterpret_cast<Widget>(box);
+    while (shell && !XtIsShell(shell))
+        shell = XtParent(shell);
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    XtVaGetValues(shell, XmNvisual, &visual, XmNdepth, &depth, XmNcolormap, &colormap, nullptr);
+    Cardinal n = 0;
+    // A shell on the default visual says none.
+    XtSetArg(args[n], XmNvisual, visual ? visual : DefaultVisualOfScreen(XtScreen(shell))); n++;
+    XtSetArg(args[n], XmNdepth, depth); n++;
+    XtSetArg(args[n], XmNcolormap, colormap); n++;
+    return n;
+}
+
 void FSBShowMessage(FSBWidget box, const char* name, const char* text)
 {
-    ShellLook look = shellLook(box);
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNvisual, look.visual); n++;
-    XtSetArg(args[n], XmNdepth, look.depth); n++;
-    XtSetArg(args[n], XmNcolormap, look.colormap); n++;
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
     Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(box), const_cast<char*>(name), args, n);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));

@@ -168,27 +168,15 @@ void SetFontFamilyFaceBlendMethod(Widget w, String family, String face, String b
 void FontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
                                      String* blendName)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
     *familyName = *faceName = *blendName = nullptr;
-    String name = FSBIntern(fontName);
-    if (!name)
+    FontFamilyRec* family;
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!fontName || !FindFontName(FSBOf(w), FSBIntern(fontName), &family, &face, &blend))
         return;
-    for (FontFamilyRec* family = f.db.families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next) {
-            BlendRec* blend = nullptr;
-            if (face->fontName != name) {
-                if (!face->blendData)
-                    continue;
-                for (blend = face->blendData->blends; blend && blend->fontName != name;)
-                    blend = blend->next;
-                if (!blend)
-                    continue;
-            }
-            *familyName = family->name;
-            *faceName = face->faceName;
-            *blendName = blend ? blend->blendName : nullptr;
-            return;
-        }
+    *familyName = family->name;
+    *faceName = face->faceName;
+    *blendName = blend ? blend->blendName : nullptr;
 }
 
 void FontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName, String blendName,

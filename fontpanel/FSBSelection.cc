@@ -69,27 +69,11 @@ void hideMultiples(FSBWidget box)
     f.familyMultiple = f.faceMultiple = False;
 }
 
-// Finds fontName among the faces and then their blends, in model order.
-bool findFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
-                  BlendRec** blendReturn)
+void clearCurrent(FontSelectionBoxPart& f)
 {
-    for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next) {
-            BlendRec* blend = nullptr;
-            if (face->fontName != fontName) {
-                if (!face->blendData)
-                    continue;
-                for (blend = face->blendData->blends; blend && blend->fontName != fontName;)
-                    blend = blend->next;
-                if (!blend)
-                    continue;
-            }
-            *familyReturn = family;
-            *faceReturn = face;
-            *blendReturn = blend;
-            return true;
-        }
-    return false;
+    f.currentFace = nullptr;
+    f.currentFamily = nullptr;
+    f.currentBlend = nullptr;
 }
 
 void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
@@ -106,9 +90,7 @@ void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendR
 void SetSelectionFromFontName(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
-    f.currentFace = nullptr;
-    f.currentFamily = nullptr;
-    f.currentBlend = nullptr;
+    clearCurrent(f);
     if (f.fontNameMultiple || !f.fontName) {
         clearFontResources(f);
         if (f.fontNameMultiple) {
@@ -126,7 +108,7 @@ void SetSelectionFromFontName(FSBWidget box)
     FontFamilyRec* family;
     FontFaceRec* face;
     BlendRec* blend;
-    if (!findFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
+    if (!FindFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
         clearFontResources(f);
         noSelection(box);
         return;
@@ -174,9 +156,7 @@ void ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
 void SetSelectionFromFamilyFace(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
-    f.currentFace = nullptr;
-    f.currentFamily = nullptr;
-    f.currentBlend = nullptr;
+    clearCurrent(f);
     if (f.fontFamilyMultiple) {
         f.familyMultiple = True;
         ShowFamilyMultiple(box);
@@ -466,6 +446,28 @@ int listRow(XtPointer callData)
 
 }  // namespace
 
+bool FindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
+                  BlendRec** blendReturn)
+{
+    for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            BlendRec* blend = nullptr;
+            if (face->fontName != fontName) {
+                if (!face->blendData)
+                    continue;
+                for (blend = face->blendData->blends; blend && blend->fontName != fontName;)
+                    blend = blend->next;
+                if (!blend)
+                    continue;
+            }
+            *familyReturn = family;
+            *faceReturn = face;
+            *blendReturn = blend;
+            return true;
+        }
+    return false;
+}
+
 // ---- Static callbacks registered by the children's code ----
 
 void FSBOKCallback(Widget, XtPointer clientData, XtPointer)
@@ -646,20 +648,8 @@ namespace {
 
 Widget panelShell(FSBWidget box, const char* name)
 {
-    Widget shell = widgetOf(box);
-    while (shell && !XtIsShell(shell))
-        shell = XtParent(shell);
-    Visual* visual = nullptr;
-    int depth = 0;
-    Colormap colormap = 0;
-    XtVaGetValues(shell, XtNvisual, &visual, XtNdepth, &depth, XtNcolormap, &colormap, nullptr);
-    Arg args[4];
-    Cardinal n = 0;
-    if (visual) {
-        XtSetArg(args[n], XtNvisual, visual); n++;
-    }
-    XtSetArg(args[n], XtNdepth, depth); n++;
-    XtSetArg(args[n], XtNcolormap, colormap); n++;
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
     return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
 }
 
@@ -744,7 +734,7 @@ void _FSBSetCurrentFont(Widget w, String fontName)
     FontFamilyRec* family;
     FontFaceRec* face;
     BlendRec* blend;
-    if (!fontName || !findFontName(box, FSBIntern(fontName), &family, &face, &blend))
+    if (!fontName || !FindFontName(box, FSBIntern(fontName), &family, &face, &blend))
         return;
     selectFound(box, family, face, blend);
     EnableReset(box);

@@ -70,11 +70,17 @@ void WriteSizeField(FSBWidget box, const char* text);
 extern Boolean fsbWritingSizeField;
 // The size menu entry named by text ('.' read as '-'), or "other".
 void SetSizeMenuHistory(FSBWidget box, const char* text);
+// The visual, depth and colormap of the box's shell as arguments, for
+// children that get a window of their own (menus, dialogs, panels' shells).
+Cardinal ShellLookArgs(FSBWidget box, Arg args[3]);
 // An information dialog on the box, gone when dismissed.
 void FSBShowMessage(FSBWidget box, const char* name, const char* text);
 
 // ---- Selection and callbacks (FSBSelection.cc) ----
 void SetSelectionFromResources(FSBWidget box);
+// The face, or the blend of a face, whose FontName is fontName (interned),
+// searched in model order: faces first, then their blends.
+bool FindFontName(FSBWidget box, String fontName, FontFamilyRec** family, FontFaceRec** face, BlendRec** blend);
 void SetFontFromResources(FSBWidget box);
 void SetSizeFromResources(FSBWidget box);
 void NotifyValueChanged(FSBWidget box);
