@@ -175,6 +175,20 @@ void CommitDownload(FSBWidget box)
     }
 }
 
+void FreeRemovedFaces(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    while (FontFaceRec* face = f.removedFaces) {
+        f.removedFaces = face->next;
+        FreeFaceContents(face);
+        XtFree(reinterpret_cast<char*>(face));
+    }
+    while (FontFamilyRec* family = f.removedFamilies) {
+        f.removedFamilies = family->next;
+        XtFree(reinterpret_cast<char*>(family));
+    }
+}
+
 void UndefUnusedFontsMethod(Widget w)
 {
     PurgeUnusedFonts(FSBOf(w), True);
@@ -229,6 +243,8 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
             *link = face->next;
             break;
         }
+    face->next = f.removedFaces;
+    f.removedFaces = face;
     family->faceCount--;
     family->blendCount -= face->blendCount;
     if (f.currentFace == face) {
@@ -253,6 +269,8 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
             *link = family->next;
             break;
         }
+    family->next = f.removedFamilies;
+    f.removedFamilies = family;
     f.db.familyCount--;
     if (f.currentFamily == family)
         f.currentFamily = nullptr;

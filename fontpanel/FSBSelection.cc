@@ -41,7 +41,10 @@ String currentAFM(FSBWidget box)
     FontSelectionBoxPart& f = box->fsb;
     if (!f.getAFM || !f.currentFace)
         return nullptr;
-    return FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True);
+    String path = FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True);
+    XtFree(f.recordAFMFile);
+    f.recordAFMFile = path ? XtNewString(path) : nullptr;
+    return f.recordAFMFile;
 }
 
 Widget shellParent(FSBWidget box)
@@ -221,8 +224,10 @@ void SetSelectionFromFamilyFace(FSBWidget box)
 Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
 {
     FontSelectionBoxPart& f = box->fsb;
-    String afm = currentAFM(box);
+    // The preview first: a font it finds bad leaves the model, and its
+    // notice takes a record of its own.
     RenderPreview(box, False);
+    String afm = currentAFM(box);
     FSBCallbackRec rec;
     rec.reason = reason;
     if (!FillCallbackRecord(box, &rec, afm, True))

@@ -254,6 +254,9 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.currentFamily = nullptr;
     f.previewBlend = f.currentBlend = nullptr;
     f.previewSize = f.currentSize = 0.0f;
+    f.recordAFMFile = nullptr;
+    f.removedFaces = nullptr;
+    f.removedFamilies = nullptr;
 
     BuildFontDatabase(&f.db);
     FSBCreateChildren(box);
@@ -272,6 +275,8 @@ void Destroy(Widget w)
     XtFree(f.previewString);
     XtFree(f.db.defaultResourcePath);
     XtFree(f.db.resourcePathOverride);
+    XtFree(f.recordAFMFile);
+    FreeRemovedFaces(FSBOf(w));
     FreeFontDatabase(&f.db);
 }
 
@@ -480,6 +485,7 @@ void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
     f.currentFace = f.previewFace = nullptr;
     f.currentFamily = nullptr;
     f.currentBlend = f.previewBlend = nullptr;
+    FreeRemovedFaces(box);
     FreeFontDatabase(&f.db);
     if (rereadFiles)
         FreePSResourceStorage(1);

@@ -108,7 +108,10 @@ Boolean SendFontToServer(FSBWidget box, String fontName, DPSContext context, Boo
 void PurgeUnusedFonts(FSBWidget box, Boolean all);
 // Keeps the committed font defined after OK or Apply.
 void CommitDownload(FSBWidget box);
+// Takes a face (and a family left without faces) out of the model; the
+// records stay allocated until FreeRemovedFaces, which goes with the model.
 void RemoveFace(FSBWidget box, FontFaceRec* face);
+void FreeRemovedFaces(FSBWidget box);
 
 // ---- The class methods behind the public operations, in slot order ----
 void SetFontNameMethod(Widget w, String fontName, Bool multiple);

@@ -182,6 +182,13 @@ typedef struct {
     Widget creatorShell;
     BlendRec *previewBlend;
     BlendRec *currentBlend;
+
+    /* The AFM path of the last callback record, owned: the resource
+       library's own copy goes when it reads other paths. */
+    String recordAFMFile;
+    /* Faces and families taken out of the model, freed with it. */
+    FontFaceRec *removedFaces;
+    FontFamilyRec *removedFamilies;
 } FontSelectionBoxPart;
 
 typedef struct _FontSelectionBoxRec {

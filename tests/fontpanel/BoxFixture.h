@@ -82,6 +82,7 @@ struct Recorder {
     std::vector<std::string> lines;
     bool refuse = false;          // the validate callback clears doit
     std::string faceToChoose;     // the face select callback names it
+    bool dropLibraryStorage = false;  // the resource library frees all it read first
 
     static std::string field(const char* value, int status)
     {
@@ -112,7 +113,10 @@ struct Recorder {
     }
     static void record(Widget, XtPointer data, XtPointer call)
     {
-        static_cast<Recorder*>(data)->lines.push_back(format(*static_cast<FSBCallbackRec*>(call)));
+        auto* self = static_cast<Recorder*>(data);
+        if (self->dropLibraryStorage)
+            FreePSResourceStorage(1);
+        self->lines.push_back(format(*static_cast<FSBCallbackRec*>(call)));
     }
     static void validate(Widget, XtPointer data, XtPointer call)
     {

@@ -492,8 +492,11 @@ TEST_F(Box, BlendsAreAddedInOrderChosenAndSurviveAReset)
         XtFree(static_cast<char*>(p));
 
     // The second blend row: the blend instance's name, the face's as base;
-    // AFM files of instances are the base font's.
+    // AFM files of instances are the base font's. The record's path stays
+    // readable when the resource library lets go of its own.
+    recorder.dropLibraryStorage = true;
     boxtest::pickRow(box, XtNfaceScrolledListChild, 3);
+    recorder.dropLibraryStorage = false;
     std::string afm = std::string(boxtest::urwAfm) + "SansMM-Regular.afm";
     EXPECT_THAT(recorder.take(), ElementsAre("changed Sans MM/Regular/B 12 SansMM-Regular_500_Weight_500_Width "
                                              "base=SansMM-Regular afm=" + afm));
