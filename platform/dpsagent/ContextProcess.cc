@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <deque>
@@ -239,6 +240,8 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
 
 void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestLog& log)
 {
+    // Loading every font takes seconds: only what the contexts leave of the machine.
+    setpriority(PRIO_PROCESS, 0, 19);
     Channel channel(channelFd);
     CensusHost host(log);
     if (!interpreter.adopt(host))
