@@ -20,7 +20,7 @@ namespace {
 // notes out.
 class ContextRunner : public Context::Host {
   public:
-    ContextRunner(Channel& channel, RequestLog& log) : _channel(channel), _log(log) {}
+    explicit ContextRunner(Channel& channel) : _channel(channel) {}
 
     std::string ask(const std::string& question, const std::string& argument) override
     {
@@ -76,7 +76,6 @@ class ContextRunner : public Context::Host {
     }
 
     Channel& _channel;
-    RequestLog& _log;
     std::deque<Frame> _waiting;
 };
 
@@ -191,7 +190,7 @@ const char kCensusProgram[] =
 void ContextProcess::runContext(int channelFd, Interpreter& interpreter, RequestLog& log)
 {
     Channel channel(channelFd);
-    ContextRunner runner(channel, log);
+    ContextRunner runner(channel);
     Frame frame;
     while (!runner.next(&frame)) {
         pollfd p = {channel.fd(), POLLIN, 0};
