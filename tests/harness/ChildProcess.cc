@@ -208,4 +208,21 @@ ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds
     return result;
 }
 
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeoutSeconds)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return ChildResult();
+    self[n] = '\0';
+    // runuser sets HOME and the like for the user: env passes them on as they are.
+    std::vector<std::string> argv = {"runuser", "-u", user, "--", "env", "-i"};
+    for (const std::string& variable : childEnvironment(env))
+        argv.push_back(variable);
+    argv.push_back(self);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(argv, {}, timeoutSeconds);
+}
+
 }  // namespace harness

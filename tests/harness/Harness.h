@@ -209,6 +209,14 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 // The child's pid, or -1 when none could be made.
 pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile);
 
+// Runs this program again (/proc/self/exe) with args as another user, through
+// runuser, with the current environment changed by `env` passed on whole
+// (runuser alone would set HOME and the like for the user): for a test of
+// what a user who is not root meets, while CI runs as root. Killed after
+// timeoutSeconds.
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
+
 // Called in a child just forked from `parent` (the getpid() of the forking
 // process): the child is sent SIGTERM when the thread that forked it ends,
 // however the test ends (a crash, a watchdog, a timeout), so that no server
