@@ -118,8 +118,11 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
     for (std::string& e : environment)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        // A test that dies takes its agent with it.
+        harness::endWithParent(self);
         int out = open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                        O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
