@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "ScratchFile.h"
 #include "ShellQuote.h"
 #include "SplashScreen.h"
 #include "UserContext.h"
@@ -405,15 +405,14 @@ void QenApp::InitializeReadOnlyList()
     }
     // The Macintosh layout ends its lines with CR. tr reads the file that
     // was checked, not whatever its name may lead to by then.
-    std::string converted = makeTemporaryFile("qenonly");
-    if (!converted.empty()) {
+    ScratchFile converted("qenonly");
+    if (converted.made()) {
         std::string command = "/usr/bin/tr '\\r' '\\n' < /dev/fd/" + std::to_string(fd) +
-                              " > " + ShellQuote(converted);
+                              " > " + ShellQuote(converted.path());
         int flags = fcntl(fd, F_GETFD);
         fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
         if (system(command.c_str()) == 0)
-            _onlySets = readOnlySets(converted.c_str(), &_onlySetsCount);
-        unlink(converted.c_str());
+            _onlySets = readOnlySets(converted.path().c_str(), &_onlySetsCount);
     }
     close(fd);
 }
@@ -458,18 +457,6 @@ void QenApp::turnOffPromptToMigrateDialog()
 {
     PsresMigrationHost host = QenPsresMigrationHost(_preferencesPath.c_str());
     PsresTurnOffPrompt(&host);
-}
-
-// Made only for us, so nobody can slip a file of their own in under the
-// name; empty when none could be made.
-std::string QenApp::makeTemporaryFile(const char* prefix)
-{
-    std::string path = std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX");
-    int fd = mkstemp(&path[0]);
-    if (fd < 0)
-        return "";
-    close(fd);
-    return path;
 }
 
 InstallHost QenApp::installHost(Widget dialogParent) const

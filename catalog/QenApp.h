@@ -72,7 +72,6 @@ class QenApp : public Application {
                                        std::string* onlySets);
 
     // A new empty file of a unique name in the temporary directory.
-    static std::string makeTemporaryFile(const char* prefix);
     // Posts an error titled "Quenmark" and waits for its OK.
     void showError(const std::string& text);
     // Tells the user that `what` ("Printing order forms") is not available

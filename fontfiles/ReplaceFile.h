@@ -25,6 +25,9 @@ int CopyDescriptor(int input, int output, bool* outputFailed);
 // errno saying why (what was read before a read error stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);
 
+// The same for what is left of an open file, reading at most limit bytes.
+int ReadDescriptorContents(int fd, size_t limit, std::string* contents);
+
 enum class ReplaceMode {
     KeepExisting,  // `mode` only for a new file; an existing file keeps its own
     Set            // always `mode` (files whose contents must stay private)

@@ -10,6 +10,7 @@
 #include "PfaConversion.h"
 #include "PrinterChoosers.h"
 #include "PrinterList.h"
+#include "ScratchFile.h"
 #include "WindowPlacement.h"
 
 #include <Xm/List.h>

@@ -35,22 +35,4 @@ bool DownloadToDisk(InstallerData* record, const char* printer, const char* font
 bool PrintSample(InstallerData* record, const char* printer, const char* pfaFile,
                  const char* fontName, std::string* reason);
 
-// A file in the temporary directory made for this program alone (mkstemp,
-// mode 0600), removed with the object.
-class ScratchFile {
-  public:
-    explicit ScratchFile(const char* prefix);
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    bool made() const { return _error == 0; }
-    int error() const { return _error; }  // errno of the failed mkstemp
-    const std::string& path() const { return _path; }
-
-  private:
-    std::string _path;
-    int _error = 0;
-};
-
 #endif

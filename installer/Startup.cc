@@ -7,10 +7,10 @@
 #include "InstallDialogs.h"
 #include "InstallHost.h"
 #include "InstallerResources.h"
-#include "MainWindow.h"
+#include "InstallerSplash.h"
+#include "InstallerWindow.h"
 #include "ResourcePath.h"
 #include "SavedCommandLine.h"
-#include "SplashScreen.h"
 #include "UserContext.h"
 #include "XErrors.h"
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchKit.h"
 #include "DiscWriter.h"
 #include "Harness.h"
 #include "Manifest.h"
@@ -136,10 +137,8 @@ bool warningShown()
 // Prints one line per step and round: "<step>\t<ms>".
 int runOneSize(int items, int rounds, char* program)
 {
-    char pattern[] = "/tmp/bench-requests-XXXXXX";
-    if (!mkdtemp(pattern))
-        fail("no scratch directory");
-    std::string scratch = pattern;
+    bench::ScratchDirectory scratchDirectory("requests");
+    std::string scratch = scratchDirectory.path();
     makeDiscAndUser(scratch, items);
 
     SetUserContext(UserContextUnder(scratch + "/root", 1000, scratch + "/home"));
