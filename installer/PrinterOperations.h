@@ -6,11 +6,25 @@
 #ifndef INSTALLER_PRINTEROPERATIONS_H
 #define INSTALLER_PRINTEROPERATIONS_H
 
-#include "InstallerData.h"
-
 #include <X11/Intrinsic.h>
 
 #include <string>
+
+struct InstallerData;
+
+// The installer record's parts for the list and download dialogs, kept
+// between uses.
+struct ListDialogRecord {
+    Widget printerList;  // the printer list of "listfonts"
+    Widget noticeParent; // where the printout notice shows
+};
+
+struct DownloadDialogRecord {
+    Widget dialog;       // the chooser "downloadfonts"
+    Widget selectedList; // its Selected Fonts list
+    Widget printerField; // the printer combo box
+    int destination;     // 0 printer memory, 1 printer disk
+};
 
 // listfonts and downloadfonts, the commands themselves, are declared with
 // the other commands in Commands.h.

@@ -57,7 +57,7 @@ void addSaveYourself(InstallerData* record)
 InstallerData* InstallerStartUp(int* argc, char** argv)
 {
     auto* record = reinterpret_cast<InstallerData*>(XtCalloc(1, sizeof(InstallerData)));
-    record->dpsState = 0;
+    record->browse.dpsState = 0;
     const UserContext& user = GetUserContext();
     record->legacyDirectory = XtNewString(user.legacyX11.c_str());
 
