@@ -120,13 +120,21 @@ QenApp::QenApp(const char* name)
       _installPaths{nullptr, 0},
       _legacyPaths{nullptr, 0},
       _installedVersion(4.0f),
-      _promptToMigrate(true)
+      _promptToMigrate(true),
+      _softwareSetup(nullptr),
+      _ownerInfo(nullptr),
+      _paymentInfo(nullptr),
+      _phonesWindow(nullptr),
+      _orderWindow(nullptr),
+      _openOrders(nullptr),
+      _previousOrderWindow(nullptr)
 {
 }
 
 QenApp::~QenApp()
 {
     delete[] _onlySets;
+    deleteWindows();
     delete qenwindow;
     qenwindow = nullptr;
     PsresPathListClear(&_installPaths);
