@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
         // A server of its own, so that no agent of another case advertises on it.
         harness::PrivateXvfb xvfb;
         ASSERT_TRUE(xvfb.started());
-        char pattern[] = "/tmp/dps-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string dir = pattern;
+        harness::ScratchDirectory scratch("dps-check");
+        const std::string dir = scratch.path();
         const std::string program = dir + "/qen-check";
         ASSERT_TRUE(harness::runChild({"cp", probe, program}).exitCode == 0);
         const std::string marker = dir + "/broken-agent-ran";
@@ -95,7 +95,6 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
             EXPECT_NE(r.output.find("FAILED to auto-launch:\n    "), std::string::npos)
                 << r.output;
         }
-        harness::runChild({"rm", "-rf", dir});
     }
 }
 
@@ -109,9 +108,8 @@ TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
         SCOPED_TRACE(probe);
         harness::PrivateXvfb xvfb;
         ASSERT_TRUE(xvfb.started());
-        char pattern[] = "/tmp/dps-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string log = std::string(pattern) + "/agent.log";
+        harness::ScratchDirectory scratch("dps-check");
+        const std::string log = scratch / "agent.log";
         // No agent on the search path: only the one beside the probe can answer.
         harness::ChildResult r = harness::runChild(
             {probe, "draw"},
@@ -122,7 +120,6 @@ TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("present\ndrew\n"), std::string::npos) << r.output;
         EXPECT_NE(readFile(log).find("started pid="), std::string::npos) << readFile(log);
-        harness::runChild({"rm", "-rf", pattern});
     }
 }
 
