@@ -99,7 +99,5 @@ int main(int argc, char **argv)
         text.add(oursMs, bench::MillisecondsSince(start));
     }
     text.report("each program opens the display, draws the page and ends");
-    unlink(file.c_str());
-    rmdir(dir);
     return 0;
 }
