@@ -22,6 +22,7 @@
 #include "QenWindow.h"
 #include "ReplyWord.h"
 #include "ScratchFile.h"
+#include "SettingsFile.h"
 #include "ShellQuote.h"
 #include "SplashScreen.h"
 #include "UserContext.h"
@@ -237,9 +238,8 @@ void QenApp::checkRootDirectory()
 
 void QenApp::mergePreferences()
 {
-    if (!FileExists(_preferencesPath.c_str()))
-        return;
-    XrmDatabase preferences = XrmGetFileDatabase(_preferencesPath.c_str());
+    // A pipe or a device in its place is refused unread.
+    XrmDatabase preferences = ReadSettingsDatabase(_preferencesPath.c_str());
     if (!preferences)
         return;
 

@@ -4,6 +4,7 @@
 // requests the context is paused; the resume travels through the X server
 // behind those requests. Also the sync exchange, agent arguments and GC
 // flush modes.
+#include <cerrno>
 #include <cstring>
 
 #include "DPSCAP.h"
@@ -137,8 +138,11 @@ void XDPSLSync(Display *dpy)
     XDPSLCAPNotify(dpy, 0, DPSCAP_NOTE_SYNC, static_cast<unsigned int>(agent->lastSync), 0);
     XFlush(dpy);
     N_XFlush(conn);
+    // An agent that never answers gives its display up instead of hanging it.
     XEvent event;
-    XDPSLWaitForEvent(dpy, &event, isSyncReply, reinterpret_cast<XPointer>(agent));
+    if (!XDPSLWaitForEvent(dpy, &event, isSyncReply, reinterpret_cast<XPointer>(agent),
+                           DPSCAPReplyTimeLimit()))
+        DPSCAPFail(conn, ETIMEDOUT);
 }
 
 int XDPSLSetAgentArg(Display *dpy, int arg, int value)

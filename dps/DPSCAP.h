@@ -6,6 +6,7 @@
 #define DPS_DPSCAP_H
 
 #include <stddef.h>
+#include <sys/types.h>
 
 #include "XDPSProtocol.h"
 
@@ -19,6 +20,9 @@ extern "C" {
 #define DPSCAP_DPS_VERSION 9      /* the Display PostScript protocol it asks for */
 #define DPSCAP_SOCKET_DIR "/tmp/.DPSNX-unix"
 #define DPSCAP_AGENT_EXECUTABLE "dpsnx.agent"
+/* How long an agent may take to answer the set-up, a request or a sync
+   before its display is given up (milliseconds). */
+#define DPSCAP_REPLY_TIME_LIMIT 10000
 
 /* Transports of host specs and launched agents. */
 enum { DPSCAP_TRANS_UNIX = 0, DPSCAP_TRANS_TCP = 1, DPSCAP_TRANS_DECNET = 2 };
@@ -90,6 +94,13 @@ int DPSCAPConnect(const char *hostSpec, char **fullName, int *port);
 /* Where agents' Unix-domain sockets are (DPSCAP_SOCKET_DIR unless a test
    points it at a directory of its own). */
 void DPSCAPSetSocketDirectory(const char *dir);
+/* The time limit on the agent's answers (DPSCAP_REPLY_TIME_LIMIT unless a
+   test sets another; 0 or below restores it). */
+void DPSCAPSetReplyTimeLimit(int ms);
+int DPSCAPReplyTimeLimit(void);
+/* Gives up on an agent connection: marks it broken with the reason err and
+   says so once; every later read, write and wait on it fails at once. */
+void DPSCAPFail(DPSCAPConnection agent, int err);
 void DPSCAPWrite(DPSCAPConnection agent, const char *buf, unsigned int length, int pad,
                  int newRequest);
 /* Room for a request of length bytes at the buffer's end, flushing first when
@@ -112,6 +123,16 @@ int N_XDisconnectDisplay(int fd);
 int N_XGetHostname(char *buf, int size);
 int N_XUnknownWireEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
 int N_XUnknownNativeEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
+
+/* ---- This machine's TCP sockets, from the kernel's tables ---- */
+
+struct sockaddr_in;
+/* The owner of the local socket at peer that is connected to ours: 0 found,
+   -1 not found. */
+int DPSCAPTcpPeerOwner(const struct sockaddr_in *peer, const struct sockaddr_in *ours, uid_t *uid);
+/* Who listens on a TCP port: nobody, the process pid, or another one. */
+enum { DPSCAP_PORT_FREE, DPSCAP_PORT_OURS, DPSCAP_PORT_TAKEN };
+int DPSCAPPortListener(int port, pid_t pid);
 
 /* ---- GC hooks of an agent display ---- */
 
@@ -155,7 +176,13 @@ DPSCAPClientArgs *DPSCAPGetClientArgs(void);
 const char *DPSHomeDirectory(void);
 int XDPSNXFindNX(Display *dpy, char **host, int *transport, int *port);
 int XDPSNXRecommendPort(int transport);
-int StartXDPSNX(char **args);
+/* Where XDPSNXRecommendPort starts looking (the "dpsnx" service's port, else
+   DPSCAP_DEFAULT_PORT, unless a test sets a base of its own; 0 restores). */
+void DPSCAPSetPortBase(int port);
+/* Starts the agent with args before the extra agent arguments; waits until
+   it listens on port (when above 0), ends, or a second has passed. 0 when
+   it runs, 1 when it could not be started or ended. */
+int StartXDPSNX(char **args, int port);
 XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size);
 int DPSCAPSendBufferSize(void); /* client argument 11, 0 for the default */
 /* Reaps launched agents that have ended. */

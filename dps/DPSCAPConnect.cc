@@ -1,6 +1,8 @@
 // Connecting to an agent from a host spec (host, colon, port): through its
 // Unix-domain socket on this machine, else by TCP. Both connectors give a
-// starting agent a few seconds to begin listening.
+// starting agent a few seconds to begin listening. When the socket directory
+// cannot be trusted, an agent on this machine is reached by TCP instead, and
+// only when its end of the connection belongs to this user or root.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -63,6 +65,9 @@ int checkSocketDirectory()
     return -1;
 }
 
+// The directory of agents' sockets is not to be trusted.
+const int untrustedDirectory = -2;
+
 int connectUnix(int port)
 {
     std::string path = socketDirectory + "/AGENT_" + std::to_string(port);
@@ -80,7 +85,7 @@ int connectUnix(int port)
         if (checked == ENOENT)
             continue;
         if (checked < 0)
-            return -1;
+            return untrustedDirectory;
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0)
             return -1;
@@ -144,6 +149,36 @@ int connectTcp(std::string host, int port)
     return -1;
 }
 
+// The agent at the other end of a TCP connection on this machine runs as
+// this user or as root, as the socket directory would have vouched for.
+bool trustedLocalPeer(int fd, int port)
+{
+    sockaddr_in peer, ours;
+    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    uid_t owner = 0;
+    bool trusted = getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
+                   getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
+                   peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
+                   (owner == geteuid() || owner == 0);
+    if (!trusted) {
+        std::string message = "DPS NX: not connecting to the agent on TCP port " +
+                              std::to_string(port) + ": it does not run as this user.";
+        DPSWarnProc(nullptr, message.c_str());
+    }
+    return trusted;
+}
+
+// This machine's agent on port, by TCP when its socket cannot be used.
+int connectLocalTcp(int port)
+{
+    int fd = connectTcp("", port);
+    if (fd >= 0 && !trustedLocalPeer(fd, port)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 void DPSCAPSetSocketDirectory(const char *dir)
@@ -180,6 +215,8 @@ int DPSCAPConnect(const char *hostSpec, char **fullName, int *portOut)
 
     bool unixSocket = host.empty() || host == "unix";
     int fd = unixSocket ? connectUnix(port) : connectTcp(host, port);
+    if (fd == untrustedDirectory)
+        fd = connectLocalTcp(port);
     if (fd < 0)
         return -1;
     int flags = fcntl(fd, F_GETFL);

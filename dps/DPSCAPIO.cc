@@ -1,7 +1,9 @@
 // Buffered I/O on the agent connection, after Xlib's own conventions: a
 // 2048-byte output buffer written whole, requests counted, replies and
 // errors read in 32-byte units. A connection that fails is marked and does
-// nothing more; the wait on it then ends with an error.
+// nothing more; the wait on it then ends with an error. So does one whose
+// agent leaves a read unanswered beyond the time limit: an agent that hangs
+// must not hang its clients.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -29,26 +31,22 @@ namespace {
 // Where the last request pointer points after a flush: never a request.
 char dummyRequest[4] = {0, 0, 0, 0};
 
-void ioError(DPSCAPConnection agent, int err)
-{
-    if (agent->flags & DPSCAP_IO_ERROR)
-        return;
-    agent->flags |= DPSCAP_IO_ERROR;
-    std::string message = std::string("DPS NX: lost the connection to agent \"") +
-                          (agent->displayName ? agent->displayName : "") + "\": " + strerror(err);
-    DPSWarnProc(nullptr, message.c_str());
-    DPSCAPReapAgents();
-}
+int replyTimeLimit = DPSCAP_REPLY_TIME_LIMIT;
 
-bool waitFor(DPSCAPConnection agent, short events)
+// Waits until the agent has sent something, within the time limit.
+bool waitForReadable(DPSCAPConnection agent)
 {
-    pollfd p = {agent->fd, events, 0};
+    pollfd p = {agent->fd, POLLIN, 0};
     for (;;) {
-        int n = poll(&p, 1, -1);
-        if (n >= 0)
+        int n = poll(&p, 1, replyTimeLimit);
+        if (n > 0)
             return true;
+        if (n == 0) {
+            DPSCAPFail(agent, ETIMEDOUT);
+            return false;
+        }
         if (errno != EINTR) {
-            ioError(agent, errno);
+            DPSCAPFail(agent, errno);
             return false;
         }
     }
@@ -96,7 +94,7 @@ int readUnits(DPSCAPConnection agent, const char *what)
         char probe;
         ssize_t n = recv(agent->fd, &probe, 1, MSG_PEEK);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            ioError(agent, n == 0 ? EPIPE : errno);
+            DPSCAPFail(agent, n == 0 ? EPIPE : errno);
             return -1;
         }
         return 0;
@@ -111,7 +109,7 @@ int readUnits(DPSCAPConnection agent, const char *what)
             reportError(agent, units + i);
         } else if (units[i] != 1) {
             DPSWarnProc(nullptr, what);
-            ioError(agent, EPROTO);
+            DPSCAPFail(agent, EPROTO);
             return -1;
         }
     }
@@ -156,7 +154,7 @@ void writeVectors(DPSCAPConnection agent, iovec *vec, int count)
                 else
                     N_XWaitForWritable(agent);
             } else {
-                ioError(agent, errno);
+                DPSCAPFail(agent, errno);
             }
             continue;
         }
@@ -180,6 +178,32 @@ void resetBuffer(DPSCAPConnection agent)
 }
 
 } // namespace
+
+void DPSCAPSetReplyTimeLimit(int ms)
+{
+    replyTimeLimit = ms > 0 ? ms : DPSCAP_REPLY_TIME_LIMIT;
+}
+
+int DPSCAPReplyTimeLimit(void)
+{
+    return replyTimeLimit;
+}
+
+void DPSCAPFail(DPSCAPConnection agent, int err)
+{
+    if (agent->flags & DPSCAP_IO_ERROR)
+        return;
+    agent->flags |= DPSCAP_IO_ERROR;
+    std::string name = std::string("agent \"") + (agent->displayName ? agent->displayName : "") +
+                       "\"";
+    std::string message =
+        err == ETIMEDOUT
+            ? "DPS NX: " + name + " did not answer within " + std::to_string(replyTimeLimit) +
+                  " ms: Display PostScript is given up on this display."
+            : "DPS NX: lost the connection to " + name + ": " + strerror(err);
+    DPSWarnProc(nullptr, message.c_str());
+    DPSCAPReapAgents();
+}
 
 DPSCAPConnection DPSCAPNewConnection(int fd, const char *fullName)
 {
@@ -288,13 +312,13 @@ int N_XRead(DPSCAPConnection agent, char *buf, long length)
             buf += n;
             length -= n;
         } else if (n == 0) {
-            ioError(agent, EPIPE);
+            DPSCAPFail(agent, EPIPE);
             return -1;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == 0) {
-            if (!waitFor(agent, POLLIN))
+            if (!waitForReadable(agent))
                 return -1;
         } else if (errno != EINTR) {
-            ioError(agent, errno);
+            DPSCAPFail(agent, errno);
             return -1;
         }
     }
@@ -338,7 +362,7 @@ Status N_XReply(DPSCAPConnection agent, xReply *rep, int extra, Bool discardRest
         }
         if (unit[0] != 1) {
             DPSWarnProc(nullptr, "N_XReply read bogus X event");
-            ioError(agent, EPROTO);
+            DPSCAPFail(agent, EPROTO);
             return 0;
         }
         agent->last_request_read = widen(agent, get16(unit + 2));
@@ -354,7 +378,7 @@ Status N_XReply(DPSCAPConnection agent, xReply *rep, int extra, Bool discardRest
                     discard(agent, (length - asked) * 4);
             } else {
                 N_XRead(agent, data, long(length * 4));
-                ioError(agent, EPROTO);
+                DPSCAPFail(agent, EPROTO);
                 return 0;
             }
         } else if (discardRest) {
@@ -376,7 +400,7 @@ int N_XWaitForWritable(DPSCAPConnection agent)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ioError(agent, errno);
+            DPSCAPFail(agent, errno);
             return -1;
         }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -390,7 +414,7 @@ int N_XWaitForWritable(DPSCAPConnection agent)
 
 int N_XWaitForReadable(DPSCAPConnection agent)
 {
-    return waitFor(agent, POLLIN) ? 0 : -1;
+    return waitForReadable(agent) ? 0 : -1;
 }
 
 int DPSCAPPollInput(DPSCAPConnection agent)

@@ -201,6 +201,10 @@ bool resourceHost(Display *dpy, DPSCAPHostSpec *spec)
     return found;
 }
 
+// A test's own base for free ports, away from the range the machine's
+// agents use; 0 for none.
+int testPortBase = 0;
+
 int servicePort()
 {
     servent *service = getservbyname("dpsnx", "tcp");
@@ -242,11 +246,16 @@ int XDPSNXFindNX(Display *dpy, char **host, int *transport, int *port)
     return 1;
 }
 
+void DPSCAPSetPortBase(int port)
+{
+    testPortBase = port > 0 ? port : 0;
+}
+
 int XDPSNXRecommendPort(int transport)
 {
     if (transport != DPSCAP_TRANS_UNIX && transport != DPSCAP_TRANS_TCP)
         return -1;
-    int base = servicePort();
+    int base = testPortBase ? testPortBase : servicePort();
     if (base == 0)
         base = DPSCAP_DEFAULT_PORT;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -260,7 +269,7 @@ int XDPSNXRecommendPort(int transport)
     if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) < 0)
         DPSWarnProc(nullptr, "Couldn't set TCP SO_DONTLINGER while recommending port.");
     int result = -1;
-    for (int port = base; port < base + 16; port++) {
+    for (int port = base; port < base + 16 && port <= 65535; port++) {
         sockaddr_in addr;
         memset(&addr, 0, sizeof addr);
         addr.sin_family = AF_INET;

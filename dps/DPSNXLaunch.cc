@@ -18,9 +18,23 @@ namespace {
 
 std::vector<pid_t> launched;
 
-void sleepOneSecond()
+// The launch waits for the agent at most a second, as it always did,
+// looking this often whether it listens yet or has ended.
+const long launchWaitMs = 1000;
+const long launchPollMs = 2;
+// Launches tried when another agent took the port first.
+const int launchAttempts = 4;
+
+long elapsedMs(const timespec &since)
 {
-    timespec t = {1, 0};
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+void pauseMs(long ms)
+{
+    timespec t = {ms / 1000, (ms % 1000) * 1000000};
     while (nanosleep(&t, &t) < 0 && errno == EINTR) {
     }
 }
@@ -39,6 +53,17 @@ std::string launchFailure(const DPSCAPClientArgs *args)
     return "FAILED to auto-launch:\n    " + text;
 }
 
+// Starts an agent on port; 0 when it runs, 1 when it could not start.
+int launchOn(const DPSCAPClientArgs *args, int port)
+{
+    bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
+    std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(port);
+    std::vector<char> whereArg(where.begin(), where.end());
+    whereArg.push_back('\0');
+    char *launchArgs[] = {whereArg.data(), nullptr};
+    return StartXDPSNX(launchArgs, decnet ? 0 : port);
+}
+
 } // namespace
 
 void DPSCAPReapAgents(void)
@@ -53,7 +78,7 @@ void DPSCAPReapAgents(void)
     }
 }
 
-int StartXDPSNX(char **args)
+int StartXDPSNX(char **args, int port)
 {
     DPSCAPClientArgs *a = DPSCAPGetClientArgs();
     if (!a->executable || !a->executable[0])
@@ -82,11 +107,21 @@ int StartXDPSNX(char **args)
         execvp(argv[0], argv.data());
         _exit(1);
     }
-    sleepOneSecond();
-    int status;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r != 0)
-        return 1; // ended already (reaped now), or the question failed
+    // The agent is waited for only until it listens: a second at most, after
+    // which one still starting is given the connector's retries.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return 1; // ended already (reaped now), or the question failed
+        if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
+            break;
+        long waited = elapsedMs(start);
+        if (waited >= launchWaitMs)
+            break;
+        pauseMs(port > 0 ? launchPollMs : launchWaitMs - waited);
+    }
     launched.push_back(pid);
     return 0;
 }
@@ -113,24 +148,33 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
         if (args->launchTransport == -1)
             args->launchTransport = DPSCAP_TRANS_UNIX;
         int launchPort = args->launchPort;
-        if (launchPort == -1) {
-            launchPort = XDPSNXRecommendPort(args->launchTransport);
-            if (launchPort < 0) {
-                DPSWarnProc(nullptr, "Auto-launcher can't get a port.");
+        for (int attempt = 0; found == 1; attempt++) {
+            if (launchPort == -1) {
+                launchPort = XDPSNXRecommendPort(args->launchTransport);
+                if (launchPort < 0) {
+                    DPSWarnProc(nullptr, "Auto-launcher can't get a port.");
+                    return nullptr;
+                }
+            }
+            if (launchOn(args, launchPort) == 0)
+                break;
+            // An agent that another client started at the same moment took
+            // the port: use it when it serves this display, else another port.
+            if (attempt + 1 == launchAttempts ||
+                DPSCAPPortListener(launchPort, 0) == DPSCAP_PORT_FREE) {
+                DPSWarnProc(nullptr, launchFailure(args).c_str());
                 return nullptr;
             }
+            found = XDPSNXFindNX(dpy, &host, &transport, &port);
+            if (found == 2)
+                return nullptr;
+            launchPort = -1;
         }
         bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
-        std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(launchPort);
-        std::vector<char> whereArg(where.begin(), where.end());
-        whereArg.push_back('\0');
-        char *launchArgs[] = {whereArg.data(), nullptr};
-        if (StartXDPSNX(launchArgs) != 0) {
-            DPSWarnProc(nullptr, launchFailure(args).c_str());
-            return nullptr;
-        }
-        spec = hostname + (decnet ? "::" : ":") + std::to_string(launchPort);
-    } else {
+        if (found == 1)
+            spec = hostname + (decnet ? "::" : ":") + std::to_string(launchPort);
+    }
+    if (found == 0) {
         std::string target = transport == DPSCAP_TRANS_UNIX ? "unix" : host ? host : hostname;
         spec = target + (transport == DPSCAP_TRANS_DECNET ? "::" : ":") + std::to_string(port);
     }

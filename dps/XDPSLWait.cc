@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "DPSCAP.h"
 #include "XDPSLState.h"
@@ -51,8 +52,10 @@ int XDPSLWaitForInput(Display *dpy, int timeoutMs)
 }
 
 Bool XDPSLWaitForEvent(Display *dpy, XEvent *event, Bool (*pred)(Display *, XEvent *, XPointer),
-                       XPointer arg)
+                       XPointer arg, int timeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         Bool found = XCheckIfEvent(dpy, event, pred, arg);
         // What the handlers do may read more: look again before blocking.
@@ -61,7 +64,15 @@ Bool XDPSLWaitForEvent(Display *dpy, XEvent *event, Bool (*pred)(Display *, XEve
             return True;
         if (ran)
             continue;
-        if (XDPSLWaitForInput(dpy, -1) < 0)
+        int left = -1;
+        if (timeoutMs >= 0) {
+            auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (ms.count() <= 0)
+                return False;
+            left = int(ms.count());
+        }
+        if (XDPSLWaitForInput(dpy, left) < 0)
             return False;
     }
 }

@@ -156,9 +156,10 @@ void XDPSLReadInput(Display *dpy);
    failed, or the agent's connection is gone). */
 int XDPSLWaitForInput(Display *dpy, int timeoutMs);
 /* Waits for an event that pred accepts, taking it out of the queue: True,
-   or False when the connection is lost first. */
+   or False when the connection is lost first or timeoutMs (>= 0) passes. */
 Bool XDPSLWaitForEvent(Display *dpy, XEvent *event,
-                       Bool (*pred)(Display *, XEvent *, XPointer), XPointer arg);
+                       Bool (*pred)(Display *, XEvent *, XPointer), XPointer arg,
+                       int timeoutMs);
 
 /* ---- Agent ordering, messages and GC updates ---- */
 

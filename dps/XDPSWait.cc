@@ -177,7 +177,7 @@ void XDPSAwaitReturnValuesProc(DPSContext ctx)
                 continue;
             }
             XEvent event;
-            if (!XDPSLWaitForEvent(dpy, &event, isDPSEvent, nullptr)) {
+            if (!XDPSLWaitForEvent(dpy, &event, isDPSEvent, nullptr, -1)) {
                 abandonResults(ctx);
                 if (ctx->errorProc)
                     ctx->errorProc(ctx, DPS_ERR_CLOSED_DISPLAY,

@@ -394,3 +394,118 @@ void RemoveTemporaryDirectory(const std::string& path, int fd)
     close(fd);
     errno = saved;
 }
+
+int ReadSettingsText(const std::string& path, size_t limit, std::string* contents)
+{
+    // Not blocking in open: a pipe with no writer would wait for one.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (static_cast<unsigned long long>(st.st_size) > limit)
+        error = EFBIG;
+    std::string text;
+    char buffer[8192];
+    while (error == 0) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        else if (n == 0)
+            break;
+        else if (text.size() + static_cast<size_t>(n) > limit)
+            error = EFBIG;  // it grew since fstat
+        else
+            text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (error != 0) {
+        errno = error;
+        return 0;
+    }
+    contents->append(text);
+    return 1;
+}
+
+namespace {
+
+// Where a path's chain of symbolic links ends, the last name possibly one
+// that does not exist yet. False, with ELOOP, for a chain that goes round.
+bool FollowLinks(const std::string& path, std::string* target)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = current;
+            return true;
+        }
+        std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = readlink(current.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+            errno = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(text.data(), static_cast<size_t>(n));
+        if (next[0] != '/') {
+            std::string name;
+            std::string folder = Parent(current, &name);
+            next = (folder == "/" ? "" : folder) + "/" + next;
+        }
+        current = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+int RewriteInPlace(const std::string& path, const std::string& contents, mode_t mode,
+                   ReplaceMode how)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        ok = false;
+    }
+    ok = ok && WriteAll(fd, contents.data(), contents.size()) &&
+         ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && fsync(fd) == 0;
+    // Only its owner may change the mode of a file written in place.
+    if (ok && how == ReplaceMode::Set && (st.st_mode & 07777) != mode && st.st_uid == geteuid())
+        ok = fchmod(fd, mode) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        saved = errno;
+        ok = false;
+    }
+    errno = saved;
+    return ok ? 1 : 0;
+}
+
+} // namespace
+
+int RewriteUserFile(const std::string& path, const std::string& contents, mode_t mode,
+                    ReplaceMode how)
+{
+    std::string target;
+    if (!FollowLinks(path, &target))
+        return 0;
+    if (ReplaceFileContents(target, contents, mode, how))
+        return 1;
+    int refused = errno;
+    struct stat st;
+    bool folderRefused = refused == EACCES || refused == EPERM || refused == EROFS;
+    if (!folderRefused || stat(target.c_str(), &st) != 0) {
+        errno = refused;
+        return 0;
+    }
+    return RewriteInPlace(target, contents, mode, how);
+}

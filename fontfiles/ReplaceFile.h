@@ -37,6 +37,22 @@ enum class ReplaceMode {
 int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,
                         ReplaceMode how = ReplaceMode::KeepExisting);
 
+// A file of settings a user may name: read whole only when it is a regular
+// file (a link to one is followed) of at most `limit` bytes, so that a pipe,
+// a device or a huge file named by mistake is refused rather than waited on.
+// 1, or 0 with errno: ENOENT and the like from open, EINVAL for what is not
+// a regular file, EFBIG for one over the limit.
+int ReadSettingsText(const std::string& path, size_t limit, std::string* contents);
+
+// Rewrites a file the user names where the next read finds it: a symbolic
+// link is followed to its target, which is replaced as ReplaceFileContents
+// does; when the target's folder cannot take a temporary file, the target
+// is rewritten in place (from its start, cut to the new length, synced), as
+// the user may write the file without writing its folder. 1, or 0 with
+// errno (a failed write in place may leave the file cut short).
+int RewriteUserFile(const std::string& path, const std::string& contents, mode_t mode,
+                    ReplaceMode how = ReplaceMode::KeepExisting);
+
 // The new version of the file `name` in an open folder. The folder's
 // descriptor is borrowed: it must stay open until Commit or destruction.
 class FileReplacement {

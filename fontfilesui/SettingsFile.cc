@@ -7,8 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
 
 void AppendResourceValue(std::string& out, const char* value, size_t size)
 {
@@ -69,19 +68,40 @@ std::string SettingsLine(const std::string& specifier, const std::string& value)
     return line;
 }
 
+XrmDatabase ReadSettingsDatabase(const char* path)
+{
+    XrmInitialize();
+    std::string text;
+    if (!path || !*path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (!ReadSettingsText(path, kSettingsFileLimit, &text))
+        return nullptr;
+    XrmDatabase database = XrmGetStringDatabase(text.c_str());
+    if (!database)
+        errno = ENOMEM;
+    return database;
+}
+
+std::string SettingsFileProblem(int error)
+{
+    if (error == EINVAL)
+        return "it is not a regular file";
+    if (error == EFBIG)
+        return "it is larger than " + std::to_string(kSettingsFileLimit / 1024) + " KB";
+    return strerror(error);
+}
+
 int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
 {
     if (!path || !*path)
         return 0;
     // A file that exists but cannot be read must not be replaced by a few lines.
-    int probe = open(path, O_RDONLY);
-    if (probe < 0 && errno != ENOENT)
-        return 0;
-    if (probe >= 0)
-        close(probe);
-
     XrmInitialize();
-    XrmDatabase database = probe >= 0 ? XrmGetFileDatabase(path) : nullptr;
+    XrmDatabase database = ReadSettingsDatabase(path);
+    if (!database && errno != ENOENT)
+        return 0;
     for (const std::string& line : lines)
         XrmPutLineResource(&database, line.c_str());
     int written = WriteSettingsDatabase(path, database);
@@ -91,7 +111,7 @@ int PutSettingsLines(const char* path, const std::vector<std::string>& lines)
     return written;
 }
 
-int WriteSettingsDatabase(const char* path, XrmDatabase database)
+int WriteSettingsDatabase(const char* path, XrmDatabase database, SettingsTarget target)
 {
     if (!path || !*path) {
         errno = ENOENT;
@@ -101,6 +121,8 @@ int WriteSettingsDatabase(const char* path, XrmDatabase database)
     XrmQuark everything[] = {NULLQUARK};
     XrmEnumerateDatabase(database, everything, everything, XrmEnumAllLevels, appendEntry,
                          reinterpret_cast<XPointer>(&text));
+    if (target == SettingsTarget::WhereRead)
+        return RewriteUserFile(path, text, 0600, ReplaceMode::Set);
     return ReplaceFileContents(path, text, 0600, ReplaceMode::Set);
 }
 

@@ -6,6 +6,7 @@
 
 #include <X11/Xresource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Bound on what a load reads: far beyond any real file, short of a device
-// named by mistake.
+// Bound on a file that is read: far beyond any real one. A larger file, or
+// one that is no regular file (a pipe, a device), is passed over.
 const std::size_t maxFileSize = 16 * 1024 * 1024;
 
 void appendEscaped(std::string* out, const char* name)
@@ -52,15 +53,6 @@ const std::string& homeDirectory()
 std::vector<std::string> candidates()
 {
     return BlendFileCandidates(getenv("DPSFONTRC"), homeDirectory());
-}
-
-bool readBounded(FILE* f, std::string* text)
-{
-    char buffer[8192];
-    std::size_t n;
-    while (text->size() < maxFileSize && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text->append(buffer, n);
-    return !ferror(f);
 }
 
 }  // namespace
@@ -156,25 +148,31 @@ void SaveBlendFile(FSBFontDatabase db)
             if (face->blendData)
                 for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
                     text += FormatBlendLine(*family, *face, *blend);
-    // The flag stays set when no file takes the blends: a later save tries again.
-    for (const std::string& file : candidates())
-        if (ReplaceFileContents(file, text, 0644)) {
+    // The blends go where the next load reads them: into the first file that
+    // load would read, whatever happens there; else into the first that can
+    // be made. The flag stays set when no file takes them: a later save
+    // tries again.
+    for (const std::string& file : candidates()) {
+        std::string ignored;
+        bool readable = ReadSettingsText(file, maxFileSize, &ignored);
+        if (!readable && errno != ENOENT)
+            continue;
+        if (RewriteUserFile(file, text, 0644)) {
             db->blendsChanged = False;
             return;
         }
+        if (readable)
+            return;
+    }
 }
 
 void LoadBlendFile(FSBFontDatabase db)
 {
     for (const std::string& file : candidates()) {
-        FILE* f = fopen(file.c_str(), "r");
-        if (!f)
-            continue;
         std::string text;
-        bool ok = readBounded(f, &text);
-        fclose(f);
-        if (ok)
-            LoadBlendText(db, text);
+        if (!ReadSettingsText(file, maxFileSize, &text))
+            continue;
+        LoadBlendText(db, text);
         return;
     }
 }

@@ -11,27 +11,36 @@
 #include "InstallerWindow.h"
 #include "ResourcePath.h"
 #include "SavedCommandLine.h"
+#include "SettingsFile.h"
 #include "UserContext.h"
 #include "XErrors.h"
 
 #include <Xm/Protocols.h>
 #include <Xm/Xm.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 // ~/.kwrrc over the display's database: a line of the file replaces a line
 // of the same specification; the options, bound to the program's name,
-// still win over its class-bound lines.
+// still win over its class-bound lines. A pipe or a device in its place is
+// refused unread, and said.
 void mergeSettings(InstallerData* record, const UserContext& user)
 {
     std::string path = user.home + "/.kwrrc";
     record->settingsFile = XtNewString(path.c_str());
-    if (!FileExists(path.c_str()))
+    XrmDatabase settings = ReadSettingsDatabase(path.c_str());
+    if (!settings) {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "kernwright: %s is not read: %s\n", path.c_str(),
+                         SettingsFileProblem(errno).c_str());
         return;
+    }
     XrmDatabase database = XtDatabase(XtDisplay(record->toplevel));
-    XrmCombineFileDatabase(path.c_str(), &database, True);
+    XrmCombineDatabase(settings, &database, True);
 }
 
 InstallHost* makeInstallHost(InstallerData* record)

@@ -51,6 +51,11 @@ void WWWCreateInterface(Widget dialog) {
   XtManageChild(board);
 }
 
+// Help says what the plug-in does and where it is set up.
+void WWWAboutHelpCallback(Widget, XtPointer, XtPointer) {
+  mdAlert(kMDIconNote, kMDAlertOK, kMDStrAboutHelp);
+}
+
 Widget WWWCreateAboutDialog(void) {
   Widget dialog = XmCreatePromptDialog(mdShell(), (char *)"aboutDialog", NULL, 0);
   char title[256];
@@ -60,6 +65,7 @@ Widget WWWCreateAboutDialog(void) {
   XmStringFree(s);
   for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_SELECTION_LABEL, XmDIALOG_CANCEL_BUTTON})
     XtUnmanageChild(XmSelectionBoxGetChild(dialog, child));
+  XtAddCallback(dialog, XmNhelpCallback, WWWAboutHelpCallback, NULL);
   WWWCreateInterface(dialog);
   mdSetUpDialog(dialog);
   mdForgetOnDestroy(dialog, &sAboutDialog);

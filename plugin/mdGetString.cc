@@ -22,7 +22,10 @@ const StringEntry stringData[kMDStringCount] = {
     /* 2 */ {"aboutTitle", "About Netlace"},
     /* 3 */ {"actionName", "World Wide Web Link"},
     /* 4 */ {"vorelURL", "http://www.vorel.com/"},
-    /* 5 */ {NULL, ""},
+    /* 5 */ {"aboutHelp",
+             "Netlace opens the web links of PDF documents in your web browser. Hold the "
+             "Control key over a link to see where it leads. Choose the browser in Edit > "
+             "Preferences > Netlace..."},
     /* 6 */ {NULL, ""},
     /* 7 */ {"baseInstructions", "Enter a Base Universal Resource Locator for this document:"},
     /* 8 */ {"baseTitle", "Netlace Edit Document Base URL"},

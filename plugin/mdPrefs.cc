@@ -41,6 +41,7 @@ struct PrefsRecord {
   Widget toolbarToggle;
   Widget progressToggle;
   Widget browserText;
+  Widget selectButton;
   Widget linkDisplayMenu;
   Widget linkButtons[3];  // always, ctrl, never
   Widget connectionMenu;
@@ -185,10 +186,15 @@ void WWWGetBrowserSelectionCallback(Widget dialog, XtPointer, XtPointer call) {
 }
 
 Widget CreateChooser(void) {
-  Widget dialog = XmCreateFileSelectionDialog(mdShell(), (char *)"browserSelBox", NULL, 0);
+  // The lists name the folders and programs of the folder searched, the
+  // fields the whole paths (a mode the box takes only as it is made): the
+  // chooser is wide enough for those of the usual folders of programs.
+  Arg args[1];
+  XtSetArg(args[0], XmNpathMode, XmPATH_MODE_RELATIVE);
+  Widget dialog = XmCreateFileSelectionDialog(mdShell(), (char *)"browserSelBox", args, 1);
   XtVaGetValues(dialog, XmNfileSearchProc, &sChooser.getAllFilesProc, NULL);
   XtVaSetValues(dialog, XmNfileSearchProc, WWWSearchForExecutables, XmNautoUnmanage, False,
-                NULL);
+                XmNtextColumns, 60, NULL);
   SetLabel(dialog, XmNdialogTitle, kMDStrPrefsBrowserSelBoxTitle);
   SetLabel(dialog, XmNfileListLabelString, kMDStrPrefsBrowserSelBoxExecLabel);
   XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
@@ -331,10 +337,10 @@ bool WWWCreateBrowserArea(Widget parent) {
   sPrefs.browserText = XmCreateTextField(manager, (char *)"selectedBrowserText", NULL, 0);
   XtVaSetValues(sPrefs.browserText, XmNeditable, False, XmNcursorPositionVisible, False, NULL);
   XtManageChild(sPrefs.browserText);
-  Widget select = XmCreatePushButton(manager, (char *)"selectBrowserButton", NULL, 0);
-  SetLabel(select, XmNlabelString, kMDStrPrefsBrowserSelect);
-  XtAddCallback(select, XmNactivateCallback, WWWSelectBrowserCallback, NULL);
-  XtManageChild(select);
+  sPrefs.selectButton = XmCreatePushButton(manager, (char *)"selectBrowserButton", NULL, 0);
+  SetLabel(sPrefs.selectButton, XmNlabelString, kMDStrPrefsBrowserSelect);
+  XtAddCallback(sPrefs.selectButton, XmNactivateCallback, WWWSelectBrowserCallback, NULL);
+  XtManageChild(sPrefs.selectButton);
   if (!WWWCreateDriverOptionMenu(manager)) return false;
   sPrefs.optionsButton = XmCreatePushButton(manager, (char *)"optionsBrowserButton", NULL, 0);
   SetLabel(sPrefs.optionsButton, XmNlabelString, kMDStrPrefsBrowserOptions);
@@ -359,6 +365,13 @@ bool WWWCreatePrefsDialog(void) {
     return false;
   }
   XtManageChild(manager);
+  // Tab visits every control as it reads, left to right and down, then the
+  // dialog's buttons: each is a tab group of its own, in this order.
+  Widget order[] = {sPrefs.linkDisplayMenu, sPrefs.toolbarToggle, sPrefs.browserText,
+                    sPrefs.selectButton,    sPrefs.connectionMenu, sPrefs.optionsButton,
+                    XmSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON),
+                    XmSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON)};
+  for (Widget w : order) XtVaSetValues(w, XmNnavigationType, XmEXCLUSIVE_TAB_GROUP, NULL);
   sPrefs.dialog = dialog;
   mdSetUpDialog(dialog);
   mdForgetOnDestroy(dialog, &sPrefs.dialog);

@@ -141,7 +141,8 @@ void CannotSave(const std::string &path, int error) {
     mdGetString(kMDStrErrorCantSavePrefs, note, sizeof note);
     FVNote(note);
   } else {
-    std::string note = "Netlace could not save its preferences in " + path + ": " + strerror(error);
+    std::string note =
+        "Netlace could not save its preferences in " + path + ": " + SettingsFileProblem(error);
     FVNote(note.c_str());
   }
 }
@@ -187,7 +188,12 @@ ASBool WWWLoadPreferences(void *shellWidget) {
   XrmDatabase screen = XtScreenDatabase(XtScreen(shell));
   const char *path = WWWGetPrefFilePathname();
   if (sPrefs.database != NULL) XrmDestroyDatabase(sPrefs.database);
-  sPrefs.database = path != NULL ? XrmGetFileDatabase(path) : NULL;
+  sPrefs.database = path != NULL ? ReadSettingsDatabase(path) : NULL;
+  if (path != NULL && sPrefs.database == NULL && errno != ENOENT) {
+    std::string note = std::string("Netlace cannot read its preferences from ") + path + ": " +
+                       SettingsFileProblem(errno);
+    FVNote(note.c_str());
+  }
 
   WWWSetToDefaults();
   LoadBoolean(shell, kToolbar, screen, &gData->toolbarPref);
@@ -209,8 +215,10 @@ ASBool WWWLoadPreferences(void *shellWidget) {
   return true;
 }
 
-// A file that the user may not write, or that cannot be read back, is left
-// as it is: replacing it would take lines or a protection the user chose.
+// A file that the user may not write, or that cannot be read back (or is no
+// regular file), is left as it is: replacing it would take lines or a
+// protection the user chose. The file is written where the next start reads
+// it: through a link, and in place when its folder takes no new file.
 void WWWStorePreferences(void) {
   const char *path = WWWGetPrefFilePathname();
   Widget shell = mdShell();
@@ -221,7 +229,11 @@ void WWWStorePreferences(void) {
     CannotSave(path, errno);
     return;
   }
-  XrmDatabase old = exists ? XrmGetFileDatabase(path) : NULL;
+  XrmDatabase old = exists ? ReadSettingsDatabase(path) : NULL;
+  if (exists && old == NULL) {
+    CannotSave(path, errno);
+    return;
+  }
 
   Rewrite rewrite;
   rewrite.kept = NULL;
@@ -249,7 +261,7 @@ void WWWStorePreferences(void) {
     PutSetting(db, kSelectedBrowser, gData->browserPath);
   if (gData->driverName != NULL) PutSetting(db, kSelectedDriver, gData->driverName);
 
-  if (!WriteSettingsDatabase(path, *db)) CannotSave(path, errno);
+  if (!WriteSettingsDatabase(path, *db, SettingsTarget::WhereRead)) CannotSave(path, errno);
   XrmDestroyDatabase(*db);
 }
 

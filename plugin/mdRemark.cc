@@ -1,6 +1,7 @@
 // The hover label that shows a link's URL over the page view while the
 // pointer rests on the link, by the link-display setting.
 
+#include <X11/IntrinsicP.h>
 #include <Xm/Label.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 #define FVPageViewGetWidget HFT_PROC(gFolioViewHFT, kFVPageViewGetWidget, FVPageViewGetWidgetProc)
 #define FVGetModifiers HFT_PROC(gFolioViewHFT, kFVGetModifiers, FVGetModifiersProc)
 #define PDAnnotEqual HFT_PROC(gPDModelHFT, kPDAnnotEqual, PDAnnotEqualProc)
+#define FVPageViewGetAnnotAtPoint \
+  HFT_PROC(gFolioViewHFT, kFVPageViewGetAnnotAtPoint, FVPageViewGetAnnotAtPointProc)
 
 namespace {
 
@@ -35,6 +38,9 @@ void WWWShowStatusLabel(Widget label, const char *text) {
     XtVaSetValues(label, XmNlabelString, s, NULL);
     XmStringFree(s);
   }
+  // Its parent may move it with the page as the page scrolls: it goes back
+  // to the corner of what is in view.
+  XtMoveWidget(label, 0, 0);
   if (XtIsRealized(label)) XMapRaised(XtDisplay(label), XtWindow(label));
 }
 
@@ -48,17 +54,33 @@ void WWWPageViewLeaveEventHandler(Widget, XtPointer data, XEvent *, Boolean *) {
   node->shown = false;
 }
 
+// The label names what is under the pointer or goes: a hit test says when
+// the pointer leaves a web link, but not when it moves straight onto
+// another kind of annotation, which the viewer asks first.
+void WWWPageViewMotionEventHandler(Widget, XtPointer data, XEvent *event, Boolean *) {
+  StatusNode *node = (StatusNode *)data;
+  if (!node->shown || event->type != MotionNotify) return;
+  PDAnnot under;
+  if (FVPageViewGetAnnotAtPoint(node->pageView, event->xmotion.x, event->xmotion.y, &under) &&
+      PDAnnotEqual(under, node->annot))
+    return;
+  WWWHideStatusLabel(node->label);
+  node->shown = false;
+}
+
 void LabelDestroyed(Widget, XtPointer data, XtPointer) { ((StatusNode *)data)->label = NULL; }
 
-// Over the page view's own parent, so that it stays where it is when the
-// page scrolls; it is mapped and unmapped by hand, never laid out.
+// Over the page view's own parent, in the top-left corner of what is in
+// view (a scrolled window's child that does not scroll); it is mapped and
+// unmapped by hand, never laid out.
 Widget WWWCreateStatusLabel(StatusNode *node) {
   Widget page = (Widget)FVPageViewGetWidget(node->pageView);
   if (page == NULL) return NULL;
   Widget label = XtVaCreateManagedWidget(
       "WWWStatusLabel", xmLabelWidgetClass, XtParent(page), XmNmappedWhenManaged, False,
-      XmNalignment, XmALIGNMENT_BEGINNING, XmNchildType, 8, NULL);
+      XmNalignment, XmALIGNMENT_BEGINNING, XmNchildType, XmNO_SCROLL, NULL);
   XtAddEventHandler(page, LeaveWindowMask, False, WWWPageViewLeaveEventHandler, node);
+  XtAddEventHandler(page, PointerMotionMask, False, WWWPageViewMotionEventHandler, node);
   XtAddCallback(label, XmNdestroyCallback, LabelDestroyed, node);
   node->pageWidget = page;
   if (XtIsRealized(label)) {
@@ -96,6 +118,8 @@ void WWWKillNode(StatusNode *node) {
   if (node->label != NULL) {
     XtRemoveEventHandler(node->pageWidget, LeaveWindowMask, False,
                          WWWPageViewLeaveEventHandler, node);
+    XtRemoveEventHandler(node->pageWidget, PointerMotionMask, False,
+                         WWWPageViewMotionEventHandler, node);
     XtRemoveCallback(node->label, XmNdestroyCallback, LabelDestroyed, node);
     XtDestroyWidget(node->label);
   }
@@ -143,9 +167,14 @@ void mdRemarkShow(FVPageView pageView, PDAnnot annot, const char *url, ASBool is
   node->annot = annot;
 }
 
-// Nothing on this platform: the label is hidden by the pointer leaving the
-// page view or the link.
-void mdRemarkHide(void) {}
+// The page view moved or another document came to the front: what the
+// label names is no longer under the pointer.
+void mdRemarkHide(void) {
+  for (StatusNode *node = head; node != NULL; node = node->next) {
+    WWWHideStatusLabel(node->label);
+    node->shown = false;
+  }
+}
 
 void mdRemarkKill(FVPageView pageView) { WWWKillStatusNode(pageView); }
 

@@ -118,8 +118,29 @@ void mdSetUpDialog(Widget dialog) {
   XmAddWMProtocolCallback(shell, deleteWindow, CloseAsCancel, (XtPointer)dialog);
 }
 
+namespace {
+
+// A window manager writes a dialog's title across the top of its frame,
+// between its buttons: a dialog narrower than that shows its title cut.
+void FitTitle(Widget dialog) {
+  const Dimension kFrameButtons = 96;
+  XmString title = NULL;
+  XmRenderTable fonts = NULL;
+  XtVaGetValues(dialog, XmNdialogTitle, &title, XmNbuttonRenderTable, &fonts, NULL);
+  if (title == NULL) return;
+  Dimension needed = fonts != NULL ? XmStringWidth(fonts, title) + kFrameButtons : 0;
+  XmStringFree(title);
+  XtWidgetGeometry preferred;
+  XtQueryGeometry(dialog, NULL, &preferred);
+  Dimension width = (preferred.request_mode & CWWidth) ? preferred.width : 0;
+  if (width < needed) XtVaSetValues(dialog, XmNwidth, needed, NULL);
+}
+
+}  // namespace
+
 void mdRunModalLoop(Widget dialog) {
   XtAppContext app = XtWidgetToApplicationContext(dialog);
+  FitTitle(dialog);
   XtManageChild(dialog);
   while (XtIsManaged(dialog)) {
     XEvent event;

@@ -15,6 +15,7 @@
 enum {
   kMDStringCount = 92,
   kMDStrAboutTitle = 2,
+  kMDStrAboutHelp = 5,
   kMDStrActionName = 3,
   kMDStrVorelURL = 4,
   kMDStrBaseInstructions = 7,

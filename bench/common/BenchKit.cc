@@ -73,8 +73,9 @@ Figures FiguresOf(std::vector<double> values)
     return {values.front(), median, values.back()};
 }
 
-Comparison::Comparison(std::string task, Side ours, Side anchor, double goal)
-    : _task(std::move(task)), _ours(std::move(ours)), _anchor(std::move(anchor)), _goal(goal)
+Comparison::Comparison(std::string task, Side ours, Side anchor, double goal, std::string unit)
+    : _task(std::move(task)), _ours(std::move(ours)), _anchor(std::move(anchor)), _goal(goal),
+      _unit(std::move(unit))
 {
 }
 
@@ -112,10 +113,10 @@ void Comparison::report(const std::string& note) const
     Figures o = FiguresOf(_oursMs), a = FiguresOf(_anchorMs), r = FiguresOf(_ratios);
     std::string goal = _goal > 0 ? std::to_string(_goal).substr(0, 4) : "";
     printf("%s (%zu rounds)\n", _task.c_str(), _ratios.size());
-    printf("  ours    %-44s min %9.3f  median %9.3f  max %9.3f ms\n", _ours.name.c_str(), o.min,
-           o.median, o.max);
-    printf("  anchor  %-44s min %9.3f  median %9.3f  max %9.3f ms\n", _anchor.name.c_str(), a.min,
-           a.median, a.max);
+    printf("  ours    %-44s min %9.3f  median %9.3f  max %9.3f %s\n", _ours.name.c_str(), o.min,
+           o.median, o.max, _unit.c_str());
+    printf("  anchor  %-44s min %9.3f  median %9.3f  max %9.3f %s\n", _anchor.name.c_str(), a.min,
+           a.median, a.max, _unit.c_str());
     printf("  ours/anchor, pair by pair: min %.2f  median %.2f  max %.2f", r.min, r.median, r.max);
     if (_goal > 0)
         printf("   goal: at most %s, %s", goal.c_str(), r.median <= _goal ? "met" : "MISSED");
@@ -130,9 +131,9 @@ void Comparison::report(const std::string& note) const
     FILE* rows = fopen(table, "a");
     if (!rows)
         Fail(std::string("cannot append to ") + table);
-    fprintf(rows, "%s\t%s\t%.3f\t%s\t%.3f\t%.2f\t%.2f\t%.2f\t%s\n", Cell(_task).c_str(),
+    fprintf(rows, "%s\t%s\t%.3f\t%s\t%.3f\t%.2f\t%.2f\t%.2f\t%s\t%s\n", Cell(_task).c_str(),
             Cell(_ours.name).c_str(), o.median, Cell(_anchor.name).c_str(), a.median, r.min,
-            r.median, r.max, goal.c_str());
+            r.median, r.max, goal.c_str(), Cell(_unit).c_str());
     if (fclose(rows) != 0)
         Fail(std::string("cannot append to ") + table);
 }

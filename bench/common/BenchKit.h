@@ -38,13 +38,16 @@ struct Side {
 class Comparison {
   public:
     // `goal`, when above 0, is the ratio the task must stay at or below; it
-    // is shown beside the figures and never changes the exit status.
-    Comparison(std::string task, Side ours, Side anchor, double goal = 0);
+    // is shown beside the figures and never changes the exit status. `unit`
+    // names what the figures measure: milliseconds unless told otherwise
+    // (say "MB" for pairs of peak memory measured elsewhere).
+    Comparison(std::string task, Side ours, Side anchor, double goal = 0,
+               std::string unit = "ms");
 
     // `warmups` uncounted pairs, then `rounds` counted ones; the side that
     // goes first alternates from round to round.
     void run(int rounds, int warmups = 1);
-    // Pairs measured elsewhere (milliseconds each).
+    // Pairs measured elsewhere (in the comparison's unit).
     void add(double oursMs, double anchorMs);
 
     // The block on standard output and the table row; `note` says what the
@@ -55,6 +58,7 @@ class Comparison {
     std::string _task;
     Side _ours, _anchor;
     double _goal;
+    std::string _unit;
     std::vector<double> _oursMs, _anchorMs, _ratios;
 };
 

@@ -1,9 +1,12 @@
 #include "BenchServer.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +17,9 @@
 #include <cstring>
 #include <thread>
 
-namespace bench {
+#include "XDPSClient.h"
 
-namespace {
+namespace bench {
 
 int freePort()
 {
@@ -33,10 +36,17 @@ int freePort()
     return port;
 }
 
+namespace {
+
 pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int outFd)
 {
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // Nothing the benchmark started outlives it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(outFd >= 0 ? outFd : devnull, 1);
@@ -66,9 +76,14 @@ bool canConnect(int port)
     return ok;
 }
 
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 } // namespace
 
-Server::Server()
+Server::Server(bool withAgent) : _withAgent(withAgent)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -86,6 +101,8 @@ Server::Server()
     if (number.empty())
         return;
     _display = ":" + number;
+    if (!withAgent)
+        return;
     _port = freePort();
     // The agent keeps running between the benchmark's own clients.
     _agent = spawn({DPS_AGENT_PATH, "tcp/" + std::to_string(_port), "-wait", "-1", "-idle", "-1",
@@ -108,6 +125,64 @@ Server::~Server()
 std::string Server::agentSpec() const
 {
     return "unix/:" + std::to_string(_port);
+}
+
+int drawInNewWindow(const char *display, int width, int height, const std::string &postscript)
+{
+    Display *dpy = XOpenDisplay(display);
+    if (!dpy)
+        return 1;
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(width),
+                                   unsigned(height), 0, 0, WhitePixel(dpy, 0));
+    XSelectInput(dpy, w, ExposureMask);
+    XMapWindow(dpy, w);
+    XEvent ev;
+    XWindowEvent(dpy, w, ExposureMask, &ev);
+    GC gc = XCreateGC(dpy, w, 0, nullptr);
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, gc, 0, height, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return 1;
+    DPSWritePostScript(ctx, postscript.data(), unsigned(postscript.size()));
+    DPSWaitContext(ctx);
+    DPSDestroyContext(ctx);
+    XCloseDisplay(dpy);
+    return 0;
+}
+
+bool Server::waitUntilNoAgent(int ms) const
+{
+    Display *dpy = XOpenDisplay(_display.c_str());
+    if (!dpy)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    Atom board = XInternAtom(dpy, "_VOREL_DPS_NX_BILLBOARD", False);
+    bool none = false;
+    for (int waited = 0; !none && waited <= ms; waited += 5) {
+        if (waited > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), board, 0, 1024, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data);
+        none = true;
+        for (unsigned long i = 0; data && i < count; i++) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(dpy, reinterpret_cast<Window *>(data)[i], &attributes))
+                none = false;
+        }
+        if (data)
+            XFree(data);
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return none;
+}
+
+pid_t spawnQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)
+{
+    return spawn(argv, env, -1);
 }
 
 bool runQuietly(const std::vector<std::string> &argv, const std::vector<std::string> &env)

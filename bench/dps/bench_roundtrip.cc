@@ -81,7 +81,7 @@ int main()
 
     const int rounds = 15, perRound = 200;
     bench::Comparison trips("One value back through the agent, a round trip",
-                            {"a wrap's request and result through the agent"}, {"XSync"});
+                            {"a wrap's request and result through the agent"}, {"XSync"}, 3);
     for (int r = 0; r < rounds; r++) {
         bench::Clock::time_point start = bench::Clock::now();
         for (int i = 0; i < perRound; i++)

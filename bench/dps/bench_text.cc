@@ -32,36 +32,12 @@ std::string hundredLines()
     return ps;
 }
 
-// The client side: what the benchmark times as a program.
-int draw(const char *display)
-{
-    Display *dpy = XOpenDisplay(display);
-    if (!dpy)
-        return 1;
-    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, 0,
-                                   WhitePixel(dpy, 0));
-    XSelectInput(dpy, w, ExposureMask);
-    XMapWindow(dpy, w);
-    XEvent ev;
-    XWindowEvent(dpy, w, ExposureMask, &ev);
-    GC gc = XCreateGC(dpy, w, 0, nullptr);
-    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, gc, 0, height, nullptr, nullptr, nullptr);
-    if (!ctx)
-        return 1;
-    std::string ps = hundredLines();
-    DPSWritePostScript(ctx, ps.data(), unsigned(ps.size()));
-    DPSWaitContext(ctx);
-    DPSDestroyContext(ctx);
-    XCloseDisplay(dpy);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc == 3 && strcmp(argv[1], "--draw") == 0)
-        return draw(argv[2]);
+        return bench::drawInNewWindow(argv[2], width, height, hundredLines());
 
     bench::Server server;
     if (!server.started()) {

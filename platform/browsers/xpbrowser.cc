@@ -5,8 +5,9 @@
 // it was scripted with and records what it was asked to open.
 //
 //   xpbrowser [-display name] [-record file] [-lock free|held|held:MS] [-reply text]...
-//             [-unmapped] [-version text] [-version-property name] [-lock-property name]
-//             [-command-property name] [-response-property name] [url]...
+//             [-reply-delay MS] [-unmapped] [-version text] [-version-property name]
+//             [-lock-property name] [-command-property name] [-response-property name]
+//             [url]...
 //
 // The record file gets one line per event: "window 0x<id>" once the window
 // carries its properties, "start <url>" for each URL of the command line,
@@ -15,7 +16,8 @@
 //
 // Each command consumes the scripted replies up to the first one that does
 // not begin with 1 (a 1xx reply says "more follows"); the next reply is
-// written once the client has deleted the last. "@none" answers nothing,
+// written once the client has deleted the last. -reply-delay holds each
+// reply back for MS milliseconds, as a browser busy loading a page does. "@none" answers nothing,
 // "@destroy" destroys the window and exits. Past the script every openURL
 // is answered "200 ..." and any other command "501 ...". -lock held makes
 // the browser hold the lock as another client would, for MS milliseconds
@@ -41,14 +43,16 @@ using Clock = std::chrono::steady_clock;
 
 const char kUsage[] =
     "usage: xpbrowser [-display name] [-record file] [-lock free|held|held:MS] [-reply text]...\n"
-    "                 [-unmapped] [-version text] [-version-property name] [-lock-property name]\n"
-    "                 [-command-property name] [-response-property name] [url]...\n";
+    "                 [-reply-delay MS] [-unmapped] [-version text] [-version-property name]\n"
+    "                 [-lock-property name] [-command-property name] [-response-property name]\n"
+    "                 [url]...\n";
 
 struct Options {
   std::string display;
   std::string record;
   std::string lock = "free";
   std::deque<std::string> replies;
+  std::string replyDelay = "0";
   bool unmapped = false;
   std::string version = "4.08 (xpbrowser)";
   std::string versionProperty = "_MOZILLA_VERSION";
@@ -64,6 +68,7 @@ bool ParseOptions(int argc, char **argv, Options *o) {
     std::string *value = nullptr;
     if (arg == "-display") value = &o->display;
     else if (arg == "-record") value = &o->record;
+    else if (arg == "-reply-delay") value = &o->replyDelay;
     else if (arg == "-lock") value = &o->lock;
     else if (arg == "-version") value = &o->version;
     else if (arg == "-version-property") value = &o->versionProperty;
@@ -84,6 +89,9 @@ bool ParseOptions(int argc, char **argv, Options *o) {
       o->urls.push_back(arg);
     }
   }
+  char *end = nullptr;
+  long delay = strtol(o->replyDelay.c_str(), &end, 10);
+  if (o->replyDelay.empty() || *end != '\0' || delay < 0) return false;
   return o->lock == "free" || o->lock == "held" || o->lock.compare(0, 5, "held:") == 0;
 }
 
@@ -111,6 +119,7 @@ class Browser {
   void draw();
   void propertyChanged(const XPropertyEvent &e);
   void command(const std::string &text);
+  void scheduleNextReply();
   void writeNextReply();
   std::string holderText();
 
@@ -122,6 +131,8 @@ class Browser {
   std::deque<std::string> pending_;  // replies of the command being answered
   bool waitingForDelete_ = false;
   Clock::time_point replyDeadline_;
+  bool replyDue_ = false;  // the next reply waits for replyAt_
+  Clock::time_point replyAt_;
   bool holdingLock_ = false;
   bool lockForGood_ = false;
   Clock::time_point lockRelease_;
@@ -210,7 +221,17 @@ void Browser::command(const std::string &text) {
   if (pending_.empty() || (!pending_.back().empty() && pending_.back()[0] == '1'))
     pending_.push_back(open ? "200 executed command: " + text : "501 unrecognised command: " + text);
   waitingForDelete_ = false;
-  writeNextReply();
+  scheduleNextReply();
+}
+
+void Browser::scheduleNextReply() {
+  long delay = atol(o_.replyDelay.c_str());
+  if (delay == 0) {
+    writeNextReply();
+    return;
+  }
+  replyDue_ = true;
+  replyAt_ = Clock::now() + std::chrono::milliseconds(delay);
 }
 
 void Browser::writeNextReply() {
@@ -245,7 +266,7 @@ void Browser::propertyChanged(const XPropertyEvent &e) {
     if (data != nullptr) XFree(data);
   } else if (e.atom == response_ && e.state == PropertyDelete && waitingForDelete_) {
     waitingForDelete_ = false;
-    writeNextReply();
+    scheduleNextReply();
   }
 }
 
@@ -278,6 +299,10 @@ int Browser::run() {
     }
     if (waitingForDelete_ && now >= replyDeadline_) {
       waitingForDelete_ = false;
+      scheduleNextReply();
+    }
+    if (replyDue_ && now >= replyAt_) {
+      replyDue_ = false;
       writeNextReply();
     }
     int wait = 1000;
@@ -286,6 +311,9 @@ int Browser::run() {
     if (waitingForDelete_)
       wait = std::min(wait, (int)std::chrono::duration_cast<std::chrono::milliseconds>(
                                 replyDeadline_ - now).count());
+    if (replyDue_)
+      wait = std::min(wait, (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                replyAt_ - now).count());
     pollfd p = {ConnectionNumber(dpy_), POLLIN, 0};
     poll(&p, 1, wait < 0 ? 0 : wait + 1);
   }

@@ -3,7 +3,10 @@
 // URL, an image map, a local link to a named destination), a link to
 // another page, and page text that holds URLs.
 //
-//   mksample out.pdf
+//   mksample out.pdf metrics.afm
+//
+// The metrics give the widths of the text, so that each link covers its
+// words and the rule under a link ends with them.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -39,8 +42,33 @@ std::string Escape(const std::string &text) {
   return out;
 }
 
-// Helvetica is about half an em wide on average; links get a little more.
-double Width(const Link &link) { return link.text.size() * link.size * 0.55; }
+// Advance widths of the printable ASCII characters, in thousandths of the
+// font size, from the metrics of a font that has Helvetica's widths.
+std::vector<double> gWidths(128, 0);
+
+bool ReadWidths(const char *afm) {
+  FILE *f = fopen(afm, "r");
+  if (f == nullptr) return false;
+  char line[512];
+  int found = 0;
+  while (fgets(line, sizeof line, f) != nullptr) {
+    int code;
+    double width;
+    if (sscanf(line, "C %d ; WX %lf ;", &code, &width) == 2 && code >= 32 && code < 127) {
+      gWidths[code] = width;
+      found++;
+    }
+  }
+  fclose(f);
+  return found == 127 - 32;
+}
+
+// How far a text reaches at a size, as the viewer sets it.
+double Width(const std::string &text, double size) {
+  double width = 0;
+  for (unsigned char c : text) width += c < 128 ? gWidths[c] : 0;
+  return width * size / 1000;
+}
 
 std::string Content(const std::vector<Line> &lines, const std::string &art) {
   std::string content = art;
@@ -52,7 +80,7 @@ std::string Content(const std::vector<Line> &lines, const std::string &art) {
     if (line.link) {
       char rule[128];
       snprintf(rule, sizeof rule, "0 0 0.8 RG 0.8 w %g %g m %g %g l S\n", line.x, line.y - 2,
-               line.x + line.text.size() * line.size * 0.46, line.y - 2);
+               line.x + Width(line.text, line.size), line.y - 2);
       content += rule;
     }
   }
@@ -62,9 +90,13 @@ std::string Content(const std::vector<Line> &lines, const std::string &art) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: mksample out.pdf\n");
+  if (argc != 3) {
+    fprintf(stderr, "usage: mksample out.pdf metrics.afm\n");
     return 2;
+  }
+  if (!ReadWidths(argv[2])) {
+    fprintf(stderr, "mksample: %s holds no widths of the printable ASCII characters\n", argv[2]);
+    return 1;
   }
   const std::vector<std::vector<Line>> pages = {
       {{72, 720, 22, "Folioma sample: web links", false},
@@ -132,7 +164,7 @@ int main(int argc, char **argv) {
       }
       char rect[128];
       snprintf(rect, sizeof rect, "[%g %g %g %g]", link.x - 2, link.y - 4,
-               link.height > 0 ? link.x + 218 : link.x + Width(link),
+               link.height > 0 ? link.x + 218 : link.x + Width(link.text, link.size) + 2,
                link.y + (link.height > 0 ? link.height : link.size));
       QPDFObjectHandle annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(
           &pdf, std::string("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect ") + rect +

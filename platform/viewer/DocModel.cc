@@ -6,6 +6,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -84,6 +85,40 @@ std::string Reason(const std::exception &e) {
   return text;
 }
 
+// A reader of the file's bytes that repairs nothing; objects are read as
+// they are asked for.
+std::unique_ptr<QPDF> Reader(const std::string &bytes) {
+  auto qpdf = std::make_unique<QPDF>();
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(false);
+  qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
+  return qpdf;
+}
+
+// Taking the warnings empties qpdf's list of them.
+void ThrowFirstWarning(QPDF &qpdf) {
+  std::vector<QPDFExc> warnings = qpdf.getWarnings();
+  if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
+}
+
+// Every object is read once at opening, so that damage shows here and not
+// later in the middle of a plug-in's call. A reader keeps what it has read,
+// so each batch has a reader of its own that goes with it: the check never
+// holds the whole document at once.
+void CheckEveryObject(const std::string &bytes) {
+  constexpr size_t kBatch = 2000;
+  std::vector<QPDFObjGen> objects;
+  std::map<QPDFObjGen, QPDFXRefEntry> table = Reader(bytes)->getXRefTable();
+  for (const auto &entry : table) objects.push_back(entry.first);
+  table.clear();
+  for (size_t first = 0; first < objects.size(); first += kBatch) {
+    std::unique_ptr<QPDF> batch = Reader(bytes);
+    for (size_t i = first; i < objects.size() && i < first + kBatch; i++)
+      batch->getObject(objects[i]).getTypeCode();
+    ThrowFirstWarning(*batch);
+  }
+}
+
 }  // namespace
 
 ASAtom Atoms::intern(const std::string &text) {
@@ -127,19 +162,13 @@ FVDoc DocModel::newDocument(int pages) {
 FVDoc DocModel::open(const std::string &path, std::string *error) {
   std::string bytes;
   if (!ReadFile(path, &bytes, error)) return 0;
-  auto qpdf = std::make_unique<QPDF>();
-  qpdf->setSuppressWarnings(true);
-  qpdf->setAttemptRecovery(false);
+  std::unique_ptr<QPDF> qpdf;
   try {
-    qpdf->processMemoryFile(kDescription, bytes.data(), bytes.size());
-    // Every object is read now, so that damage shows here and not later
-    // in the middle of a plug-in's call.
-    for (QPDFObjectHandle &obj : qpdf->getAllObjects()) obj.getTypeCode();
+    CheckEveryObject(bytes);
+    qpdf = Reader(bytes);
     if (!qpdf->getRoot().isDictionary()) throw std::runtime_error("the catalog is not a dictionary");
     if (qpdf->getAllPages().empty()) throw std::runtime_error("the document has no pages");
-    // Taking the warnings empties qpdf's list of them.
-    std::vector<QPDFExc> warnings = qpdf->getWarnings();
-    if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
+    ThrowFirstWarning(*qpdf);
   } catch (const std::exception &e) {
     *error = Reason(e);
     return 0;
@@ -175,7 +204,9 @@ PdfPages *DocModel::pdf(FVDoc doc, std::string *error) {
       return nullptr;
     }
   }
-  d->pdf = PdfPages::load(d->bytes, error);
+  FVDoc view = d->view;
+  d->pdf = PdfPages::load(
+      d->bytes, [this, view](int page) { return pageFrame(view, page); }, error);
   if (d->pdf && d->pdf->count() != (int)d->pages.size()) {
     *error = "poppler and qpdf disagree on the number of pages";
     d->pdf.reset();
@@ -453,21 +484,56 @@ FixedRect DocModel::annotRect(PDAnnot annot) {
   return rect;
 }
 
-void DocModel::pageBox(FVDoc doc, int page, double *left, double *bottom, double *width,
-                       double *height) {
-  *left = 0;
-  *bottom = 0;
-  *width = 612;
-  *height = 792;
+namespace {
+
+// A rectangle of the page tree's attribute, corners in either order; false
+// when the attribute is missing or no rectangle of finite numbers.
+bool BoxAttribute(QPDFPageObjectHelper &page, const char *name, QPDFObjectHandle::Rectangle *box) {
+  QPDFObjectHandle value = page.getAttribute(name, false);
+  if (!value.isRectangle()) return false;
+  QPDFObjectHandle::Rectangle r = value.getArrayAsRectangle();
+  for (double c : {r.llx, r.lly, r.urx, r.ury})
+    if (!std::isfinite(c)) return false;
+  *box = QPDFObjectHandle::Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury),
+                                     std::max(r.llx, r.urx), std::max(r.lly, r.ury));
+  return true;
+}
+
+}  // namespace
+
+// As PDF defines the attributes and the drawing library reads them: the
+// media box, else US letter; the crop box within it, else all of it; the
+// turn a multiple of 90 degrees, else none. Each may come from the page or
+// from a Pages node above it.
+PageFrame DocModel::pageFrame(FVDoc doc, int page) {
+  PageFrame frame;
   Document *d = byView(doc);
-  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return;
-  QPDFObjectHandle box = d->pages[page].getKey("/MediaBox");
-  if (!box.isRectangle()) return;
-  QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-  *left = std::min(r.llx, r.urx);
-  *bottom = std::min(r.lly, r.ury);
-  *width = std::abs(r.urx - r.llx);
-  *height = std::abs(r.ury - r.lly);
+  if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return frame;
+  try {
+    QPDFPageObjectHelper helper(d->pages[page]);
+    QPDFObjectHandle::Rectangle media(0, 0, 612, 792), crop;
+    BoxAttribute(helper, "/MediaBox", &media);
+    if (BoxAttribute(helper, "/CropBox", &crop)) {
+      crop = QPDFObjectHandle::Rectangle(std::max(crop.llx, media.llx), std::max(crop.lly, media.lly),
+                                         std::min(crop.urx, media.urx), std::min(crop.ury, media.ury));
+      if (crop.urx <= crop.llx || crop.ury <= crop.lly) crop = media;
+    } else {
+      crop = media;
+    }
+    frame.left = crop.llx;
+    frame.bottom = crop.lly;
+    frame.width = crop.urx - crop.llx;
+    frame.height = crop.ury - crop.lly;
+    QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
+    if (rotate.isInteger()) {
+      long long turn = rotate.getIntValue() % 360;
+      if (turn < 0) turn += 360;
+      frame.rotate = turn % 90 == 0 ? (int)turn : 0;
+    }
+  } catch (const std::exception &) {
+    // A damaged page tree: the page is shown as the defaults say.
+  }
+  return frame;
 }
 
 int DocModel::destPage(FVDoc doc, VobObj dest) {

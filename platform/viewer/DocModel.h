@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PIHost.h"
+#include "PageFrame.h"
 #include "PdfPages.h"
 
 namespace folioma {
@@ -122,9 +123,9 @@ class DocModel {
                    int index = -1);
   void removeAnnot(FVDoc doc, int page, int index);
   FixedRect annotRect(PDAnnot annot);
-  // Page size in points (the media box's width and height) and its corner.
-  void pageBox(FVDoc doc, int page, double *left, double *bottom, double *width,
-               double *height);
+  // The page's crop box and turn, inherited through the page tree, at one
+  // pixel per point.
+  PageFrame pageFrame(FVDoc doc, int page);
 
   // The page a destination leads to: an explicit one, a name or string
   // looked up in the catalog's Dests or Names tree, or a dictionary with D.

@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "ViewerHost.h"
 
 namespace folioma {
@@ -154,29 +156,29 @@ void ViewerHost::notifyDoc(int32_t number, FVDoc doc) {
     if (n.number == number) ((FVDocNotifyProc)n.proc)(doc, n.data);
 }
 
-// The page is drawn from the window's top-left corner at zoom pixels per
-// point, so device and page space differ by a scale and a flip.
+// The page is drawn at the document's zoom, unless a side would then be
+// larger than a window may be: it is drawn smaller, to fit.
+PageFrame ViewerHost::shownFrame(FVPageView pageView) {
+  Document *d = docs.byPageView(pageView);
+  if (d == nullptr) return PageFrame();
+  PageFrame frame = docs.pageFrame(d->view, d->currentPage);
+  double scale = d->zoom;
+  if (frame.deviceWidth() * scale > kMaxPageSide) scale = kMaxPageSide / frame.deviceWidth();
+  if (frame.deviceHeight() * scale > kMaxPageSide) scale = kMaxPageSide / frame.deviceHeight();
+  frame.scale = scale;
+  return frame;
+}
+
 void ViewerHost::deviceToPage(FVPageView pageView, int32_t x, int32_t y, double *h,
                               double *v) {
-  Document *d = docs.byPageView(pageView);
-  double left = 0, bottom = 0, width = 612, height = 792, zoom = 1;
-  if (d != nullptr) {
-    docs.pageBox(d->view, d->currentPage, &left, &bottom, &width, &height);
-    zoom = d->zoom;
-  }
-  *h = left + x / zoom;
-  *v = bottom + height - y / zoom;
+  shownFrame(pageView).toPage(x, y, h, v);
 }
 
 void ViewerHost::pageToDevice(FVPageView pageView, double h, double v, int32_t *x, int32_t *y) {
-  Document *d = docs.byPageView(pageView);
-  double left = 0, bottom = 0, width = 612, height = 792, zoom = 1;
-  if (d != nullptr) {
-    docs.pageBox(d->view, d->currentPage, &left, &bottom, &width, &height);
-    zoom = d->zoom;
-  }
-  *x = (int32_t)lround((h - left) * zoom);
-  *y = (int32_t)lround((bottom + height - v) * zoom);
+  double dx, dy;
+  shownFrame(pageView).toDevice(h, v, &dx, &dy);
+  *x = (int32_t)lround(std::max(-2e9, std::min(2e9, dx)));
+  *y = (int32_t)lround(std::max(-2e9, std::min(2e9, dy)));
 }
 
 bool ViewerHost::annotAtPoint(FVPageView pageView, int32_t x, int32_t y, PDAnnot *annot) {

@@ -236,6 +236,10 @@ class ViewerHost {
   FVPageView mousePageView = 0;
   int32_t mouseX = 0, mouseY = 0;
   int32_t modifiers = 0;
+  // How the shown page of a document's page view is drawn: at its zoom, or
+  // smaller where a side would exceed kMaxPageSide pixels.
+  static constexpr double kMaxPageSide = 30000;
+  PageFrame shownFrame(FVPageView pageView);
   // Device pixels and page space of a document's page view.
   void deviceToPage(FVPageView pageView, int32_t x, int32_t y, double *h, double *v);
   void pageToDevice(FVPageView pageView, double h, double v, int32_t *x, int32_t *y);

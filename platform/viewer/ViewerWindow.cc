@@ -15,9 +15,11 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/Text.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace folioma {
 
@@ -51,25 +53,27 @@ int32_t Modifiers(unsigned int state) {
   return mods;
 }
 
-// The position of the lowest set bit of a visual's colour mask and how
-// many bits it has, to place 8-bit channels into a pixel.
-void MaskShift(unsigned long mask, int *shift, int *bits) {
-  *shift = 0;
-  *bits = 0;
-  if (mask == 0) return;
-  while (!(mask & 1)) {
-    mask >>= 1;
-    (*shift)++;
+// A long message broken into lines at its spaces, so that the alert stays
+// narrower than the screen; lines it already has are kept.
+std::string Wrapped(const std::string &text, size_t columns) {
+  std::string out;
+  size_t lineStart = 0, lastSpace = std::string::npos;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    out += c;
+    if (c == '\n') {
+      lineStart = out.size();
+      lastSpace = std::string::npos;
+    } else if (c == ' ') {
+      lastSpace = out.size() - 1;
+    }
+    if (out.size() - lineStart > columns && lastSpace != std::string::npos) {
+      out[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+      lastSpace = std::string::npos;
+    }
   }
-  while (mask & 1) {
-    mask >>= 1;
-    (*bits)++;
-  }
-}
-
-unsigned long Channel(unsigned int value, int shift, int bits) {
-  return bits >= 8 ? (unsigned long)value << (shift + bits - 8)
-                   : (unsigned long)(value >> (8 - bits)) << shift;
+  return out;
 }
 
 void AlertButton(Widget, XtPointer data, XtPointer call) {
@@ -108,7 +112,7 @@ ViewerWindow::ViewerWindow(ViewerHost &host, Widget topShell) : host_(host), top
 
 ViewerWindow::~ViewerWindow() {
   if (host_.ui == this) host_.ui = nullptr;
-  if (page_ != 0) XFreePixmap(XtDisplay(top_), page_);
+  tiles_.reset();
   for (Widget dialog : {alert_, fileDialog_})
     if (dialog != nullptr) XtDestroyWidget(XtParent(dialog));
   if (mainWindow_ != nullptr) XtDestroyWidget(mainWindow_);
@@ -128,6 +132,10 @@ void ViewerWindow::create() {
                 scroll_, XmNmessageWindow, status_, NULL);
   XtManageChild(mainWindow_);
   XtRealizeWidget(top_);
+  Screen *screen = XtScreen(pageView_);
+  tiles_ = std::make_unique<PageTiles>(XtDisplay(pageView_), XtWindow(pageView_),
+                                       DefaultVisualOfScreen(screen), DefaultDepthOfScreen(screen),
+                                       DefaultGCOfScreen(screen));
   updateMenus();
 }
 
@@ -305,6 +313,7 @@ void *ViewerWindow::pageViewWidget(FVPageView pageView) {
 void ViewerWindow::show(FVDoc doc) {
   doc_ = doc;
   if (host_.docs.front != doc) host_.setFront(doc);
+  showTitle();
   render();
   updateMenus();
 }
@@ -315,75 +324,64 @@ void ViewerWindow::pageChanged(FVDoc doc) {
   render();
 }
 
-// The shown page, drawn by poppler into a pixmap the size of the page.
+// The shown page: the page view takes the page's size and its tiles are
+// drawn as they are exposed. A page with no area to show is said.
 void ViewerWindow::render() {
-  Display *dpy = XtDisplay(top_);
-  if (page_ != 0) XFreePixmap(dpy, page_);
-  page_ = 0;
   Document *d = host_.docs.byView(doc_);
   std::string error;
   PdfPages *pdf = d != nullptr ? host_.docs.pdf(doc_, &error) : nullptr;
-  poppler::image image;
-  if (pdf == nullptr || !pdf->render(d->currentPage, d->zoom, &image)) {
-    if (d != nullptr) note("Cannot draw this page: " + error);
-    redraw();
-    return;
+  if (d != nullptr && pdf == nullptr) note("Cannot draw this page: " + error);
+  PageFrame frame = d != nullptr ? host_.shownFrame(d->pageView) : PageFrame();
+  double width = frame.deviceWidth(), height = frame.deviceHeight();
+  if (pdf != nullptr && !(width > 0 && height > 0)) {
+    note("This page has no area to show.");
+    pdf = nullptr;
+  } else if (pdf != nullptr && frame.scale < d->zoom) {
+    char percent[32];
+    snprintf(percent, sizeof percent, frame.scale >= 0.1 ? "%.0f" : "%.2g", frame.scale * 100);
+    note(std::string("This page is shown at ") + percent + "%: larger would not fit a window.");
   }
-  PdfPages::takeMessages();
-  Screen *screen = XtScreen(top_);
-  Visual *visual = DefaultVisualOfScreen(screen);
-  int depth = DefaultDepthOfScreen(screen);
-  int width = image.width(), height = image.height();
-  XImage *ximage = XCreateImage(dpy, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
-  ximage->data = (char *)malloc((size_t)ximage->bytes_per_line * height);
-  int rs, rb, gs, gb, bs, bb;
-  MaskShift(visual->red_mask, &rs, &rb);
-  MaskShift(visual->green_mask, &gs, &gb);
-  MaskShift(visual->blue_mask, &bs, &bb);
-  for (int y = 0; y < height; y++) {
-    const uint32_t *row = (const uint32_t *)(image.const_data() + (size_t)y * image.bytes_per_row());
-    for (int x = 0; x < width; x++) {
-      uint32_t argb = row[x];
-      XPutPixel(ximage, x, y,
-                Channel((argb >> 16) & 0xff, rs, rb) | Channel((argb >> 8) & 0xff, gs, gb) |
-                    Channel(argb & 0xff, bs, bb));
-    }
-  }
-  page_ = XCreatePixmap(dpy, RootWindowOfScreen(screen), width, height, depth);
-  XPutImage(dpy, page_, DefaultGCOfScreen(screen), ximage, 0, 0, 0, 0, width, height);
-  XDestroyImage(ximage);
-  pageWidth_ = width;
-  pageHeight_ = height;
-  XtVaSetValues(pageView_, XmNwidth, width, XmNheight, height, NULL);
+  // Whole pixels, partly covered ones too; not one more for a rounding error.
+  pageWidth_ = pdf != nullptr ? std::max(1, (int)std::ceil(width - 1e-6)) : 612;
+  pageHeight_ = pdf != nullptr ? std::max(1, (int)std::ceil(height - 1e-6)) : 792;
+  if (tiles_) tiles_->show(pdf, d != nullptr ? d->currentPage : -1, frame, pageWidth_, pageHeight_);
+  XtVaSetValues(pageView_, XmNwidth, (Dimension)pageWidth_, XmNheight, (Dimension)pageHeight_,
+                NULL);
   redraw();
 }
 
+// Everything shown is drawn again: the server exposes what is in view.
 void ViewerWindow::redraw() {
-  if (pageView_ == nullptr || !XtIsRealized(pageView_)) return;
-  Display *dpy = XtDisplay(pageView_);
-  Window window = XtWindow(pageView_);
-  GC gc = DefaultGCOfScreen(XtScreen(pageView_));
-  if (page_ == 0) {
-    XClearWindow(dpy, window);
-    return;
-  }
-  XCopyArea(dpy, page_, window, gc, 0, 0, pageWidth_, pageHeight_, 0, 0);
-  Document *d = host_.docs.byView(doc_);
+  if (pageView_ != nullptr && XtIsRealized(pageView_))
+    XClearArea(XtDisplay(pageView_), XtWindow(pageView_), 0, 0, 0, 0, True);
+}
+
+// The exposed part: the page's tiles, then the selected words over them.
+void ViewerWindow::draw(int x, int y, int w, int h) {
+  if (!tiles_) return;
   std::string error;
+  if (!tiles_->draw(x, y, w, h, &error)) note("Cannot draw this page: " + error);
+  Document *d = host_.docs.byView(doc_);
   PdfPages *pdf = d != nullptr ? host_.docs.pdf(doc_, &error) : nullptr;
   if (pdf == nullptr || d->selectionPage != d->currentPage) return;
+  Display *dpy = XtDisplay(pageView_);
+  GC gc = DefaultGCOfScreen(XtScreen(pageView_));
   const std::vector<PageWord> &words = pdf->words(d->currentPage);
-  for (int w : d->selectedWords) {
-    if (w < 0 || w >= (int)words.size()) continue;
+  for (int i : d->selectedWords) {
+    if (i < 0 || i >= (int)words.size()) continue;
     int32_t x0, y0, x1, y1;
-    host_.pageToDevice(d->pageView, words[w].left, words[w].top, &x0, &y0);
-    host_.pageToDevice(d->pageView, words[w].right, words[w].bottom, &x1, &y1);
-    XDrawRectangle(dpy, window, gc, x0, y0, x1 - x0, y1 - y0);
+    host_.pageToDevice(d->pageView, words[i].left, words[i].top, &x0, &y0);
+    host_.pageToDevice(d->pageView, words[i].right, words[i].bottom, &x1, &y1);
+    XDrawRectangle(dpy, XtWindow(pageView_), gc, std::min(x0, x1), std::min(y0, y1),
+                   std::abs(x1 - x0), std::abs(y1 - y0));
   }
 }
 
-void ViewerWindow::exposeCallback(Widget, XtPointer data, XtPointer) {
-  static_cast<ViewerWindow *>(data)->redraw();
+void ViewerWindow::exposeCallback(Widget, XtPointer data, XtPointer call) {
+  auto *cbs = (XmDrawingAreaCallbackStruct *)call;
+  if (cbs->event == nullptr || cbs->event->type != Expose) return;
+  const XExposeEvent &e = cbs->event->xexpose;
+  static_cast<ViewerWindow *>(data)->draw(e.x, e.y, e.width, e.height);
 }
 
 void ViewerWindow::pointerHandler(Widget, XtPointer data, XEvent *event, Boolean *) {
@@ -450,13 +448,17 @@ int16_t ViewerWindow::alert(int16_t icon, const std::string &text, const std::st
                                              XmDIALOG_HELP_BUTTON};
   if (alert_ == nullptr) {
     alert_ = XmCreateMessageDialog(top_, (char *)"alert", nullptr, 0);
-    XtVaSetValues(alert_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    XmString title = XmStringCreateLocalized((char *)"Folioma");
+    XtVaSetValues(alert_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNdialogTitle, title,
+                  NULL);
+    XmStringFree(title);
     XtAddCallback(alert_, XmNokCallback, AlertButton, &alertReply_);
     XtAddCallback(alert_, XmNcancelCallback, AlertButton, &alertReply_);
     XtAddCallback(alert_, XmNhelpCallback, AlertButton, &alertReply_);
     CloseLeavesNoAnswer(alert_, &alertReply_);
   }
-  XmString message = XmStringCreateLocalized((char *)text.c_str());
+  std::string shown = Wrapped(text, 72);
+  XmString message = XmStringCreateLocalized((char *)shown.c_str());
   XtVaSetValues(alert_, XmNdialogType, kTypes[icon >= 0 && icon <= 3 ? icon : 0],
                 XmNmessageString, message, NULL);
   XmStringFree(message);
@@ -494,7 +496,9 @@ std::string ViewerWindow::askFile(const char *title, const std::string &start) {
   if (fileDialog_ == nullptr) {
     fileDialog_ = XmCreateFileSelectionDialog(top_, (char *)"fileDialog", nullptr, 0);
     XtUnmanageChild(XmFileSelectionBoxGetChild(fileDialog_, XmDIALOG_HELP_BUTTON));
-    XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, NULL);
+    // Wide enough for the paths of documents and their folders.
+    XtVaSetValues(fileDialog_, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNtextColumns,
+                  60, NULL);
     XtAddCallback(fileDialog_, XmNokCallback, AlertButton, &fileReply_);
     XtAddCallback(fileDialog_, XmNcancelCallback, AlertButton, &fileReply_);
     CloseLeavesNoAnswer(fileDialog_, &fileReply_);
@@ -528,11 +532,19 @@ void ViewerWindow::openFile(const std::string &path) {
   show(doc);
 }
 
+// The window's title names the document shown.
+void ViewerWindow::showTitle() {
+  Document *d = host_.docs.byView(doc_);
+  std::string title = d != nullptr && !d->path.empty() ? "Folioma: " + d->path : "Folioma";
+  XtVaSetValues(top_, XmNtitle, title.c_str(), XmNiconName, title.c_str(), NULL);
+}
+
 void ViewerWindow::saveTo(const std::string &path) {
   std::string error;
   if (host_.docs.save(doc_, path, &error)) {
     note("Saved " + path);
     host_.docs.byView(doc_)->path = path;
+    showTitle();
   } else {
     const std::string buttons[3] = {"OK", "", ""};
     host_.alert(kFVIconError, "Cannot save " + path + ": " + error, buttons, true);
@@ -572,6 +584,7 @@ void ViewerWindow::closeDocument() {
   if (doc_ == 0) return;
   host_.closeDocument(doc_);
   doc_ = 0;
+  showTitle();
   render();
 }
 

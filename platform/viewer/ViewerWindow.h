@@ -10,8 +10,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "PageTiles.h"
 #include "ViewerHost.h"
 
 namespace folioma {
@@ -60,8 +62,10 @@ class ViewerWindow : public ViewerUI {
   Widget createMenuItem(FVMenuItem item, Widget pulldown, int position);
   void createToolBar();
   void createPageView();
+  void showTitle();
   void render();
   void redraw();
+  void draw(int x, int y, int w, int h);
   void selectWords(int x0, int y0, int x1, int y1);
   std::string askFile(const char *title, const std::string &start);
   void openFile(const std::string &path);
@@ -98,7 +102,7 @@ class ViewerWindow : public ViewerUI {
   std::map<FVMenuItem, Widget> itemWidgets_;
   std::map<FVToolButton, Widget> buttonWidgets_;
   FVDoc doc_ = 0;
-  Pixmap page_ = 0;
+  std::unique_ptr<PageTiles> tiles_;
   int pageWidth_ = 0, pageHeight_ = 0;
   int pressX_ = -1, pressY_ = -1;
   Widget fileDialog_ = nullptr;

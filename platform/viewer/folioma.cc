@@ -205,11 +205,7 @@ int main(int argc, char **argv) {
   Atom deleteWindow = XmInternAtom(dpy, (char *)"WM_DELETE_WINDOW", False);
   XtVaSetValues(top, XmNdeleteResponse, XmDO_NOTHING, NULL);
   XmAddWMProtocolCallback(top, deleteWindow, CloseMainWindow, nullptr);
-  if (doc != 0) {
-    std::string title = "Folioma: " + options.file;
-    XtVaSetValues(top, XmNtitle, title.c_str(), NULL);
-    window.show(doc);
-  }
+  if (doc != 0) window.show(doc);
 
   while (!gQuit) XtAppProcessEvent(app, XtIMAll);
   host.unload();

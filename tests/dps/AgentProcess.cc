@@ -1,10 +1,7 @@
 #include "AgentProcess.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/prctl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,23 +12,9 @@
 #include <fstream>
 #include <thread>
 
-namespace agenttest {
+#include "Harness.h"
 
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr;
-    memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof addr;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
+namespace agenttest {
 
 std::string hostName()
 {
@@ -56,11 +39,12 @@ AgentProcess::AgentProcess(int port, const std::vector<std::string> &extra, bool
     _log = _dir + "/requests.log";
     std::vector<std::string> args = {fakeAgentPath(), "tcp/" + std::to_string(port), "--log", _log};
     args.insert(args.end(), extra.begin(), extra.end());
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
         // Nothing of the test's output stays open in the agent, and the
         // agent goes with the test should the test be stopped.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        harness::endWithParent(self);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);
@@ -122,6 +106,40 @@ bool AgentProcess::waitFor(const std::string &prefix, int ms) const
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+namespace {
+
+bool isAgent(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string command;
+    std::getline(in, command, '\0');
+    return command.find("dpsnx.agent") != std::string::npos ||
+           command.find("fake_dpsnx_agent") != std::string::npos;
+}
+
+} // namespace
+
+void endLoggedAgents(const std::string &logPath)
+{
+    std::ifstream in(logPath);
+    std::string line;
+    std::vector<pid_t> agents;
+    while (std::getline(in, line)) {
+        size_t at = line.find("pid=");
+        pid_t pid = at == std::string::npos ? 0 : atoi(line.c_str() + at + 4);
+        if (pid > 0 && isAgent(pid)) {
+            ::kill(pid, SIGTERM);
+            agents.push_back(pid);
+        }
+    }
+    for (pid_t pid : agents) {
+        for (int i = 0; i < 300 && isAgent(pid); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (isAgent(pid))
+            ::kill(pid, SIGKILL);
+    }
 }
 
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,

@@ -10,8 +10,6 @@
 
 namespace agenttest {
 
-// A TCP port nobody listens on at the moment.
-int freePort();
 // This machine's host name, as the library takes it.
 std::string hostName();
 // The scripted agent's executable (from the test's environment).
@@ -44,6 +42,12 @@ class AgentProcess {
     std::string _log;
     size_t _mark = 0;
 };
+
+// Ends the agents that a log names ("pid=N" on their start line), which the
+// library launched in sessions of their own: SIGTERM, then SIGKILL for one
+// that is still there after a few seconds. Only processes whose command line
+// still names an agent are signalled.
+void endLoggedAgents(const std::string &logPath);
 
 // The lines that start with prefix.
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,

@@ -1,6 +1,6 @@
 // Builds binary object sequences for the tests, written out by hand from the
-// format (high-order byte first), so the library under test is not asked to
-// describe its own input.
+// format (high-order byte first, or low-order first under the tokens 129 and
+// 131), so the library under test is not asked to describe its own input.
 #ifndef TESTS_DPS_SEQBUILDER_H
 #define TESTS_DPS_SEQBUILDER_H
 
@@ -109,16 +109,17 @@ inline Obj null()
     return Obj();
 }
 
-inline void put16(std::string &s, uint32_t v)
+inline void put16(std::string &s, uint32_t v, bool lowFirst = false)
 {
-    s += char(v >> 8);
-    s += char(v);
+    char high = char(v >> 8), low = char(v);
+    s += lowFirst ? low : high;
+    s += lowFirst ? high : low;
 }
 
-inline void put32(std::string &s, uint32_t v)
+inline void put32(std::string &s, uint32_t v, bool lowFirst = false)
 {
-    put16(s, v >> 16);
-    put16(s, v);
+    put16(s, lowFirst ? v : v >> 16, lowFirst);
+    put16(s, lowFirst ? v >> 16 : v, lowFirst);
 }
 
 // The sequence of these objects, the first topCount of them at top level.
@@ -126,6 +127,7 @@ inline std::string build(const std::vector<Obj> &objs, unsigned topCount, bool e
                          unsigned char token = 128)
 {
     size_t header = extended ? 8 : 4;
+    const bool lowFirst = token == 129 || token == 131;
     std::string objects, data;
     size_t dataOffset = objs.size() * 8;
     for (const Obj &o : objs) {
@@ -134,18 +136,18 @@ inline std::string build(const std::vector<Obj> &objs, unsigned topCount, bool e
             data += o.data;
         objects += char(o.type);
         objects += char(o.tag);
-        put16(objects, o.length);
-        put32(objects, value);
+        put16(objects, o.length, lowFirst);
+        put32(objects, value, lowFirst);
     }
     size_t total = header + objects.size() + data.size();
     std::string out(1, char(token));
     if (extended) {
         out += char(0);
-        put16(out, topCount);
-        put32(out, uint32_t(total));
+        put16(out, topCount, lowFirst);
+        put32(out, uint32_t(total), lowFirst);
     } else {
         out += char(topCount);
-        put16(out, uint32_t(total));
+        put16(out, uint32_t(total), lowFirst);
     }
     return out + objects + data;
 }

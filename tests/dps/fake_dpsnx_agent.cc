@@ -6,6 +6,10 @@
 //
 //   fake_dpsnx_agent tcp/PORT [--log FILE] [--unix] [--socket-dir DIR]
 //                    [--refuse REASON] [--listen-after MS] [--billboard WILLINGNESS]
+//                    [--mute] [--ignore-sync]
+//
+// --mute accepts connections and never answers them, not even the set-up;
+// --ignore-sync answers everything but the sync notes (a hung agent).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -123,6 +127,7 @@ struct Client {
 
 std::vector<Client *> clients;
 int badGC = 0;
+bool ignoreSync = false;
 
 int recordXError(Display *, XErrorEvent *e)
 {
@@ -313,9 +318,10 @@ bool handleRequest(Client &c)
     } else if (r[0] == 126 && r[1] == 2) {
         uint32_t cxid = get32(r + 4), note = get32(r + 8), value = get32(r + 12);
         if (note == 3) {
-            logLine("Sync n=%u", value);
+            logLine("Sync n=%u%s", value, ignoreSync ? " ignored" : "");
             long words[5] = {long(value), 0, 0, 0, 0};
-            message(c, SYNC, words);
+            if (!ignoreSync)
+                message(c, SYNC, words);
         } else if (note == 4) {
             logLine("Pause cxid=%x n=%u", cxid, value);
             c.contexts[cxid].pausedAt = value;
@@ -467,6 +473,8 @@ int main(int argc, char **argv)
     bool unixSocket = false;
     int listenAfter = 0;
     int willingness = -1;
+    bool mute = false;
+    std::vector<int> unanswered;
     std::string socketDir = "/tmp/.DPSNX-unix";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -484,6 +492,10 @@ int main(int argc, char **argv)
             socketDir = argv[++i];
         else if (a == "--billboard" && i + 1 < argc)
             willingness = atoi(argv[++i]);
+        else if (a == "--mute")
+            mute = true;
+        else if (a == "--ignore-sync")
+            ignoreSync = true;
     }
     if (port <= 0)
         return 2;
@@ -514,7 +526,14 @@ int main(int argc, char **argv)
         size_t existing = clients.size(); // those that have entries in fds
         for (size_t li = 0; li < listeners.size(); li++) {
             int l = listeners[li];
-            if (fds[li].revents & POLLIN) {
+            if ((fds[li].revents & POLLIN) && mute) {
+                // Held open and never read: the client waits on an answer.
+                int fd = accept(l, nullptr, nullptr);
+                if (fd >= 0) {
+                    unanswered.push_back(fd);
+                    logLine("Accepted, answering nothing");
+                }
+            } else if (fds[li].revents & POLLIN) {
                 Client *c = new Client;
                 c->fd = accept(l, nullptr, nullptr);
                 if (c->fd >= 0 && setUp(*c, refusal)) {

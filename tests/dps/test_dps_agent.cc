@@ -91,7 +91,7 @@ class AgentPath : public ::testing::Test {
     // name (so it opens the display by the name the test uses).
     void startAgent(const std::vector<std::string> &extra = {})
     {
-        agent.reset(new AgentProcess(agenttest::freePort(), extra));
+        agent.reset(new AgentProcess(harness::freePort(), extra));
         std::string spec = agenttest::hostName() + ":" + std::to_string(agent->port());
         ASSERT_EQ(XDPSNXSetClientArg(XDPSNX_ARG_HOST, const_cast<char *>(spec.c_str())), 0);
     }
@@ -468,7 +468,7 @@ TEST_F(AgentPath, ControlRequestsReachTheAgent)
 
 TEST_F(AgentPath, AnAgentElsewhereIsToldTheDisplayByThisMachinesName)
 {
-    agent.reset(new AgentProcess(agenttest::freePort()));
+    agent.reset(new AgentProcess(harness::freePort()));
     std::string spec = "127.0.0.1:" + std::to_string(agent->port());
     ASSERT_EQ(XDPSNXSetClientArg(XDPSNX_ARG_HOST, const_cast<char *>(spec.c_str())), 0);
     openDisplay();

@@ -1,8 +1,9 @@
 // Finding, connecting to and starting an agent: host specs, DPSNXHOST, the
 // billboard on the root window, the resource xdpsnx.agenthost, connections
-// that wait for a late listener, the socket directory's ownership, free
-// ports, and launching the agent program. These tests never set the
-// program's own host spec, which would take precedence over every other way.
+// that wait for a late listener, TCP in place of an untrusted socket
+// directory, agents that never answer, free ports, and launching the agent
+// program. These tests never set the program's own host spec, which would
+// take precedence over every other way.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,18 @@ class Discovery : public ::testing::Test {
         unsetenv("DPSNXHOST");
         unsetenv("XENVIRONMENT");
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, nullptr);
+        DPSCAPSetSocketDirectory(nullptr);
+        DPSCAPSetReplyTimeLimit(0);
+    }
+
+    // An agent on a free port, advertised on the test's display, with its
+    // socket in the directory given; the library looks for sockets there.
+    std::unique_ptr<AgentProcess> advertisedAgent(const std::string &sockets)
+    {
+        DPSCAPSetSocketDirectory(sockets.c_str());
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        return std::unique_ptr<AgentProcess>(new AgentProcess(
+            harness::freePort(), {"--unix", "--socket-dir", sockets, "--billboard", "7"}));
     }
 
     // A window advertising an agent, as agents do.
@@ -328,12 +342,12 @@ TEST_F(Discovery, TheResourceNamesAnAgentWhenNothingElseDoes)
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
 }
 
-TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
+TEST_F(Discovery, ConnectingWaitsForALateListener)
 {
     TempDir dir;
     std::string sockets = dir.path + "/sockets";
     DPSCAPSetSocketDirectory(sockets.c_str());
-    int port = agenttest::freePort();
+    int port = harness::freePort();
     AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--listen-after", "2000"}, false);
     std::string spec = "unix:" + std::to_string(port);
     char *full = nullptr;
@@ -357,47 +371,187 @@ TEST_F(Discovery, ConnectingWaitsForALateListenerAndChecksTheSocketDirectory)
     close(fd);
     free(full);
 
-    // A directory others may write into is not trusted, at once.
-    chmod(sockets.c_str(), 0777);
-    recorded::warnings.clear();
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
-    EXPECT_LT(secondsSince(start), 0.5);
-    ASSERT_EQ(recorded::warnings.size(), 1u);
-    EXPECT_EQ(recorded::warnings[0], "DPS NX: not connecting through " + sockets +
-                               ": it can be written by other users.");
-    chmod(sockets.c_str(), 0755);
-
     // Malformed specs are refused without trying.
     for (const char *bad : {"nocolon", "host:", "host::7000", "host:70x0", ":-1"})
         EXPECT_EQ(DPSCAPConnect(bad, nullptr, nullptr), -1) << bad;
     DPSCAPSetSocketDirectory(nullptr);
 }
 
+// The family of a connected socket: AF_UNIX or AF_INET.
+int family(int fd)
+{
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    return address.ss_family;
+}
+
+// A socket directory that cannot be trusted is not used: this machine's agent
+// is reached by TCP instead, once its end of the connection shows that it
+// runs as this user (or root).
+TEST_F(Discovery, AnUntrustedSocketDirectoryIsPassedByForTCPToThisUsersAgent)
+{
+    TempDir dir;
+    std::string sockets = dir.path + "/sockets";
+    std::unique_ptr<AgentProcess> agent = advertisedAgent(sockets);
+    const std::string spec = "unix:" + std::to_string(agent->port());
+
+    struct Case {
+        const char *what;
+        std::function<bool()> make; // false: cannot be made by this user
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"writable by others", [&] { return chmod(sockets.c_str(), 0777) == 0; },
+         "can be written by other users"},
+        {"another user's",
+         [&] { return geteuid() == 0 && chown(sockets.c_str(), 65534, 65534) == 0; },
+         "belongs to another user"},
+        {"not a directory",
+         [&] {
+             harness::runChild({"rm", "-rf", sockets});
+             std::ofstream(sockets) << "a file\n";
+             return true;
+         },
+         "is not a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make())
+            continue;
+        recorded::warnings.clear();
+        char *full = nullptr;
+        auto start = std::chrono::steady_clock::now();
+        int fd = DPSCAPConnect(spec.c_str(), &full, nullptr);
+        ASSERT_GE(fd, 0);
+        EXPECT_LT(secondsSince(start), 0.5);
+        EXPECT_EQ(family(fd), AF_INET);
+        EXPECT_EQ(std::string(full), spec);
+        EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"DPS NX: not connecting through " +
+                                                               sockets + ": it " + c.warning +
+                                                               "."}));
+        close(fd);
+        free(full);
+    }
+
+    // Found on the billboard as TCP on this machine, it is set up the same way.
+    XSync(dpy, False);
+    ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    EXPECT_EQ(agenttest::linesStarting(agent->log(), "Setup").size(), 1u);
+}
+
+TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    TempDir dir;
+    std::string sockets = dir.path + "/sockets";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 0777), 0);
+    DPSCAPSetSocketDirectory(sockets.c_str());
+    int port = harness::freePort();
+    // A listener of the user nobody, held until the test closes `hold`.
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        harness::endWithParent(parent);
+        close(ready[0]);
+        close(hold[1]);
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(1);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr;
+        memset(&addr, 0, sizeof addr);
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0)
+            _exit(1);
+        char c = 'r';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(1);
+        while (read(hold[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    recorded::warnings.clear();
+    EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
+    ASSERT_EQ(recorded::warnings.size(), 2u);
+    EXPECT_EQ(recorded::warnings[1], "DPS NX: not connecting to the agent on TCP port " +
+                                         std::to_string(port) + ": it does not run as this user.");
+    close(hold[1]);
+    close(ready[0]);
+    waitpid(pid, nullptr, 0);
+}
+
+// An agent that takes the connection and then never answers gives the
+// display up after the time limit, so a program goes on without it.
+TEST_F(Discovery, AnAgentThatNeverAnswersIsGivenUpAfterTheTimeLimit)
+{
+    DPSCAPSetReplyTimeLimit(500);
+    const std::string here = agenttest::hostName();
+    AgentProcess mute(harness::freePort(), {"--mute"});
+    setenv("DPSNXHOST", ("tcp/" + here + ":" + std::to_string(mute.port())).c_str(), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
+    double waited = secondsSince(start);
+    EXPECT_GE(waited, 0.45);
+    EXPECT_LT(waited, 3.0);
+    ASSERT_FALSE(recorded::warnings.empty());
+    EXPECT_EQ(recorded::warnings.back(), "DPS NX: agent \"" + here + ":" +
+                                             std::to_string(mute.port()) +
+                                             "\" did not answer within 500 ms: Display "
+                                             "PostScript is given up on this display.");
+
+    // One that answers the set-up but never a sync: the sync ends, and so
+    // does every later one, at once.
+    AgentProcess hung(harness::freePort(), {"--ignore-sync"});
+    setenv("DPSNXHOST", ("tcp/" + here + ":" + std::to_string(hung.port())).c_str(), 1);
+    ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    start = std::chrono::steady_clock::now();
+    XDPSLSync(dpy);
+    waited = secondsSince(start);
+    EXPECT_GE(waited, 0.45);
+    EXPECT_LT(waited, 3.0);
+    DPSCAPConnection conn = XDPSLGetAgent(dpy);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_TRUE(conn->flags & DPSCAP_IO_ERROR);
+    start = std::chrono::steady_clock::now();
+    XDPSLSync(dpy);
+    EXPECT_LT(secondsSince(start), 0.2);
+}
+
 TEST_F(Discovery, ABillboardAgentOnThisMachineIsReachedThroughItsSocket)
 {
     TempDir dir;
     std::string sockets = dir.path + "/sockets";
-    DPSCAPSetSocketDirectory(sockets.c_str());
-    int port = agenttest::freePort();
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
-    AgentProcess agent(port, {"--unix", "--socket-dir", sockets, "--billboard", "7"});
+    std::unique_ptr<AgentProcess> agent = advertisedAgent(sockets);
     XSync(dpy, False);
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
-    std::vector<std::string> setups = agenttest::linesStarting(agent.log(), "Setup");
+    std::vector<std::string> setups = agenttest::linesStarting(agent->log(), "Setup");
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_NE(setups[0].find("display=" + std::string(DisplayString(dpy))), std::string::npos);
     DPSCAPConnection conn = XDPSLGetAgent(dpy);
     ASSERT_NE(conn, nullptr);
-    EXPECT_EQ(std::string(conn->displayName), "unix:" + std::to_string(port));
+    EXPECT_EQ(std::string(conn->displayName), "unix:" + std::to_string(agent->port()));
     DPSCAPSetSocketDirectory(nullptr);
 }
 
 TEST(Ports, AFreePortIsRecommendedFromTheBaseUp)
 {
+    // A base the system hands out, away from the ports other runs' agents take.
+    const int base = harness::freePort();
+    ASSERT_GT(base, 0);
+    DPSCAPSetPortBase(base);
     int port = XDPSNXRecommendPort(DPSCAP_TRANS_TCP);
-    ASSERT_GE(port, 6016);
-    ASSERT_LT(port, 6032);
+    EXPECT_EQ(port, base);
     // Taken, it is no longer recommended.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr;
@@ -407,13 +561,14 @@ TEST(Ports, AFreePortIsRecommendedFromTheBaseUp)
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(fd, 1), 0);
     int next = XDPSNXRecommendPort(DPSCAP_TRANS_UNIX);
-    EXPECT_NE(next, port);
-    EXPECT_GT(next, 6015);
+    EXPECT_GT(next, base);
+    EXPECT_LT(next, base + 16);
     close(fd);
     EXPECT_EQ(XDPSNXRecommendPort(DPSCAP_TRANS_DECNET), -1);
+    DPSCAPSetPortBase(0);
 }
 
-TEST_F(Discovery, AMissingAgentProgramFailsAfterTheWaitAndLeavesNoChild)
+TEST_F(Discovery, AMissingAgentProgramFailsAsSoonAsItEndsAndLeavesNoChild)
 {
     XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, const_cast<char *>("/nonexistent/dpsnx.agent"));
     std::string longArg(300, 'a');
@@ -422,12 +577,12 @@ TEST_F(Discovery, AMissingAgentProgramFailsAfterTheWaitAndLeavesNoChild)
     XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
-                       reinterpret_cast<void *>(intptr_t(agenttest::freePort())));
+                       reinterpret_cast<void *>(intptr_t(harness::freePort())));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
-    double waited = secondsSince(start);
-    EXPECT_GE(waited, 1.0);
-    EXPECT_LT(waited, 3.0);
+    // No longer than it takes the child to fail: the second the launch may
+    // wait is for an agent that still runs.
+    EXPECT_LT(secondsSince(start), 0.9);
     EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
                             "Auto-launching DPS NX agent.",
                             "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
@@ -447,9 +602,12 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     char *extra[] = {logOption, &log[0], nullptr};
     XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
-    int port = agenttest::freePort();
+    int port = harness::freePort();
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    // Connected as soon as the agent listens, not after a fixed second.
+    EXPECT_LT(secondsSince(start), 0.9);
     EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Auto-launching DPS NX agent."}));
 
     std::ifstream in(log);
@@ -475,6 +633,18 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     int status;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
     EXPECT_EQ(kill(pid, 0), -1);
+
+    // One slow to listen is waited for that second, then reached through the
+    // connector's retries.
+    char late[] = "--listen-after", lateMs[] = "1500";
+    char *slow[] = {logOption, &log[0], late, lateMs, nullptr};
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, slow);
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                       reinterpret_cast<void *>(intptr_t(harness::freePort())));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
+    EXPECT_GE(secondsSince(start), 1.4);
+    agenttest::endLoggedAgents(log);
     XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, nullptr);
     XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, const_cast<char *>("dpsnx.agent"));
 }

@@ -4,7 +4,10 @@
 // own drawing and dies with the agent.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "AgentProcess.h"
+#include "DPSCAP.h"
 #include "Harness.h"
 #include "XDPSPrivate.h"
 
@@ -127,6 +131,7 @@ class EndToEnd : public ::testing::Test {
     {
         if (dpy)
             XCloseDisplay(dpy);
+        agenttest::endLoggedAgents(logPath);
         delete xvfb;
         harness::runChild({"rm", "-rf", logDir});
     }
@@ -149,8 +154,8 @@ class EndToEnd : public ::testing::Test {
         static char *extra[] = {&logOption[0], &log[0], nullptr};
         XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
-        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
-                           reinterpret_cast<void *>(intptr_t(agenttest::freePort())));
+        port = harness::freePort();
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
     }
 
     Window mappedWindow(int x, int y, unsigned long background)
@@ -176,6 +181,7 @@ class EndToEnd : public ::testing::Test {
     static Display *dpy;
     static std::string logDir, logPath;
     static bool started;
+    static int port;
     harness::Watchdog watchdog{90000, "end-to-end test"};
 };
 
@@ -183,6 +189,7 @@ harness::PrivateXvfb *EndToEnd::xvfb = nullptr;
 Display *EndToEnd::dpy = nullptr;
 std::string EndToEnd::logDir, EndToEnd::logPath;
 bool EndToEnd::started = false;
+int EndToEnd::port = 0;
 
 TEST_F(EndToEnd, ARectangleAndURWTextAreDrawnIntoAWindowAndAPixmap)
 {
@@ -240,21 +247,25 @@ TEST_F(EndToEnd, ResultsOutputAndErrorsComeBack)
     DPSWaitContext(ctx);
     EXPECT_EQ(text, "The quick brown fox jumps over the lazy dog.\n");
 
-    // An error reaches the error procedure, and the context goes on. The
-    // report ends the wait; the wait's own reply, behind it, then finds no
-    // wait to take it.
+    // An error reaches the error procedure, and the context goes on with its
+    // results in step: no later wait finds a stray reply.
     DPSPrintf(ctx, "nosuchoperator\n");
     DPSWaitContext(ctx);
-    ASSERT_FALSE(errorCodes.empty());
-    EXPECT_EQ(errorCodes[0], DPS_ERR_POSTSCRIPT);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT}));
     EXPECT_EQ(backstopText.substr(0, backstopText.find('\n') + 1),
               "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%\n");
     DPSWaitContext(ctx);
-    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT, DPS_ERR_RESULT_TAG}));
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT}));
     text.clear();
     DPSPrintf(ctx, "(still here) print flush\n");
     DPSWaitContext(ctx);
     EXPECT_EQ(text, "still here");
+    gray = -1;
+    DPSSetResultTable(ctx, results, 2);
+    DPSPrintf(ctx, "0.5 setgray currentgray 0 printobject true 2 printobject flush\n");
+    DPSAwaitReturnValues(ctx);
+    EXPECT_FLOAT_EQ(gray, 0.5f);
+    EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_POSTSCRIPT}));
 
     // A context that ends while a wrap waits: 2003.
     errorCodes.clear();
@@ -336,6 +347,98 @@ TEST_F(EndToEnd, KillingTheAgentInTheMiddleOfAWaitEndsItWithAnError)
     killer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+    // A killed agent cannot take its socket file away.
+    std::string socketFile = std::string(DPSCAP_SOCKET_DIR) + "/AGENT_" + std::to_string(port);
+    struct stat st;
+    if (lstat(socketFile.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        unlink(socketFile.c_str());
+}
+
+// A client in a process of its own that launches the agent on the port it is
+// given as soon as the pipe `go` is closed, then asks a context for 3 4 add;
+// it writes what it got to `out`.
+pid_t startLaunchingClient(const std::string &display, int port, int base,
+                           const std::string &log, const int go[2], int out)
+{
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    harness::endWithParent(parent);
+    close(go[1]);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("DPSNXHOST");
+    Display *dpy = XOpenDisplay(display.c_str());
+    std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+    std::string logOption = "-log", logPath = log;
+    char *extra[] = {&logOption[0], &logPath[0], nullptr};
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+    DPSCAPSetPortBase(base);
+    char c;
+    while (read(go[0], &c, 1) > 0) {
+    }
+    std::string result = "no context";
+    DPSContext ctx = dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr,
+                                                   nullptr)
+                         : nullptr;
+    if (ctx) {
+        int sum = 0;
+        DPSResultRecord results[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&sum)}};
+        DPSSetResultTable(ctx, results, 1);
+        DPSPrintf(ctx, "3 4 add 0 printobject true 1 printobject flush\n");
+        DPSAwaitReturnValues(ctx);
+        result = "sum " + std::to_string(sum);
+    }
+    ssize_t written = write(out, result.data(), result.size());
+    _exit(written == ssize_t(result.size()) ? 0 : 1);
+}
+
+// Two programs start together on a display no agent serves yet, both told to
+// launch theirs on the same port: one agent takes the port; the other
+// client finds that agent or launches its own on another port.
+TEST(Launch, TwoClientsStartingTogetherBothGetContexts)
+{
+    harness::Watchdog watchdog(60000, "two launching clients");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    char dir[] = "/tmp/dps-launch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const int port = harness::freePort(), base = harness::freePort();
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    struct Client {
+        pid_t pid = -1;
+        int out = -1;
+        std::string log, result;
+    } clients[2];
+    for (int i = 0; i < 2; i++) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        clients[i].log = std::string(dir) + "/agent" + std::to_string(i) + ".log";
+        clients[i].pid = startLaunchingClient(xvfb.display(), port, base, clients[i].log, go,
+                                              out[1]);
+        close(out[1]);
+        clients[i].out = out[0];
+    }
+    close(go[0]);
+    close(go[1]);
+    for (Client &c : clients) {
+        pollfd p = {c.out, POLLIN, 0};
+        char buffer[64];
+        ssize_t n = poll(&p, 1, 30000) > 0 ? read(c.out, buffer, sizeof buffer) : 0;
+        c.result.assign(buffer, size_t(n > 0 ? n : 0));
+        close(c.out);
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+    }
+    EXPECT_EQ(clients[0].result, "sum 7");
+    EXPECT_EQ(clients[1].result, "sum 7");
+    for (Client &c : clients)
+        agenttest::endLoggedAgents(c.log);
+    harness::runChild({"rm", "-rf", dir});
 }
 
 } // namespace

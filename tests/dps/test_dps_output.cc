@@ -151,6 +151,36 @@ TEST_F(OutputTest, OneStreamSplitAtEveryBytePosition)
     });
 }
 
+// The token says the byte order and the real format: 128 and 130 high-order
+// byte first, 129 and 131 low-order first; 130 and 131 carry the machine's
+// own reals, IEEE here as well. Each in both header forms.
+TEST_F(OutputTest, ResultsInEveryByteOrderAndRealFormat)
+{
+    for (unsigned char token : {128, 129, 130, 131}) {
+        for (bool extended : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "token " << int(token) << " extended " << extended);
+            recorder = Recorder();
+            int number = 0;
+            float gray = 0;
+            char chars[8];
+            memset(chars, 0, sizeof chars);
+            DPSResultRecord table[3] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&number)},
+                                        {DPSTypeFloat, -1, reinterpret_cast<char *>(&gray)},
+                                        {DPSTypeChar, 8, chars}};
+            DPSSetResultTable(ctx, table, 3);
+            feed(seq::build({seq::integer(-0x01020304, 0)}, 1, extended, token));
+            feed(seq::build({seq::real(0.3f, 1)}, 1, extended, token));
+            feed(seq::build({seq::string("abc", 2)}, 1, extended, token));
+            feed(seq::build({seq::boolean(true, 3)}, 1, extended, token));
+            EXPECT_EQ(number, -0x01020304);
+            EXPECT_EQ(gray, 0.3f);
+            EXPECT_STREQ(chars, "abc");
+            EXPECT_EQ(ctx->resultTable, nullptr);
+            EXPECT_TRUE(recorder.errors.empty());
+        }
+    }
+}
+
 // One result of a wrap: the objects of its sequence and what must be stored.
 struct ResultCase {
     const char *name;

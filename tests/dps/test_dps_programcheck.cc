@@ -1,17 +1,20 @@
 // The programs' Display PostScript check on a stock X server, which has no
 // extension: it finds Display PostScript through the agent it launches, the
 // one installed beside the program before one on the search path, and says
-// there is none when no agent can start. In the build each program finds
-// the agent beside it.
+// there is none when no agent can start, or when the agent it reaches never
+// answers. In the build each program finds the agent beside it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "AgentProcess.h"
+#include "DPSCAP.h"
 #include "Harness.h"
 #include "ScratchDirectory.h"
 
@@ -95,6 +98,7 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
             EXPECT_NE(r.output.find("FAILED to auto-launch:\n    "), std::string::npos)
                 << r.output;
         }
+        agenttest::endLoggedAgents(log);
     }
 }
 
@@ -120,7 +124,31 @@ TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("present\ndrew\n"), std::string::npos) << r.output;
         EXPECT_NE(readFile(log).find("started pid="), std::string::npos) << readFile(log);
+        agenttest::endLoggedAgents(log);
     }
+}
+
+// The program goes on without Display PostScript (so without previews) when
+// the agent takes its connection and never answers.
+TEST(ProgramCheck, GoesOnWithoutDisplayPostScriptWhenTheAgentNeverAnswers)
+{
+    harness::Watchdog watchdog(60000, "program check with a silent agent");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    agenttest::AgentProcess silent(harness::freePort(), {"--mute"});
+    const std::string spec = "tcp/" + agenttest::hostName() + ":" + std::to_string(silent.port());
+    auto start = std::chrono::steady_clock::now();
+    harness::ChildResult r = harness::runChild(
+        {fromEnvironment("DPS_CHECK_PROBE")}, {"DISPLAY=" + xvfb.display(), "DPSNXHOST=" + spec},
+        40);
+    double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("absent\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("did not answer within"), std::string::npos) << r.output;
+    EXPECT_GE(waited, DPSCAP_REPLY_TIME_LIMIT / 1000.0);
+    EXPECT_LT(waited, DPSCAP_REPLY_TIME_LIMIT / 1000.0 + 10);
 }
 
 } // namespace

@@ -140,6 +140,7 @@ protected:
             XDPSFreeDisplayInfo(dpy);
             XCloseDisplay(dpy);
         }
+        agenttest::endLoggedAgents(logPath);
         delete xvfb;
         harness::runChild({"rm", "-rf", tempDir});
     }
@@ -157,7 +158,7 @@ protected:
         static char *extra[] = {&logOption[0], &log[0], nullptr};
         XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
         XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, number(1));
-        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, number(agenttest::freePort()));
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, number(harness::freePort()));
     }
 
     static void launchWith(std::string executable)

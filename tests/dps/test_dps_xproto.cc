@@ -320,6 +320,45 @@ TEST_F(ExtensionPath, GiveInputMergesUntilAFlushAndSplitsAtTheRequestLimit)
     XCloseDisplay(dpy);
 }
 
+// Merged input grows its request by the padded length: at a limit of 256
+// units a request holds at most 1,012 bytes of input (12 bytes of header).
+TEST_F(ExtensionPath, MergedInputStopsAtTheRequestLimitWithItsPadding)
+{
+    fakex::Options small;
+    small.maxRequestUnits = 256;
+    fakex::Server server(small);
+    Display *dpy = open(server);
+    ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), fakex::DPS_FIRST_EVENT);
+    const std::string piece(200, 'p');
+    for (int total : {1009, 1012, 1013, 1014, 1015, 1016}) {
+        SCOPED_TRACE(total);
+        XSync(dpy, False);
+        server.clearRequests();
+        std::string sent;
+        for (int i = 0; i < 5; i++) {
+            XDPSLGiveInput(dpy, 0x200044, piece.data(), int(piece.size()));
+            sent += piece;
+        }
+        std::string last(size_t(total - 1000), 'q');
+        XDPSLGiveInput(dpy, 0x200044, last.data(), int(last.size()));
+        sent += last;
+        XSync(dpy, False);
+        std::vector<fakex::Request> requests = server.dpsRequests();
+        ASSERT_EQ(requests.size(), total <= 1012 ? 1u : 2u);
+        std::string received;
+        for (const fakex::Request &r : requests) {
+            uint32_t count = get32(r.bytes, 4);
+            EXPECT_EQ(get16(r.bytes, 2), (count + 15) / 4);
+            EXPECT_LE(get16(r.bytes, 2), 256);
+            EXPECT_EQ(r.bytes.size(), size_t(get16(r.bytes, 2)) * 4);
+            received += r.bytes.substr(12, count);
+        }
+        EXPECT_EQ(received, sent);
+    }
+    EXPECT_EQ(xErrors, 0);
+    XCloseDisplay(dpy);
+}
+
 TEST_F(ExtensionPath, ContextsGetTheirOutputStatusAndReadyEvents)
 {
     fakex::Server server;

@@ -347,4 +347,66 @@ TEST(Temporaries, WritersSharingAFolderNeverRemoveEachOthers)
         EXPECT_EQ(ReadWholeFile(shared + "/file" + std::to_string(w)), std::to_string(kRounds - 1));
 }
 
+// Settings files a user names: only a regular file of bounded size is read,
+// a pipe in its place never waited on.
+TEST(UserFiles, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    TempDir dir;
+    WriteWholeFile(dir / "plain", "*a: 1\n");
+    WriteWholeFile(dir / "large", std::string(101, 'x'));
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("plain", (dir / "link").c_str()), 0);
+    struct Case {
+        const char* name;
+        int read;
+        int error;
+        const char* contents;
+    } cases[] = {
+        {"plain", 1, 0, "*a: 1\n"},   {"link", 1, 0, "*a: 1\n"},
+        {"pipe", 0, EINVAL, ""},       {".", 0, EINVAL, ""},
+        {"large", 0, EFBIG, ""},       {"missing", 0, ENOENT, ""},
+    };
+    for (const Case& c : cases) {
+        std::string contents;
+        errno = 0;
+        EXPECT_EQ(ReadSettingsText(dir / c.name, 100, &contents), c.read) << c.name;
+        if (!c.read) {
+            EXPECT_EQ(errno, c.error) << c.name;
+        }
+        EXPECT_EQ(contents, c.contents) << c.name;
+    }
+}
+
+// A rewrite goes to the end of a chain of links, relative ones too, and
+// makes the file a dangling link names; a loop of links is refused.
+TEST(UserFiles, ARewriteGoesWhereTheLinksLead)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "real").c_str(), 0700), 0);
+    WriteWholeFile(dir / "real/settings", "old\n");
+    ASSERT_EQ(symlink("real/settings", (dir / "first").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "first").c_str(), (dir / "second").c_str()), 0);
+    ASSERT_EQ(symlink("real/made", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    struct Case {
+        const char* name;
+        int written;
+        const char* target;
+    } cases[] = {
+        {"second", 1, "real/settings"},
+        {"dangling", 1, "real/made"},
+        {"loop", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RewriteUserFile(dir / c.name, "new\n", 0600, ReplaceMode::Set), c.written)
+            << c.name;
+        struct stat st;
+        ASSERT_EQ(lstat((dir / c.name).c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        if (c.target) {
+            EXPECT_EQ(ReadWholeFile(dir / c.target), "new\n") << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -644,6 +646,79 @@ TEST_F(FontDatabaseTest, AFailedWriteLeavesTheOldFileAndTriesAgainLater)
     EXPECT_FALSE(db.blendsChanged);
     EXPECT_EQ(readFile(homeFile()),
               "Sans MM,Regular,Bold Wide,SansMM-Regular_700_Weight_500_Width,0.714286,0.500000\n");
+}
+
+// A save goes where the next load reads: through a link to its target, into
+// the file itself when its folder takes no new file, and past a pipe, which
+// is neither read nor written. As root (who may write anywhere) the test
+// runs again as nobody.
+TEST_F(FontDatabaseTest, BlendsAreSavedWhereTheNextLoadReadsThem)
+{
+    if (geteuid() == 0) {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        harness::ChildResult r = harness::runSelfAs(
+            "nobody", {std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()});
+        EXPECT_TRUE(r.exited && r.exitCode == 0) << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        return;
+    }
+    harness::Watchdog watchdog(30000, "blends saved");
+    const std::string blend = "Sans MM,Regular,Light,SansMM-Regular_200_Weight_300_Width,0.000000,0.000000\n";
+    std::string closed = tree.path("closed"), real = tree.path("real");
+    std::filesystem::create_directories(closed);
+    std::filesystem::create_directories(real);
+    struct Case {
+        const char* name;
+        std::function<void()> place;  // the files as the user has them
+        const char* dpsfontrc;        // none: unset
+        std::string written;          // where the blends must be
+        std::string untouched;        // what must still be a link or a pipe
+    } cases[] = {
+        {"a link in the home folder",
+         [&] {
+             tree.write("real/blends", "");
+             ASSERT_EQ(symlink((real + "/blends").c_str(), homeFile().c_str()), 0);
+         },
+         nullptr, real + "/blends", homeFile()},
+        {"DPSFONTRC naming a file in a folder that takes no new file",
+         [&] {
+             tree.write("closed/blends", "");
+             ASSERT_EQ(chmod(closed.c_str(), 0500), 0);
+         },
+         "closed/blends", closed + "/blends", ""},
+        {"DPSFONTRC naming a pipe",
+         [&] { ASSERT_EQ(mkfifo(tree.path("pipe").c_str(), 0600), 0); },
+         "pipe", homeFile(), tree.path("pipe")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        if (c.dpsfontrc)
+            setenv("DPSFONTRC", tree.path(c.dpsfontrc).c_str(), 1);
+        else
+            unsetenv("DPSFONTRC");
+        build();
+        addBlend("Sans MM", "Regular", "Light", {200, 300});
+        db.blendsChanged = True;
+        SaveBlendFile(&db);
+        EXPECT_FALSE(db.blendsChanged);
+        EXPECT_EQ(readFile(c.written), blend);
+        // Not written to the home folder as well, where the next load would
+        // not look.
+        if (c.written != homeFile()) {
+            EXPECT_FALSE(exists(homeFile()) && !std::filesystem::is_symlink(homeFile()));
+        }
+        struct stat st;
+        if (!c.untouched.empty()) {
+            ASSERT_EQ(lstat(c.untouched.c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode));
+        }
+        build();
+        EXPECT_THAT(blends("SansMM-Regular"),
+                    ElementsAre("Light=SansMM-Regular_200_Weight_300_Width(0.000000 0.000000 0.000000 0.000000)"));
+        chmod(closed.c_str(), 0700);
+        unlink(homeFile().c_str());
+    }
 }
 
 }  // namespace

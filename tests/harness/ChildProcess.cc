@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@
 extern char** environ;
 
 namespace harness {
+
+void endWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+}
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes)
 {
@@ -128,8 +136,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
         return result;
+    pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        endWithParent(self);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(out[1], 2);
@@ -153,8 +163,10 @@ pid_t startChild(const std::vector<std::string>& argv, const std::string& output
 {
     std::vector<std::string> args = argv;
     std::vector<char*> argp = pointers(args);
+    pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        endWithParent(self);
         int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -173,8 +185,10 @@ ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return result;
+    pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        endWithParent(self);
         close(fds[0]);
         std::string text = fn();
         for (size_t written = 0; written < text.size();) {
@@ -192,6 +206,23 @@ ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds
     }
     exchange(pid, fds[0], -1, "", timeoutSeconds, &result);
     return result;
+}
+
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeoutSeconds)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return ChildResult();
+    self[n] = '\0';
+    // runuser sets HOME and the like for the user: env passes them on as they are.
+    std::vector<std::string> argv = {"runuser", "-u", user, "--", "env", "-i"};
+    for (const std::string& variable : childEnvironment(env))
+        argv.push_back(variable);
+    argv.push_back(self);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(argv, {}, timeoutSeconds);
 }
 
 }  // namespace harness

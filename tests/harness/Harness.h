@@ -146,6 +146,13 @@ class PrivateXvfb {
     std::string _display;
 };
 
+// ---- Ports ------------------------------------------------------------------
+
+// A TCP port that nothing on this machine uses at the moment, as the system
+// hands one out (never from a fixed range that other test runs share). A test
+// passes it explicitly to whatever is to listen on it; -1 when none.
+int freePort();
+
 // ---- A window manager -------------------------------------------------------
 
 // twm on the given display, as users run one: it reparents and maps the
@@ -201,6 +208,21 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 // standard output and error going to outputFile; the caller waits for it.
 // The child's pid, or -1 when none could be made.
 pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile);
+
+// Runs this program again (/proc/self/exe) with args as another user, through
+// runuser, with the current environment changed by `env` passed on whole
+// (runuser alone would set HOME and the like for the user): for a test of
+// what a user who is not root meets, while CI runs as root. Killed after
+// timeoutSeconds.
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
+
+// Called in a child just forked from `parent` (the getpid() of the forking
+// process): the child is sent SIGTERM when the thread that forked it ends,
+// however the test ends (a crash, a watchdog, a timeout), so that no server
+// or helper a test started outlives it. Ends the child at once when the
+// parent has already gone.
+void endWithParent(pid_t parent);
 
 // Runs fn in a forked copy of this process (a fresh start for process-wide
 // state, or a process that may end without cleaning up) and returns the text

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 #include "Harness.h"
@@ -187,6 +188,35 @@ TEST(PrivateXvfb, ServesUntilDestroyed)
     // beside this one may have been given the same display number since.)
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A test that ends without cleaning up (a crash, a watchdog) takes what it
+// started with it: a server it never destroyed, and a child it never waited for.
+TEST(PrivateXvfb, EndsWithATestThatDiesWithoutCleaningUp)
+{
+    harness::ChildResult died = harness::runForked([] {
+        auto* server = new harness::PrivateXvfb();  // never destroyed
+        pid_t sleeper = harness::startChild({"sleep", "60"}, "/dev/null");
+        return std::to_string(server->pid()) + " " + std::to_string(sleeper);
+    });
+    ASSERT_TRUE(died.exited) << died.output;
+    pid_t server = 0, sleeper = 0;
+    ASSERT_EQ(std::sscanf(died.output.c_str(), "%d %d", &server, &sleeper), 2) << died.output;
+    ASSERT_GT(server, 0);
+    ASSERT_GT(sleeper, 0);
+    // Ended (gone, or a zombie waiting for whoever inherited it).
+    auto ended = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        size_t paren = line.rfind(')');
+        return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
+    };
+    for (int i = 0; i < 500 && !(ended(server) && ended(sleeper)); i++)
+        usleep(10 * 1000);
+    EXPECT_TRUE(ended(server));
+    EXPECT_TRUE(ended(sleeper));
 }
 
 TEST(WatchdogDeathTest, StopsAHangingTestWithAMessage)

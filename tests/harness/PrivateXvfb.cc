@@ -21,8 +21,10 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) : _pid(-1)
                                      "-nolisten", "tcp", "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        endWithParent(self);
         close(fds[0]);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);

@@ -47,8 +47,10 @@ WindowManager::WindowManager(const std::string& display) : _pid(-1), _running(fa
                                "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
 
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        endWithParent(self);
         int devnull = open("/dev/null", O_RDWR);
         int log = open((_dir + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(devnull, 0);

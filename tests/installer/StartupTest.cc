@@ -34,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -74,11 +75,14 @@ XtAppContext appOf(InstallerData* record)
 // Runs kernwright's start-up with these arguments and ~/.kwrrc text (none
 // when empty), then the probe on the running program.
 Started startInstaller(const std::vector<std::string>& args, const std::string& kwrrc,
-                       const Probe& probe, const std::string& pwd = "/opt/kw")
+                       const Probe& probe, const std::string& pwd = "/opt/kw",
+                       const std::function<void(const std::string& kwrrcPath)>& placeKwrrc = nullptr)
 {
     UserTree tree;
     if (!kwrrc.empty())
         WriteWholeFile(tree.home() + "/.kwrrc", kwrrc);
+    if (placeKwrrc)
+        placeKwrrc(tree.home() + "/.kwrrc");
     std::string out = tree.path() + "/stdout", err = tree.path() + "/stderr";
     harness::ChildResult child = harness::runForked(
         [&]() -> std::string {
@@ -254,6 +258,41 @@ TEST(InstallerStartup, ResourcesComeFromFallbackSettingsFileAndOptions)
             EXPECT_NE(run.errors.find(c.warning), std::string::npos) << run.errors;
         else
             EXPECT_EQ(run.errors, "");
+    }
+}
+
+// A pipe, a folder or a huge file in place of ~/.kwrrc is refused unread:
+// the program starts on its other settings and says why.
+TEST(InstallerStartup, ASettingsFileThatIsNoRegularFileIsRefusedUnread)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> place;
+        const char* reason;
+    } cases[] = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         "it is not a regular file"},
+        {"two megabytes",
+         [](const std::string& path) {
+             WriteWholeFile(path, "Kernwright.dpsDefaults: /huge\n" + std::string(2 << 20, '!'));
+         },
+         "it is larger than 1024 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        Started run = startInstaller(
+            {"-splashtime", "0"}, "",
+            [](InstallerData* record) { return joinFields(resourceFields(record)); }, "/opt/kw",
+            [&](const std::string& kwrrc) {
+                path = kwrrc;
+                c.place(kwrrc);
+            });
+        ASSERT_TRUE(run.finished) << run.errors;
+        EXPECT_EQ(splitFields(run.probe)["dpsDefaults"], "$HOME/psres:/usr/share/psres");
+        EXPECT_EQ(run.errors, "kernwright: " + path + " is not read: " + c.reason + "\n");
     }
 }
 

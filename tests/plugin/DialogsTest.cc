@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,88 @@ TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
     ASSERT_EQ(3u, seen.stacking.size());
     EXPECT_EQ("backgroundPixmap", seen.stacking[0]);
     EXPECT_FALSE(harness::isShown(harness::findWidget(mdShell(), "*aboutDialog")));
+  }
+}
+
+TEST_F(About, HelpSaysWhatThePluginDoesAndWhereItIsSetUp) {
+  harness::Watchdog watchdog(10000, "About box closed");
+  size_t alertsWhileShown = 0;
+  bool stillShown = false;
+  WhenShown(mdShell(), "*aboutDialog", [&](Widget dialog) {
+    EXPECT_TRUE(harness::pressButton(XmSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON)));
+    alertsWhileShown = host.alerts.size();
+    stillShown = XtIsManaged(dialog);
+    LeaveDialog(dialog, Leave::OK);
+  });
+  mdAbout();
+  EXPECT_EQ(1u, alertsWhileShown);
+  EXPECT_TRUE(stillShown);
+  ASSERT_EQ(1u, host.alerts.size());
+  EXPECT_EQ(
+      "Netlace opens the web links of PDF documents in your web browser. Hold the Control key "
+      "over a link to see where it leads. Choose the browser in Edit > Preferences > Netlace...",
+      host.alerts[0].text);
+  EXPECT_EQ(kFVIconNote, host.alerts[0].icon);
+  EXPECT_EQ((Strings{"OK", "", ""}),
+            (Strings{host.alerts[0].buttons[0], host.alerts[0].buttons[1],
+                     host.alerts[0].buttons[2]}));
+}
+
+// ---- What every dialog shows whole ---------------------------------------------------
+
+// Room a window manager's frame takes beside the title: a button at each end.
+const Dimension kFrameButtons = 96;
+
+// The dialog is wide enough for its title, written in the dialog's own
+// font, beside a window manager's buttons.
+void ExpectTitleFits(Widget dialog, const std::string &what) {
+  harness::processPending(TestApp());
+  XmString title = nullptr;
+  XmRenderTable fonts = nullptr;
+  XtVaGetValues(dialog, XmNdialogTitle, &title, XmNbuttonRenderTable, &fonts, NULL);
+  ASSERT_NE(nullptr, title) << what;
+  ASSERT_NE(nullptr, fonts) << what;
+  Dimension needed = XmStringWidth(fonts, title) + kFrameButtons;
+  XmStringFree(title);
+  Dimension width = 0;
+  XtVaGetValues(XtParent(dialog), XmNwidth, &width, NULL);
+  EXPECT_GE(width, needed) << what;
+}
+
+class Titles : public PluginFixture {};
+
+TEST_F(Titles, EveryDialogIsWideEnoughForItsTitle) {
+  harness::Watchdog watchdog(20000, "dialogs answered");
+  struct Case {
+    const char *dialog;
+    std::function<void()> open;
+  } cases[] = {
+      {"editURIDialog",
+       [&] {
+         char result[64];
+         ASBool mapped;
+         mdEditURI(doc, "http://www.vorel.com/", result, sizeof result, false, &mapped);
+       }},
+      {"promptDialog",
+       [&] {
+         char result[64];
+         mdBase("", result, sizeof result);
+       }},
+      {"promptDialog",
+       [&] {
+         char result[64] = "";
+         mdOpenURL(doc, result, sizeof result);
+       }},
+      {"aboutDialog", [] { mdAbout(); }},
+      {"prefsDialog", [] { mdPrefs(); }},
+  };
+  for (const Case &c : cases) {
+    std::string dialogName = c.dialog;
+    WhenShown(mdShell(), "*" + dialogName, [dialogName](Widget dialog) {
+      ExpectTitleFits(dialog, dialogName + ": " + TitleOf(dialog));
+      LeaveDialog(dialog, dialogName == "aboutDialog" ? Leave::OK : Leave::Cancel);
+    });
+    c.open();
   }
 }
 
@@ -469,8 +552,9 @@ TEST_F(Prefs, TheBrowserChosenInTheChooserReachesThePreferencesFile) {
   EXPECT_EQ("/usr/bin/old-browser", seen.field);
   EXPECT_EQ("Select a Web Browser", seen.chooserTitle);
   EXPECT_EQ("Executables", seen.listLabel);
+  // The list names the programs of the folder searched.
   EXPECT_EQ(Strings{}, seen.dataFiles);
-  EXPECT_EQ(Strings{bin + "/webbrowser"}, seen.files);
+  EXPECT_EQ(Strings{"webbrowser"}, seen.files);
   EXPECT_EQ(bin + "/webbrowser", seen.selection);
   EXPECT_EQ(1u, seen.alerts);
   EXPECT_EQ(
@@ -499,6 +583,65 @@ TEST_F(Prefs, WithoutAnyDriverTheDialogIsNotOpened) {
   mdPrefs();
   EXPECT_EQ("No Drivers Available\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ(nullptr, harness::findWidget(mdShell(), "*prefsDialog"));
+}
+
+TEST_F(Prefs, TabVisitsEveryControlInTheOrderItReads) {
+  start("*SelectedDriver: Netscape\n", true);
+  Strings visited;
+  run([&](Widget dialog) {
+    harness::processPending(TestApp());
+    Widget first = Find(dialog, "*linkDisplayOptionMenu");
+    XmProcessTraversal(first, XmTRAVERSE_CURRENT);
+    for (int i = 0; i < 8; i++) {
+      Widget focus = XmGetFocusWidget(dialog);
+      visited.push_back(focus == nullptr ? "none"
+                                         : std::string(XtName(XtParent(focus))) + "." +
+                                               XtName(focus));
+      XmProcessTraversal(focus != nullptr ? focus : dialog, XmTRAVERSE_NEXT_TAB_GROUP);
+    }
+    LeaveDialog(dialog, Leave::Cancel);
+  });
+  // The connection type's driver has no options: its button is passed over.
+  EXPECT_EQ((Strings{"linkDisplayOptionMenu.OptionButton", "checkBoxesManager.toolbar",
+                     "browserManager.selectedBrowserText", "browserManager.selectBrowserButton",
+                     "connection_type.OptionButton", "prefsDialog.OK", "prefsDialog.Cancel",
+                     "linkDisplayOptionMenu.OptionButton"}),
+            visited);
+}
+
+TEST_F(Prefs, TheBrowserChooserShowsWholePathsAndItsTitle) {
+  start("");
+  run([&](Widget dialog) {
+    WhenShown(mdShell(), "*browserSelBox", [](Widget chooser) {
+      ExpectTitleFits(chooser, "browserSelBox");
+      // A path of 40 characters fits the selection. The two lists share
+      // the width as their contents ask: each shows a name of 12 characters
+      // at least, and together as much as the path.
+      XmRenderTable fonts = nullptr;
+      XtVaGetValues(chooser, XmNtextRenderTable, &fonts, NULL);
+      auto widthOf = [fonts](const char *text) {
+        XmString s = XmStringCreateLocalized((char *)text);
+        Dimension width = XmStringWidth(fonts, s);
+        XmStringFree(s);
+        return (int)width;
+      };
+      auto width = [](Widget w) {
+        Dimension width = 0;
+        XtVaGetValues(w, XmNwidth, &width, NULL);
+        return (int)width;
+      };
+      const char path[] = "/usr/local/share/programs/web/navigator";
+      EXPECT_GE(width(XmFileSelectionBoxGetChild(chooser, XmDIALOG_TEXT)), widthOf(path));
+      int files = width(XtParent(XmFileSelectionBoxGetChild(chooser, XmDIALOG_LIST)));
+      int folders = width(XtParent(XmFileSelectionBoxGetChild(chooser, XmDIALOG_DIR_LIST)));
+      EXPECT_GE(files, widthOf("navigator-12"));
+      EXPECT_GE(folders, widthOf("navigator-12"));
+      EXPECT_GE(files + folders, widthOf(path));
+      harness::pressButton(XmFileSelectionBoxGetChild(chooser, XmDIALOG_CANCEL_BUTTON));
+    });
+    harness::pressButton(Find(dialog, "*browserManager.selectBrowserButton"));
+    LeaveDialog(dialog, Leave::Cancel);
+  });
 }
 
 }  // namespace

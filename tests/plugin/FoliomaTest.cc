@@ -177,4 +177,31 @@ TEST_F(FoliomaProgram, TheSampleOpensWithThePluginAndSaysNothing) {
   EXPECT_EQ("", r.output);
 }
 
+// A page of any size is shown, drawn smaller where it must be: the viewer
+// runs on and says nothing on its output.
+TEST_F(FoliomaProgram, PagesOfAnySizeAreShownWithoutEndingTheViewer) {
+  struct Case {
+    const char *title;
+    const char *mediaBox;
+  } cases[] = {
+      {"a hundred million points wide", "[0 0 99999999 1]"},
+      {"70,000 points wide", "[0 0 70000 600]"},
+      {"a million points high", "[0 0 600 1000000]"},
+      {"no area", "[0 0 0 0]"},
+      {"turned sideways on a hundred thousand points", "[0 0 100000 100000] /Rotate 90"},
+  };
+  for (const Case &c : cases) {
+    std::string content = "0 0 1 rg 0 0 50 50 re f";
+    std::string path = file("size.pdf", MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                 std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") +
+                                                     c.mediaBox + " /Contents 4 0 R >>",
+                                                 "<< /Length " + std::to_string(content.size()) +
+                                                     " >>\nstream\n" + content + "\nendstream"}));
+    harness::ChildResult r = Folioma({"-noplugins", path}, 3);
+    EXPECT_TRUE(r.timedOut) << c.title << ": " << r.output;
+    EXPECT_EQ("", r.output) << c.title;
+  }
+}
+
 }  // namespace

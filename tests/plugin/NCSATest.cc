@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -263,6 +264,27 @@ TEST_F(NCSA, AHostilePortFileFallsBackToTheDefaults) {
   EXPECT_TRUE(follow("http://nofile.example/", nullptr, {}, &said));
   EXPECT_EQ("", said);
   EXPECT_EQ(defaultPort, rock->port);
+}
+
+// The host is kept in a buffer of kNCSAHostSize bytes with its end: the
+// longest host that fits is taken whole, one character more is refused.
+TEST(NCSAPortFile, AHostFillsItsBufferToTheLastByteAndNoFurther) {
+  struct Case {
+    size_t hostLength;
+    bool taken;
+  } cases[] = {{1, true}, {kNCSAHostSize - 2, true}, {kNCSAHostSize - 1, true},
+               {kNCSAHostSize, false}, {kNCSAHostSize + 1, false}};
+  for (const Case &c : cases) {
+    std::string text = std::string(c.hostLength, 'h') + ":2501\n";
+    char host[kNCSAHostSize];
+    memset(host, 'x', sizeof host);
+    int port = 0;
+    EXPECT_EQ(c.taken, WWWNCSAParsePortFile(text.data(), text.size(), host, &port) != 0)
+        << c.hostLength;
+    if (!c.taken) continue;
+    EXPECT_EQ(std::string(c.hostLength, 'h'), std::string(host)) << c.hostLength;
+    EXPECT_EQ(2501, port) << c.hostLength;
+  }
 }
 
 TEST_F(NCSA, AGreetingThatNeverComesEndsAtTheTimeLimit) {

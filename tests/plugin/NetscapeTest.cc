@@ -176,6 +176,12 @@ TEST_F(Netscape, Scenarios) {
       {"progress replies, then the final one", true,
        {"-reply", "101 loading", "-reply", "1", "-reply", "200 done"}, {}, 10, true,
        {"Netlace: loading", "Netlace: "}, true, false, 0},
+      // Each reply comes within the limit, all of them together take longer:
+      // a progress reply gives the browser the whole limit again.
+      {"progress replies spread over more than the limit", true,
+       {"-reply-delay", "600", "-reply", "101 fetching", "-reply", "102 reading", "-reply",
+        "200 shown"},
+       {}, 1, true, {"Netlace: fetching", "Netlace: reading"}, true, false, 0},
       {"the browser wants more", true, {"-reply", "301 which window?"}, {}, 10, false,
        {"Netlace: internal error: server wants more information?  (301 which window?)"}, true,
        false, 0},
@@ -217,6 +223,34 @@ TEST_F(Netscape, Scenarios) {
     EXPECT_EQ(viewerHandler, CurrentErrorHandler()) << s.title;
     EXPECT_TRUE(ServerIsFree()) << s.title;
   }
+}
+
+// The lock is given back after every command: a second link to the same
+// browser finds it free and waits for nothing.
+TEST_F(Netscape, EachLinkGivesTheLockBackForTheNext) {
+  StandInBrowser browser(Display());
+  ASSERT_NE(0u, browser.window()) << browser.output();
+  XPROP_TIMEOUT = 1;
+  ::Display *dpy = XtDisplay(TestTop());
+  Atom lock = XInternAtom(dpy, "_MOZILLA_LOCK", False);
+  auto lockHeld = [&] {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(dpy, browser.window(), lock, 0, 64, False, AnyPropertyType, &type,
+                       &format, &items, &after, &data);
+    if (data != nullptr) XFree(data);
+    return type != None;
+  };
+  Strings urls = {"http://one.example/", "http://two.example/", "http://three.example/"};
+  for (const std::string &url : urls) {
+    Strings said;
+    EXPECT_TRUE(follow(url, {}, &said, browser.window())) << url;
+    EXPECT_EQ(Strings{}, said) << url;
+    EXPECT_FALSE(lockHeld()) << url;
+  }
+  EXPECT_EQ(urls, browser.opened());
 }
 
 TEST_F(Netscape, AHostileURLIsOneWordToTheShellAndToTheBrowser) {

@@ -73,6 +73,19 @@ std::ostream &operator<<(std::ostream &out, const Values &v) {
 
 const Values kDefaults = {1, 0, 0, 0, kLinkDisplayCtrl, "<none>", "Netscape"};
 
+// For what a user who is not root meets (CI runs as root, who may write
+// anywhere): as root the test runs again as nobody, and passes when that
+// run passes. True when it ran there.
+bool RanAsNobody() {
+  if (geteuid() != 0) return false;
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  harness::ChildResult r = harness::runSelfAs("nobody", {"--gtest_filter=" + name});
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("[  PASSED  ] 1 test")) << r.output;
+  return true;
+}
+
 class Preferences : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -248,6 +261,7 @@ TEST_F(Preferences, ValuesAreReadAsTheToolkitAndTheLinkDisplayNamesSayAndScreenR
 }
 
 TEST_F(Preferences, AFileThatCannotBeWrittenIsLeftAsItWasAndTheUserIsTold) {
+  if (RanAsNobody()) return;
   struct Case {
     const char *title;
     std::string file;
@@ -261,7 +275,6 @@ TEST_F(Preferences, AFileThatCannotBeWrittenIsLeftAsItWasAndTheUserIsTold) {
        "changes will be saved."},
   };
   for (const Case &c : cases) {
-    if (c.mode != 0 && geteuid() == 0) continue;  // root may write it all the same
     if (c.mode != 0) {
       WriteFile(c.file, "*Toolbar: NO\n");
       chmod(c.file.c_str(), c.mode);
@@ -281,6 +294,90 @@ TEST_F(Preferences, AFileThatCannotBeWrittenIsLeftAsItWasAndTheUserIsTold) {
     EXPECT_EQ(c.mode != 0 ? (Strings{"home", "readonly"}) : Strings{"home"}, Entries(dir))
         << c.title;
   }
+}
+
+// A save goes where the next start reads: through a link to its target,
+// and into the file itself when its folder takes no new file.
+TEST_F(Preferences, SettingsAreSavedWhereTheNextStartReadsThem) {
+  if (RanAsNobody()) return;
+  std::string real = dir + "/real", closed = dir + "/closed";
+  ASSERT_EQ(0, mkdir(real.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(closed.c_str(), 0700));
+  const std::string lines = "*Toolbar: NO\nNetlace*xpdriver.lockProperty: OTHER_LOCK\n";
+  struct Case {
+    const char *title;
+    const char *netlace;  // none: unset, the home file is used
+    std::string file;     // where the settings are
+    std::string link;     // a link to it that the plug-in is given, or none
+  } cases[] = {
+      {"a link in the home folder", nullptr, real + "/prefs", home + "/.netlace"},
+      {"NETLACE naming a link", "link", real + "/other", dir + "/link"},
+      {"a file in a folder that takes no new file", "closed/prefs", closed + "/prefs", ""},
+  };
+  for (const Case &c : cases) {
+    WriteFile(c.file, lines);
+    ASSERT_EQ(0, chmod(c.file.c_str(), 0600));
+    if (!c.link.empty()) {
+      // A relative link, as users make them.
+      std::string target = c.file.substr(dir.size() + 1);
+      if (c.link == home + "/.netlace") target = "../" + target;
+      ASSERT_EQ(0, symlink(target.c_str(), c.link.c_str())) << c.title;
+    }
+    ASSERT_EQ(0, chmod(closed.c_str(), 0500));
+    std::string netlace = c.netlace != nullptr ? dir + "/" + c.netlace : "";
+    useNetlace(c.netlace != nullptr ? netlace.c_str() : nullptr);
+
+    start();
+    EXPECT_EQ(0, gData->toolbarPref) << c.title;
+    gData->progressPref = 1;
+    host->unload();
+    EXPECT_EQ(Strings{}, host->notes) << c.title;
+    EXPECT_EQ("YES", FileValue(c.file, "progress", "Progress")) << c.title;
+    EXPECT_EQ("OTHER_LOCK", FileValue(c.file, "xpdriver.lockProperty", "XPDriver.LockProperty"))
+        << c.title;
+    struct stat st;
+    if (!c.link.empty()) {
+      ASSERT_EQ(0, lstat(c.link.c_str(), &st)) << c.title;
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.title;
+    }
+    ASSERT_EQ(0, stat(c.file.c_str(), &st)) << c.title;
+    EXPECT_EQ(0600u, st.st_mode & 0777) << c.title;
+    start();
+    EXPECT_EQ(1, gData->progressPref) << c.title;
+    unload();
+
+    // Nothing else was left beside the file, hidden or not.
+    ASSERT_EQ(0, chmod(closed.c_str(), 0700));
+    std::string folder = c.file.substr(0, c.file.rfind('/'));
+    Strings left;
+    DIR *d = opendir(folder.c_str());
+    while (struct dirent *e = d != nullptr ? readdir(d) : nullptr)
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+    if (d != nullptr) closedir(d);
+    EXPECT_EQ(Strings{c.file.substr(folder.size() + 1)}, left) << c.title;
+    unlink(c.file.c_str());
+    if (!c.link.empty()) unlink(c.link.c_str());
+  }
+}
+
+// A pipe in the file's place is neither waited on nor replaced.
+TEST_F(Preferences, APipeInPlaceOfTheFileIsRefusedUnread) {
+  harness::Watchdog watchdog(20000, "preferences with a pipe");
+  std::string pipe = dir + "/prefs";
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  useNetlace(pipe.c_str());
+  start();
+  EXPECT_EQ(kDefaults, values());
+  gData->progressPref = 1;
+  host->unload();
+  EXPECT_EQ((Strings{"Netlace cannot read its preferences from " + pipe +
+                         ": it is not a regular file",
+                     "Netlace could not save its preferences in " + pipe +
+                         ": it is not a regular file"}),
+            host->notes);
+  struct stat st;
+  ASSERT_EQ(0, lstat(pipe.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -313,6 +313,86 @@ TEST_F(UrlLinks, ALinkThatCannotBeAddedIsNotCounted) {
   EXPECT_EQ(0u, host.frameDepth());
 }
 
+// ---- The recogniser's rules on words with the flags a word finder gives ------
+
+// Words of a page as a word finder may report them: a URL may go on across
+// a line end only where the word that begins the next line is joined to its
+// own next word.
+struct FakeWord {
+  const char *text;
+  uint32_t flags;
+};
+std::vector<FakeWord> gFakeWords;
+
+const FakeWord &Fake(PDWord word) { return gFakeWords.at(word - 1); }
+void FakeGetString(PDWord word, char *buffer, uint32_t size) {
+  snprintf(buffer, size, "%s", Fake(word).text);
+}
+uint32_t FakeGetFlags(PDWord word) { return Fake(word).flags; }
+ASBool FakeGetQuad(PDWord word, int32_t n, FixedQuad *quad) {
+  if (n != 0) return false;
+  Fixed left = IntToFixed(10 * (int32_t)word), right = left + IntToFixed(8);
+  *quad = {{left, IntToFixed(700)}, {right, IntToFixed(700)}, {left, IntToFixed(690)},
+           {right, IntToFixed(690)}};
+  return true;
+}
+
+struct LineEndCase {
+  const char *title;
+  std::vector<FakeWord> words;
+  Strings links;
+};
+
+class UrlLineEnds : public UrlLinks, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(UrlLineEnds, AURLEndsBeforeAWordThatBeginsALineUnlessThatWordIsJoinedToTheNext) {
+  const LineEndCase &c = GetParam();
+  start(SAMPLE_PDF);
+  HFT pd = host.findHFT("PDModel", 0x20000);
+  ASSERT_NE(nullptr, pd);
+  HFTEntry saved[3] = {pd[kPDWordGetString], pd[kPDWordGetCharFlags], pd[kPDWordGetNthQuad]};
+  pd[kPDWordGetString] = (HFTEntry)FakeGetString;
+  pd[kPDWordGetCharFlags] = (HFTEntry)FakeGetFlags;
+  pd[kPDWordGetNthQuad] = (HFTEntry)FakeGetQuad;
+  gFakeWords = c.words;
+  size_t before = host.docs.annots(doc, 2).size();
+  URLLnk_Prepare(host.docs.byView(doc)->pd, 2);
+  for (size_t i = 0; i < gFakeWords.size(); i++) URLLnk_WordProc(0, (PDWord)(i + 1));
+  int16_t made = URLLnk_Done();
+  pd[kPDWordGetString] = saved[0];
+  pd[kPDWordGetCharFlags] = saved[1];
+  pd[kPDWordGetNthQuad] = saved[2];
+
+  Strings links;
+  std::vector<PDAnnot> annots = host.docs.annots(doc, 2);
+  for (size_t i = before; i < annots.size(); i++)
+    links.push_back(host.docs.text(host.docs.get(host.docs.get(annots[i], "A"), "URI")));
+  EXPECT_EQ(c.links, links);
+  EXPECT_EQ((int16_t)c.links.size(), made);
+}
+
+const uint32_t kJoined = kPDWordAdjacent, kFirst = kPDWordFirstOnLine;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlLineEnds,
+    ::testing::Values(
+        LineEndCase{"the next line begins with a word of its own",
+                    {{"see", 0}, {"http://", kJoined}, {"a.example/", kJoined},
+                     {"Next", kFirst}, {"line", 0}},
+                    {"http://a.example/"}},
+        LineEndCase{"the next line goes on with the URL",
+                    {{"http://", kJoined}, {"b.example/", kJoined}, {"path/", kFirst | kJoined},
+                     {"file.html", 0}, {"after", 0}},
+                    {"http://b.example/path/file.html"}},
+        LineEndCase{"a last word on the same line ends it, with that word",
+                    {{"http://", kJoined}, {"c.example/", kJoined}, {"index.html", 0},
+                     {"and", 0}},
+                    {"http://c.example/index.html"}},
+        LineEndCase{"the next line begins with another URL",
+                    {{"http://", kJoined}, {"d.example/", kJoined}, {"ftp://", kFirst | kJoined},
+                     {"e.example/", 0}},
+                    {"http://d.example/", "ftp://e.example/"}}));
+
 struct MenuCase {
   const char *title;
   bool createLinks;

@@ -7,18 +7,27 @@
 
 #include <X11/Xresource.h>
 #include <Xm/FileSB.h>
+#include <Xm/MessageB.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "Harness.h"
+#include "TestFiles.h"
 #include "NLHFT.h"
 #include "PIMain.h"
 #include "ViewerWindow.h"
@@ -64,6 +73,7 @@ struct Settings {
   const char *browser = "/usr/bin/true";
   int toolBarSlots = 16;
   const char *linkDisplay = "CTRL";
+  std::string pdf = SAMPLE_PDF;
 };
 
 class Viewer : public ::testing::Test {
@@ -82,7 +92,7 @@ class Viewer : public ::testing::Test {
     if (setup.canEdit) host.trueConfigKeys.insert("CanEdit");
     host.toolBarSlots = setup.toolBarSlots;
     std::string error;
-    doc = host.docs.open(SAMPLE_PDF, &error);
+    doc = host.docs.open(setup.pdf, &error);
     ASSERT_NE(0u, doc) << error;
     ASSERT_TRUE(host.load(NETLACE_SO));
     host.exportTables();
@@ -193,14 +203,69 @@ class Viewer : public ::testing::Test {
     settle();
   }
 
-  // The hover label's text while it is on the screen, "" while it is not.
+  // The hover label's text while it is on the screen, "" while it is not:
+  // mapped, and within what its parent shows.
   std::string hoverLabel() {
     std::vector<Widget> labels = harness::findAllWidgets(TestTop(), "WWWStatusLabel");
     EXPECT_GE(1u, labels.size());
     if (labels.empty() || !XtIsRealized(labels[0])) return "";
-    XWindowAttributes attributes;
-    XGetWindowAttributes(XtDisplay(labels[0]), XtWindow(labels[0]), &attributes);
-    return attributes.map_state == IsViewable ? harness::labelText(labels[0]) : "";
+    XWindowAttributes label, parent;
+    XGetWindowAttributes(XtDisplay(labels[0]), XtWindow(labels[0]), &label);
+    XGetWindowAttributes(XtDisplay(labels[0]), XtWindow(XtParent(labels[0])), &parent);
+    bool inView = label.x >= 0 && label.y >= 0 && label.x + label.width <= parent.width &&
+                  label.y + label.height <= parent.height;
+    return label.map_state == IsViewable && inView ? harness::labelText(labels[0]) : "";
+  }
+
+  // Scrolls the page view down by pixels, as the scroll bar's arrow does.
+  void scrollDown(int pixels) {
+    Widget scroll = harness::findWidget(TestTop(), "*pageScroll");
+    Widget bar = nullptr;
+    XtVaGetValues(scroll, XmNverticalScrollBar, &bar, NULL);
+    int value = 0, slider = 0, increment = 0, page = 0;
+    XmScrollBarGetValues(bar, &value, &slider, &increment, &page);
+    XmScrollBarSetValues(bar, value + pixels, slider, increment, page, True);
+    settle();
+  }
+
+  // The box, in page view pixels, of what is drawn in a colour in the part
+  // of the page in view; empty (right < left) when nothing is.
+  struct Box {
+    int left = 1, top = 1, right = 0, bottom = 0;
+  };
+  Box drawn(bool (*colour)(unsigned r, unsigned g, unsigned b)) {
+    Widget page = window->pageView();
+    Widget clip = XtParent(page);
+    Display *dpy = XtDisplay(page);
+    settle();
+    // What the screen shows of the part in view: read from the root window,
+    // which any rectangle on the screen may be read from.
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, XtWindow(clip), &a);
+    Window root = RootWindowOfScreen(XtScreen(clip)), child;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(dpy, XtWindow(clip), root, 0, 0, &rx, &ry, &child);
+    int x0 = std::max(0, rx), y0 = std::max(0, ry);
+    int w = std::min(rx + a.width, WidthOfScreen(XtScreen(clip))) - x0;
+    int h = std::min(ry + a.height, HeightOfScreen(XtScreen(clip))) - y0;
+    Box box;
+    if (w <= 0 || h <= 0) return box;
+    XImage *image = XGetImage(dpy, root, x0, y0, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) return box;
+    int dx = 0, dy = 0;
+    XTranslateCoordinates(dpy, root, XtWindow(page), x0, y0, &dx, &dy, &child);
+    box = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        unsigned long p = XGetPixel(image, x, y);
+        if (!colour((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff)) continue;
+        box.left = std::min(box.left, x + dx);
+        box.top = std::min(box.top, y + dy);
+        box.right = std::max(box.right, x + dx);
+        box.bottom = std::max(box.bottom, y + dy);
+      }
+    XDestroyImage(image);
+    return box;
   }
 
   void drag(Point from, Point to) {
@@ -696,5 +761,287 @@ TEST_F(Viewer, TheHoverLabelFollowsThePointerAndTheControlKey) {
   EXPECT_TRUE(harness::findAllWidgets(TestTop(), "WWWStatusLabel").empty());
   leavePage();
 }
+
+TEST_F(Viewer, TheHoverLabelShowsAtEveryScrollPositionAndZoom) {
+  Settings setup;
+  setup.linkDisplay = "ALWAYS";
+  start(setup);
+  struct Step {
+    const char *title;
+    std::function<void()> act;
+  } steps[] = {
+      {"as opened", [] {}},
+      {"scrolled down", [&] { scrollDown(80); }},
+      {"zoomed in", [&] { harness::pressButton(window->buttonWidget("ZoomIn")); }},
+      {"zoomed in and scrolled", [&] { scrollDown(150); }},
+  };
+  for (const Step &step : steps) {
+    step.act();
+    settle();
+    hover(Point{5, 5}, false);  // off every link first
+    EXPECT_EQ("", hoverLabel()) << step.title;
+    hover(linkPoint(kHomeLink), false);
+    EXPECT_EQ("http://www.vorel.com/netlace/", hoverLabel()) << step.title;
+  }
+}
+
+TEST_F(Viewer, TheHoverLabelNeverNamesWhatIsNoLongerUnderThePointer) {
+  Settings setup;
+  setup.linkDisplay = "ALWAYS";
+  start(setup);
+  hover(linkPoint(kGlossaryLink), false);
+  ASSERT_EQ("#glossary", hoverLabel());
+  // Straight onto a link of another kind, which the viewer asks first.
+  hover(linkPoint(kNextPageLink), false);
+  EXPECT_EQ("", hoverLabel());
+  hover(linkPoint(kGlossaryLink), false);
+  ASSERT_EQ("#glossary", hoverLabel());
+  // Followed: another page is shown under a pointer that has not moved.
+  Point p = linkPoint(kGlossaryLink);
+  sendButton(ButtonPress, p);
+  sendButton(ButtonRelease, p);
+  settle();
+  EXPECT_EQ(2, currentPage());
+  EXPECT_EQ("", hoverLabel());
+}
+
+TEST_F(Viewer, AlertsAndTheWindowNameTheViewerAndTheDocumentShown) {
+  start();
+  harness::Watchdog watchdog(20000, "dialogs answered");
+  auto title = [] {
+    char *text = nullptr;
+    XtVaGetValues(TestTop(), XmNtitle, &text, NULL);
+    return std::string(text != nullptr ? text : "");
+  };
+  EXPECT_EQ(std::string("Folioma: ") + SAMPLE_PDF, title());
+
+  // A long message is shown in lines a screen can hold.
+  std::string alertTitle, message;
+  WhenShown(TestTop(), "*alert", [&](Widget alert) {
+    XmString s = nullptr;
+    XtVaGetValues(alert, XmNdialogTitle, &s, NULL);
+    alertTitle = harness::xmStringText(s);
+    XmStringFree(s);
+    message = harness::resourceText(alert, XmNmessageString);
+    harness::pressButton(XmMessageBoxGetChild(alert, XmDIALOG_OK_BUTTON));
+  });
+  const std::string buttons[3] = {"OK", "", ""};
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "Something went wrong. ";
+  text += "Now.";
+  window->alert(kFVIconError, text, buttons);
+  EXPECT_EQ("Folioma", alertTitle);
+  std::string unbroken = message;
+  std::replace(unbroken.begin(), unbroken.end(), '\n', ' ');
+  EXPECT_EQ(text, unbroken);
+  size_t longest = 0;
+  for (size_t start = 0, end; start <= message.size(); start = end + 1) {
+    end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_LE(longest, 80u) << message;
+
+  // Another document opened through File > Open, whose dialog shows whole
+  // paths; the title names it.
+  TempDir temp{"folioma-open"};
+  std::string other = temp / "other.pdf";
+  WriteFile(other, ReadFile(SAMPLE_PDF));
+  Dimension fieldWidth = 0, needed = 0;
+  WhenShown(TestTop(), "*fileDialog", [&](Widget dialog) {
+    Widget field = XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
+    XmRenderTable fonts = nullptr;
+    XtVaGetValues(field, XmNrenderTable, &fonts, XmNwidth, &fieldWidth, NULL);
+    XmString path = XmStringCreateLocalized((char *)"/home/someone/documents/2024/handbook.pdf");
+    needed = XmStringWidth(fonts, path);
+    XmStringFree(path);
+    XmTextSetString(field, (char *)other.c_str());
+    harness::queueClick(XmFileSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+  });
+  runItem("Open");
+  EXPECT_GE(fieldWidth, needed);
+  EXPECT_EQ("Folioma: " + other, title());
+  runItem("Close");
+  EXPECT_EQ("Folioma", title());
+}
+
+// Each link of the sample over a line of text covers that text, and little
+// more: its words, as the page text has them, lie inside its rectangle.
+TEST_F(Viewer, TheSamplesLinksCoverTheirText) {
+  start();
+  std::string error;
+  folioma::PdfPages *pdf = host.docs.pdf(doc, &error);
+  ASSERT_NE(nullptr, pdf) << error;
+  int checked = 0;
+  for (int page = 0; page < 2; page++) {
+    const std::vector<folioma::PageWord> &words = pdf->words(page);
+    for (PDAnnot annot : host.docs.annots(doc, page)) {
+      FixedRect r = host.docs.annotRect(annot);
+      double left = r.left / 65536.0, right = r.right / 65536.0, top = r.top / 65536.0,
+             bottom = r.bottom / 65536.0;
+      if (top - bottom > 30) continue;  // the image map: an area, not a line
+      double first = 1e9, last = -1e9;
+      std::string text;
+      for (const folioma::PageWord &w : words) {
+        double middle = (w.top + w.bottom) / 2;
+        if (middle < bottom || middle > top) continue;
+        first = std::min(first, w.left);
+        last = std::max(last, w.right);
+        text += w.text + " ";
+      }
+      ASSERT_LT(first, last) << "no text under the link at " << left << "," << bottom;
+      EXPECT_LE(left, first) << text;
+      EXPECT_GE(right, last) << text;
+      EXPECT_LE(right - last, 4) << text;
+      checked++;
+    }
+  }
+  EXPECT_EQ(5, checked);
+}
+
+// ---- Pages as the page tree describes them -------------------------------------------
+
+// A page's content: a red square at (100, 100), 60 points a side, under a
+// web link, and a word in the font of the inherited resources.
+const char kSquare[] = "1 0 0 rg 100 100 60 60 re f 0 g BT /F1 24 Tf 200 110 Td (Inherited) Tj ET";
+const char kInheritedURL[] = "http://inherit.example/";
+
+// A one-page document written with qpdf, the attributes given on the
+// Pages node and on the page itself: nothing pushes them down the tree.
+std::string PageTreePdf(const std::string &path, const std::string &onPages,
+                        const std::string &onPage, const std::string &content = kSquare) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
+  QPDFObjectHandle attributes = QPDFObjectHandle::parse(&pdf, "<< " + onPages + " >>");
+  for (const std::string &key : attributes.getKeys()) pages.replaceKey(key, attributes.getKey(key));
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  pages.replaceKey("/Resources", resources);
+  QPDFObjectHandle page = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse(&pdf, "<< /Type /Page " + onPage + " >>"));
+  page.replaceKey("/Parent", pages);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFObjectHandle link = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      &pdf, std::string("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [100 100 160 160] "
+                        "/A << /S /URI /URI (") +
+                kInheritedURL + ") >> >>"));
+  page.replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
+  pages.replaceKey("/Kids", QPDFObjectHandle::newArray({page}));
+  pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+  QPDFWriter writer(pdf, path.c_str());
+  writer.write();
+  return path;
+}
+
+bool Red(unsigned r, unsigned g, unsigned b) { return r > 200 && g < 80 && b < 80; }
+bool Dark(unsigned r, unsigned g, unsigned b) { return r < 100 && g < 100 && b < 100; }
+
+struct TreeCase {
+  const char *title;
+  const char *onPages;
+  const char *onPage;
+};
+
+class ViewerPageTree : public Viewer, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(ViewerPageTree, LinksAreWhereTheirPageIsDrawn) {
+  const TreeCase &c = GetParam();
+  TempDir temp{"folioma-tree"};
+  Settings setup;
+  setup.pdf = PageTreePdf(temp / "tree.pdf", c.onPages, c.onPage);
+  start(setup);
+  Box square = drawn(Red);
+  ASSERT_LE(square.left, square.right) << "no red square in view";
+  // The square is drawn 60 points a side at the zoom of 1.
+  EXPECT_NEAR(60, square.right - square.left + 1, 2);
+  EXPECT_NEAR(60, square.bottom - square.top + 1, 2);
+  Point centre = {(square.left + square.right) / 2, (square.top + square.bottom) / 2};
+  moveTo(centre);
+  EXPECT_EQ("urlknotCursor", host.cursorName(host.currentCursor));
+  click(centre);
+  EXPECT_EQ(Strings{kInheritedURL}, gOpened);
+
+  // The word of the page text lies where it is drawn.
+  std::string error;
+  folioma::PdfPages *pdf = host.docs.pdf(doc, &error);
+  ASSERT_NE(nullptr, pdf) << error;
+  const std::vector<folioma::PageWord> &words = pdf->words(0);
+  ASSERT_EQ(1u, words.size());
+  EXPECT_EQ("Inherited", words[0].text);
+  Point a, b;
+  host.pageToDevice(host.docs.byView(doc)->pageView, words[0].left, words[0].top, &a.x, &a.y);
+  host.pageToDevice(host.docs.byView(doc)->pageView, words[0].right, words[0].bottom, &b.x, &b.y);
+  Box text = drawn(Dark);
+  ASSERT_LE(text.left, text.right) << "no text in view";
+  int cx = (a.x + b.x) / 2, cy = (a.y + b.y) / 2;
+  EXPECT_TRUE(cx >= text.left && cx <= text.right && cy >= text.top && cy <= text.bottom)
+      << cx << "," << cy << " outside " << text.left << "," << text.top << " " << text.right
+      << "," << text.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerPageTree,
+    ::testing::Values(
+        TreeCase{"size on the Pages node", "/MediaBox [0 0 841.82 595.27]", ""},
+        TreeCase{"crop box on the Pages node", "/MediaBox [0 0 841.82 595.27] /CropBox [50 40 800 560]",
+                 ""},
+        TreeCase{"turned on the Pages node", "/MediaBox [0 0 841.82 595.27] /Rotate 90", ""},
+        TreeCase{"turned otherwise on the page", "/MediaBox [0 0 595 842] /Rotate 90", "/Rotate 180"},
+        TreeCase{"own size over the inherited one", "/MediaBox [0 0 2000 2000]",
+                 "/MediaBox [0 0 500 300]"}));
+
+// Pages too large for a window are drawn smaller, and what is drawn, links
+// and all, is where the page says.
+struct SizeCase {
+  const char *title;
+  const char *mediaBox;
+  int zoomIns;
+  const char *note;  // a part of the note shown
+  bool followSquare;
+};
+
+class ViewerPageSize : public Viewer, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ViewerPageSize, PagesOfAnySizeAreShownAndZoomStopsAtWhatAWindowMayHold) {
+  const SizeCase &c = GetParam();
+  TempDir temp{"folioma-size"};
+  Settings setup;
+  setup.pdf = PageTreePdf(temp / "large.pdf", "", c.mediaBox);
+  start(setup);
+  for (int i = 0; i < c.zoomIns; i++) ASSERT_TRUE(harness::pressButton(window->buttonWidget("ZoomIn")));
+  settle();
+  Dimension width = 0, height = 0;
+  XtVaGetValues(window->pageView(), XmNwidth, &width, XmNheight, &height, NULL);
+  EXPECT_GE(width, 1);
+  EXPECT_LE(width, 30000);
+  EXPECT_GE(height, 1);
+  EXPECT_LE(height, 30000);
+  std::string status = harness::labelText(harness::findWidget(TestTop(), "*status"));
+  EXPECT_NE(std::string::npos, status.find(c.note)) << status;
+  if (!c.followSquare) return;
+  // The square at (100, 100) from the page's bottom left, drawn and
+  // followed at the largest size a window may have.
+  scrollDown(30000);
+  Box square = drawn(Red);
+  ASSERT_LE(square.left, square.right);
+  EXPECT_NEAR(60 * 30000 / 14400.0, square.right - square.left + 1, 3);
+  Point centre{(square.left + square.right) / 2, (square.top + square.bottom) / 2};
+  click(centre);
+  EXPECT_EQ(Strings{kInheritedURL}, gOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerPageSize,
+    ::testing::Values(
+        SizeCase{"a page a hundred million points wide", "/MediaBox [0 0 99999999 1]", 0,
+                 "shown at 0.03%", false},
+        SizeCase{"a page 70,000 points wide", "/MediaBox [0 0 70000 600]", 0, "shown at 43%",
+                 false},
+        SizeCase{"a large page zoomed in", "/MediaBox [0 0 14400 14400]", 4, "shown at 208%",
+                 true},
+        SizeCase{"no area at all", "/MediaBox [0 0 0 0]", 0, "no area", false}));
 
 }  // namespace

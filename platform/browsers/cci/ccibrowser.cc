@@ -14,6 +14,11 @@
 // accepts connections and never greets. Each request is answered with the
 // next -reply text ("-" answers nothing), then with "200 ok".
 //
+// Stopped by SIGTERM, SIGINT or SIGHUP, it takes its announcement back: the
+// port file goes, unless another browser has announced itself there since.
+// With CCIBROWSER_OWNER set to a process id it also stops once that process
+// is gone, so that a test's browsers end with the test however it ends.
+//
 // Record lines, one write each: "pid <n>", "arg <value>" per argument and
 // "DISPLAY <value>" at start, "open <url>" for a URL given on the command
 // line, "listening <port>" once the port file is written; per connection
@@ -56,6 +61,22 @@ struct Options {
 };
 
 Options gOptions;
+pid_t gOwner = 0;
+volatile sig_atomic_t gStop = 0;
+
+void Stop(int) { gStop = 1; }
+
+// Without restarting: a wait on the listening socket or a client ends, so
+// that the main loop sees the request to stop.
+void CatchStopSignals() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = Stop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool OwnerGone() { return gOwner > 0 && kill(gOwner, 0) != 0 && errno == ESRCH; }
 
 std::string Escape(const std::string &bytes) {
   std::string out;
@@ -94,6 +115,8 @@ void ParseOptions(int argc, char **argv) {
   gOptions.portFile = std::string(home != nullptr ? home : ".") + "/.mosaiccciport";
   const char *record = getenv("CCIBROWSER_RECORD");
   if (record != nullptr) gOptions.record = record;
+  const char *owner = getenv("CCIBROWSER_OWNER");
+  if (owner != nullptr) gOwner = (pid_t)atol(owner);
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -128,17 +151,30 @@ void ParseOptions(int argc, char **argv) {
   }
 }
 
+std::string PortFileText(int port) { return "127.0.0.1:" + std::to_string(port) + "\n"; }
+
 // The port file is replaced whole, so a client never reads half of it.
 bool WritePortFile(int port) {
   std::string temp = gOptions.portFile + ".XXXXXX";
   int fd = mkstemp(&temp[0]);
   if (fd < 0) return false;
-  std::string text = "127.0.0.1:" + std::to_string(port) + "\n";
+  std::string text = PortFileText(port);
   bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), gOptions.portFile.c_str()) == 0) return true;
   unlink(temp.c_str());
   return false;
+}
+
+// Only while it still announces this browser: another may have taken it.
+void RemovePortFile(int port) {
+  int fd = open(gOptions.portFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[64];
+  ssize_t n = read(fd, text, sizeof text);
+  close(fd);
+  if (n > 0 && std::string(text, (size_t)n) == PortFileText(port))
+    unlink(gOptions.portFile.c_str());
 }
 
 int Listen(int *port) {
@@ -196,7 +232,7 @@ class Client {
  private:
   bool fill() {
     struct pollfd p = {fd_, POLLIN, 0};
-    if (poll(&p, 1, kIdleMs) <= 0) return false;
+    if (gStop || poll(&p, 1, kIdleMs) <= 0) return false;
     char chunk[4096];
     ssize_t n = read(fd_, chunk, sizeof chunk);
     if (n <= 0) return false;
@@ -262,6 +298,7 @@ void Serve(int fd) {
 
 int main(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
+  CatchStopSignals();
   ParseOptions(argc, argv);
   Record("pid " + std::to_string(getpid()));
   for (int i = 1; i < argc; i++) Record(std::string("arg ") + Escape(argv[i]));
@@ -281,11 +318,20 @@ int main(int argc, char **argv) {
     return 1;
   }
   Record("listening " + std::to_string(port));
-  for (;;) {
+  int status = 0;
+  while (!gStop && !OwnerGone()) {
+    struct pollfd p = {server, POLLIN, 0};
+    if (poll(&p, 1, 500) <= 0) continue;
     int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0)
+    if (fd >= 0) {
       Serve(fd);
-    else if (errno != EINTR)
-      return 1;
+    } else if (errno != EINTR) {
+      fprintf(stderr, "ccibrowser: cannot take a connection: %s\n", strerror(errno));
+      status = 1;
+      break;
+    }
   }
+  close(server);
+  RemovePortFile(port);
+  return status;
 }

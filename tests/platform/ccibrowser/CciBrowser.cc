@@ -18,6 +18,12 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Every browser a test program starts, itself or through the plug-in, ends
+// with the program, however the program ends.
+struct OwnBrowsers {
+  OwnBrowsers() { setenv("CCIBROWSER_OWNER", std::to_string(getpid()).c_str(), 1); }
+} gOwnBrowsers;
+
 }  // namespace
 
 void StopRecordedBrowser(const std::string &recordFile) {
@@ -61,6 +67,24 @@ CciBrowser::~CciBrowser() {
     for (const char *name : {"/port", "/record", "/output"}) unlink((dir_ + name).c_str());
     rmdir(dir_.c_str());
   }
+}
+
+int CciBrowser::stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  pid_t waited = waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CciBrowser::ended(int ms) {
+  for (int waited = 0; pid_ > 0; waited += 10) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    if (pid_ <= 0 || waited >= ms) break;
+    Pause(10);
+  }
+  return pid_ <= 0;
 }
 
 std::vector<std::string> CciBrowser::exchange() const {

@@ -29,6 +29,11 @@ class CciBrowser {
   std::vector<std::string> waitFor(const std::string &line, int ms = 5000, int times = 1) const;
   // What it wrote on standard output and error.
   std::string output() const;
+  // Sends it SIGTERM and waits for it: its exit status, -1 when it did not
+  // exit by itself.
+  int stop();
+  // Waits up to ms for it to end by itself; true when it has.
+  bool ended(int ms);
 
  private:
   pid_t pid_ = -1;

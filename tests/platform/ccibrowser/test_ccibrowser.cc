@@ -9,8 +9,10 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,43 @@ TEST(CciBrowser, CommandLineMistakesGiveTheUsage) {
     ASSERT_TRUE(r.exited) << c.says;
     EXPECT_EQ(2, r.exitCode) << c.says;
     EXPECT_NE(std::string::npos, r.output.find(c.says)) << r.output;
+  }
+}
+
+// A browser that stops takes back its announcement, unless another browser
+// has made its own since; one whose owner is gone stops by itself.
+TEST(CciBrowser, StoppedItTakesBackItsPortFile) {
+  struct Case {
+    const char *title;
+    bool announcedAgain;  // another browser wrote the port file since
+    bool ownerGone;       // stopped by its owner's end, not by SIGTERM
+    bool portFileLeft;
+  } cases[] = {
+      {"SIGTERM", false, false, false},
+      {"SIGTERM after another announcement", true, false, true},
+      {"its owner gone", false, true, false},
+  };
+  for (const Case &c : cases) {
+    std::string saved = getenv("CCIBROWSER_OWNER") != nullptr ? getenv("CCIBROWSER_OWNER") : "";
+    pid_t owner = -1;
+    if (c.ownerGone) {
+      owner = harness::startChild({"sleep", "1"}, "/dev/null");
+      setenv("CCIBROWSER_OWNER", std::to_string(owner).c_str(), 1);
+    }
+    CciBrowser browser;
+    setenv("CCIBROWSER_OWNER", saved.c_str(), 1);
+    ASSERT_NE(0, browser.port()) << c.title << ": " << browser.output();
+    ASSERT_EQ(0, access(browser.portFile().c_str(), F_OK)) << c.title;
+    if (c.announcedAgain) std::ofstream(browser.portFile()) << "127.0.0.1:1\n";
+    if (c.ownerGone) {
+      EXPECT_FALSE(browser.ended(200)) << c.title;  // its owner still runs
+      waitpid(owner, nullptr, 0);
+      EXPECT_TRUE(browser.ended(5000)) << c.title;
+    } else {
+      EXPECT_EQ(0, browser.stop()) << c.title << ": " << browser.output();
+    }
+    EXPECT_EQ(c.portFileLeft, access(browser.portFile().c_str(), F_OK) == 0) << c.title;
+    EXPECT_EQ("", browser.output()) << c.title;
   }
 }
 
