@@ -106,7 +106,8 @@ function(qen_test name)
     ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
 endfunction()
 
-# qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`.
+# qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`;
+# the target fuzz-targets builds every one of them and only what they need.
 function(qen_fuzz name)
   if(NOT QEN_FUZZ)
     return()
@@ -116,4 +117,8 @@ function(qen_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   qen_warnings(${name})
+  if(NOT TARGET fuzz-targets)
+    add_custom_target(fuzz-targets)
+  endif()
+  add_dependencies(fuzz-targets ${name})
 endfunction()

@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "FileUtils.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -167,9 +169,12 @@ int ReadDescriptorContents(int fd, size_t limit, std::string* contents)
 
 int ReadFileContents(const std::string& path, std::string* contents)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
         return 0;
+    // Room for the whole file at once; one that grows meanwhile is read on.
+    contents->reserve(contents->size() + static_cast<size_t>(st.st_size));
     int read = ReadDescriptorContents(fd, SIZE_MAX, contents);
     int saved = errno;
     close(fd);

@@ -303,15 +303,31 @@ TEST(FontPath, KeepsWhatIsNotALocalDirectoryAndRefusedPathsChangeNothing)
     EXPECT_FALSE(FontPathHolds(TheDisplay(), fonts.path().c_str())) << "a prefix is no element";
 
     std::string reason;
-    EXPECT_TRUE(ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
+    EXPECT_EQ(FontPathChange::Set, ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
     EXPECT_EQ(kept, FontPath());
     EXPECT_FALSE(IsFontPathDirectory(bare.c_str()));
     EXPECT_FALSE(IsFontPathDirectory("relative/dir"));
 
-    EXPECT_FALSE(ResetFontPath(TheDisplay(), bad.c_str(), nullptr, &reason));
+    EXPECT_EQ(FontPathChange::Kept, ResetFontPath(TheDisplay(), bad.c_str(), nullptr, &reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(kept, FontPath()) << "the old path stays";
+    reason.clear();
+    EXPECT_EQ(FontPathChange::Kept,
+              ResetFontPath(TheDisplay(), bad.c_str(), good.c_str(), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(kept, FontPath()) << "the directory left out to be reread is back";
     EXPECT_TRUE(Opens("cursor"));
+
+    // A directory on the path whose files the server no longer reads: left
+    // out to be reread, it cannot come back, and the result says so.
+    f = fopen((good + "/fonts.alias").c_str(), "w");
+    fputs("Un\"quoted\t\"-x\"\n", f);
+    fclose(f);
+    reason.clear();
+    EXPECT_EQ(FontPathChange::Dropped,
+              ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::vector<std::string>{"built-ins"}, FontPath());
     XSetFontPath(TheDisplay(), nullptr, 0);
 }
 
@@ -524,7 +540,7 @@ TEST(InstallRun, AFontThatFailsInstallsNothingAndSaysWhy)
     fclose(f);
     std::string pfa = source / "Other.pfa";
     f = fopen(pfa.c_str(), "w");
-    fputs("%!PS-AdobeFont-1.0: x\n/FontName /Other def\n", f);
+    fputs("%!FontType1-1.0: x\n/FontName /Other def\n", f);
     fclose(f);
 
     const struct {
@@ -535,6 +551,16 @@ TEST(InstallRun, AFontThatFailsInstallsNothingAndSaysWhy)
         {"a FontName that leaves the directory",
          {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>("../x"), FONTFILE_ASCII},
          "the FontName \"../x\" cannot name a font package"},
+        // Names that begin with a dot, with no '/' to refuse them otherwise.
+        {"a hidden FontName",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>(".x"), FONTFILE_ASCII},
+         "the FontName \".x\" cannot name a font package"},
+        {"the FontName ..",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>(".."), FONTFILE_ASCII},
+         "the FontName \"..\" cannot name a font package"},
+        {"the FontName .",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>("."), FONTFILE_ASCII},
+         "the FontName \".\" cannot name a font package"},
         {"a truncated PFB",
          {nullptr, const_cast<char*>(truncated.c_str()), const_cast<char*>("NimbusSans-Italic"),
           FONTFILE_PFB},
