@@ -27,7 +27,8 @@ int CopyDescriptor(int input, int output, bool* outputFailed);
 // stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);
 
-// The same for what is left of an open file, reading at most limit bytes.
+// Appends what is left of an open file, reading at most limit bytes: 1, or
+// 0 with errno saying why (what was read before the error stays appended).
 int ReadDescriptorContents(int fd, size_t limit, std::string* contents);
 
 enum class ReplaceMode {
