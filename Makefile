@@ -1,7 +1,8 @@
 # make demo  - build, then run the main job on the bundled sample disc
 #              (make demo DEMO=kernwright shows the font installer instead)
 # make check - build the optimised configuration with warnings as errors, build
-#              with the sanitizers, then run every test under a private Xvfb
+#              with the sanitizers, compile the fuzz targets with clang (no
+#              fuzzing), then run every test under a private Xvfb
 # make fuzz  - build the libFuzzer targets with clang (build/fuzz)
 # make bench - build, then run the benchmarks and print their table of ratios
 #              ours / anchor (also written to build/bench/results.txt)
@@ -11,8 +12,9 @@ BUILD := build
 CHECK := build/check
 OPTIMISED := build/optimised
 FUZZ := build/fuzz
+FUZZCHECK := build/fuzz-check
 
-.PHONY: all deps build demo check check-build check-optimised fuzz bench clean
+.PHONY: all deps build demo check check-build check-optimised check-fuzz-build fuzz bench clean
 
 all: build
 
@@ -37,7 +39,13 @@ check-optimised: deps
 	cmake -S . -B $(OPTIMISED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_TESTS=OFF -DQEN_WERROR=ON
 	cmake --build $(OPTIMISED) -j $(JOBS)
 
-check: check-optimised check-build
+# The fuzz targets and what they link, compiled with clang as `make fuzz`
+# compiles them, but not run: clang refuses some code that GCC takes.
+check-fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZCHECK) -DCMAKE_BUILD_TYPE=Debug -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF
+	cmake --build $(FUZZCHECK) -j $(JOBS) --target fuzz-targets
+
+check: check-optimised check-build check-fuzz-build
 	scripts/with-xvfb ctest --test-dir $(CHECK) --output-on-failure -j $(JOBS)
 
 fuzz: deps

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "QenApp.h"
 #include "ReplaceFile.h"
+#include "ScratchFile.h"
 #include "ScriptDirectory.h"
 #include "ShellCommand.h"
 #include "ShellQuote.h"
@@ -22,10 +22,16 @@ const char* const paymentWords[] = {"visa", "mc", "amex", "empty", "empty", "emp
 const char missingScripts[] = "Error finding scripts directory. Check installation";
 
 // One replacement of the key's first match on each line of the template;
-// the value is put in as it stands.
-std::string replace(const std::string& key, const std::string& value)
+// the replacement is put in as it stands.
+std::string replace(const std::string& key, const std::string& replacement)
 {
-    return "  -e 's@" + key + "@" + value + "@' \\\n";
+    return "  -e 's@" + key + "@" + replacement + "@' \\\n";
+}
+
+// The value in the edit: string data of the form, escaped for sed.
+std::string value(const std::string& text)
+{
+    return EscapeSedReplacement(OrderFormText(text));
 }
 
 std::string number(const char* format, unsigned long a, unsigned long b = 0)
@@ -70,6 +76,20 @@ std::string EscapeSedReplacement(const std::string& value)
     return escaped;
 }
 
+std::string OrderFormText(const std::string& value)
+{
+    std::string text;
+    text.reserve(value.size() * 4);
+    for (char c : value) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                              static_cast<char>('0' + ((byte >> 3) & 7)),
+                              static_cast<char>('0' + (byte & 7))};
+        text.append(octal, sizeof octal);
+    }
+    return text;
+}
+
 int OrderFormPageCount(size_t items)
 {
     return items == 0 ? 1 : static_cast<int>((items - 1) / OrderFormPageItems + 1);
@@ -84,29 +104,31 @@ std::string OrderFormEditScript(const OrderFormDetails& order, int page, const s
 {
     const int pages = OrderFormPageCount(order.items.size());
     std::string script = "sed \\\n";
-    script += replace("Page 1 of 7", pages == 1 ? "" : number("Page %lu of %lu", page + 1, pages));
+    script += replace("Page 1 of 7",
+                      value(pages == 1 ? "" : number("Page %lu of %lu", page + 1, pages)));
     const std::pair<const char*, const std::string*> owner[] = {
         {"NAME", &order.name},   {"ORGANIZATION", &order.company}, {"ADDRESS", &order.address},
         {"CITY", &order.city},   {"STATE", &order.state},          {"ZIP", &order.zip},
         {"PHONE", &order.phone}, {"FAX", &order.fax}};
-    for (const auto& [key, value] : owner)
-        script += replace(key, EscapeSedReplacement(*value));
-    script += replace("ORDERDATE", EscapeSedReplacement(date));
-    script += replace("ORDERNUMBER", std::to_string(order.orderNumber));
-    script += replace("VATNUMBER", EscapeSedReplacement(order.vat));
-    script += replace("PLATFORM", EscapeSedReplacement(order.platform));
+    for (const auto& [key, text] : owner)
+        script += replace(key, value(*text));
+    script += replace("ORDERDATE", value(date));
+    script += replace("ORDERNUMBER", value(std::to_string(order.orderNumber)));
+    script += replace("VATNUMBER", value(order.vat));
+    script += replace("PLATFORM", value(order.platform));
     if (isCard(order.payment)) {
-        script += replace("CARDTYPE", cardNames[order.payment]);
-        script += replace("CARDHOLDER", EscapeSedReplacement(order.holder));
-        script += replace("CARDNUMBER", EscapeSedReplacement(order.cardNumber));
-        script += replace("EXPIRATIONDATE", EscapeSedReplacement(order.expiryMonth) + "/" +
-                                                EscapeSedReplacement(order.expiryYear));
+        script += replace("CARDTYPE", value(cardNames[order.payment]));
+        script += replace("CARDHOLDER", value(order.holder));
+        script += replace("CARDNUMBER", value(order.cardNumber));
+        script += replace("EXPIRATIONDATE", value(order.expiryMonth + "/" + order.expiryYear));
     } else {
-        script += replace("CARDTYPE", "Payment Enclosed");
+        script += replace("CARDTYPE", value("Payment Enclosed"));
         script += replace("CARDHOLDER", "");
         script += replace("CARDNUMBER", "");
         script += replace("EXPIRATIONDATE", "");
     }
+    // The product and description keys keep their closing parenthesis: it
+    // ends the string the template opened before the key.
     for (int slot = 1; slot <= OrderFormPageItems; slot++) {
         const size_t index = static_cast<size_t>(page) * OrderFormPageItems + (slot - 1);
         const std::string itemKey = number("I%02lu\\.", slot);
@@ -114,9 +136,10 @@ std::string OrderFormEditScript(const OrderFormDetails& order, int page, const s
         const std::string descKey = number("DESC%lu)", slot);
         if (index < order.items.size()) {
             const OrderFormItem& item = order.items[index];
-            script += replace(itemKey, number("%lu.", index + 1));
-            script += replace(prodKey, number("%lu-%02lu)", item.code / 100, item.code % 100));
-            script += replace(descKey, EscapeSedReplacement(item.name) + ")");
+            script += replace(itemKey, value(number("%lu.", index + 1)));
+            script += replace(prodKey,
+                              value(number("%lu-%02lu", item.code / 100, item.code % 100)) + ")");
+            script += replace(descKey, value(item.name) + ")");
         } else {
             script += replace(itemKey, "");
             script += replace(prodKey, ")");
@@ -142,21 +165,21 @@ int print_order(const OrderFormDetails& order, const char* printer, const char* 
     const int pages = OrderFormPageCount(order.items.size());
 
     for (int page = 0; page < pages; page++) {
-        std::string edit = QenApp::makeTemporaryFile("qen");
-        if (edit.empty() ||
-            !ReplaceFileContents(edit, OrderFormEditScript(order, page, date), 0600,
+        ScratchFile edit("qen");
+        if (!edit.made() ||
+            !ReplaceFileContents(edit.path(), OrderFormEditScript(order, page, date), 0600,
                                  ReplaceMode::Set)) {
-            *reason = std::string("Cannot write the order form's edit script: ") + strerror(errno);
-            if (!edit.empty())
-                unlink(edit.c_str());
+            int error = edit.made() ? errno : edit.error();
+            *reason = std::string("Cannot write the order form's edit script: ") + strerror(error);
             return 0;
         }
         std::string command = "/bin/sh " + ShellQuote(scripts) + "/qenprt.scr " +
                               (chosen ? "PrintOrder " : "PrintOrderDefault ") +
-                              ShellQuote(chosen ? printer : "NONE") + " " + ShellQuote(edit) + " " +
+                              ShellQuote(chosen ? printer : "NONE") + " " +
+                              ShellQuote(edit.path()) + " " +
                               ShellQuote(OrderFormPaymentWord(order.payment));
         ShellCommandResult ran = RunShellCommand(command);
-        unlink(edit.c_str());
+        edit.remove();
         if (!ran.succeeded()) {
             *reason = ran.reason();
             return 0;

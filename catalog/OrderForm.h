@@ -37,6 +37,13 @@ struct OrderFormDetails {
 // reaches the form as it is.
 std::string EscapeSedReplacement(const std::string& value);
 
+// A value as the form's template takes it in place of a key, which it
+// holds as the only text of a PostScript string, (KEY): the data of that
+// string, every byte an octal escape. Nothing typed can end its string or
+// add code, and no key of the edit can match in it, so whatever a value
+// holds prints as it is.
+std::string OrderFormText(const std::string& value);
+
 // Pages for this many items; an empty order has one page of free slots.
 int OrderFormPageCount(size_t items);
 // The printer script's payment word: "visa", "mc", "amex" or "empty".

@@ -65,7 +65,8 @@ endfunction()
 # qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]
 #          [NOGTEST] [TOOLKIT])
 # One executable, one CTest test. Every test runs with its own HOME under
-# the build tree, never the user's. LeakSanitizer checks every test but
+# the build tree, never the user's, and may make scratch directories
+# (tests/harness/ScratchDirectory.h). LeakSanitizer checks every test but
 # those marked TOOLKIT: the ones that drive Xt and Motif (in their own
 # process or in a child), which keep their memory until exit.
 function(qen_test name)
@@ -82,9 +83,10 @@ function(qen_test name)
   add_executable(${name} ${exclude} ${A_SOURCES})
   qen_warnings(${name})
   if(A_NOGTEST)
-    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} testscratch)
   else()
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} testscratch GTest::gtest GTest::gmock
+                          Threads::Threads)
   endif()
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
@@ -104,7 +106,8 @@ function(qen_test name)
     ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
 endfunction()
 
-# qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`.
+# qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`;
+# the target fuzz-targets builds every one of them and only what they need.
 function(qen_fuzz name)
   if(NOT QEN_FUZZ)
     return()
@@ -114,4 +117,8 @@ function(qen_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   qen_warnings(${name})
+  if(NOT TARGET fuzz-targets)
+    add_custom_target(fuzz-targets)
+  endif()
+  add_dependencies(fuzz-targets ${name})
 endfunction()

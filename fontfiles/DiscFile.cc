@@ -1,10 +1,11 @@
 #include "DiscFile.h"
 
+#include "FileUtils.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,31 +67,15 @@ int OpenDiscFile(const std::string& discRoot, const std::string& path, off_t* si
     if (root.empty())
         return Fail(reason);
 
-    // Looked at before it is opened: opening a device or a pipe can block
-    // or act on its own.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return Fail(reason);
-    if (!S_ISREG(st.st_mode))
-        return Refuse(reason, refused, "is not a regular file", EINVAL);
-    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenRegularFile(path.c_str(), &st);
     if (fd < 0)
-        return Fail(reason);
-    auto refuse = [&](const char* text, int error) {
+        return errno == EINVAL || errno == EISDIR
+                   ? Refuse(reason, refused, "is not a regular file", EINVAL)
+                   : Fail(reason);
+    if (!Inside(root, OpenedPath(fd, path))) {
         close(fd);
-        return Refuse(reason, refused, text, error);
-    };
-    // What was opened is what counts: the name may have changed meanwhile.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return refuse("is not a regular file", EINVAL);
-    if (!Inside(root, OpenedPath(fd, path)))
-        return refuse("leads outside the disc", EACCES);
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-        return Fail(reason);
+        return Refuse(reason, refused, "leads outside the disc", EACCES);
     }
     *size = st.st_size;
     return fd;

@@ -228,6 +228,46 @@ int IsFile(const char* path)
     return statMode(path, &mode) && S_ISREG(mode);
 }
 
+int OpenRegularFile(const char* path, struct stat* st)
+{
+    if (!path || stat(path, st) != 0)
+        return -1;
+    if (!S_ISREG(st->st_mode)) {
+        errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Without waiting, should the name have become a pipe meanwhile; what
+    // was opened is what counts.
+    int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        int error = S_ISREG(st->st_mode) ? errno : S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* OpenRegularFileStream(const char* path, off_t* size)
+{
+    struct stat st;
+    int fd = OpenRegularFile(path, &st);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    if (size)
+        *size = st.st_size;
+    return stream;
+}
+
 int IsSymLink(const char* path)
 {
     struct stat st;

@@ -10,6 +10,8 @@
 #define FONTFILES_FILEUTILS_H
 
 #include <cstdint>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,6 +26,17 @@ int IsSymLink(const char* path);    // the path itself is a symbolic link
 int FileExists(const char* path);   // stat() succeeds
 // Read and execute bits set for owner, group and others alike (0555).
 int ExecutableFileExists(const char* path);
+
+// Opens the path for reading when it is a regular file (links followed). It
+// is looked at before it is opened and again once open, so that a pipe or a
+// device is refused unread and without waiting on it. The descriptor
+// (close-on-exec; its O_NONBLOCK, which reads of a regular file do not heed,
+// is left set) with *st filled in; -1 with errno set: EISDIR for a
+// directory, EINVAL for anything else that is not a regular file.
+int OpenRegularFile(const char* path, struct stat* st);
+// The same as a stream for binary reading, with the file's size in *size
+// when asked for; NULL with errno set.
+FILE* OpenRegularFileStream(const char* path, off_t* size = nullptr);
 
 // Creates and removes the probe file ".KWR.Test" in the directory.
 int WritableDirectory(const char* directory);

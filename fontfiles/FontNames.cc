@@ -146,19 +146,21 @@ const char* FindFontNameInBuffer(const char* buffer, size_t length)
 
 const char* FindFontNameInPfa(const char* path)
 {
-    File file(fopen(path, "rb"));
-    if (!file || getc(file.get()) != '%' || getc(file.get()) != '!')
+    off_t size = 0;
+    char buffer[4096];  // the stream's own, rather than one allocated per file
+    File file(OpenRegularFileStream(path, &size));
+    if (!file)
         return nullptr;
-    if (fseek(file.get(), 0, SEEK_END) != 0)
+    setvbuf(file.get(), buffer, _IOFBF, sizeof buffer);
+    if (getc(file.get()) != '%' || getc(file.get()) != '!')
         return nullptr;
-    long size = ftell(file.get());
-    rewind(file.get());
-    return ReadFontNameFromText(file.get(), size);
+    // The rest of the file: "%!" cannot be part of a match.
+    return ReadFontNameFromText(file.get(), static_cast<long>(size) - 2);
 }
 
 const char* FindFontNameInPfb(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(OpenRegularFileStream(path));
     unsigned char header[6];
     if (!file || fread(header, 1, 6, file.get()) != 6 || header[0] != 0x80)
         return nullptr;
@@ -167,7 +169,7 @@ const char* FindFontNameInPfb(const char* path)
 
 const char* FindFontNameInMac(const char* path)
 {
-    File file(fopen(path, "rb"));
+    File file(OpenRegularFileStream(path));
     uint32_t length;
     if (!file || fseek(file.get(), 256, SEEK_SET) != 0 || !readBigEndian32(file.get(), &length) ||
         length < 1 || getc(file.get()) != 1)

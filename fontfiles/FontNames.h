@@ -4,7 +4,8 @@
 // (the PFA and PFB readers share one, the Macintosh reader has its own);
 // callers copy the name. NULL when there is no FontName. A FontName is also
 // refused (NULL) when it could not serve as a file name: when it holds '/'
-// or a control byte, begins with '.', or is longer than 127 bytes.
+// or a control byte, begins with '.', or is longer than 127 bytes. Only
+// regular files are read: a pipe or a device is refused unopened.
 #ifndef FONTFILES_FONTNAMES_H
 #define FONTFILES_FONTNAMES_H
 

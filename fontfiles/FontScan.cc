@@ -32,26 +32,118 @@ std::string joined(const char* directory, const char* name)
     return path + name;
 }
 
-template <typename ScanEntry>
-FontFileEntry* scanDirectory(const char* directory, FontFileEntry* list, int mask, bool* opened,
-                             ScanEntry scanEntry)
-{
-    DIR* dir = opendir(directory);
-    *opened = dir != nullptr;
-    if (!dir)
-        return list;
-    while (struct dirent* entry = readdir(dir)) {
-        if (skippedName(entry->d_name, mask))
-            continue;
-        list = scanEntry(joined(directory, entry->d_name).c_str(), list);
+// The list being built, its last link at hand: appending a record costs the
+// same however long the list has grown.
+class ListTail {
+public:
+    explicit ListTail(FontFileEntry* list) : head_(list), end_(&head_)
+    {
+        while (*end_)
+            end_ = &(*end_)->next;
     }
-    closedir(dir);
-    return list;
+    ListTail(const ListTail&) = delete;
+    ListTail& operator=(const ListTail&) = delete;
+
+    // A record with copies of both strings goes at the end.
+    void append(const char* path, const char* fontName, int kind)
+    {
+        auto* entry = static_cast<FontFileEntry*>(malloc(sizeof(FontFileEntry)));
+        if (!entry)
+            return;
+        entry->next = nullptr;
+        entry->path = strdup(path);
+        entry->fontName = strdup(fontName);
+        entry->kind = kind;
+        *end_ = entry;
+        end_ = &entry->next;
+    }
+
+    void appendWhenNamed(const char* path, const char* fontName, int kind)
+    {
+        if (fontName)
+            append(path, fontName, kind);
+    }
+
+    FontFileEntry* head() const { return head_; }
+
+private:
+    FontFileEntry* head_;
+    FontFileEntry** end_;
+};
+
+void scanPfa(const char* path, ListTail& list)
+{
+    list.appendWhenNamed(path, FindFontNameInPfa(path), FONTFILE_ASCII);
 }
 
-FontFileEntry* addWhenNamed(const char* path, const char* fontName, FontFileEntry* list, int kind)
+void scanPfb(const char* path, ListTail& list)
 {
-    return fontName ? AddFontListEntry(path, fontName, list, kind) : list;
+    list.appendWhenNamed(path, FindFontNameInPfb(path), FONTFILE_PFB);
+}
+
+void scanMac(const char* path, ListTail& list)
+{
+    list.appendWhenNamed(path, FindFontNameInMac(path), FONTFILE_MAC);
+}
+
+void scanPackage(const char* path, ListTail& list)
+{
+    if (!IsDirectory(path))
+        return;
+    std::string package = path;
+    while (package.size() > 1 && package.back() == '/')
+        package.pop_back();
+    size_t slash = package.rfind('/');
+    std::string name = package.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return;
+    name.erase(dot);
+    std::string candidate = package + "/" + name + ".pfa";
+    if (!FileExists(candidate.c_str()))
+        candidate = package + "/" + name;
+    // The reader takes the candidate only when it is a regular file.
+    list.appendWhenNamed(candidate.c_str(), FindFontNameInPfa(candidate.c_str()), FONTFILE_ASCII);
+}
+
+template <typename ScanEntry>
+bool scanDirectory(const char* directory, int mask, ScanEntry scanEntry)
+{
+    DIR* dir = opendir(directory);
+    if (!dir)
+        return false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!skippedName(entry->d_name, mask))
+            scanEntry(joined(directory, entry->d_name).c_str());
+    }
+    closedir(dir);
+    return true;
+}
+
+void scanPath(const char* path, ListTail& list, int mask);
+
+bool scanFontsDirectory(const char* directory, ListTail& list, int mask)
+{
+    return scanDirectory(directory, mask,
+                         [&list, mask](const char* path) { scanPath(path, list, mask); });
+}
+
+void scanPath(const char* path, ListTail& list, int mask)
+{
+    if (endsWith(path, ".pfb") || endsWith(path, ".PFB")) {
+        if (mask & SCAN_BINARY)
+            scanPfb(path, list);
+    } else if (endsWith(path, ".pfa") || endsWith(path, ".PFA")) {
+        if (mask & SCAN_ASCII)
+            scanPfa(path, list);
+    } else if (endsWith(path, ".font")) {
+        if (mask & SCAN_PACKAGES)
+            scanPackage(path, list);
+    } else if (endsWith(path, "/fonts") && (mask & SCAN_PACKAGES)) {
+        scanFontsDirectory(path, list, mask);
+    } else if (endsWith(path, "/.HSResource") && (mask & SCAN_BINARY) && (mask & SCAN_MAC_FONTS)) {
+        scanDirectory(path, SCAN_DOT_FILES, [&list](const char* font) { scanMac(font, list); });
+    }
 }
 
 } // namespace
@@ -59,20 +151,9 @@ FontFileEntry* addWhenNamed(const char* path, const char* fontName, FontFileEntr
 FontFileEntry* AddFontListEntry(const char* path, const char* fontName, FontFileEntry* list,
                                 int kind)
 {
-    auto* entry = static_cast<FontFileEntry*>(malloc(sizeof(FontFileEntry)));
-    if (!entry)
-        return list;
-    entry->next = nullptr;
-    entry->path = strdup(path);
-    entry->fontName = strdup(fontName);
-    entry->kind = kind;
-    if (!list)
-        return entry;
-    FontFileEntry* last = list;
-    while (last->next)
-        last = last->next;
-    last->next = entry;
-    return list;
+    ListTail tail(list);
+    tail.append(path, fontName, kind);
+    return tail.head();
 }
 
 void FreeFontFileList(FontFileEntry* list)
@@ -86,84 +167,65 @@ void FreeFontFileList(FontFileEntry* list)
     }
 }
 
+// Each public scan finds the list's end once, then appends as it goes.
 FontFileEntry* ScanPfaFile(const char* path, FontFileEntry* list)
 {
-    if (!IsFile(path))
-        return list;
-    return addWhenNamed(path, FindFontNameInPfa(path), list, FONTFILE_ASCII);
+    ListTail tail(list);
+    scanPfa(path, tail);
+    return tail.head();
 }
 
 FontFileEntry* ScanPfbFile(const char* path, FontFileEntry* list)
 {
-    return addWhenNamed(path, FindFontNameInPfb(path), list, FONTFILE_PFB);
+    ListTail tail(list);
+    scanPfb(path, tail);
+    return tail.head();
 }
 
 FontFileEntry* ScanMacFontFile(const char* path, FontFileEntry* list)
 {
-    return addWhenNamed(path, FindFontNameInMac(path), list, FONTFILE_MAC);
+    ListTail tail(list);
+    scanMac(path, tail);
+    return tail.head();
 }
 
 FontFileEntry* ScanFontPackage(const char* path, FontFileEntry* list)
 {
-    if (!IsDirectory(path))
-        return list;
-    std::string package = path;
-    while (package.size() > 1 && package.back() == '/')
-        package.pop_back();
-    size_t slash = package.rfind('/');
-    std::string name = package.substr(slash == std::string::npos ? 0 : slash + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return list;
-    name.erase(dot);
-    std::string candidate = package + "/" + name + ".pfa";
-    if (!FileExists(candidate.c_str()))
-        candidate = package + "/" + name;
-    if (!IsFile(candidate.c_str()))
-        return list;
-    return addWhenNamed(candidate.c_str(), FindFontNameInPfa(candidate.c_str()), list,
-                        FONTFILE_ASCII);
+    ListTail tail(list);
+    scanPackage(path, tail);
+    return tail.head();
 }
 
 FontFileEntry* ScanFontPath(const char* path, FontFileEntry* list, int mask)
 {
-    if (endsWith(path, ".pfb") || endsWith(path, ".PFB"))
-        return mask & SCAN_BINARY ? ScanPfbFile(path, list) : list;
-    if (endsWith(path, ".pfa") || endsWith(path, ".PFA"))
-        return mask & SCAN_ASCII ? ScanPfaFile(path, list) : list;
-    if (endsWith(path, ".font"))
-        return mask & SCAN_PACKAGES ? ScanFontPackage(path, list) : list;
-    if (endsWith(path, "/fonts") && (mask & SCAN_PACKAGES))
-        return ProcessFontsDirectory(path, list, mask);
-    if (endsWith(path, "/.HSResource") && (mask & SCAN_BINARY) && (mask & SCAN_MAC_FONTS))
-        return ProcessMacFontsDirectory(path, list);
-    return list;
+    ListTail tail(list);
+    scanPath(path, tail, mask);
+    return tail.head();
 }
 
 FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldList, int mask)
 {
     FreeFontFileList(oldList);
-    bool opened;
-    FontFileEntry* list = scanDirectory(directory, nullptr, mask, &opened,
-                                        [mask](const char* path, FontFileEntry* l) {
-                                            return ScanFontPath(path, l, mask);
-                                        });
-    return opened ? list : nullptr;
+    ListTail list(nullptr);
+    if (!scanFontsDirectory(directory, list, mask)) {
+        FreeFontFileList(list.head());
+        return nullptr;
+    }
+    return list.head();
 }
 
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask)
 {
-    bool opened;
-    return scanDirectory(directory, list, mask, &opened,
-                         [mask](const char* path, FontFileEntry* l) {
-                             return ScanFontPath(path, l, mask);
-                         });
+    ListTail tail(list);
+    scanFontsDirectory(directory, tail, mask);
+    return tail.head();
 }
 
 FontFileEntry* ProcessMacFontsDirectory(const char* directory, FontFileEntry* list)
 {
-    bool opened;
-    return scanDirectory(directory, list, SCAN_DOT_FILES, &opened, ScanMacFontFile);
+    ListTail tail(list);
+    scanDirectory(directory, SCAN_DOT_FILES, [&tail](const char* font) { scanMac(font, tail); });
+    return tail.head();
 }
 
 FontFileEntry* GetFontNamesFromFilesAppend(const SelectAllProgress* progress,
@@ -172,6 +234,7 @@ FontFileEntry* GetFontNamesFromFilesAppend(const SelectAllProgress* progress,
     DIR* dir = opendir(directory);
     if (!dir)
         return nullptr;
+    ListTail tail(list);
     while (struct dirent* entry = readdir(dir)) {
         if (strncmp(entry->d_name, "..", 2) == 0 || strcmp(entry->d_name, ".") == 0)
             continue;
@@ -182,10 +245,10 @@ FontFileEntry* GetFontNamesFromFilesAppend(const SelectAllProgress* progress,
             std::string text = "Processing " + path;
             progress->showProgress(progress->client, text.c_str());
         }
-        list = ScanFontPath(p, list, mask);
+        scanPath(p, tail, mask);
         if (progress && progress->interrupted && progress->interrupted(progress->client))
             break;
     }
     closedir(dir);
-    return list;
+    return tail.head();
 }

@@ -5,7 +5,6 @@
 #include "XlfdName.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +97,10 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::string& fontName,
         host->procs->fileError(host, path.c_str(), errno);
         return;
     }
+    const std::string alias = FontsAliasName(fontName);
     std::vector<std::string> kept;
     for (const std::string& line : lines) {
-        if (line.substr(0, line.find('\t')) != fontName)
+        if (line.substr(0, line.find('\t')) != alias)
             kept.push_back(line);
     }
     if (!Rewrite(path, Joined(kept), kept.empty()))
@@ -110,25 +110,18 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::string& fontName,
 struct Package {
     std::string fontName;
     std::string path;
+    bool named = false;  // in the package the fonts.dir line names
 };
 
-// X compares font names without regard to case.
+// X compares font names without regard to case, in ISO 8859-1.
 std::string NameKey(std::string name)
 {
-    for (char& c : name)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
-// The characters of `text` that may stand in one field of an X font name.
-std::string FieldText(const std::string& text)
-{
-    std::string field;
-    for (char c : text) {
-        if (!strchr("-*?,\"", c) && !isspace(static_cast<unsigned char>(c)))
-            field += c;
+    for (char& c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
+            c = static_cast<char>(byte + 0x20);
     }
-    return field;
+    return name;
 }
 
 // One package per FontName, in FontName order, so that clashes below are
@@ -140,17 +133,16 @@ std::vector<Package> FoundPackages(const InstallHost* host, const char* director
     FontFileEntry* list =
         GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
     for (FontFileEntry* e = list; e; e = e->next)
-        found.push_back({e->fontName, e->path});
+        found.push_back({e->fontName, e->path, false});
     FreeFontFileList(list);
 
-    auto named = [directory](const Package& p) {
-        return p.path.rfind(std::string(directory) + "/fonts/" + p.fontName + ".font/", 0) == 0;
-    };
-    std::sort(found.begin(), found.end(), [&named](const Package& a, const Package& b) {
+    for (Package& p : found)
+        p.named = p.path.rfind(std::string(directory) + "/fonts/" + p.fontName + ".font/", 0) == 0;
+    std::sort(found.begin(), found.end(), [](const Package& a, const Package& b) {
         if (a.fontName != b.fontName)
             return a.fontName < b.fontName;
-        if (named(a) != named(b))
-            return named(a);
+        if (a.named != b.named)
+            return a.named;
         return a.path < b.path;
     });
     std::vector<Package> packages;
@@ -170,14 +162,15 @@ std::vector<Package> FoundPackages(const InstallHost* host, const char* director
 // number) in the add-style field.
 std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
 {
-    std::string xlfd = MakeXLFDName(p.fontName.c_str(), p.path.c_str(), "");
+    const XlfdKeys keys = ReadXlfdKeys(p.path.c_str());
+    std::string xlfd = XlfdFromKeys(p.fontName.c_str(), keys, "");
     if (taken->insert(NameKey(xlfd)).second)
         return xlfd;
 
     size_t dash = p.fontName.find('-');
-    std::string style = dash == std::string::npos ? "" : FieldText(p.fontName.substr(dash + 1));
+    std::string style = dash == std::string::npos ? "" : XlfdFieldText(p.fontName.substr(dash + 1));
     // Short enough that a number after it still fits the field.
-    std::string whole = FieldText(p.fontName).substr(0, 200);
+    std::string whole = XlfdFieldText(p.fontName).substr(0, 200);
     std::string distinct;
     for (int attempt = 0; distinct.empty(); attempt++) {
         std::string addStyle = attempt == 0   ? style
@@ -185,7 +178,7 @@ std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
                                               : whole + std::to_string(attempt);
         if (addStyle.empty())
             continue;
-        std::string candidate = MakeXLFDName(p.fontName.c_str(), p.path.c_str(), addStyle);
+        std::string candidate = XlfdFromKeys(p.fontName.c_str(), keys, addStyle);
         if (taken->insert(NameKey(candidate)).second)
             distinct = candidate;
     }
@@ -196,6 +189,22 @@ std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
 }
 
 } // namespace
+
+std::string FontsAliasName(const std::string& fontName)
+{
+    std::string alias;
+    for (char c : fontName) {
+        if (c == '\\' || c == '"' || c == '!')
+            alias += '\\';
+        alias += c;
+    }
+    return alias;
+}
+
+std::string FontsAliasLine(const std::string& fontName, const std::string& xlfd)
+{
+    return FontsAliasName(fontName) + "\t\"" + xlfd + "\"";
+}
 
 int CompareLines(const void* a, const void* b)
 {
@@ -214,7 +223,7 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
         const std::string& name = p.fontName;
         dirLines.push_back("fonts/" + name + ".font/" + name + ".pfa " + xlfd);
         if (aliases.insert(NameKey(name)).second)
-            aliasLines.push_back(name + "\t\"" + xlfd + "\"");
+            aliasLines.push_back(FontsAliasLine(name, xlfd));
         else
             fprintf(stderr, "fonts.alias: %s differs from an earlier FontName only in case; "
                             "it has no alias\n",

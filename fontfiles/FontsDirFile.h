@@ -7,6 +7,8 @@
 
 #include "FontScan.h"
 
+#include <string>
+
 struct InstallHost;
 
 // Rewrites D/fonts.dir and D/fonts.alias from the font packages found in D
@@ -17,6 +19,14 @@ void MakeFontsDir(const InstallHost* host, const char* directory);
 // Drops the lines of the font `entry` from D/fonts.dir and D/fonts.alias; a
 // file left without entries is removed.
 void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory);
+
+// The FontName as the first field of a fonts.alias line: the server reads a
+// backslash as an escape, a double quote as the start of a quoted run and a
+// leading '!' as a comment, so each of them is escaped.
+std::string FontsAliasName(const std::string& fontName);
+// The fonts.alias line (no line end) that names the X font `xlfd`, which
+// holds neither a double quote nor a backslash, by its FontName.
+std::string FontsAliasLine(const std::string& fontName, const std::string& xlfd);
 
 // The order of the lines of both files: strcmp of two lines, given as
 // pointers to line pointers (a qsort comparator).

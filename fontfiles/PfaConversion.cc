@@ -12,7 +12,7 @@
 
 namespace {
 
-const char hexDigits[] = "0123456789ABCDEF";
+constexpr char hexDigits[] = "0123456789ABCDEF";
 const int bytesPerHexLine = 39;
 
 // Two hex digits for each byte value, so that a byte costs one copy.

@@ -1,7 +1,10 @@
 #include "ReplaceFile.h"
 
+#include "FileUtils.h"
+
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -147,28 +150,36 @@ int CopyDescriptor(int input, int output, bool* outputFailed)
     }
 }
 
-int ReadFileContents(const std::string& path, std::string* contents)
+int ReadDescriptorContents(int fd, size_t limit, std::string* contents)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
     char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+    while (limit > 0) {
+        ssize_t n = read(fd, buffer, limit < sizeof buffer ? limit : sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
+        if (n < 0)
             return 0;
-        }
         if (n == 0)
             break;
         contents->append(buffer, static_cast<size_t>(n));
+        limit -= static_cast<size_t>(n);
     }
-    close(fd);
     return 1;
+}
+
+int ReadFileContents(const std::string& path, std::string* contents)
+{
+    struct stat st;
+    int fd = OpenRegularFile(path.c_str(), &st);
+    if (fd < 0)
+        return 0;
+    // Room for the whole file at once; one that grows meanwhile is read on.
+    contents->reserve(contents->size() + static_cast<size_t>(st.st_size));
+    int read = ReadDescriptorContents(fd, SIZE_MAX, contents);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return read;
 }
 
 int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,

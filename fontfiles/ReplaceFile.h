@@ -21,9 +21,15 @@ int WriteAll(int fd, const void* data, size_t size);
 // with errno and *outputFailed telling a write failure from a read failure.
 int CopyDescriptor(int input, int output, bool* outputFailed);
 
-// Appends the file's bytes to *contents. 1 on success; on failure 0 with
-// errno saying why (what was read before a read error stays appended).
+// Appends the bytes of the regular file to *contents. 1 on success; on
+// failure 0 with errno saying why (EISDIR for a directory, EINVAL for a
+// pipe or a device, which are not opened; what was read before a read error
+// stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);
+
+// Appends what is left of an open file, reading at most limit bytes: 1, or
+// 0 with errno saying why (what was read before the error stays appended).
+int ReadDescriptorContents(int fd, size_t limit, std::string* contents);
 
 enum class ReplaceMode {
     KeepExisting,  // `mode` only for a new file; an existing file keeps its own

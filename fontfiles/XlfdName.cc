@@ -1,20 +1,20 @@
 #include "XlfdName.h"
 
+#include "FileUtils.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Names and fields are held to this many bytes, the whole name to kNameSize.
 const size_t kFieldSize = 256;
 const size_t kNameSize = 1024;
-
-std::string Field(const char* text)
-{
-    return std::string(text, strnlen(text, kFieldSize - 1));
-}
 
 bool IsValueEnd(int c)
 {
@@ -24,14 +24,6 @@ bool IsValueEnd(int c)
 bool EqualsNoCase(const std::string& a, const char* b)
 {
     return strcasecmp(a.c_str(), b) == 0;
-}
-
-std::string KeyValue(FILE* font, const char* key)
-{
-    if (!font)
-        return "";
-    rewind(font);
-    return ReadFontKeyValue(font, key);
 }
 
 // The slant is read from the style, the part of the FontName after its
@@ -66,6 +58,89 @@ std::string Setwidth(const char* fontName, const char* weight)
     return width.empty() ? "normal" : width;
 }
 
+// The key reader fed one byte at a time, so that the keys of an X name are
+// all looked for in one pass over the font. Seeking: a byte that does not
+// continue the key starts the match again (it is not tried as a new start);
+// after the whole key, the next byte must be white space, '(' or '/', and
+// is then taken by the skipping state. Skipping: blanks are passed; the
+// first other byte begins the value, a leading '/' or '(' excepted.
+// Collecting: a blank or ')' ends the value, as does the end of the text.
+class KeyValueMatcher {
+public:
+    explicit KeyValueMatcher(const char* key) : key_(key), keyLength_(strlen(key)) {}
+
+    // False once the value is complete.
+    bool feed(int c)
+    {
+        switch (state_) {
+        case seeking:
+            if (c != key_[matched_])
+                matched_ = 0;
+            else if (++matched_ == keyLength_)
+                state_ = afterKey;
+            break;
+        case afterKey:
+            matched_ = 0;
+            state_ = isspace(c) || c == '(' || c == '/' ? skipping : seeking;
+            return feed(c);
+        case skipping:
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                break;
+            state_ = collecting;
+            if (c != '/' && c != '(')
+                value_ += static_cast<char>(c);
+            break;
+        case collecting:
+            if (IsValueEnd(c))
+                state_ = complete;
+            else if (value_.size() < kFieldSize - 1)
+                value_ += static_cast<char>(c);
+            break;
+        case complete:
+            break;
+        }
+        return state_ != complete;
+    }
+
+    bool finished() const { return state_ == complete; }
+    // What was collected, the text having ended or not; "" for a key never
+    // met (or met without a value).
+    const std::string& value() const { return value_; }
+
+private:
+    enum State { seeking, afterKey, skipping, collecting, complete };
+    const char* key_;
+    size_t keyLength_;
+    size_t matched_ = 0;
+    State state_ = seeking;
+    std::string value_;
+};
+
+// The four keys of an X name, fed the font's bytes in pieces.
+class XlfdKeyReader {
+public:
+    // False once every key is read.
+    bool feed(const char* bytes, size_t count)
+    {
+        bool wanted = false;
+        for (KeyValueMatcher& key : keys_) {
+            for (size_t i = 0; i < count && !key.finished(); i++)
+                key.feed(static_cast<unsigned char>(bytes[i]));
+            wanted = wanted || !key.finished();
+        }
+        return wanted;
+    }
+
+    XlfdKeys keys() const
+    {
+        return {keys_[0].value(), keys_[1].value(), keys_[2].value(), keys_[3].value()};
+    }
+
+private:
+    KeyValueMatcher keys_[4] = {KeyValueMatcher("/Weight"), KeyValueMatcher("/ItalicAngle"),
+                                KeyValueMatcher("/isFixedPitch"), KeyValueMatcher("/Encoding")};
+};
+
 } // namespace
 
 int ContainsNoCase(const char* string, const char* word)
@@ -83,68 +158,71 @@ int ContainsNoCase(const char* string, const char* word)
 const char* ReadFontKeyValue(FILE* font, const char* key)
 {
     static char value[kFieldSize];
-    value[0] = '\0';
-    size_t keyLength = strlen(key);
-    size_t matched = 0;
-    int c;
-
-    // Seeking: the key must be followed by white space, '(' or '/'.
-    for (;;) {
-        if ((c = getc(font)) == EOF)
-            return value;
-        if (c != key[matched]) {
-            matched = 0;
-            continue;
-        }
-        if (++matched < keyLength)
-            continue;
-        int next = getc(font);
-        if (next == EOF)
-            return value;
-        ungetc(next, font);
-        if (isspace(next) || next == '(' || next == '/')
-            break;
-        matched = 0;
+    KeyValueMatcher matcher(key);
+    flockfile(font);
+    for (int c; (c = getc_unlocked(font)) != EOF && matcher.feed(c);) {
     }
-
-    // Skipping to the value; a leading '/' or '(' belongs to the syntax.
-    do {
-        if ((c = getc(font)) == EOF)
-            return value;
-    } while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
-    size_t length = 0;
-    if (c != '/' && c != '(')
-        value[length++] = static_cast<char>(c);
-
-    while ((c = getc(font)) != EOF && !IsValueEnd(c)) {
-        if (length < sizeof value - 1)
-            value[length++] = static_cast<char>(c);
-    }
-    value[length] = '\0';
+    funlockfile(font);
+    memcpy(value, matcher.value().c_str(), matcher.value().size() + 1);
     return value;
+}
+
+XlfdKeys ReadXlfdKeys(const char* path)
+{
+    // One pass, as far as the last of the keys (in a font, its head).
+    XlfdKeyReader reader;
+    struct stat st;
+    int fd = OpenRegularFile(path, &st);
+    if (fd < 0)
+        return reader.keys();
+    char block[4096];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !reader.feed(block, static_cast<size_t>(n)))
+            break;
+    }
+    close(fd);
+    return reader.keys();
+}
+
+XlfdKeys XlfdKeysOfText(const std::string& text)
+{
+    XlfdKeyReader reader;
+    reader.feed(text.data(), text.size());
+    return reader.keys();
+}
+
+std::string XlfdFieldText(const std::string& text)
+{
+    std::string field;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool graphic = (byte > 0x20 && byte < 0x7F) || byte >= 0xA0;
+        if (graphic && !strchr("-*?,\"\\", c) && field.size() < kFieldSize - 1)
+            field += c;
+    }
+    return field;
+}
+
+std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::string& addStyle)
+{
+    std::string name(fontName, strnlen(fontName, kFieldSize - 1));
+    std::string weight = XlfdFieldText(keys.weight);
+    bool standard = EqualsNoCase(keys.encoding, "standardencoding");
+    char xlfd[kNameSize];
+    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s",
+             XlfdFieldText(name.substr(0, name.find('-'))).c_str(), weight.c_str(),
+             Slant(name, keys.italicAngle), Setwidth(name.c_str(), weight.c_str()).c_str(),
+             XlfdFieldText(addStyle).c_str(), EqualsNoCase(keys.fixedPitch, "true") ? "m" : "P",
+             standard ? "vorel" : "iso8859", standard ? "fontspecific" : "1");
+    return xlfd;
 }
 
 std::string MakeXLFDName(const char* fontName, const char* path, const std::string& addStyle)
 {
-    std::string name = Field(fontName);
-    std::string family = name.substr(0, name.find('-'));
-
-    FILE* font = fopen(path, "r");
-    std::string weight = KeyValue(font, "/Weight");
-    std::string italicAngle = KeyValue(font, "/ItalicAngle");
-    std::string fixedPitch = KeyValue(font, "/isFixedPitch");
-    std::string encoding = KeyValue(font, "/Encoding");
-    if (font)
-        fclose(font);
-
-    bool standard = EqualsNoCase(encoding, "standardencoding");
-    char xlfd[kNameSize];
-    snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s", family.c_str(),
-             weight.c_str(), Slant(name, italicAngle),
-             Setwidth(name.c_str(), weight.c_str()).c_str(), Field(addStyle.c_str()).c_str(),
-             EqualsNoCase(fixedPitch, "true") ? "m" : "P", standard ? "vorel" : "iso8859",
-             standard ? "fontspecific" : "1");
-    return xlfd;
+    return XlfdFromKeys(fontName, ReadXlfdKeys(path), addStyle);
 }
 
 char* MakeXLFD(const char* fontName, const char* path)

@@ -18,6 +18,25 @@ char* MakeXLFD(const char* fontName, const char* path);
 // leaves empty: how fonts.dir tells apart two fonts that would share a name.
 std::string MakeXLFDName(const char* fontName, const char* path, const std::string& addStyle);
 
+// The values of the font's keys that its X name is made from; empty when a
+// key is missing or the file is not a regular file that can be read.
+struct XlfdKeys {
+    std::string weight, italicAngle, fixedPitch, encoding;
+};
+XlfdKeys ReadXlfdKeys(const char* path);
+// The same from the font's text.
+XlfdKeys XlfdKeysOfText(const std::string& text);
+// The name of the font `fontName` whose file holds `keys`.
+std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::string& addStyle);
+
+// What of `text` may stand in one field of an X font name, at most 255
+// bytes of it: the ISO 8859-1 graphic characters but the name's own
+// punctuation (- * ? , ") and the backslash, which the alias file reads as
+// an escape. Family, weight and add-style are written through it, so that
+// nothing a font file says can make the server misread fonts.dir or
+// fonts.alias.
+std::string XlfdFieldText(const std::string& text);
+
 // The value of `key` (such as "/Weight") in the font text from the stream's
 // position on, "" when the key does not occur. The result lives in a buffer
 // of this function until its next call.

@@ -104,8 +104,10 @@ bool setFontPath(Display* display, const std::vector<std::string>& elements, std
 
 } // namespace
 
-bool ResetFontPath(Display* display, const char* added, const char* reread, std::string* reason)
+FontPathChange ResetFontPath(Display* display, const char* added, const char* reread,
+                             std::string* reason)
 {
+    const std::vector<std::string> before = currentFontPath(display);
     int count = 0;
     char** paths = determineValidFontPath(display, &count);
     std::vector<std::string> elements(paths, paths + count);
@@ -120,7 +122,15 @@ bool ResetFontPath(Display* display, const char* added, const char* reread, std:
                 without.push_back(element);
         }
         if (without.size() != elements.size() && !setFontPath(display, without, reason))
-            return false;
+            return FontPathChange::Kept;
     }
-    return setFontPath(display, elements, reason);
+    if (setFontPath(display, elements, reason))
+        return FontPathChange::Set;
+    // The directory left out to be reread may be what the server now
+    // refuses: the old path back, or the truth about where it stands.
+    std::string ignored;
+    if (currentFontPath(display) == before || setFontPath(display, before, &ignored))
+        return FontPathChange::Kept;
+    return reread && !FontPathHolds(display, reread) ? FontPathChange::Dropped
+                                                     : FontPathChange::Kept;
 }

@@ -20,12 +20,21 @@ void freeNewFontPath(char** paths, int count);
 // set aside).
 bool FontPathHolds(Display* display, const char* directory);
 
+// What came of setting the font path again.
+enum class FontPathChange {
+    Set,      // the server took the new path
+    Kept,     // it refused it and holds the path it had before
+    Dropped   // it refused it and the reread directory is no longer on its path
+};
+
 // Sets the usable elements, followed by `added` when not null. The
 // elements naming `reread` are first left out for a moment: the server then
 // reads their fonts.dir anew even when it changed within the second that
-// the server's own test can tell apart. The server refusing the path leaves
-// its old one; the reason is handed back.
-bool ResetFontPath(Display* display, const char* added, const char* reread, std::string* reason);
+// the server's own test can tell apart. When the server refuses the new
+// path, the old one is asked for again; the reason for the refusal is
+// handed back, and the result says where the path stands.
+FontPathChange ResetFontPath(Display* display, const char* added, const char* reread,
+                             std::string* reason);
 
 // A directory the font path may take: absolute and holding a fonts.dir.
 bool IsFontPathDirectory(const char* directory);

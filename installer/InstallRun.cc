@@ -51,8 +51,8 @@ std::string noticeFor(const InstallerData* record, char* InstallerMessages::*fie
 class InstallRun {
   public:
     InstallRun(InstallerData* record, Widget button)
-        : _record(record), _button(button), _dialog(record->installDialog),
-          _list(record->installSelectedList)
+        : _record(record), _button(button), _dialog(record->install.dialog),
+          _list(record->install.selectedList)
     {
         _questions = {this, askOverwrite, linkFailed};
     }
@@ -188,8 +188,11 @@ class InstallRun {
             MakeFontsDir(_record->installHost, directory);
             onFontPath = FontPathHolds(display, directory);
             std::string reason;
-            if (onFontPath && !ResetFontPath(display, nullptr, directory, &reason))
-                fontPathRefused(reason);
+            FontPathChange change = FontPathChange::Set;
+            if (onFontPath)
+                change = ResetFontPath(display, nullptr, directory, &reason);
+            if (change != FontPathChange::Set)
+                fontPathRefused(reason, change);
         }
         do_makepsres(_record->installHost, directory);
         RefreshFontPanel(_record);
@@ -198,18 +201,24 @@ class InstallRun {
             infodialog(_dialog, noticeFor(_record, &InstallerMessages::addPsResPath, directory).c_str());
         if (xFonts && !onFontPath && IsFontPathDirectory(directory)) {
             std::string reason;
-            if (ResetFontPath(display, directory, nullptr, &reason))
+            FontPathChange change = ResetFontPath(display, directory, nullptr, &reason);
+            if (change == FontPathChange::Set)
                 infodialog(_dialog,
                            noticeFor(_record, &InstallerMessages::addFontPath, directory).c_str());
             else
-                fontPathRefused(reason);
+                fontPathRefused(reason, change);
         }
     }
 
-    void fontPathRefused(const std::string& reason)
+    void fontPathRefused(const std::string& reason, FontPathChange change)
     {
-        say("The X server refused the font path with " + _destination + ": " + reason +
-            "\nIts font path stays as it was.");
+        std::string outcome =
+            change == FontPathChange::Dropped
+                ? _destination + " is no longer on its font path: X clients cannot open the "
+                                 "fonts installed there until it is added again."
+                : "Its font path stays as it was.";
+        say("The X server refused the font path with " + _destination + ": " + reason + "\n" +
+            outcome);
     }
 
     void say(const std::string& text) { errordialog(_dialog, text.c_str()); }

@@ -1,11 +1,13 @@
 #include "InstallerResources.h"
 
 #include "InstallHost.h"
+#include "UserContext.h"
 
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
 
 #include <cstddef>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -234,6 +236,18 @@ void ReadInstallerResources(InstallerData* record)
 {
     XtGetApplicationResources(record->toplevel, record, behaviourResources,
                               XtNumber(behaviourResources), nullptr, 0);
+    // Unset, the resource directories are the system's as the user context
+    // names it, so that the test build's lie in the test's tree.
+    static std::string userDefaults, rootDefaults;
+    const std::string& share = GetUserContext().sharePsres;
+    if (!record->dpsDefaults) {
+        userDefaults = "$HOME/psres:" + share;
+        record->dpsDefaults = &userDefaults[0];
+    }
+    if (!record->dpsRootDefaults) {
+        rootDefaults = share;
+        record->dpsRootDefaults = &rootDefaults[0];
+    }
     std::vector<XtResource>& messages = messageResources();
     XtGetApplicationResources(record->toplevel, &record->messages, messages.data(),
                               static_cast<Cardinal>(messages.size()), nullptr, 0);

@@ -36,6 +36,12 @@ int main()
     const std::string converter = BuiltProgram("pfbtopfa");
     const std::vector<std::string>& fonts = UrwFontNames();
 
+    // A run that converted nothing must not pass for a fast conversion.
+    const std::string notPfb = scratch.path() + "/not.pfb";
+    WriteFile(notPfb, "%!FontType1-1.0: not in PFB form\n");
+    if (RunProgram({converter, notPfb, out}))
+        Fail("pfbtopfa took a file that is not a PFB for a converted font");
+
     Comparison processes(
         "PFB to PFA, 35 URW fonts, a process a font",
         {"pfbtopfa", [&] {

@@ -139,8 +139,8 @@ class Printing : public ::testing::Test {
         else
             unsetenv("TMPDIR");
         EXPECT_EQ(TakeShownError(), "");
-        for (MsgWindow* window : std::vector<MsgWindow*>{qenwindow->orderWindow(),
-                                                          qenwindow->previousOrderWindow()})
+        for (MsgWindow* window : std::vector<MsgWindow*>{theQenApp->orderWindow(),
+                                                          theQenApp->previousOrderWindow()})
             if (harness::isShown(window->widget()))
                 window->unmanage();
         OrderWindow::remapqen();
@@ -159,7 +159,7 @@ class Printing : public ::testing::Test {
     // Typed into the dialogs and saved, as a user does from the Setup menu.
     static void enterDetails(const Owner& o, const Payment& p)
     {
-        OwnerInfo* owner = qenwindow->ownerInfo();
+        OwnerInfo* owner = theQenApp->ownerInfo();
         owner->manage();
         const std::pair<const char*, const std::string*> ownerFields[] = {
             {"name", &o.name}, {"company", &o.company}, {"address", &o.address},
@@ -169,7 +169,7 @@ class Printing : public ::testing::Test {
             type(owner->widget(), field, *value);
         ASSERT_TRUE(harness::pressButton(owner->widget(), "OK"));
 
-        PaymentInfo* payment = qenwindow->paymentInfo();
+        PaymentInfo* payment = theQenApp->paymentInfo();
         payment->manage();
         XmToggleButtonSetState(harness::findWidget(payment->widget(), (std::string("*") + p.kind).c_str()),
                                True, True);
@@ -184,7 +184,7 @@ class Printing : public ::testing::Test {
 
     static OrderWindow* openOrder(uint16_t number, const std::vector<unsigned long>& codes)
     {
-        OrderWindow* window = qenwindow->orderWindow();
+        OrderWindow* window = theQenApp->orderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
@@ -195,7 +195,7 @@ class Printing : public ::testing::Test {
 
     static PreviousOrderWindow* openPrevious(uint16_t number, const std::vector<unsigned long>& codes)
     {
-        PreviousOrderWindow* window = qenwindow->previousOrderWindow();
+        PreviousOrderWindow* window = theQenApp->previousOrderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
@@ -281,7 +281,7 @@ TEST_F(Printing, SetupMenuShowsTheOwnerAndPaymentDialogs)
         harness::processPending(App());
         EXPECT_FALSE(harness::isShown(dialog));
     }
-    EXPECT_EQ(qenwindow->ownerInfo()->widget(), harness::findWidget(Top(), "*ownerInfo"));
+    EXPECT_EQ(theQenApp->ownerInfo()->widget(), harness::findWidget(Top(), "*ownerInfo"));
 }
 
 // 25 items: three pages, each its own job in page order, each a valid page
@@ -385,11 +385,11 @@ TEST_F(Printing, WhatThePrinterScriptIsGiven)
         {"Cancel in the owner check", "visa", "Alpha", "OK",
          {{"InformationDialog", "Missing Information", "OK", nullptr},
           {"ownerInfo", "Owner Information", "Cancel", nullptr}},
-         [] { type(qenwindow->ownerInfo()->widget(), "phone", ""); }, "", ""},
+         [] { type(theQenApp->ownerInfo()->widget(), "phone", ""); }, "", ""},
         {"Cancel in the payment check", "visa", "Alpha", "OK",
          {{"InformationDialog", "Missing Information", "OK", nullptr},
           {"paymentInfo", "Payment Information", "Cancel", nullptr}},
-         [] { type(qenwindow->paymentInfo()->widget(), "cardNameTf", ""); }, "", ""},
+         [] { type(theQenApp->paymentInfo()->widget(), "cardNameTf", ""); }, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,12 +476,18 @@ TEST_F(Printing, FailuresAreShownWithTheirReason)
 }
 
 // A text field cannot hold a line end, but the edit keeps one that reaches
-// it: such a name prints on two lines, as it was given.
+// it: such a name prints on two lines, as it was given. Nothing a field
+// holds ends it early or runs on the printer: code that would print OWNED
+// prints as the text it is.
 TEST_F(Printing, LineEndsAndEveryOtherCharacterPrintAsGiven)
 {
+    const std::string injected = "/Helvetica findfont 9 scalefont setfont 300 100 moveto "
+                                 "(OWN) show (ED) show";
     OrderFormDetails order;
     order.name = "O'Hara & Sons @ \\ Ltd\nsecond line";
     order.address = "NAME ORGANIZATION DESC1) I01. $(touch canary) `touch canary`";
+    order.city = "Oslo\n%EndValue\n" + injected + "\n";
+    order.zip = ")] V " + injected + " [(";
     order.payment = PayCheck;
     order.items = {{101, "Two\nlines & \\1 @"}};
     size_t before = gCups->jobFiles("lw").size();
@@ -496,6 +502,10 @@ TEST_F(Printing, LineEndsAndEveryOtherCharacterPrintAsGiven)
     EXPECT_TRUE(Holds(LineWith(page, "1-01"), "Two")) << page;
     EXPECT_TRUE(Holds(page, "lines & \\1 @")) << page;
     EXPECT_FALSE(fs::exists("canary"));
+    EXPECT_TRUE(Holds(LineWith(page, "City:"), "Oslo")) << page;
+    EXPECT_TRUE(Holds(LineWith(page, "Postcode:"), order.zip)) << page;
+    EXPECT_TRUE(Holds(page, "%EndValue")) << page;
+    EXPECT_FALSE(Holds(page, "OWNED")) << page;
 }
 
 // Each value through the edit language and back, with the real sed: what
@@ -515,5 +525,31 @@ TEST(OrderFormEdit, EscapedValuesReplaceUnchanged)
                                                      {"LC_ALL=C"});
         EXPECT_TRUE(out.exited && out.exitCode == 0) << out.output;
         EXPECT_EQ(out.output, "<" + value + ">\n");
+    }
+}
+
+// Through the edit language and a PostScript interpreter: a value comes
+// back whole as the string of its key, whatever bytes it holds.
+TEST(OrderFormEdit, ValuesBecomeStringDataOfTheirKey)
+{
+    std::string every, long_;
+    for (int byte = 0; byte < 256; byte++)
+        every += static_cast<char>(byte);
+    while (long_.size() < 20000)
+        long_ += every;
+    const std::string values[] = {"", every, "a)] V (x) show [(b\n%EndValue\n'@&\\", long_};
+    TempDir temp;
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value.size());
+        WriteWholeFile(temp / "edit", "sed -e 's@KEY@" + EscapeSedReplacement(OrderFormText(value)) +
+                                          "@' \"$1\"\n");
+        WriteWholeFile(temp / "in", "%!PS\n(KEY) dup length = (%stdout) (w) file exch writestring\n");
+        harness::ChildResult edited = harness::runChild({"sh", temp / "edit", temp / "in"}, {"LC_ALL=C"});
+        ASSERT_TRUE(edited.exited && edited.exitCode == 0) << edited.output.substr(0, 400);
+        WriteWholeFile(temp / "out.ps", edited.output);
+        harness::ChildResult run = harness::runChild(
+            {"gs", "-q", "-dSAFER", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", temp / "out.ps"});
+        ASSERT_TRUE(run.exited && run.exitCode == 0) << run.output.substr(0, 400);
+        EXPECT_EQ(run.output, std::to_string(value.size()) + "\n" + value);
     }
 }

@@ -8,6 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     if (size == 0)
         return 0;
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");

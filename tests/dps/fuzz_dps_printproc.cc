@@ -25,6 +25,9 @@ static DPSContext makeContext()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     static DPSContext ctx = makeContext();
     if (size < 2)
         return 0;

@@ -32,6 +32,9 @@ static bool setUp()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     static bool ready = setUp();
     (void)ready;
     if (size < 3)

@@ -345,7 +345,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     char dir[] = "/tmp/dps-wraps-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string font = std::string(dir) + "/font.pfa";
-    std::string program = "%!PS-AdobeFont-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
+    std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
     FILE *f = fopen(font.c_str(), "w");
     fputs(program.c_str(), f);
     fclose(f);

@@ -25,6 +25,14 @@ inline const FuzzFiles& GetFuzzFiles()
             abort();
         return FuzzFiles{std::string(dir) + "/in", std::string(dir) + "/out"};
     }();
+    // Gone when the run ends.
+    static const int removal = atexit([] {
+        const FuzzFiles& made = GetFuzzFiles();
+        unlink(made.input.c_str());
+        unlink(made.output.c_str());
+        rmdir(made.input.substr(0, made.input.rfind('/')).c_str());
+    });
+    (void)removal;
     return files;
 }
 

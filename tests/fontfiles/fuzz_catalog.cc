@@ -40,6 +40,9 @@ bool acyclic(const CatalogDescription& catalog)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     CatalogDescription catalog;
     if (!ParseCatalogDescription(std::vector<char>(data, data + size), &catalog))
         return 0;

@@ -23,6 +23,9 @@ void checkName(const char* name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     checkName(FindFontNameInBuffer(reinterpret_cast<const char*>(data), size));
     const FuzzFiles& files = PrepareFuzzInput(data, size);
     checkName(FindFontNameInPfa(files.input.c_str()));

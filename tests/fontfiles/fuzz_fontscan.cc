@@ -33,6 +33,17 @@ void CheckName(const char* name)
         __builtin_trap();
 }
 
+const char* const kFiles[] = {"/a.pfa", "/b.pfb", "/fonts/A.font/A.pfa", "/fonts/B.font/B"};
+const char* const kFolders[] = {"/fonts/B.font", "/fonts/A.font", "/fonts", ""};
+
+void RemoveFolder()
+{
+    for (const char* file : kFiles)
+        unlink((gFolder + file).c_str());
+    for (const char* dir : kFolders)
+        rmdir((gFolder + dir).c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -44,12 +55,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* dir : {"/fonts", "/fonts/A.font", "/fonts/B.font"})
         if (mkdir((gFolder + dir).c_str(), 0755) != 0)
             abort();
+    atexit(RemoveFolder);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (const char* file : {"/a.pfa", "/b.pfb", "/fonts/A.font/A.pfa", "/fonts/B.font/B"})
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
+    for (const char* file : kFiles)
         Write(gFolder + file, data, size);
     FontFileEntry* list =
         GetFontNamesFromFiles(gFolder.c_str(), nullptr, SCAN_ASCII | SCAN_BINARY | SCAN_PACKAGES);

@@ -25,14 +25,21 @@ std::string Expanded(const std::string& specification)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz-getpath-XXXXXX";
+    static char folder[] = "/tmp/fuzz-getpath-XXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0)
         abort();
+    atexit([] {
+        if (chdir("/") == 0)
+            rmdir(folder);
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 4096)
+        return 0;
     if (size < 1)
         return 0;
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -7,6 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     const FuzzFiles& files = PrepareFuzzInput(data, size);
     char* failing = nullptr;
     int result = ConvertPfbToPfa(files.input.c_str(), files.output.c_str(), &failing);

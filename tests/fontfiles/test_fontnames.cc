@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +253,58 @@ TEST_F(Scanner, ListsAppendAndAnUnreadableDirectoryGivesNone)
     EXPECT_EQ(GetFontNamesFromFiles((root() + "/none").c_str(), list, kAll), nullptr);
     EXPECT_EQ(ScanFontPackage((root() + "/Empty.font").c_str(), nullptr), nullptr);
     EXPECT_EQ(ScanFontPackage((root() + "/a.pfa").c_str(), nullptr), nullptr);
+}
+
+// A pipe under a font's name would hold a reader that opened it until some
+// writer came: every reader and scanner must pass it by without opening it.
+// Should one wait after all, the test opens the pipes for writing to set it
+// free, then fails.
+TEST_F(Scanner, PipesUnderFontNamesAreRefusedUnread)
+{
+    TempDir trap;
+    const std::string dir = trap.path() + "/";
+    for (const char* sub : {"Pipe.font", ".HSResource"})
+        mkdir((dir + sub).c_str(), 0755);
+    std::vector<std::string> pipes;
+    for (const char* name : {"pipe.pfb", "pipe.PFB", "pipe.pfa", "Pipe.font/Pipe.pfa",
+                             ".HSResource/Pipe"}) {
+        pipes.push_back(dir + name);
+        ASSERT_EQ(mkfifo(pipes.back().c_str(), 0600), 0) << name;
+    }
+    ASSERT_EQ(symlink(pipes[0].c_str(), (dir + "link.pfb").c_str()), 0);
+    std::filesystem::copy_file(root() + "/c.pfb", dir + "real.pfb");
+
+    auto scan = [&] {
+        std::vector<Row> found;
+        for (const std::string& pipe : pipes) {
+            const char* path = pipe.c_str();
+            if (FindFontNameInPfa(path) || FindFontNameInPfb(path) || FindFontNameInMac(path))
+                found.emplace_back("a reader took " + pipe, 0, "");
+        }
+        const int mask = kAll | kInstallerRules;
+        FontFileEntry* list = GetFontNamesFromFiles(dir.c_str(), nullptr, mask);
+        for (const Row& row : rows(list, trap.path()))
+            found.push_back(row);
+        FreeFontFileList(list);
+        list = GetFontNamesFromFilesAppend(nullptr, dir.c_str(), nullptr, mask);
+        for (const Row& row : rows(list, trap.path()))
+            found.push_back(row);
+        FreeFontFileList(list);
+        return found;
+    };
+    std::future<std::vector<Row>> result = std::async(std::launch::async, scan);
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "a scanner waits on a pipe";
+        while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const std::string& pipe : pipes) {
+                int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    close(fd);
+            }
+        }
+    }
+    const Row real = {"NimbusSans-Regular", FONTFILE_PFB, "/real.pfb"};
+    EXPECT_EQ(result.get(), (std::vector<Row>{real, real}));
 }
 
 TEST_F(Scanner, SelectAllShowsProgressAndStopsWhenInterrupted)

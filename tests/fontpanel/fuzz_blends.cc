@@ -79,6 +79,9 @@ extern "C" const char* __asan_default_options()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t at = 0;
     std::string axes = nextLine(text, &at), map = nextLine(text, &at), positions = nextLine(text, &at);

@@ -57,7 +57,7 @@ TEST(Chooser, ListsFontNamesAndTheDirectoriesWorthEntering)
     PutPfa("NimbusRoman-Regular", dir + "/NimbusRoman-Regular.font");
     PutPfa("URWGothic-Book", dir + "/fonts/URWGothic-Book.font");
     WriteText(dir + "/notes.pfa", "%!PS\n% no name here\n");
-    WriteText(dir + "/escape.pfa", "%!PS-AdobeFont-1.0\n/FontName /../x def\n");
+    WriteText(dir + "/escape.pfa", "%!FontType1-1.0\n/FontName /../x def\n");
 
     ShowDirectory(dir);
     EXPECT_EQ((std::vector<std::string>{dir + "/.", dir + "/..", dir + "/.HSResource",

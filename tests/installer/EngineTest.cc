@@ -303,15 +303,31 @@ TEST(FontPath, KeepsWhatIsNotALocalDirectoryAndRefusedPathsChangeNothing)
     EXPECT_FALSE(FontPathHolds(TheDisplay(), fonts.path().c_str())) << "a prefix is no element";
 
     std::string reason;
-    EXPECT_TRUE(ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
+    EXPECT_EQ(FontPathChange::Set, ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
     EXPECT_EQ(kept, FontPath());
     EXPECT_FALSE(IsFontPathDirectory(bare.c_str()));
     EXPECT_FALSE(IsFontPathDirectory("relative/dir"));
 
-    EXPECT_FALSE(ResetFontPath(TheDisplay(), bad.c_str(), nullptr, &reason));
+    EXPECT_EQ(FontPathChange::Kept, ResetFontPath(TheDisplay(), bad.c_str(), nullptr, &reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(kept, FontPath()) << "the old path stays";
+    reason.clear();
+    EXPECT_EQ(FontPathChange::Kept,
+              ResetFontPath(TheDisplay(), bad.c_str(), good.c_str(), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(kept, FontPath()) << "the directory left out to be reread is back";
     EXPECT_TRUE(Opens("cursor"));
+
+    // A directory on the path whose files the server no longer reads: left
+    // out to be reread, it cannot come back, and the result says so.
+    f = fopen((good + "/fonts.alias").c_str(), "w");
+    fputs("Un\"quoted\t\"-x\"\n", f);
+    fclose(f);
+    reason.clear();
+    EXPECT_EQ(FontPathChange::Dropped,
+              ResetFontPath(TheDisplay(), nullptr, good.c_str(), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::vector<std::string>{"built-ins"}, FontPath());
     XSetFontPath(TheDisplay(), nullptr, 0);
 }
 
@@ -524,7 +540,7 @@ TEST(InstallRun, AFontThatFailsInstallsNothingAndSaysWhy)
     fclose(f);
     std::string pfa = source / "Other.pfa";
     f = fopen(pfa.c_str(), "w");
-    fputs("%!PS-AdobeFont-1.0: x\n/FontName /Other def\n", f);
+    fputs("%!FontType1-1.0: x\n/FontName /Other def\n", f);
     fclose(f);
 
     const struct {
@@ -535,6 +551,16 @@ TEST(InstallRun, AFontThatFailsInstallsNothingAndSaysWhy)
         {"a FontName that leaves the directory",
          {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>("../x"), FONTFILE_ASCII},
          "the FontName \"../x\" cannot name a font package"},
+        // Names that begin with a dot, with no '/' to refuse them otherwise.
+        {"a hidden FontName",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>(".x"), FONTFILE_ASCII},
+         "the FontName \".x\" cannot name a font package"},
+        {"the FontName ..",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>(".."), FONTFILE_ASCII},
+         "the FontName \"..\" cannot name a font package"},
+        {"the FontName .",
+         {nullptr, const_cast<char*>(pfa.c_str()), const_cast<char*>("."), FONTFILE_ASCII},
+         "the FontName \".\" cannot name a font package"},
         {"a truncated PFB",
          {nullptr, const_cast<char*>(truncated.c_str()), const_cast<char*>("NimbusSans-Italic"),
           FONTFILE_PFB},
@@ -570,23 +596,23 @@ class MenuWithoutPaths {
     {
         InstallerData* r = Record();
         _paths = r->installPaths;
-        _menu = r->installOptionMenu;
-        _pulldown = r->installPulldown;
-        _prompt = r->customDestinationPrompt;
+        _menu = r->install.optionMenu;
+        _pulldown = r->install.pulldown;
+        _prompt = r->install.customDestinationPrompt;
         r->installPaths = {nullptr, 0};
-        r->customDestinationPrompt = nullptr;
+        r->install.customDestinationPrompt = nullptr;
         XtUnmanageChild(_menu);
         CreatePathOptionsMenu(r, XtParent(_menu));
     }
     ~MenuWithoutPaths()
     {
         InstallerData* r = Record();
-        XtDestroyWidget(r->installOptionMenu);
+        XtDestroyWidget(r->install.optionMenu);
         PsresPathListClear(&r->installPaths);
         r->installPaths = _paths;
-        r->installOptionMenu = _menu;
-        r->installPulldown = _pulldown;
-        r->customDestinationPrompt = _prompt;
+        r->install.optionMenu = _menu;
+        r->install.pulldown = _pulldown;
+        r->install.customDestinationPrompt = _prompt;
         XtManageChild(_menu);
     }
 
@@ -613,7 +639,7 @@ void TypeDestination(const std::string& text)
 {
     custom_destination_cb(nullptr, Record(), nullptr);
     harness::processPending(App());
-    Widget prompt = Record()->customDestinationPrompt;
+    Widget prompt = Record()->install.customDestinationPrompt;
     ASSERT_TRUE(harness::isShown(prompt));
     XmTextFieldSetString(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
                          const_cast<char*>(text.c_str()));
@@ -624,7 +650,7 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
 {
     InstallDialog();
     MenuWithoutPaths noPaths;
-    Widget pulldown = Record()->installPulldown;
+    Widget pulldown = Record()->install.pulldown;
     WidgetList entries = nullptr;
     Cardinal count = 0;
     XtVaGetValues(pulldown, XmNchildren, &entries, XmNnumChildren, &count, nullptr);
@@ -640,7 +666,7 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
     EXPECT_EQ(first, Record()->installPaths.paths[0]);
     EXPECT_EQ(first, CurrentDestination(Record()));
     EXPECT_EQ(first, SavedDestinations());
-    EXPECT_FALSE(XtIsManaged(Record()->customDestinationPrompt));
+    EXPECT_FALSE(XtIsManaged(Record()->install.customDestinationPrompt));
 
     // Another one joins the menu and is current; both are saved.
     // A backslash typed as the shell wants it is kept, also in ~/.kwrrc.
@@ -659,8 +685,8 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
     EXPECT_EQ(std::vector<std::string>{first + ": This path already exists as a destination directory"},
               answers.textsOf("infodialog"));
     EXPECT_EQ(2, Record()->installPaths.count);
-    EXPECT_TRUE(XtIsManaged(Record()->customDestinationPrompt));
-    XtUnmanageChild(Record()->customDestinationPrompt);
+    EXPECT_TRUE(XtIsManaged(Record()->install.customDestinationPrompt));
+    XtUnmanageChild(Record()->install.customDestinationPrompt);
 }
 
 TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
@@ -678,8 +704,8 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
     } cases[] = {{"Cancel", false, false}, {"install_dialog", false, true}, {"OK", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        if (Record()->installDialog)
-            XtUnmanageChild(Record()->installDialog);
+        if (Record()->install.dialog)
+            XtUnmanageChild(Record()->install.dialog);
         Answers answers(Agreeing());
         answers.setButton("qenquestiondialog", c.button);
         {
@@ -700,7 +726,7 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
                       ReadText(calls));
         }
         EXPECT_EQ(c.dialogShown,
-                  Record()->installDialog && XtIsManaged(Record()->installDialog));
+                  Record()->install.dialog && XtIsManaged(Record()->install.dialog));
     }
     Record()->qen = kept;
 }

@@ -10,7 +10,7 @@
 #include "FallbackResources.h"
 #include "InstallerData.h"
 #include "InstallerResources.h"
-#include "MainWindow.h"
+#include "InstallerWindow.h"
 #include "SavedCommandLine.h"
 #include "Startup.h"
 #include "UserContext.h"
@@ -76,7 +76,8 @@ XtAppContext appOf(InstallerData* record)
 // when empty), then the probe on the running program.
 Started startInstaller(const std::vector<std::string>& args, const std::string& kwrrc,
                        const Probe& probe, const std::string& pwd = "/opt/kw",
-                       const std::function<void(const std::string& kwrrcPath)>& placeKwrrc = nullptr)
+                       const std::function<void(const std::string& kwrrcPath)>& placeKwrrc = nullptr,
+                       uid_t euid = 1000)
 {
     UserTree tree;
     if (!kwrrc.empty())
@@ -88,7 +89,8 @@ Started startInstaller(const std::vector<std::string>& args, const std::string& 
         [&]() -> std::string {
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
                 return "";
-            SetUserContext(tree.context(1000));
+            SetUserContext(tree.context(euid));
+            setenv("HOME", tree.home().c_str(), 1);
             unsetenv("PSRESOURCEPATH");
             setenv("PWD", pwd.c_str(), 1);
             std::vector<std::string> words = {"kernwright"};
@@ -174,9 +176,19 @@ XEvent keyPress(Widget widget, KeySym keysym, unsigned state = 0)
 
 // ---- Resources -------------------------------------------------------------
 
+// The text with the user context's system resource directory shown as <share>.
+std::string shareShown(std::string text)
+{
+    const std::string& share = GetUserContext().sharePsres;
+    for (size_t at; (at = text.find(share)) != std::string::npos;)
+        text.replace(at, share.size(), "<share>");
+    return text;
+}
+
 std::map<std::string, std::string> resourceFields(InstallerData* record)
 {
-    return {{"dpsDefaults", orNull(record->dpsDefaults)},
+    return {{"dpsDefaults", shareShown(orNull(record->dpsDefaults))},
+            {"dpsRootDefaults", shareShown(orNull(record->dpsRootDefaults))},
             {"siteDefaults", orNull(record->siteDefaults)},
             {"rootDirectory", orNull(record->rootDirectory)},
             {"installFromDirectory", orNull(record->installFromDirectory)},
@@ -218,7 +230,8 @@ TEST(InstallerStartup, ResourcesComeFromFallbackSettingsFileAndOptions)
         const char* warning;  // on standard error, else nothing there
     } cases[] = {
         {"built-in and fallback values", "", {},
-         {{"dpsDefaults", "$HOME/psres:/usr/share/psres"}, {"siteDefaults", "(null)"},
+         {{"dpsDefaults", "$HOME/psres:<share>"}, {"dpsRootDefaults", "<share>"},
+          {"siteDefaults", "(null)"},
           {"rootDirectory", "."}, {"installFromDirectory", "/cdrom"},
           {"qen", "/cdrom/cdrom0/unix_sun/qen"}, {"installType", "0"}, {"splashTime", "0"},
           {"iconX", "-1"}, {"iconic", "0"}},
@@ -261,6 +274,38 @@ TEST(InstallerStartup, ResourcesComeFromFallbackSettingsFileAndOptions)
     }
 }
 
+// Whoever runs the tests, the installer they start installs below the
+// test's tree: its default destination (the first install path) and every
+// path it offers come from the user context, never from the machine's
+// /usr/share/psres. Nothing is installed to find this out.
+TEST(InstallerStartup, DefaultDestinationsLieInTheUserContext)
+{
+    for (uid_t euid : {0u, 1000u}) {
+        SCOPED_TRACE(euid);
+        Started run = startInstaller(
+            {"-splashtime", "0"}, "",
+            [](InstallerData* record) {
+                const UserContext& user = GetUserContext();
+                std::string text = user.sharePsres + "\n" + user.home + "\n";
+                for (int k = 0; k < record->installPaths.count; k++)
+                    text += std::string(record->installPaths.paths[k]) + "\n";
+                return text;
+            },
+            "/opt/kw", nullptr, euid);
+        ASSERT_TRUE(run.finished) << run.errors;
+        std::vector<std::string> lines;
+        std::istringstream in(run.probe);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_GE(lines.size(), 3u) << run.probe;
+        const std::string share = lines[0], home = lines[1];
+        ASSERT_NE(share, "/usr/share/psres") << "the test's tree stands in for the system";
+        EXPECT_EQ(lines[2], euid == 0 ? share : home + "/psres") << "the default destination";
+        for (size_t k = 2; k < lines.size(); k++)
+            EXPECT_TRUE(lines[k] == share || lines[k] == home + "/psres") << lines[k];
+    }
+}
+
 // A pipe, a folder or a huge file in place of ~/.kwrrc is refused unread:
 // the program starts on its other settings and says why.
 TEST(InstallerStartup, ASettingsFileThatIsNoRegularFileIsRefusedUnread)
@@ -291,7 +336,7 @@ TEST(InstallerStartup, ASettingsFileThatIsNoRegularFileIsRefusedUnread)
                 c.place(kwrrc);
             });
         ASSERT_TRUE(run.finished) << run.errors;
-        EXPECT_EQ(splitFields(run.probe)["dpsDefaults"], "$HOME/psres:/usr/share/psres");
+        EXPECT_EQ(splitFields(run.probe)["dpsDefaults"], "$HOME/psres:<share>");
         EXPECT_EQ(run.errors, "kernwright: " + path + " is not read: " + c.reason + "\n");
     }
 }

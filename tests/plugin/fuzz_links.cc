@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 4096)
+        return 0;
     if (size < 9)
         return 0;
     int32_t x, y;

@@ -196,6 +196,31 @@ TEST_F(FontsDirFile, RemovalFromAnyPlaceOfTheList)
     EXPECT_TRUE(ShownMessages().empty());
 }
 
+// What the X server reads specially in these files never comes from a font
+// as it stands: X name fields keep only what a field may hold, and the
+// alias escapes what the server's reader would take for syntax. Removal
+// finds the escaped alias again.
+TEST_F(FontsDirFile, FontTextReachesTheFilesOnlyInAFormTheServerReadsBack)
+{
+    InstallTextPackage(dir_.path(), "Say\"Hi\\-Bold", "/Weight (Bo\"l\\d)\n");
+    InstallTextPackage(dir_.path(), "!Wild*,-x", "/Weight (A-b*c?d,e\x01\x7f\xe9)\n");
+    MakeFontsDir(&host_, dir_.path().c_str());
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"),
+              "2\n"
+              "fonts/!Wild*,-x.font/!Wild*,-x.pfa -vorel-!Wild-Abcde\xe9-r-normal--0-0-0-0-P-0-iso8859-1\n"
+              "fonts/Say\"Hi\\-Bold.font/Say\"Hi\\-Bold.pfa -vorel-SayHi-Bold-r-normal--0-0-0-0-P-0-iso8859-1\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"),
+              "Say\\\"Hi\\\\-Bold\t\"-vorel-SayHi-Bold-r-normal--0-0-0-0-P-0-iso8859-1\"\n"
+              "\\!Wild*,-x\t\"-vorel-!Wild-Abcde\xe9-r-normal--0-0-0-0-P-0-iso8859-1\"\n");
+
+    FontFileEntry quoted = Entry("Say\"Hi\\-Bold");
+    RemoveXLFDEntry(&host_, &quoted, dir_.path().c_str());
+    EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"),
+              "\\!Wild*,-x\t\"-vorel-!Wild-Abcde\xe9-r-normal--0-0-0-0-P-0-iso8859-1\"\n");
+    EXPECT_EQ(Lines(ReadWholeFile(dir_ / "fonts.dir")).size(), 2u);
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
 TEST_F(FontsDirFile, RemovingAnUnlistedFontRecountsTheEntries)
 {
     WriteWholeFile(dir_ / "fonts.dir", "7\nfonts/A.font/A.pfa -a\nfonts/B.font/B.pfa -b\n");

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -183,6 +184,94 @@ TEST(XFontPath, TheThirtyFiveUrwFontsGetThirtyFiveNames)
         XFreeFont(display, alias);
         std::string italicStem = std::string(pair.italic).substr(0, std::string(pair.italic).find("--"));
         EXPECT_EQ(name.rfind(italicStem + "--", 0), 0u) << name;
+    }
+    XCloseDisplay(display);
+}
+
+// A URW font in a package of its own under another FontName and /Weight.
+void InstallRenamed(const std::string& resourceDir, const std::string& fontName,
+                    const std::string& weight)
+{
+    std::string pfa = resourceDir + "/renamed.pfa";
+    WriteUrwPfa("NimbusSans-Regular", pfa);
+    std::string text = ReadWholeFile(pfa);
+    std::remove(pfa.c_str());
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("/FontName /NimbusSans-Regular", "/FontName /" + fontName);
+    replace("/Weight (Regular)", "/Weight (" + weight + ")");
+    std::string package = resourceDir + "/fonts/" + fontName + ".font";
+    mkdir((resourceDir + "/fonts").c_str(), 0755);
+    ASSERT_EQ(mkdir(package.c_str(), 0755), 0) << fontName;
+    WriteWholeFile(package + "/" + fontName + ".pfa", text);
+}
+
+std::vector<std::string> FontPath(Display* display)
+{
+    int count = 0;
+    char** path = XGetFontPath(display, &count);
+    std::vector<std::string> elements(path, path + count);
+    XFreeFontPath(path);
+    return elements;
+}
+
+int gXError;
+int NoteXError(Display*, XErrorEvent* event)
+{
+    gXError = event->error_code;
+    return 0;
+}
+
+// Whatever a font file names itself and its weight, the server takes the
+// directory and opens every font by its alias, hers among the others.
+TEST(XFontPath, NothingAFontSaysKeepsTheServerFromReadingTheDirectory)
+{
+    const struct {
+        const char* fontName;
+        const char* weight;
+    } fonts[] = {
+        {"Quote\"Name", "Bo\"ld"},
+        {"Back\\slash-Bold", "Semi\\Bold"},
+        {"!Bang-Regular", "Wild*?,-card"},
+        {"Caf\xe9\xc9-Regular", "\x01Ctl\x7f"},
+        {"Plain-Regular", "Regular"},
+    };
+    TempDir dir;
+    for (const auto& font : fonts)
+        InstallRenamed(dir.path(), font.fontName, font.weight);
+    InstallHost host = RecordingInstallerHost("", "");
+    MakeFontsDir(&host, dir.path().c_str());
+
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    std::vector<std::string> path = FontPath(display);
+    path.push_back(dir.path());
+    std::vector<char*> elements;
+    for (std::string& element : path)
+        elements.push_back(&element[0]);
+    gXError = 0;
+    XErrorHandler kept = XSetErrorHandler(NoteXError);
+    XSetFontPath(display, elements.data(), static_cast<int>(elements.size()));
+    XSync(display, False);
+    XSetErrorHandler(kept);
+    EXPECT_EQ(gXError, 0) << "the server refused the directory\n"
+                          << ReadWholeFile(dir / "fonts.dir") << ReadWholeFile(dir / "fonts.alias");
+    EXPECT_EQ(FontPath(display).back(), dir.path());
+
+    int count = 0;
+    char** listed = XListFonts(display, "-vorel-*", 100, &count);
+    XFreeFontNames(listed);
+    EXPECT_EQ(count, static_cast<int>(std::size(fonts)));
+    for (const auto& font : fonts) {
+        XFontStruct* opened = XLoadQueryFont(display, font.fontName);
+        EXPECT_NE(opened, nullptr) << "no font under the alias " << font.fontName;
+        if (opened)
+            XFreeFont(display, opened);
     }
     XCloseDisplay(display);
 }

@@ -66,6 +66,9 @@ void Decode(const char* squeezed, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     Memory source{data, size, 0};
     ArchiveReader reader(ReadMemory, &source);
     if (reader.ReadHeader() != ARCHIVE_OK)

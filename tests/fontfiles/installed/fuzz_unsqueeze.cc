@@ -6,6 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Bounded, so that every input is done with soon and a timed run ends.
+    if (size > 1 << 16)
+        return 0;
     const FuzzFiles& files = PrepareFuzzInput(data, size);
     int result = unsqueeze(files.input.c_str(), files.output.c_str());
     bool magic = size >= 2 && data[0] == 0x76 && data[1] == 0xFF;

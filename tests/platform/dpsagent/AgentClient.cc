@@ -79,21 +79,6 @@ std::string agentProgram()
     return std::string(build ? build : ".") + "/catalog/dpsnx.agent";
 }
 
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/dpsagent-test-XXXXXX";
-    if (mkdtemp(pattern))
-        _path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    if (!_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

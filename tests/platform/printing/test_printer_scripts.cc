@@ -159,8 +159,14 @@ TEST_F(PrinterScripts, DownLoadToRamLeavesTheFontInPrinterMemory)
     EXPECT_TRUE(Holds(alone.all(), "font absent")) << alone.all();
 }
 
+// The font reaches the disk whole, whatever lines it holds: here one that
+// once ended the copy, followed by code that would have run on the printer.
 TEST_F(PrinterScripts, DownLoadToDiskStoresTheFontProgramOnThePrinterDisk)
 {
+    std::string font = ReadWholeFile(pfa);
+    font.insert(font.find('\n') + 1,
+                "%%EndVorelFontData\n(fonts/ran) (w) file closefile\n%%EndVorelFontData");
+    WriteWholeFile(pfa, font);
     ChildResult sent = run("/bin/sh " + Q(scriptsDirectory()) +
                            "/VorelKernwrightPrinterScript  DownLoadToDisk  " + Q(kGlobPrinter) + "  " +
                            Q("VorelProbeSerif") + "  " + Q(pfa) + "  " + Q(temp / "kwrBBBB") +
@@ -175,7 +181,8 @@ TEST_F(PrinterScripts, DownLoadToDiskStoresTheFontProgramOnThePrinterDisk)
     fs::create_directories(disk + "/fonts");
     PrintedText stored = harness::readPrintedText(job, {"--permit-file-write=fonts/"}, disk);
     EXPECT_TRUE(stored.rendered) << stored.messages;
-    EXPECT_EQ(ReadWholeFile(disk + "/fonts/VorelProbeSerif"), ReadWholeFile(pfa));
+    EXPECT_EQ(ReadWholeFile(disk + "/fonts/VorelProbeSerif"), font);
+    EXPECT_FALSE(fs::exists(disk + "/fonts/ran")) << "part of the font ran as code";
 }
 
 // Both programs print a font sample through their own script's PrintSample.
@@ -279,20 +286,16 @@ const char* const kCardNames[] = {"Visa", "MasterCard", " American Express", "Eu
 const char* const kPaymentWords[] = {"visa", "mc", "amex", "empty", "empty", "empty"};
 const char kOrderDate[] = "Thu Dec 17 07:12:14 2026";
 
-// Ready for a single-quoted replacement of the edit: the delimiter, '&' and
-// backslashes escaped, a quote closed and reopened, a line end kept.
-std::string forEdit(const std::string& value)
+// A value as the program puts it in the edit: the data of a PostScript
+// string, each byte an octal escape, then made ready for a single-quoted
+// sed replacement (each backslash doubled).
+std::string text(const std::string& value)
 {
     std::string out;
-    for (char c : value) {
-        if (c == '\\' || c == '@' || c == '&')
-            out += '\\';
-        if (c == '\'')
-            out += "'\\''";
-        else if (c == '\n')
-            out += "\\\n";
-        else
-            out += c;
+    for (unsigned char c : value) {
+        char octal[8];
+        snprintf(octal, sizeof octal, "\\\\%03o", c);
+        out += octal;
     }
     return out;
 }
@@ -307,25 +310,25 @@ std::string editScript(const Order& o, int page)
 {
     int pages = o.items.empty() ? 1 : (static_cast<int>(o.items.size()) - 1) / 12 + 1;
     std::string s = "sed \\\n";
-    s += replace("Page 1 of 7", pages == 1 ? "" : "Page " + std::to_string(page + 1) + " of " +
-                                                      std::to_string(pages));
+    s += replace("Page 1 of 7", pages == 1 ? "" : text("Page " + std::to_string(page + 1) + " of " +
+                                                           std::to_string(pages)));
     const std::pair<const char*, const std::string*> owner[] = {
         {"NAME", &o.name},   {"ORGANIZATION", &o.company}, {"ADDRESS", &o.address},
         {"CITY", &o.city},   {"STATE", &o.state},          {"ZIP", &o.zip},
         {"PHONE", &o.phone}, {"FAX", &o.fax}};
     for (const auto& [key, value] : owner)
-        s += replace(key, forEdit(*value));
-    s += replace("ORDERDATE", kOrderDate);
-    s += replace("ORDERNUMBER", std::to_string(o.number));
-    s += replace("VATNUMBER", forEdit(o.vat));
-    s += replace("PLATFORM", forEdit("UNIX/Sun"));
+        s += replace(key, text(*value));
+    s += replace("ORDERDATE", text(kOrderDate));
+    s += replace("ORDERNUMBER", text(std::to_string(o.number)));
+    s += replace("VATNUMBER", text(o.vat));
+    s += replace("PLATFORM", text("UNIX/Sun"));
     if (o.payment < 4) {
-        s += replace("CARDTYPE", kCardNames[o.payment]);
-        s += replace("CARDHOLDER", forEdit(o.holder));
-        s += replace("CARDNUMBER", forEdit(o.card));
-        s += replace("EXPIRATIONDATE", forEdit(o.month) + "/" + forEdit(o.year));
+        s += replace("CARDTYPE", text(kCardNames[o.payment]));
+        s += replace("CARDHOLDER", text(o.holder));
+        s += replace("CARDNUMBER", text(o.card));
+        s += replace("EXPIRATIONDATE", text(o.month + "/" + o.year));
     } else {
-        s += replace("CARDTYPE", "Payment Enclosed");
+        s += replace("CARDTYPE", text("Payment Enclosed"));
         s += replace("CARDHOLDER", "");
         s += replace("CARDNUMBER", "");
         s += replace("EXPIRATIONDATE", "");
@@ -339,10 +342,10 @@ std::string editScript(const Order& o, int page)
         if (item < o.items.size()) {
             char code[32];
             int c = o.items[item].first;
-            snprintf(code, sizeof code, "%d-%02d)", c / 100, c % 100);
-            s += replace(slot, std::to_string(item + 1) + ".");
-            s += replace(prod, code);
-            s += replace(desc, forEdit(o.items[item].second) + ")");
+            snprintf(code, sizeof code, "%d-%02d", c / 100, c % 100);
+            s += replace(slot, text(std::to_string(item + 1) + "."));
+            s += replace(prod, text(code) + ")");
+            s += replace(desc, text(o.items[item].second) + ")");
         } else {
             s += replace(slot, "");
             s += replace(prod, ")");

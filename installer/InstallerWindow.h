@@ -1,8 +1,8 @@
 // The installer's main window: a menu bar (File and Info) beside a small
 // mark, and a column of five command rows, each a large picture button and
 // its label. Widget names are fixed; texts come from resources.
-#ifndef INSTALLER_MAINWINDOW_H
-#define INSTALLER_MAINWINDOW_H
+#ifndef INSTALLER_INSTALLERWINDOW_H
+#define INSTALLER_INSTALLERWINDOW_H
 
 #include "InstallerData.h"
 

@@ -1,7 +1,7 @@
 // The splash window: the picture in a border-only popup, centred on the
 // screen, taken down by a click.
-#ifndef INSTALLER_SPLASHSCREEN_H
-#define INSTALLER_SPLASHSCREEN_H
+#ifndef INSTALLER_INSTALLERSPLASH_H
+#define INSTALLER_INSTALLERSPLASH_H
 
 #include "InstallerData.h"
 

@@ -1,5 +1,5 @@
-#ifndef REPLYWORD_H
-#define REPLYWORD_H
+#ifndef FONTFILESUI_REPLYWORD_H
+#define FONTFILESUI_REPLYWORD_H
 
 #include <X11/Intrinsic.h>
 

@@ -1,10 +1,10 @@
-#include "MainWindow.h"
+#include "InstallerWindow.h"
 
 #include "Bitmaps.h"
 #include "Commands.h"
 #include "Dialogs.h"
 #include "InstallerResources.h"
-#include "SplashScreen.h"
+#include "InstallerSplash.h"
 
 #include <Xm/CascadeB.h>
 #include <Xm/Form.h>

@@ -1,4 +1,4 @@
-#include "SplashScreen.h"
+#include "InstallerSplash.h"
 
 #include "SplashPicture.h"
 #include "XpmPixmap.h"
