@@ -71,6 +71,13 @@ bool pressButton(Widget root, const char* path);
 // action, which tells the list's selection callbacks.
 void selectAllRows(Widget list);
 
+// Gives the keyboard to w's shell, as a window manager does when the user
+// clicks the window, then presses and lets go the key of `key` (with the
+// modifiers in `state`) there: the server delivers it to the shell and the
+// toolkit hands it to the widget that has the focus. Returns false when the
+// key has no keycode on this server or the shell is not shown within 5 s.
+bool typeKey(Widget w, KeySym key, unsigned int state = 0);
+
 // ---- Timers: acting while a modal wait runs ---------------------------------
 
 // Runs fn once from the event loop after ms milliseconds.

@@ -321,6 +321,43 @@ void selectAllRows(Widget list)
     XtCallActionProc(list, "ListKbdSelectAll", &key, nullptr, 0);
 }
 
+bool typeKey(Widget w, KeySym key, unsigned int state)
+{
+    Widget shell = shellOf(w);
+    Display* display = XtDisplay(shell);
+    KeyCode code = XKeysymToKeycode(display, key);
+    if (!code)
+        return false;
+    // The server refuses the focus to a window not yet on the screen.
+    XtAppContext app = XtWidgetToApplicationContext(shell);
+    auto viewable = [display, shell] {
+        XWindowAttributes attributes;
+        return XtIsRealized(shell) &&
+               XGetWindowAttributes(display, XtWindow(shell), &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    if (!runUntil(app, viewable, 5000))
+        return false;
+    XSetInputFocus(display, XtWindow(shell), RevertToParent, CurrentTime);
+    processPending(app);
+    XEvent event = {};
+    event.xkey.display = display;
+    event.xkey.window = XtWindow(shell);
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = code;
+    event.xkey.state = state;
+    event.xkey.time = XtLastTimestampProcessed(display) + 10;
+    for (int type : {KeyPress, KeyRelease}) {
+        event.xkey.type = type;
+        XSendEvent(display, event.xkey.window, False,
+                   type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        event.xkey.time += 10;
+    }
+    processPending(app);
+    return true;
+}
+
 void closeWindow(Widget w)
 {
     Widget shell = shellOf(w);
