@@ -328,7 +328,7 @@ bool typeKey(Widget w, KeySym key, unsigned int state)
     KeyCode code = XKeysymToKeycode(display, key);
     if (!code)
         return false;
-    // The server refuses the focus to a window not yet on the screen.
+    // Keys go to a window on the screen.
     XtAppContext app = XtWidgetToApplicationContext(shell);
     auto viewable = [display, shell] {
         XWindowAttributes attributes;
@@ -338,7 +338,15 @@ bool typeKey(Widget w, KeySym key, unsigned int state)
     };
     if (!runUntil(app, viewable, 5000))
         return false;
-    XSetInputFocus(display, XtWindow(shell), RevertToParent, CurrentTime);
+    // The focus as the server announces it, sent to this shell alone: the
+    // server's own focus stays where it is, for tests that share the server.
+    XEvent focus = {};
+    focus.xfocus.type = FocusIn;
+    focus.xfocus.display = display;
+    focus.xfocus.window = XtWindow(shell);
+    focus.xfocus.mode = NotifyNormal;
+    focus.xfocus.detail = NotifyNonlinear;
+    XSendEvent(display, XtWindow(shell), False, FocusChangeMask, &focus);
     processPending(app);
     XEvent event = {};
     event.xkey.display = display;
