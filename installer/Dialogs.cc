@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "ModalReply.h"
+#include "WindowPlacement.h"
 
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
@@ -103,11 +104,24 @@ Widget dialogOf(DialogKind& kind, Widget parent)
     return dialog;
 }
 
+// The dialog with its text, sized for it and placed over the window the
+// call is about, which need not be the one it was first made under.
+Widget prepared(DialogKind& kind, Widget parent, const char* text)
+{
+    Widget dialog = dialogOf(kind, parent);
+    XmString message = XmStringCreateLtoR(const_cast<char*>(text),
+                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(dialog, XmNmessageString, message, nullptr);
+    XmStringFree(message);
+    PlaceOver(dialog, parent);
+    return dialog;
+}
+
 // A close from the window manager, or the dialog's destruction, answers as
 // Cancel would, or as the only button where there is no Cancel.
 int ask(DialogKind& kind, Widget parent, const char* text)
 {
-    return PostAndWait(dialogOf(kind, parent), text, kind.reply,
+    return PostAndWait(prepared(kind, parent, text), text, kind.reply,
                        kind.okOnly ? kind.okValue : kind.cancelValue);
 }
 
@@ -115,7 +129,7 @@ int ask(DialogKind& kind, Widget parent, const char* text)
 
 void errordialog(Widget parent, const char* text)
 {
-    ShowModalDialog(dialogOf(errorKind, parent), text);
+    ShowModalDialog(prepared(errorKind, parent, text), text);
 }
 
 int qenquestiondialog(Widget parent, const char* text)
