@@ -28,9 +28,15 @@ Dimension titleWidth(Widget dialog)
 
 void FitDialogWidth(Widget dialog, Dimension atLeast)
 {
-    XtWidgetGeometry preferred = {};
-    XtQueryGeometry(dialog, nullptr, &preferred);
-    Dimension width = (preferred.request_mode & CWWidth) ? preferred.width : 0;
+    Dimension width = 0;
+    if (XtIsRealized(dialog)) {
+        XtVaGetValues(dialog, XmNwidth, &width, nullptr);
+    } else {
+        XtWidgetGeometry preferred = {};
+        XtQueryGeometry(dialog, nullptr, &preferred);
+        if (preferred.request_mode & CWWidth)
+            width = preferred.width;
+    }
     Dimension needed = std::max(atLeast, titleWidth(dialog));
     // Growing with what it shows, never shrinking below its first width.
     XtVaSetValues(dialog, XmNresizePolicy, XmRESIZE_GROW, nullptr);

@@ -9,7 +9,9 @@
 
 // Widens the dialog (the child of a dialog shell) to at least `atLeast`
 // pixels and to room for its shell's title, and keeps it from shrinking
-// below that afterwards. Call before the dialog is first managed.
+// below that afterwards. Call before the dialog is first shown: before it
+// is managed, or once it is realized (a box that lays out a form of its own
+// is best widened once realized, when it has its height).
 void FitDialogWidth(Widget dialog, Dimension atLeast = 0);
 
 #endif

@@ -205,6 +205,7 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
     }
     XtAddCallback(fileList, XmNdefaultActionCallback, add_to_selected_cb, selected);
     XtAddCallback(box, XmNcancelCallback, cancel_cb, box);
+    KeepChooserColumns(box);
 
     *selectedList = selected;
     *workArea = work;
@@ -213,8 +214,17 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
 
 void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first)
 {
-    ShowBeside(box, record->toplevel, first);
     XtManageChild(XtParent(selectedList));
+    if (first) {
+        // Laid out with all its parts, out of sight, before it is widened:
+        // a form squeezed before its first layout keeps the squeezed size.
+        XtSetMappedWhenManaged(box, False);
+        XtManageChild(box);
+        FitChooserWidth(box);
+    }
+    ShowBeside(box, record->toplevel, first);
+    if (first)
+        FixChooserSize(box);
     XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
 }
 

@@ -39,6 +39,14 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
                               Widget* selectedList, Widget* workArea, int mask, Boolean confined,
                               Boolean selectAll);
 
+// The two lists share the row half and half, whatever they hold: set up
+// once when the box is made, kept after each search. Once the box is first
+// shown with all its parts, its size no longer follows what it holds.
+void KeepChooserColumns(Widget box);
+void EvenChooserColumns(Widget box);
+void FitChooserWidth(Widget box);
+void FixChooserSize(Widget box);
+
 // Shows a command's chooser with its Selected Fonts part, on top; the first
 // time it is placed beside the main window.
 void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first);
