@@ -243,12 +243,6 @@ void searchForFonts(Widget box, XtPointer searchData, int mask)
     EvenChooserColumns(box);
 
     // The box searches once while it is made, before its work area exists.
-    Widget selectedList = XtNameToWidget(box, "*selectedFontsList");
-    Widget info = XtNameToWidget(box, "*info");
-    int selected = 0;
-    if (selectedList)
-        XtVaGetValues(selectedList, XmNselectedItemCount, &selected, nullptr);
-    if (info && selected != 1)
-        XtSetSensitive(info, False);
+    UpdateInfoButton(box);
     unsetBusyCursor(box);
 }

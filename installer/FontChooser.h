@@ -71,6 +71,9 @@ void remove_font_from_list(Widget selectedList);
 void font_info_cb(Widget button, XtPointer box, XtPointer callData);
 void select_all_cb(Widget button, XtPointer record, XtPointer callData);
 void update_info_button_cb(Widget list, XtPointer box, XtPointer callData);
+// Font Preview... takes one font: it is sensitive while exactly one item of
+// the two lists is selected, and so never over an empty list.
+void UpdateInfoButton(Widget box);
 void deselect_other_list_cb(Widget list, XtPointer box, XtPointer callData);
 // Unmanages the widget given as client data.
 void cancel_cb(Widget widget, XtPointer toUnmanage, XtPointer callData);
