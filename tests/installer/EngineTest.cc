@@ -273,6 +273,17 @@ TEST(InstallRun, TheServerListsAndOpensTheFontsAndKeepsItsOwn)
     EXPECT_EQ(ReadmeText(Record()), ReadText(P + "/readme"));
     EXPECT_TRUE(Opens("cursor"));
     EXPECT_TRUE(Opens("fixed"));
+
+    // The symbol font is drawn through its own encoding: code 0x61 is its
+    // alpha, which an ISO 8859-1 name would look for as "a" and not find.
+    XFontStruct* symbol =
+        XLoadQueryFont(TheDisplay(), "-vorel-standardsymbolsps-*-*-*-*-20-*-*-*-*-*-*-*");
+    ASSERT_NE(nullptr, symbol);
+    ASSERT_NE(nullptr, symbol->per_char);
+    ASSERT_LE(symbol->min_char_or_byte2, 0x61u);
+    ASSERT_GE(symbol->max_char_or_byte2, 0x61u);
+    EXPECT_GT(symbol->per_char[0x61 - symbol->min_char_or_byte2].width, 0);
+    XFreeFont(TheDisplay(), symbol);
 }
 
 TEST(FontPath, KeepsWhatIsNotALocalDirectoryAndRefusedPathsChangeNothing)
