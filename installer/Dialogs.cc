@@ -79,6 +79,14 @@ XtPointer valueData(int value)
     return reinterpret_cast<XtPointer>(static_cast<intptr_t>(value));
 }
 
+// A dialog shown again is mapped where it stood in the stack, which may be
+// below a window raised meanwhile (a chooser): it goes on top.
+void raise_cb(Widget shell, XtPointer, XtPointer)
+{
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
 Widget dialogOf(DialogKind& kind, Widget parent)
 {
     if (kind.dialog)
@@ -99,6 +107,7 @@ Widget dialogOf(DialogKind& kind, Widget parent)
         if (!kind.okOnly)
             XtAddCallback(dialog, XmNcancelCallback, kind.choice, valueData(kind.cancelValue));
     }
+    XtAddCallback(XtParent(dialog), XmNpopupCallback, raise_cb, nullptr);
     ForgetWhenDestroyed(dialog, &kind.dialog);
     kind.dialog = dialog;
     return dialog;

@@ -3,6 +3,7 @@
 #include "InstallFonts.h"
 
 #include "Commands.h"
+#include "DialogWidth.h"
 #include "Dialogs.h"
 #include "FallbackResources.h"
 #include "FileUtils.h"
@@ -28,6 +29,7 @@
 namespace {
 
 const char kFreeFontsDirectory[] = "/cdrom/cdrom0/free/unix_sun/freefnts";
+const Dimension kCustomDestinationWidth = 400;
 // Where a disc keeps its free fonts, below its top.
 const char kDiscFreeFonts[] = "/free/unix_sun/freefnts";
 
@@ -189,6 +191,8 @@ void custom_destination_cb(Widget, XtPointer data, XtPointer)
         XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
         XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
         record->install.customDestinationPrompt = prompt;
+        // Room for a path of some length and the whole title.
+        FitDialogWidth(prompt, kCustomDestinationWidth);
         ShowBeside(prompt, record->install.dialog, true);
         return;
     }

@@ -19,6 +19,7 @@
 #include "FontsDirFile.h"
 #include "InstallerResources.h"
 #include "MakepsresRunner.h"
+#include "RunEvents.h"
 #include "WindowPlacement.h"
 
 #include <Xm/FileSB.h>
@@ -205,8 +206,9 @@ class RemoveRun {
 
     void finish()
     {
-        relist();
         XtSetSensitive(_button, False);
+        HandleRunEvents(_button, true);
+        relist();
         if (_removed > 0) {
             while (!_changed.empty())
                 rebuildWhenChanged(_changed.front());

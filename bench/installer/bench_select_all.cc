@@ -190,11 +190,12 @@ int main()
         for (const auto& [o, a] : pairs)
             scale.add(o, a);
         bool largest = count == kSizes[std::size(kSizes) - 1];
-        scale.report(largest ? "the goal: under " + std::to_string(static_cast<int>(kGoal)) +
-                                   " ms and an exponent of at most 1.1; "
-                             : std::string("") +
-                                   "Select All reads each file's FontName, serves the X server "
-                                   "and fills a Motif list; grep only prints the lines");
+        std::string note = "Select All reads each file's FontName, serves the X server and "
+                           "fills a Motif list; grep only prints the lines";
+        if (largest)
+            note = "the goal: under " + std::to_string(static_cast<int>(kGoal)) +
+                   " ms and a growth exponent of at most 1.1. " + note;
+        scale.report(note);
         Empty(&chooser);
     }
     XtDestroyApplicationContext(app);

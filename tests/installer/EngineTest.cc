@@ -231,11 +231,18 @@ TEST(InstallRun, TheServerListsAndOpensTheFontsAndKeepsItsOwn)
     std::string P = destination / "psres";
     SelectFrom(FourFonts(), {"NimbusMonoPS-Regular", "NimbusSans-Bold"});
     SetDestination(P);
+    // One font picked for Font Preview...; the run empties the list, and
+    // the button has nothing left to show.
+    Widget preview = XtNameToWidget(InstallDialog(), "*info");
+    XmListSelectPos(SelectedList(), 1, True);
+    ASSERT_TRUE(XtIsSensitive(preview));
     {
         Answers answers(Agreeing());
         Install(answers);
         EXPECT_EQ(1u, Count(answers.textsOf("infodialog"), "searched by the X server"));
     }
+    EXPECT_TRUE(ItemTexts(SelectedList()).empty());
+    EXPECT_FALSE(XtIsSensitive(preview));
     std::vector<std::string> after = FontPath();
     ASSERT_EQ(before.size() + 1, after.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
