@@ -49,6 +49,8 @@ std::string textOf(XmString string)
     return copy;
 }
 
+const Dimension kChooserWidth = 240;
+
 // The window manager's Close takes the chooser down as its button does, so
 // that the next press of "..." shows it again.
 void chooser_closed_cb(Widget, XtPointer dialog, XtPointer)
@@ -105,9 +107,8 @@ Widget CreatePrinterComboBox(Widget parent, char** names, int count)
     for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_SELECTION_LABEL, XmDIALOG_HELP_BUTTON,
                                 XmDIALOG_APPLY_BUTTON, XmDIALOG_OK_BUTTON})
         XtUnmanageChild(XmSelectionBoxGetChild(dialog, child));
-    // As wide as the scrolled printer list, whatever the names (or none).
-    XtVaSetValues(XmSelectionBoxGetChild(dialog, XmDIALOG_LIST), XmNwidth, 200, nullptr);
-    FitDialogWidth(dialog);
+    // Room for printer names of some length, whatever the names (or none).
+    FitDialogWidth(dialog, kChooserWidth);
     Widget shell = XtParent(dialog);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     XmAddWMProtocolCallback(shell,
