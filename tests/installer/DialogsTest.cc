@@ -266,6 +266,29 @@ TEST(PopupPosition, BesideTheParent)
     }
 }
 
+// A message dialog opens centred over the window it is about, and whole
+// on the screen however near an edge that window stands.
+TEST(PopupPosition, CentredOverTheParentAndOnTheScreen)
+{
+    const struct {
+        const char* what;
+        WmFrame over;
+        int width, height;
+        Position x, y;
+    } cases[] = {
+        {"centred", {400, 300, 400, 300}, 200, 100, 500, 400},
+        {"a dialog wider than its parent", {400, 300, 100, 100}, 300, 100, 300, 300},
+        {"kept off the left and top edges", {0, 0, 100, 100}, 300, 200, 0, 0},
+        {"kept off the right and bottom edges", {1200, 1000, 80, 24}, 300, 200, 980, 824},
+    };
+    for (const auto& c : cases) {
+        Position x = -1, y = -1;
+        place_centred(c.over, c.width, c.height, screenWidth, screenHeight, &x, &y);
+        EXPECT_EQ(c.x, x) << c.what;
+        EXPECT_EQ(c.y, y) << c.what;
+    }
+}
+
 Widget shellAt(const char* name, Position x, Position y, Dimension width, Dimension height)
 {
     Widget shell = XtVaCreatePopupShell(name, topLevelShellWidgetClass, toplevel(), XmNx, x,
