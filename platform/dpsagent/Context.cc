@@ -211,7 +211,7 @@ void Context::feed(const std::string& bytes)
 {
     if (bytes.empty() || _interpreter.finished())
         return;
-    _interpreter.feed(bytes.data(), bytes.size());
+    _interpreter.give(bytes.data(), bytes.size());
 }
 
 void Context::giveInput(const SinkInfo& sink, const std::string& bytes)

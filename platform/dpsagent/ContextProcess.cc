@@ -250,7 +250,7 @@ void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestL
     static const char setup[] = "0 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 16 16\n";
     interpreter.feed(setup, sizeof setup - 1);
     host.names.clear();
-    interpreter.feed(kCensusProgram, sizeof kCensusProgram - 1);
+    interpreter.give(kCensusProgram, sizeof kCensusProgram - 1);
     log.line("font census: %zu bytes of names: %.200s", host.names.size(), host.names.c_str());
     channel.send(kCensus, Writer().str(host.names).bytes());
     _exit(0);

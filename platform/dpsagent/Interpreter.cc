@@ -1,5 +1,6 @@
 #include "Interpreter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -257,6 +258,20 @@ Interpreter::Result Interpreter::feed(const char* bytes, size_t size)
         return Result::NeedsInput;
     _finished = true;
     return code == gs_error_Quit ? Result::Quit : Result::Failed;
+}
+
+Interpreter::Result Interpreter::give(const char* bytes, size_t size)
+{
+    Result result = Result::NeedsInput;
+    while (size > 0 && result == Result::NeedsInput) {
+        size_t length = std::min(size, kPieceAtMost);
+        std::string piece = std::to_string(length) + "\n";
+        piece.append(bytes, length);
+        result = feed(piece.data(), piece.size());
+        bytes += length;
+        size -= length;
+    }
+    return result;
 }
 
 void Interpreter::takeRequests()
