@@ -228,7 +228,7 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
             }
         }
         context.reportErrors();
-        XFlush(link->display());
+        link->flush();
         pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
             continue;

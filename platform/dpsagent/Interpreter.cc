@@ -281,6 +281,8 @@ void Interpreter::takeRequests()
         ssize_t n = read(_requestReadFd, buffer, sizeof buffer);
         if (n > 0) {
             _requests.append(buffer, size_t(n));
+            if (size_t(n) < sizeof buffer)
+                break;
             continue;
         }
         if (n < 0 && errno == EINTR)
