@@ -360,7 +360,11 @@ void Interpreter::takeRequests()
 
 int Interpreter::readIn(char* buffer, int size)
 {
-    takeRequests();
+    // The prologue reads an answer whole before it asks again (and
+    // Ghostscript asks for it a byte at a time): no request can be waiting
+    // while some of the last answer is.
+    if (_answers.empty())
+        takeRequests();
     if (_answers.empty()) {
         // Read by the context itself, not the prologue: an empty line, never
         // an end of file, which would stay with the file.
