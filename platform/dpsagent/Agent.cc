@@ -1,5 +1,7 @@
 #include "Agent.h"
 
+#include "Tally.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -157,6 +159,9 @@ int Agent::run()
         _log.line("private directory %s", _scratch.c_str());
     else
         _log.line("no private directory: %s", std::strerror(errno));
+    // Before the zygote is forked, so that every context's process shares it.
+    if (!Tally::map())
+        _log.line("no tally: contexts report every batch");
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
         _log.line("%s", problem.c_str());

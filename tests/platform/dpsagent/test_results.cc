@@ -196,6 +196,30 @@ TEST_F(ResultsTest, ErrorsAreReportedAndTheContextGoesOn)
     EXPECT_EQ(outputOf(run(other, "(fine) print flush\n"), other), "fine");
 }
 
+TEST_F(ResultsTest, GetStatusTellsWhetherAllInputHasRun)
+{
+    uint32_t cxid = createContext(0);
+    auto status = [&] {
+        client->getStatus(cxid);
+        Unit reply = client->read();
+        EXPECT_TRUE(reply.received && !reply.error);
+        return int(reply.code);
+    };
+    run(cxid, "(a) print flush\n");
+    EXPECT_EQ(status(), 2);
+    // A ready notice counts as input too.
+    client->request(125, 14, {cxid, 1, 2, 3, 4});
+    sync();
+    EXPECT_EQ(status(), 2);
+    // Input that has not all run: the context loops on it.
+    client->giveInput(cxid, "{ } loop\n");
+    EXPECT_EQ(status(), 1);
+    EXPECT_EQ(status(), 1);
+    client->notifyContext(cxid, 0);
+    sync();
+    EXPECT_EQ(status(), 3);
+}
+
 TEST_F(ResultsTest, StatusAndReadyMessages)
 {
     uint32_t cxid = createContext(0);
