@@ -92,7 +92,8 @@ void OpenOrders::initialize()
     XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
     XtSetArg(args[n], XmNokCallback, okList); n++;
     XtSetArg(args[n], XmNcancelCallback, cancelList); n++;
-    _w = XmCreateTemplateDialog(qenwindow->widget(), const_cast<char*>(_name.c_str()), args, n);
+    _w = XmCreateTemplateDialog(theQenApp->mainWindow()->widget(),
+                                const_cast<char*>(_name.c_str()), args, n);
     installDestroyHandler();
 
     _delete = XtVaCreateManagedWidget("delete", xmPushButtonWidgetClass, _w, nullptr);
@@ -305,7 +306,7 @@ void OpenOrders::openpend()
         normal();
         return;
     }
-    OrderWindow* window = qenwindow->orderWindow();
+    OrderWindow* window = theQenApp->orderWindow();
     window->clearList();
     window->initializeList(products.data(), static_cast<int>(products.size()));
     window->orderNumber(static_cast<uint16_t>(number));
@@ -324,7 +325,7 @@ void OpenOrders::openprev()
         normal();
         return;
     }
-    PreviousOrderWindow* window = qenwindow->previousOrderWindow();
+    PreviousOrderWindow* window = theQenApp->previousOrderWindow();
     window->clearList();
     window->initializeList(products.data(), static_cast<int>(products.size()));
     window->orderNumber(static_cast<uint16_t>(number));
@@ -337,7 +338,8 @@ void OpenOrders::openprev()
 // cursor shows the wait.
 void OpenOrders::openall()
 {
-    qenwindow->busy();
+    QenWindow* mainWindow = theQenApp->mainWindow();
+    mainWindow->busy();
     const std::string qenDirectory = theQenApp->qenDirectory();
     std::vector<std::string> paths =
         getOrderedFiles(OrderDirectory(qenDirectory, OrderFolder::Pending));
@@ -349,7 +351,7 @@ void OpenOrders::openall()
     for (const std::string& path : paths) {
         std::vector<unsigned long> products;
         if (!readOrder(path, &products)) {
-            qenwindow->normal();
+            mainWindow->normal();
             return;
         }
         items.insert(items.end(), products.begin(), products.end());
@@ -359,11 +361,11 @@ void OpenOrders::openall()
         return compareOrderItems(a, b) < 0;
     });
 
-    PreviousOrderWindow* window = qenwindow->previousOrderWindow();
+    PreviousOrderWindow* window = theQenApp->previousOrderWindow();
     window->clearList();
     window->initializeList(items.data(), static_cast<int>(items.size()));
     window->orderNumber(PreviousOrderWindow::AllOrders);
-    qenwindow->normal();
+    mainWindow->normal();
     window->blockmanage();
 }
 
@@ -413,8 +415,9 @@ void OpenOrders::cancel()
 
 void OpenOrders::unmapqen()
 {
-    qenwindow->catalogList()->unmap();
-    Widget shell = qenwindow->widget();
+    QenWindow* mainWindow = theQenApp->mainWindow();
+    mainWindow->catalogList()->unmap();
+    Widget shell = mainWindow->widget();
     if (XtIsRealized(shell))
         XUnmapWindow(XtDisplay(shell), XtWindow(shell));
 }

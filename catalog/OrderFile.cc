@@ -1,11 +1,14 @@
 #include "OrderFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CatalogReader.h"
@@ -122,4 +125,45 @@ uint16_t OrderedProductNode(unsigned long product)
 std::string OrderFileErrorText(const std::string& path, int error)
 {
     return std::string("Error Processing ") + path + ": " + strerror(error);
+}
+
+int GetNumericExtension(const char* name)
+{
+    size_t length = strlen(name);
+    if (length < 4 || name[length - 4] != '.')
+        return 0;
+    int value = 0;
+    for (const char* p = name + length - 3; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+int getBiggestOrderNumber(const char* dir)
+{
+    struct stat status;
+    if (stat(dir, &status) != 0 || !S_ISDIR(status.st_mode))
+        return 0;
+    DIR* entries = opendir(dir);
+    if (!entries)
+        return 0;
+    int biggest = 0;
+    while (struct dirent* entry = readdir(entries))
+        if (entry->d_name[0] != '.')
+            biggest = std::max(biggest, GetNumericExtension(entry->d_name));
+    closedir(entries);
+    return biggest;
+}
+
+// Order files have three-digit numbers, and 1000 stands for all orders
+// together: past 999 there is no number to give.
+uint16_t getNewOrderNumber(const std::string& dir)
+{
+    int biggest = std::max(getBiggestOrderNumber((dir + "/prev").c_str()),
+                           getBiggestOrderNumber((dir + "/pend").c_str()));
+    if (biggest >= 999)
+        return 0;
+    return static_cast<uint16_t>(biggest + 1);
 }

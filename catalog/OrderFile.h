@@ -22,6 +22,17 @@ std::string OrderDirectory(const std::string& qenDirectory, OrderFolder folder);
 // <qenDirectory>/pend/pend.NNN or <qenDirectory>/prev/prev.NNN ("%03d").
 std::string OrderFilePath(const std::string& qenDirectory, OrderFolder folder, unsigned number);
 
+// Order numbering. "pend.007" gives 7; a name without a '.' and three digits
+// at its end gives 0.
+int GetNumericExtension(const char* name);
+// The largest number of the order files in the directory; 0 when it holds
+// none or is not a directory.
+int getBiggestOrderNumber(const char* dir);
+// The number for a new order: one more than the largest in the pend and
+// prev directories, or 0 when 999, the last three-digit number, is already
+// taken.
+uint16_t getNewOrderNumber(const std::string& qenDirectory);
+
 // The whole text of an order file.
 std::string OrderFileText(time_t savedAt, const std::vector<unsigned long>& products);
 // Rewrites the file whole (a temporary name in its folder, then a rename):

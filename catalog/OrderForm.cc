@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "QenApp.h"
 #include "ReplaceFile.h"
+#include "ScratchFile.h"
 #include "ScriptDirectory.h"
 #include "ShellCommand.h"
 #include "ShellQuote.h"
@@ -165,21 +165,21 @@ int print_order(const OrderFormDetails& order, const char* printer, const char* 
     const int pages = OrderFormPageCount(order.items.size());
 
     for (int page = 0; page < pages; page++) {
-        std::string edit = QenApp::makeTemporaryFile("qen");
-        if (edit.empty() ||
-            !ReplaceFileContents(edit, OrderFormEditScript(order, page, date), 0600,
+        ScratchFile edit("qen");
+        if (!edit.made() ||
+            !ReplaceFileContents(edit.path(), OrderFormEditScript(order, page, date), 0600,
                                  ReplaceMode::Set)) {
-            *reason = std::string("Cannot write the order form's edit script: ") + strerror(errno);
-            if (!edit.empty())
-                unlink(edit.c_str());
+            int error = edit.made() ? errno : edit.error();
+            *reason = std::string("Cannot write the order form's edit script: ") + strerror(error);
             return 0;
         }
         std::string command = "/bin/sh " + ShellQuote(scripts) + "/qenprt.scr " +
                               (chosen ? "PrintOrder " : "PrintOrderDefault ") +
-                              ShellQuote(chosen ? printer : "NONE") + " " + ShellQuote(edit) + " " +
+                              ShellQuote(chosen ? printer : "NONE") + " " +
+                              ShellQuote(edit.path()) + " " +
                               ShellQuote(OrderFormPaymentWord(order.payment));
         ShellCommandResult ran = RunShellCommand(command);
-        unlink(edit.c_str());
+        edit.remove();
         if (!ran.succeeded()) {
             *reason = ran.reason();
             return 0;

@@ -14,12 +14,10 @@
 #include "PrinterChoosers.h"
 #include "PrinterList.h"
 #include "QenApp.h"
-#include "QenWindow.h"
 #include "ReplyWord.h"
 
-OrderPrinter::OrderPrinter(Widget window, QenWindow* mainWindow)
-    : UIComponent("printorder"), _window(window), _mainWindow(mainWindow), _list(nullptr),
-      _reply(0)
+OrderPrinter::OrderPrinter(Widget window, QenApp* app)
+    : UIComponent("printorder"), _window(window), _app(app), _list(nullptr), _reply(0)
 {
 }
 
@@ -84,7 +82,7 @@ void OrderPrinter::cancel()
 OrderFormDetails OrderPrinter::details(int number)
 {
     OrderFormDetails order;
-    OwnerInfo* owner = _mainWindow->ownerInfo();
+    OwnerInfo* owner = _app->ownerInfo();
     order.name = owner->text(OwnerInfo::Name);
     order.company = owner->text(OwnerInfo::Company);
     order.address = owner->text(OwnerInfo::Address);
@@ -94,7 +92,7 @@ OrderFormDetails OrderPrinter::details(int number)
     order.phone = owner->text(OwnerInfo::Phone);
     order.fax = owner->text(OwnerInfo::Fax);
     order.orderNumber = number;
-    PaymentInfo* payment = _mainWindow->paymentInfo();
+    PaymentInfo* payment = _app->paymentInfo();
     order.payment = payment->kind();
     order.holder = payment->text(PaymentInfo::CardName);
     order.cardNumber = payment->text(PaymentInfo::CardNumber);
@@ -108,9 +106,9 @@ void OrderPrinter::print(int number, const ItemSource& items)
 {
     if (!choosePrinter())
         return;
-    if (_mainWindow->ownerInfo()->manageifmissingfield() == 2)
+    if (_app->ownerInfo()->manageifmissingfield() == 2)
         return;
-    if (_mainWindow->paymentInfo()->manageifmissingfield() == 2)
+    if (_app->paymentInfo()->manageifmissingfield() == 2)
         return;
     OrderFormDetails order = details(number);
     if (!items(&order.items))

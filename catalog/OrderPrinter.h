@@ -8,11 +8,11 @@
 #include "OrderForm.h"
 #include "UIComponent.h"
 
-class QenWindow;
+class QenApp;
 
 // Print Order... of an order window: the printer dialog "printorder" (made
 // on first use and kept, with the printer chosen last), the owner and
-// payment checks of the main window's dialogs, then the order form through
+// payment checks of the application's dialogs, then the order form through
 // the disc's printer script. Each order window has its own.
 class OrderPrinter : public UIComponent {
   public:
@@ -20,8 +20,8 @@ class OrderPrinter : public UIComponent {
     using ItemSource = std::function<bool(std::vector<OrderFormItem>* items)>;
 
     // The dialog goes on `window`; the owner and payment details are those
-    // of the main window.
-    OrderPrinter(Widget window, QenWindow* mainWindow);
+    // of the application's dialogs.
+    OrderPrinter(Widget window, QenApp* app);
     ~OrderPrinter() override;
     const char* typeName() override { return "OrderPrinter"; }
 
@@ -45,7 +45,7 @@ class OrderPrinter : public UIComponent {
     static void cancelCallback(Widget, XtPointer clientData, XtPointer);
 
     Widget _window;
-    QenWindow* _mainWindow;
+    QenApp* _app;
     Widget _list;
     std::string _chosen;
     int _reply;

@@ -194,8 +194,9 @@ void OrderWindow::initializeList(ProductList* requestList)
     _source = Source::RequestList;
     showRows();
 
-    qenwindow->catalogList()->unmap();
-    Widget shell = qenwindow->widget();
+    QenWindow* mainWindow = theQenApp->mainWindow();
+    mainWindow->catalogList()->unmap();
+    Widget shell = mainWindow->widget();
     if (XtIsRealized(shell))
         XUnmapWindow(XtDisplay(shell), XtWindow(shell));
 }
@@ -258,16 +259,17 @@ void OrderWindow::saveAndClose()
 
 void OrderWindow::remapqen()
 {
-    Widget shell = qenwindow->widget();
+    QenWindow* mainWindow = theQenApp->mainWindow();
+    Widget shell = mainWindow->widget();
     if (XtIsRealized(shell))
         XMapWindow(XtDisplay(shell), XtWindow(shell));
-    qenwindow->catalogList()->map();
+    mainWindow->catalogList()->map();
 }
 
 void OrderWindow::print()
 {
     if (!_printer)
-        _printer = std::make_unique<OrderPrinter>(_w, qenwindow);
+        _printer = std::make_unique<OrderPrinter>(_w, theQenApp);
     _printer->print(_number, [this](std::vector<OrderFormItem>* items) {
         int shown = 0;
         XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);
@@ -339,7 +341,7 @@ bool OrderWindow::save()
 
     processedOrderSaved();
     if (_source == Source::RequestList)
-        qenwindow->removeAll();
+        theQenApp->mainWindow()->removeAll();
     normal();
 
     char text[64];
@@ -354,7 +356,7 @@ bool OrderWindow::save()
 // A processed order now exists, so the Open Orders dialog can show them.
 void OrderWindow::processedOrderSaved()
 {
-    qenwindow->openOrders()->processedOrderExists();
+    theQenApp->openOrders()->processedOrderExists();
 }
 
 // ---- Removing a row ----------------------------------------------------------------

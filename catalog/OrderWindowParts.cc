@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "QenWindow.h"
+#include "QenApp.h"
 #include "SoftwareSetup.h"
 
 namespace {
@@ -68,7 +68,7 @@ DestinationFields CreateDestinationFields(Widget parent, bool editable)
 
 void ShowSetupDestinations(Widget fontsField, Widget softwareField)
 {
-    if (SoftwareSetup* setup = qenwindow->softwareSetup()) {
+    if (SoftwareSetup* setup = theQenApp->softwareSetup()) {
         setField(fontsField, setup->destination());
         setField(softwareField, setup->caDestination());
     } else {

@@ -15,20 +15,12 @@
 #include "CatalogHelpers.h"
 #include "CatalogReader.h"
 #include "ErrorDialogManager.h"
-#include "FontsDirFile.h"
-#include "InstallCatalog.h"
-#include "InstallHost.h"
-#include "InstallProgress.h"
-#include "ProgressDialog.h"
-#include "MakepsresRunner.h"
 #include "OrderFile.h"
+#include "OrderInstallRun.h"
 #include "OrderPrinter.h"
 #include "OrderWindow.h"
 #include "OrderWindowParts.h"
 #include "QenApp.h"
-#include "QenWindow.h"
-#include "QuestionDialogManager.h"
-#include "ReplyWord.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
 #include "SoftwareSetup.h"
@@ -37,9 +29,6 @@ namespace {
 
 // The row that goes back up one level.
 const char* const UpRow = "[..]";
-
-// More not yet installed items than this are asked about first.
-const int LargeInstall = 10;
 
 // The buttons are placed for a window of this width.
 const int LayoutWidth = 600;
@@ -370,35 +359,12 @@ void PreviousOrderWindow::setButtonState()
 
 // ---- Installing ------------------------------------------------------------------------
 
-void PreviousOrderWindow::showError(const std::string& text)
-{
-    int reply = 0;
-    Widget dialog = theBlockErrorDialogManager->post(text.c_str(), &reply, setChoice1);
-    theBlockErrorDialogManager->title("Error");
-    waitForReply(dialog, &reply);
-}
-
-bool PreviousOrderWindow::askLargeInstall(int count)
-{
-    char text[192];
-    snprintf(text, sizeof text,
-             "Attention, set include %d fonts/products.\nInstallation may take some time\n"
-             "and require a large amount of disk space.\n",
-             count);
-    int reply = 0;
-    Widget question = theQuestionDialogManager->post(text, &reply, setChoice1, setChoice2);
-    theQuestionDialogManager->buttonNames("OK", "Cancel", "");
-    theQuestionDialogManager->title("Quenmark");
-    return waitForReply(question, &reply) == 1;
-}
-
 void PreviousOrderWindow::install(int all)
 {
     busy();
-    const std::vector<std::string>& texts = _shown;
     std::vector<int> indexes;
     if (all) {
-        for (int i = 0; i < static_cast<int>(texts.size()); i++)
+        for (int i = 0; i < static_cast<int>(_shown.size()); i++)
             indexes.push_back(i);
     } else {
         indexes = selectedIndexes();
@@ -409,28 +375,24 @@ void PreviousOrderWindow::install(int all)
         }
     }
 
-    std::vector<InstallRow> rows;
+    std::vector<OrderInstallRow> rows;
     for (int index : indexes) {
-        unsigned long code = get_code(texts[index].c_str());
-        if (code != 0)
-            rows.push_back({code, texts[index], index});
-    }
-    for (const InstallRow& row : rows) {
-        uint16_t node = OrderedProductNode(row.code);
-        if (node != CD_NULL)
-            MARK_MarkAll(node, MARK_TO_INSTALL);
+        unsigned long code = get_code(_shown[index].c_str());
+        if (code == 0)
+            continue;
+        // The order's own rows keep their items; a set's rows are found again.
+        uint16_t node = _level == 0 ? _items[index]->node() : OrderedProductNode(code);
+        rows.push_back({code, node, _shown[index], index});
     }
     std::string fonts, software;
     destinations(&fonts, &software);
-    int count = countNotInstalled(fonts, software);
-    if (count <= LargeInstall || askLargeInstall(count))
-        installRows(rows, count, fonts, software);
-
-    for (const InstallRow& row : rows) {
-        uint16_t node = OrderedProductNode(row.code);
-        if (node != CD_NULL)
-            MARK_ClearAll(node, MARK_TO_INSTALL);
-    }
+    InstallOrderedRows(_w, rows, fonts, software, [this](const OrderInstallRow& row) {
+        if (takeFirstListing(row.index)) {
+            XmString text = XmStringCreateLocalized(const_cast<char*>(row.text.c_str()));
+            _installedList->addItem(text);
+            XmStringFree(text);
+        }
+    });
     setButtonState();
     normal();
 }
@@ -438,7 +400,7 @@ void PreviousOrderWindow::install(int all)
 // What the fields hold, or the setup's directories for empty fields.
 void PreviousOrderWindow::destinations(std::string* fonts, std::string* software) const
 {
-    SoftwareSetup* setup = qenwindow->softwareSetup();
+    SoftwareSetup* setup = theQenApp->softwareSetup();
     *fonts = fieldText(_fontsDestTF);
     if (fonts->empty())
         *fonts = setup->destination();
@@ -447,88 +409,12 @@ void PreviousOrderWindow::destinations(std::string* fonts, std::string* software
         *software = setup->caDestination();
 }
 
-// The single items chosen that are not in their destination yet: an item
-// installed into another directory earlier goes into this one too.
-int PreviousOrderWindow::countNotInstalled(const std::string& fonts, const std::string& software)
-{
-    int count = 0;
-    CatalogStartPass();
-    for (uint16_t node = CatalogNextNode(); node < CD_NULL; node = CatalogNextNode()) {
-        CDInfo info;
-        if (CatalogNodeInfo(node, &info) == 0 && info.WhatAmI == CD_ITEM &&
-            (info.mark & MARK_TO_INSTALL) &&
-            !InstalledInDestination(node, fonts.c_str(), software.c_str()))
-            count++;
-    }
-    return count;
-}
-
 // Whether the row has been listed as installed: each row is listed once,
 // however often it is installed.
 bool PreviousOrderWindow::takeFirstListing(int index)
 {
     uint16_t level = _level == 0 ? static_cast<uint16_t>(CD_NULL) : _stack[_level];
     return _listed.insert({level, index}).second;
-}
-
-// Row by row until one fails or Cancel is pressed in the progress dialog;
-// then, whatever ended the rows, the run's state is reset, the progress
-// dialog goes down, and the resource database and the X font files of the
-// fonts directory are rebuilt for what went in.
-void PreviousOrderWindow::installRows(const std::vector<InstallRow>& rows, int count,
-                                      const std::string& fonts, const std::string& software)
-{
-    SoftwareSetup* setup = qenwindow->softwareSetup();
-    set_count(0);
-    set_total(count);
-    InstallHost host = theQenApp->installHost(_w);
-    int fontsInstalled = 0, softwareInstalled = 0;
-    for (const InstallRow& row : rows) {
-        uint16_t node = _level == 0 ? _items[row.index]->node() : OrderedProductNode(row.code);
-        if (node == CD_NULL)
-            continue;
-        int complete = 0, cancelled = 0;
-        char* message = nullptr;
-        int result = InstallCatalogObject(node, theQenApp->mountDirectory(), fonts.c_str(),
-                                          software.c_str(), &complete, &message, &cancelled, 1,
-                                          &host, &fontsInstalled, &softwareInstalled);
-        // The reason of the failure, before anything else can change it.
-        int error = errno;
-        std::unique_ptr<char, decltype(&free)> owned(message, free);
-        if (result == 1) {
-            if (takeFirstListing(row.index)) {
-                XmString text = XmStringCreateLocalized(const_cast<char*>(row.text.c_str()));
-                _installedList->addItem(text);
-                XmStringFree(text);
-            }
-            if (cancelled)
-                break;  // the item went in, but no further one may
-            continue;
-        }
-        if (!cancelled && message)
-            showError(complete ? std::string(message)
-                               : std::string("Error processing ") + message + ": " +
-                                     strerror(error));
-        break;
-    }
-
-    set_overwrite_all_flag(0);
-    desensitize_infodialog_cancel();
-    if (fontsInstalled) {
-        setup->setDestination(fonts);
-        setup->save_destination();
-    }
-    if (softwareInstalled) {
-        setup->setCaDestination(software);
-        setup->save_ca_destination();
-    }
-    if (fontsInstalled) {
-        update_infodialog_message("Running makepsres...");
-        InstallHost messages = theQenApp->installHost(theQenApp->widget());
-        do_makepsres(&messages, fonts.c_str());
-        MakeFontsDir(&messages, fonts.c_str());
-    }
-    pop_down_info();
 }
 
 // ---- Closing and printing --------------------------------------------------------------
@@ -548,7 +434,7 @@ void PreviousOrderWindow::delete_window()
 void PreviousOrderWindow::print()
 {
     if (!_printer)
-        _printer = std::make_unique<OrderPrinter>(_w, qenwindow);
+        _printer = std::make_unique<OrderPrinter>(_w, theQenApp);
     _printer->print(_number, [this](std::vector<OrderFormItem>* items) {
         int shown = 0;
         XtVaGetValues(_list->widget(), XmNitemCount, &shown, nullptr);

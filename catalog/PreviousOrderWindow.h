@@ -19,7 +19,7 @@ class SetItem;
 // The items of one processed order, or of every saved order together
 // ("[All Orders]"), with the sets and packages among them opened level by
 // level, and their installation from the disc into the font and software
-// directories. One per process, made on first use and refilled for each
+// directories (OrderInstallRun). One per process, made on first use and refilled for each
 // use: clearList, initializeList, orderNumber, blockmanage.
 class PreviousOrderWindow : public MsgWindow {
   public:
@@ -60,27 +60,14 @@ class PreviousOrderWindow : public MsgWindow {
     Widget createWorkArea(Widget parent) override;
 
   private:
-    // A row chosen for installation: its product code, its text and its
-    // place in the list.
-    struct InstallRow {
-        unsigned long code;
-        std::string text;
-        int index;
-    };
-
     Widget createButtons(Widget form, Widget bottom);
     ScrollingList* createList(Widget form, const char* name, Widget label, Widget bottom,
                               unsigned char policy);
     void showRows(const std::vector<std::string>& rows);
     std::vector<int> selectedIndexes() const;
     void showMembers(uint16_t node);
-    bool askLargeInstall(int count);
     void destinations(std::string* fonts, std::string* software) const;
-    static int countNotInstalled(const std::string& fonts, const std::string& software);
     bool takeFirstListing(int index);
-    void installRows(const std::vector<InstallRow>& rows, int count, const std::string& fonts,
-                     const std::string& software);
-    void showError(const std::string& text);
     void close();
 
     static void installCallback(Widget, XtPointer clientData, XtPointer);

@@ -19,6 +19,7 @@
 #include "QenApp.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "SetItem.h"
 #include "WarningDialogManager.h"
 
@@ -433,11 +434,12 @@ void ProductList::sortBy(Widget, XtPointer, XtPointer)
 
 void ProductList::addToOrder(Widget, XtPointer, XtPointer)
 {
+    QenWindow* mainWindow = theQenApp->mainWindow();
     busy();
-    qenwindow->busy();
+    mainWindow->busy();
     int* positions = nullptr;
     int count = 0;
-    qenwindow->beginRequestBatch();
+    mainWindow->requests()->beginRequestBatch();
     if (XmListGetSelectedPos(_list->widget(), &positions, &count)) {
         for (int i = 0; i < count; i++) {
             SetItem* item = findSetItemInProductList(positions[i] - 1);
@@ -447,10 +449,10 @@ void ProductList::addToOrder(Widget, XtPointer, XtPointer)
         }
         XtFree(reinterpret_cast<char*>(positions));
     }
-    qenwindow->endRequestBatch();
-    qenwindow->setButtonState();
+    mainWindow->requests()->endRequestBatch();
+    mainWindow->setButtonState();
     normal();
-    qenwindow->normal();
+    mainWindow->normal();
 }
 
 // The sales checks of one selected item; when none refuses it, the item
@@ -474,19 +476,20 @@ void ProductList::addOne(SetItem* item)
         warn(format("%s %03lu-%02lu %s\n%s\n", "Selected item", code / 100, code % 100,
                     name.c_str(), "is already included as a subset in the request list"));
     } else {
-        std::string removed = qenwindow->itemIsParentOfListItem(code);
+        RequestList* requests = theQenApp->mainWindow()->requests();
+        std::string removed = requests->itemIsParentOfListItem(code);
         if (!removed.empty())
             warn(format("%s\n\n%s%s%s\n%s", "ATTENTION: previously selected item[s]:",
                         removed.c_str(), "included in item:", name.c_str(),
                         "Item[s] removed from request list."));
-        qenwindow->addRequestRow(item);
+        requests->addRequestRow(item);
     }
 }
 
 void ProductList::preview()
 {
     busy();
-    qenwindow->busy();
+    theQenApp->mainWindow()->busy();
     XmStringTable selected = nullptr;
     int count = 0;
     XtVaGetValues(_list->widget(), XmNselectedItemCount, &count, XmNselectedItems, &selected,
@@ -496,13 +499,13 @@ void ProductList::preview()
         const char* name = getItemName(text.c_str());
         if (SetItem* item = findSetItemInProductList(name)) {
             if (item->get_type() == CD_TYPE_FONT)
-                qenwindow->previewFont(_list->widget(), item);
+                theQenApp->previewFont(_list->widget(), item);
             else
                 ShowClipArt(name);
         }
     }
     normal();
-    qenwindow->normal();
+    theQenApp->mainWindow()->normal();
 }
 
 void ProductList::closeCallback(Widget, XtPointer clientData, XtPointer)

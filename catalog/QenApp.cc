@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "ScratchFile.h"
 #include "SettingsFile.h"
 #include "ShellQuote.h"
 #include "SplashScreen.h"
@@ -121,13 +121,21 @@ QenApp::QenApp(const char* name)
       _installPaths{nullptr, 0},
       _legacyPaths{nullptr, 0},
       _installedVersion(4.0f),
-      _promptToMigrate(true)
+      _promptToMigrate(true),
+      _softwareSetup(nullptr),
+      _ownerInfo(nullptr),
+      _paymentInfo(nullptr),
+      _phonesWindow(nullptr),
+      _orderWindow(nullptr),
+      _openOrders(nullptr),
+      _previousOrderWindow(nullptr)
 {
 }
 
 QenApp::~QenApp()
 {
     delete[] _onlySets;
+    deleteWindows();
     delete qenwindow;
     qenwindow = nullptr;
     PsresPathListClear(&_installPaths);
@@ -405,15 +413,14 @@ void QenApp::InitializeReadOnlyList()
     }
     // The Macintosh layout ends its lines with CR. tr reads the file that
     // was checked, not whatever its name may lead to by then.
-    std::string converted = makeTemporaryFile("qenonly");
-    if (!converted.empty()) {
+    ScratchFile converted("qenonly");
+    if (converted.made()) {
         std::string command = "/usr/bin/tr '\\r' '\\n' < /dev/fd/" + std::to_string(fd) +
-                              " > " + ShellQuote(converted);
+                              " > " + ShellQuote(converted.path());
         int flags = fcntl(fd, F_GETFD);
         fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
         if (system(command.c_str()) == 0)
-            _onlySets = readOnlySets(converted.c_str(), &_onlySetsCount);
-        unlink(converted.c_str());
+            _onlySets = readOnlySets(converted.path().c_str(), &_onlySetsCount);
     }
     close(fd);
 }
@@ -458,18 +465,6 @@ void QenApp::turnOffPromptToMigrateDialog()
 {
     PsresMigrationHost host = QenPsresMigrationHost(_preferencesPath.c_str());
     PsresTurnOffPrompt(&host);
-}
-
-// Made only for us, so nobody can slip a file of their own in under the
-// name; empty when none could be made.
-std::string QenApp::makeTemporaryFile(const char* prefix)
-{
-    std::string path = std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX");
-    int fd = mkstemp(&path[0]);
-    if (fd < 0)
-        return "";
-    close(fd);
-    return path;
 }
 
 InstallHost QenApp::installHost(Widget dialogParent) const

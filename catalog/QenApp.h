@@ -10,6 +10,15 @@
 #include "InstallHost.h"
 #include "PsresPath.h"
 
+class OpenOrders;
+class OrderWindow;
+class OwnerInfo;
+class PaymentInfo;
+class PhonesWindow;
+class PreviousOrderWindow;
+class QenWindow;
+class SetItem;
+class SoftwareSetup;
 class SplashScreen;
 
 // How the disc stores its files: lower-case names and PFB fonts, or the
@@ -23,9 +32,11 @@ struct QenOnlySet {
     uint32_t set;
 };
 
-// The catalog program's application object: its start-up, and the settings
-// the rest of the program reads (disc and root directories, read-me texts,
-// destination defaults, the installed version).
+// The catalog program's application object: its start-up, the settings the
+// rest of the program reads (disc and root directories, read-me texts,
+// destination defaults, the installed version), and the services every
+// window reaches through it: the main window and the windows and dialogs
+// opened from the windows.
 class QenApp : public Application {
   public:
     explicit QenApp(const char* name);
@@ -72,7 +83,6 @@ class QenApp : public Application {
                                        std::string* onlySets);
 
     // A new empty file of a unique name in the temporary directory.
-    static std::string makeTemporaryFile(const char* prefix);
     // Posts an error titled "Quenmark" and waits for its OK.
     void showError(const std::string& text);
     // Tells the user that `what` ("Printing order forms") is not available
@@ -108,10 +118,34 @@ class QenApp : public Application {
     char** legacyPaths() const { return _legacyPaths.paths; }
     int legacyPathCount() const { return _legacyPaths.count; }
 
+    // The main window (made during static initialisation, with the
+    // application object).
+    QenWindow* mainWindow() const;
+    // The windows and dialogs opened from the windows, each made on first
+    // use, on the main window's shell, and kept to the end (QenAppWindows.cc).
+    // The setup dialog, there for the whole run, is made with the main
+    // window's work area.
+    SoftwareSetup* softwareSetup();
+    // The sales-contact window.
+    PhonesWindow* phonesWindow();
+    // The order window; Open Orders fills it too.
+    OrderWindow* orderWindow();
+    // The Open Orders dialog, made again when its widget is gone.
+    OpenOrders* openOrders();
+    // The window of processed orders and of all orders.
+    PreviousOrderWindow* previousOrderWindow();
+    // The owner and payment dialogs, centred when made.
+    OwnerInfo* ownerInfo();
+    PaymentInfo* paymentInfo();
+    // Preview of a font item from a product list: the font previewer
+    // (until it exists, it says so).
+    void previewFont(Widget reference, SetItem* item);
+
     // The reply word of start-up's modal questions.
     static int modalReply;
 
   private:
+    void deleteWindows();
     void createSplashScreen();
     void hideApplicationShell();
     void checkRootDirectory();
@@ -159,6 +193,15 @@ class QenApp : public Application {
     std::string _legacyDirectoryResource;
     float _installedVersion;
     bool _promptToMigrate;
+
+    // The windows opened from the windows, in the order they are deleted.
+    SoftwareSetup* _softwareSetup;
+    OwnerInfo* _ownerInfo;
+    PaymentInfo* _paymentInfo;
+    PhonesWindow* _phonesWindow;
+    OrderWindow* _orderWindow;
+    OpenOrders* _openOrders;
+    PreviousOrderWindow* _previousOrderWindow;
 };
 
 extern QenApp* theQenApp;

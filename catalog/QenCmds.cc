@@ -6,10 +6,13 @@
 
 #include "Application.h"
 #include "InfoDialogManager.h"
+#include "OwnerInfo.h"
+#include "PaymentInfo.h"
 #include "PhonesWindow.h"
 #include "QenApp.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "RequestList.h"
 #include "SoftwareSetup.h"
 #include "SplashScreen.h"
 
@@ -54,28 +57,28 @@ void QenInstallOrderedCmd::doit()
 // said why on standard error.
 void QenQuitCmd::doit()
 {
-    _window->save();
+    _window->requests()->save();
     Application::exitProgram(0);
 }
 
 void QenOwnerInfoCmd::doit()
 {
-    _window->showOwnerInfo();
+    theQenApp->ownerInfo()->manage();
 }
 
 void QenSoftwareSetupCmd::doit()
 {
-    _window->softwareSetup()->manage();
+    theQenApp->softwareSetup()->manage();
 }
 
 void QenPaymentInfoCmd::doit()
 {
-    _window->showPaymentInfo();
+    theQenApp->paymentInfo()->manage();
 }
 
 void QenContactingVorelCmd::doit()
 {
-    _window->phonesWindow()->manage();
+    theQenApp->phonesWindow()->manage();
 }
 
 void QenAboutVorelPurchaserCmd::doit()

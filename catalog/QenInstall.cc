@@ -20,6 +20,7 @@
 #include "QuestionDialogManager.h"
 #include "ReplaceFile.h"
 #include "ReplyWord.h"
+#include "ScratchFile.h"
 #include "ScrolledListDialogManager.h"
 #include "ScrolledTextDialogManager.h"
 #include "ScrollingList.h"
@@ -74,20 +75,12 @@ bool readWholeFile(const std::string& path, off_t size, std::string* text, std::
         *error = "Error opening license file: " + path + " :" + systemError();
         return false;
     }
-    text->assign(static_cast<size_t>(size), '\0');
-    ssize_t done = 0;
-    while (done < size) {
-        ssize_t n = read(fd, &(*text)[done], static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    text->clear();
+    bool read = ReadDescriptorContents(fd, static_cast<size_t>(size), text);
     int saved = errno;
     close(fd);
-    if (done != size) {
-        errno = done < 0 ? saved : EIO;
+    if (!read || text->size() != static_cast<size_t>(size)) {
+        errno = read ? EIO : saved;
         *error = "Error reading license file: " + path + " :" + systemError();
         return false;
     }
@@ -164,17 +157,15 @@ void QenApp::showAgreement(int country)
         showError("Error displaying license file: " + licence + " " + reason);
         return;
     }
-    std::string converted = makeTemporaryFile("qenlic");
-    int to = converted.empty() ? -1 : open(converted.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ScratchFile converted("qenlic");
+    int to = converted.made() ? open(converted.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
     bool outputFailed = from >= 0;
     if (from < 0 || to < 0 || CopyPureAsciiDescriptors(from, to, &outputFailed, size) != 0) {
-        showError("Error displaying license file: " + (outputFailed ? converted : licence));
+        showError("Error displaying license file: " + (outputFailed ? converted.path() : licence));
         if (from >= 0)
             close(from);
         if (to >= 0)
             close(to);
-        if (!converted.empty())
-            unlink(converted.c_str());
         return;
     }
     close(from);
@@ -182,9 +173,9 @@ void QenApp::showAgreement(int country)
 
     struct stat status;
     std::string text, error;
-    if (stat(converted.c_str(), &status) != 0) {
+    if (stat(converted.path().c_str(), &status) != 0) {
         showError("Problem displaying License File");
-    } else if (!readWholeFile(converted, status.st_size, &text, &error)) {
+    } else if (!readWholeFile(converted.path(), status.st_size, &text, &error)) {
         showError(error);
     } else {
         modalReply = 0;
@@ -193,11 +184,10 @@ void QenApp::showAgreement(int country)
         theScrolledTextDialogManager->buttonNames("Accept", "Decline");
         theScrolledTextDialogManager->title("Quenmark Installation - License Agreement");
         if (waitForReply(dialog, &modalReply) == 2) {
-            unlink(converted.c_str());
+            converted.remove();
             exitProgram(1);
         }
     }
-    unlink(converted.c_str());
 }
 
 void QenApp::backUpQenDirectory()
@@ -293,20 +283,13 @@ void QenApp::copyCatalogDescription()
         fatal("Unable to open " + _discDescription + ": " + reason);
         return;
     }
-    std::string text(static_cast<size_t>(size), '\0');
-    size_t done = 0;
-    ssize_t n = 0;
-    while (done < text.size()) {
-        n = read(from, &text[done], text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    std::string error = done == text.size() ? ""
-                        : n < 0             ? systemError()
-                                            : "the file got shorter while it was read";
+    std::string text;
+    bool read = ReadDescriptorContents(from, static_cast<size_t>(size), &text);
+    std::string error;
+    if (!read)
+        error = systemError();
+    else if (text.size() != static_cast<size_t>(size))
+        error = "the file got shorter while it was read";
     close(from);
     if (!error.empty()) {
         fatal("Unable to open " + _discDescription + ": " + error);

@@ -5,6 +5,7 @@
 #include "CatalogHelpers.h"
 #include "ProductList.h"
 #include "ProductWindow.h"
+#include "QenApp.h"
 #include "QenWindow.h"
 #include "SetItem.h"
 
@@ -60,7 +61,7 @@ void QenScrollingList::openWindowOf(SetItem* item)
         return;
     std::unique_ptr<char[]> name(item->get_name());
     auto* window = new ProductWindow(item->code(), name ? name.get() : DiscontinuedItemName);
-    window->initialize(qenwindow->widget());
+    window->initialize(theQenApp->mainWindow()->widget());
     window->position(_w);
     window->manage();
     item->setWindow(window);

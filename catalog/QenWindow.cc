@@ -9,17 +9,9 @@
 #include <Xm/RowColumn.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unordered_map>
-#include <unistd.h>
 
-#include "CatalogHelpers.h"
 #include "CmdList.h"
 #include "IconPicture.h"
 #include "MenuBar.h"
@@ -27,16 +19,12 @@
 #include "OrderFile.h"
 #include "OrderWindowParts.h"
 #include "OrderWindow.h"
-#include "OwnerInfo.h"
-#include "PaymentInfo.h"
-#include "PhonesWindow.h"
-#include "PreviousOrderWindow.h"
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenCmds.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 #include "SeparatorCmd.h"
-#include "SetItem.h"
 #include "SoftwareSetup.h"
 #include "SplashScreen.h"
 #include "XpmPixmap.h"
@@ -86,20 +74,13 @@ QenWindow::QenWindow(const char* name)
       _root(CD_NULL),
       _rootInfo(),
       _catalogList(nullptr),
-      _requestList(nullptr),
       _list(nullptr),
+      _requests(nullptr),
       _removeItem(nullptr),
       _removeAll(nullptr),
       _placeOrder(nullptr),
       _installOrdered(nullptr),
       _newCmd(nullptr),
-      _softwareSetup(nullptr),
-      _ownerInfo(nullptr),
-      _paymentInfo(nullptr),
-      _phonesWindow(nullptr),
-      _orderWindow(nullptr),
-      _openOrders(nullptr),
-      _previousOrderWindow(nullptr),
       _iconPixmap(0),
       _iconWindow(0)
 {
@@ -108,19 +89,12 @@ QenWindow::QenWindow(const char* name)
 QenWindow::~QenWindow()
 {
     delete _catalogList;
-    delete _requestList;
+    delete _requests;
     delete _list;
     for (CmdList* menu : _menus)
         delete menu;
     for (Cmd* cmd : _commands)
         delete cmd;
-    delete _softwareSetup;
-    delete _ownerInfo;
-    delete _paymentInfo;
-    delete _phonesWindow;
-    delete _orderWindow;
-    delete _openOrders;
-    delete _previousOrderWindow;
 }
 
 void QenWindow::initialize()
@@ -134,7 +108,7 @@ void QenWindow::initialize()
         printf("QenWindow::initialize: CatalogNode(0) returned CD_NULL\n");
     if (CatalogNodeInfo(_root, &_rootInfo) != 0)
         _rootInfo = CDInfo();
-    opencur();
+    _requests->opencur();
     setButtonState();
 }
 
@@ -144,7 +118,7 @@ Widget QenWindow::createWorkArea(Widget parent)
                                    nullptr);
     createCatalogPanel(form);
     createRequestPanel(form);
-    softwareSetup();
+    theQenApp->softwareSetup();
     iconSetup();
     return form;
 }
@@ -203,7 +177,7 @@ Widget QenWindow::createRequestPanel(Widget form)
     _list->manage();
     XtAddCallback(_list->widget(), XmNextendedSelectionCallback, extendedSelectionCallback, this);
 
-    _requestList = new ProductList("orProductsList");
+    _requests = new RequestList(_list);
     return box;
 }
 
@@ -278,274 +252,13 @@ void QenWindow::iconSetup()
     XClearWindow(display, _iconWindow);
 }
 
-namespace {
-
-std::string requestRowText(SetItem* item)
-{
-    std::unique_ptr<char[]> name(item->get_name());
-    return NumberRowText(item->code(), name ? name.get() : DiscontinuedItemName);
-}
-
-int nodeHolds(uint16_t node, unsigned long target)
-{
-    CDInfo info;
-    if (node >= CD_NULL || CatalogNodeInfo(node, &info) != 0)
-        return 0;
-    if (info.code == target)
-        return 1;
-    for (int i = 1; i <= info.members; i++)
-        if (nodeHolds(CatalogMember(node, i), target))
-            return 1;
-    return 0;
-}
-
-// A request's own marks: the product and everything below it.
-void markRequested(SetItem* item)
-{
-    MARK_MarkAll(item->node(), MARK_SUBSET);
-    CatalogMark(item->node(), MARK_REQUESTED);
-}
-
-void clearRequested(SetItem* item)
-{
-    MARK_ClearAll(item->node(), MARK_SUBSET);
-    CatalogClearMark(item->node(), MARK_REQUESTED);
-}
-
-} // namespace
-
-// One Add to Order under way. The rows there before stay in the request
-// list until it ends, only flagged when taken out; the batch's own items
-// wait beside them. Requested items are found by product code, so the test
-// whether a product holds requested items walks the product's tree once
-// instead of searching it for every requested item.
-struct QenWindow::RequestBatch {
-    struct Added {
-        SetItem* item;
-        std::string text;
-        bool kept;  // false once a later item of the batch took it out
-    };
-    // A requested item: a row there before (its index), or one of `added`.
-    struct Ref {
-        bool added;
-        size_t index;
-    };
-
-    explicit RequestBatch(ProductList* list)
-        : list(list), rowsBefore(static_cast<size_t>(list->count())), takenOut(rowsBefore),
-          live(rowsBefore)
-    {
-    }
-
-    SetItem* itemOf(Ref ref) const
-    {
-        return ref.added ? added[ref.index].item : list->item(static_cast<int>(ref.index));
-    }
-    bool isLive(Ref ref) const { return ref.added ? added[ref.index].kept : !takenOut[ref.index]; }
-    void takeOut(Ref ref)
-    {
-        if (ref.added)
-            added[ref.index].kept = false;
-        else
-            takenOut[ref.index] = true;
-        live--;
-    }
-
-    // The order of the rows: those there before in list order, then the
-    // batch's in text order, a later one before an earlier one of the same
-    // text.
-    bool rowBefore(Ref a, Ref b) const
-    {
-        if (a.added != b.added)
-            return b.added;
-        if (!a.added)
-            return a.index < b.index;
-        const std::string& ta = added[a.index].text;
-        const std::string& tb = added[b.index].text;
-        return ta < tb || (ta == tb && a.index > b.index);
-    }
-
-    void add(SetItem* item, std::string text)
-    {
-        added.push_back({item, std::move(text), true});
-        live++;
-        if (indexed)
-            byCode.emplace(item->code(), Ref{true, added.size() - 1});
-    }
-
-    // The live requested items whose product codes occur in the tree of
-    // `top`, each once.
-    std::vector<Ref> requestedBelow(uint16_t top)
-    {
-        std::vector<Ref> found;
-        if (live == 0 || top >= CD_NULL)
-            return found;
-        if (!indexed) {
-            for (size_t i = 0; i < rowsBefore; i++)
-                if (!takenOut[i])
-                    byCode.emplace(list->item(static_cast<int>(i))->code(), Ref{false, i});
-            for (size_t i = 0; i < added.size(); i++)
-                if (added[i].kept)
-                    byCode.emplace(added[i].item->code(), Ref{true, i});
-            visited.assign(CD_NULL, 0);
-            indexed = true;
-        }
-        // A node listed by several sets is looked at once.
-        pass++;
-        std::vector<uint16_t> pending = {top};
-        while (!pending.empty()) {
-            uint16_t node = pending.back();
-            pending.pop_back();
-            CDInfo info;
-            if (node >= CD_NULL || visited[node] == pass || CatalogNodeInfo(node, &info) != 0)
-                continue;
-            visited[node] = pass;
-            auto [first, last] = byCode.equal_range(info.code);
-            for (auto entry = first; entry != last; ++entry)
-                if (isLive(entry->second))
-                    found.push_back(entry->second);
-            for (int i = info.members; i >= 1; i--)
-                pending.push_back(CatalogMember(node, i));
-        }
-        return found;
-    }
-
-    ProductList* list;
-    size_t rowsBefore;
-    std::vector<bool> takenOut;  // per row there before
-    std::vector<Added> added;
-    size_t live;
-    bool indexed = false;
-    std::unordered_multimap<unsigned long, Ref> byCode;
-    std::vector<uint32_t> visited;  // per node id: the last pass that saw it
-    uint32_t pass = 0;
-    // Taking items out cleared MARK_SUBSET below them; the product that
-    // took them out holds them all and gives it back when it is marked.
-    bool remarkPending = false;
-    uint16_t coveringNode = CD_NULL;
-};
-
-int QenWindow::searchForCode(unsigned long code, unsigned long target)
-{
-    return nodeHolds(OrderedProductNode(code), target);
-}
-
-std::string QenWindow::itemIsParentOfListItem(unsigned long code)
-{
-    bool ownBatch = !_batch;
-    if (ownBatch)
-        beginRequestBatch();
-    RequestBatch& batch = *_batch;
-    uint16_t top = OrderedProductNode(code);
-    std::vector<RequestBatch::Ref> contained = batch.requestedBelow(top);
-    // Numbered from the last row up.
-    std::sort(contained.begin(), contained.end(),
-              [&batch](RequestBatch::Ref a, RequestBatch::Ref b) { return batch.rowBefore(b, a); });
-    std::string removed;
-    int n = 1;
-    for (RequestBatch::Ref ref : contained) {
-        SetItem* item = batch.itemOf(ref);
-        std::unique_ptr<char[]> name(item->get_name());
-        char number[16];
-        snprintf(number, sizeof number, "%3d. ", n++);
-        removed += number + std::string(name ? name.get() : DiscontinuedItemName) + "\n";
-        batch.takeOut(ref);
-        clearRequested(item);
-    }
-    if (!contained.empty()) {
-        batch.remarkPending = true;
-        batch.coveringNode = top;
-    }
-    if (ownBatch)
-        endRequestBatch();
-    return removed;
-}
-
-void QenWindow::beginRequestBatch()
-{
-    if (!_batch)
-        _batch = std::make_unique<RequestBatch>(_requestList);
-}
-
-void QenWindow::addRequestRow(SetItem* item)
-{
-    bool ownBatch = !_batch;
-    if (ownBatch)
-        beginRequestBatch();
-    RequestBatch& batch = *_batch;
-    batch.add(item, requestRowText(item));
-    markRequested(item);
-    // Only an item without a node of its own marks nothing below it.
-    if (batch.remarkPending && item->node() != batch.coveringNode) {
-        _requestList->remarkRequested();
-        for (const RequestBatch::Added& other : batch.added)
-            if (other.kept && (other.item->get_mark() & MARK_REQUESTED))
-                MARK_MarkAll(other.item->node(), MARK_SUBSET);
-    }
-    batch.remarkPending = false;
-    if (ownBatch)
-        endRequestBatch();
-}
-
-// The rows taken out leave the list and the widget, and the batch's own
-// rows follow the rows there before, all in one change of each.
-void QenWindow::endRequestBatch()
-{
-    if (!_batch)
-        return;
-    std::unique_ptr<RequestBatch> batch = std::move(_batch);
-    std::vector<int> gone;
-    for (size_t i = 0; i < batch->rowsBefore; i++)
-        if (batch->takenOut[i])
-            gone.push_back(static_cast<int>(i));
-    removeRequestRows(gone);
-
-    std::vector<RequestBatch::Ref> kept;
-    for (size_t i = 0; i < batch->added.size(); i++)
-        if (batch->added[i].kept)
-            kept.push_back({true, i});
-    std::sort(kept.begin(), kept.end(),
-              [&batch](RequestBatch::Ref a, RequestBatch::Ref b) { return batch->rowBefore(a, b); });
-    std::vector<XmString> strings;
-    for (RequestBatch::Ref ref : kept) {
-        const RequestBatch::Added& added = batch->added[ref.index];
-        _requestList->insertInProductList(added.item);
-        strings.push_back(XmStringCreateLocalized(const_cast<char*>(added.text.c_str())));
-    }
-    if (!strings.empty())
-        XmListAddItemsUnselected(_list->widget(), strings.data(), static_cast<int>(strings.size()),
-                                 0);
-    for (XmString s : strings)
-        XmStringFree(s);
-    _requestList->sortStrings();
-    if (batch->remarkPending)
-        _requestList->remarkRequested();
-}
-
-bool QenWindow::removeRequestRows(std::vector<int> rows)
-{
-    if (rows.empty())
-        return true;
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<SetItem*> items;
-    std::vector<int> positions;
-    for (int row : rows) {
-        items.push_back(_requestList->item(row));
-        positions.push_back(row + 1);
-    }
-    if (!_requestList->removeItems(items))
-        return false;
-    XmListDeletePositions(_list->widget(), positions.data(), static_cast<int>(positions.size()));
-    return true;
-}
 
 void QenWindow::setButtonState()
 {
     int selected = 0;
     XtVaGetValues(_list->widget(), XmNselectedItemCount, &selected, nullptr);
     XtSetSensitive(_removeItem, selected > 0);
-    bool rows = requestRowCount() > 0;
+    bool rows = _requests->count() > 0;
     XtSetSensitive(_removeAll, rows);
     XtSetSensitive(_placeOrder, rows);
     if (rows)
@@ -554,52 +267,22 @@ void QenWindow::setButtonState()
         _newCmd->deactivate();
 }
 
-int QenWindow::requestRowCount() const
-{
-    return _requestList ? _requestList->count() : 0;
-}
-
-// The selected rows go together; what the remaining requests hold is
-// marked again once.
+// The selected rows go together.
 void QenWindow::removeItem()
 {
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(_list->widget(), &positions, &count))
-        return;
-    std::vector<int> rows;
-    for (int i = 0; i < count; i++)
-        if (positions[i] >= 1 && positions[i] <= requestRowCount())
-            rows.push_back(positions[i] - 1);
-    XtFree(reinterpret_cast<char*>(positions));
-    std::vector<SetItem*> items;
-    for (int row : rows)
-        items.push_back(_requestList->item(row));
-    if (!removeRequestRows(rows))
-        return;
-    for (SetItem* item : items)
-        clearRequested(item);
-    _requestList->remarkRequested();
+    _requests->removeSelected();
     setButtonState();
 }
 
 void QenWindow::removeAll()
 {
-    if (requestRowCount() == 0)
-        return;
-    std::vector<SetItem*> items;
-    for (int row = 0; row < requestRowCount(); row++)
-        items.push_back(_requestList->item(row));
-    for (SetItem* item : items)
-        clearRequested(item);
-    _requestList->removeItems(items);
-    XmListDeleteAllItems(_list->widget());
+    _requests->removeAll();
     setButtonState();
 }
 
 void QenWindow::placeOrder(Widget, XtPointer, XtPointer)
 {
-    uint16_t number = getNewOrderNumber();
+    uint16_t number = getNewOrderNumber(theQenApp->qenDirectory());
     if (number == 0) {
         theQenApp->showError("Order number 999 is already in use, and order numbers end "
                              "there.\nNo new order can be placed.");
@@ -617,9 +300,9 @@ void QenWindow::installOrdered(Widget, XtPointer, XtPointer)
 
 void QenWindow::showOrderWindow(uint16_t number)
 {
-    OrderWindow* window = orderWindow();
+    OrderWindow* window = theQenApp->orderWindow();
     window->clearList();
-    window->initializeList(_requestList);
+    window->initializeList(_requests->products());
     window->orderNumber(number);
     window->blockmanage();
     XmUpdateDisplay(window->widget());
@@ -627,205 +310,19 @@ void QenWindow::showOrderWindow(uint16_t number)
 
 void QenWindow::showOpenOrders()
 {
-    OpenOrders* dialog = openOrders();
+    OpenOrders* dialog = theQenApp->openOrders();
     dialog->initializeLists();
     dialog->manage();
 }
 
 void QenWindow::openAllOrders()
 {
-    openOrders()->openall();
-}
-
-void QenWindow::showOwnerInfo()
-{
-    ownerInfo()->manage();
-}
-
-void QenWindow::showPaymentInfo()
-{
-    paymentInfo()->manage();
-}
-
-OwnerInfo* QenWindow::ownerInfo()
-{
-    if (!_ownerInfo) {
-        _ownerInfo = new OwnerInfo("ownerInfo", _w);
-        _ownerInfo->center();
-    }
-    return _ownerInfo;
-}
-
-PaymentInfo* QenWindow::paymentInfo()
-{
-    if (!_paymentInfo) {
-        _paymentInfo = new PaymentInfo("paymentInfo", _w);
-        _paymentInfo->center();
-    }
-    return _paymentInfo;
-}
-
-SoftwareSetup* QenWindow::softwareSetup()
-{
-    if (!_softwareSetup) {
-        _softwareSetup = new SoftwareSetup("softwareSetup", _w);
-        _softwareSetup->center();
-    }
-    return _softwareSetup;
-}
-
-PhonesWindow* QenWindow::phonesWindow()
-{
-    if (!_phonesWindow) {
-        _phonesWindow = new PhonesWindow("phonesWindow");
-        _phonesWindow->initialize(_w);
-        _phonesWindow->center();
-    }
-    return _phonesWindow;
-}
-
-OrderWindow* QenWindow::orderWindow()
-{
-    if (!_orderWindow) {
-        _orderWindow = new OrderWindow("orderWindow");
-        _orderWindow->initialize(_w);
-        _orderWindow->center();
-    }
-    return _orderWindow;
-}
-
-OpenOrders* QenWindow::openOrders()
-{
-    if (!_openOrders)
-        _openOrders = new OpenOrders("openOrders");
-    if (!_openOrders->widget())
-        _openOrders->initialize();
-    return _openOrders;
-}
-
-PreviousOrderWindow* QenWindow::previousOrderWindow()
-{
-    if (!_previousOrderWindow) {
-        _previousOrderWindow = new PreviousOrderWindow("previousOrderWindow");
-        _previousOrderWindow->initialize(_w);
-        _previousOrderWindow->center();
-    }
-    return _previousOrderWindow;
-}
-
-// ---- Order numbers ------------------------------------------------------------
-
-// "pend.007" gives 7; a name without a dot and three digits at its end, 0.
-int QenWindow::GetNumericExtension(const char* name)
-{
-    size_t length = strlen(name);
-    if (length < 4 || name[length - 4] != '.')
-        return 0;
-    int value = 0;
-    for (const char* p = name + length - 3; *p; p++) {
-        if (*p < '0' || *p > '9')
-            return 0;
-        value = value * 10 + (*p - '0');
-    }
-    return value;
-}
-
-int QenWindow::getBiggestOrderNumber(const char* dir)
-{
-    struct stat status;
-    if (stat(dir, &status) != 0 || !S_ISDIR(status.st_mode))
-        return 0;
-    DIR* entries = opendir(dir);
-    if (!entries)
-        return 0;
-    int biggest = 0;
-    while (struct dirent* entry = readdir(entries))
-        if (entry->d_name[0] != '.')
-            biggest = std::max(biggest, GetNumericExtension(entry->d_name));
-    closedir(entries);
-    return biggest;
-}
-
-// Order files have three-digit numbers, and 1000 stands for all orders
-// together: past 999 there is no number to give.
-uint16_t QenWindow::getNewOrderNumber()
-{
-    std::string dir = theQenApp->qenDirectory();
-    int biggest = std::max(getBiggestOrderNumber((dir + "/prev").c_str()),
-                           getBiggestOrderNumber((dir + "/pend").c_str()));
-    if (biggest >= 999)
-        return 0;
-    return static_cast<uint16_t>(biggest + 1);
-}
-
-// ---- The request list's file ------------------------------------------------------
-
-std::string QenWindow::curorderPath() const
-{
-    return std::string(theQenApp->qenDirectory()) + "/curorder";
-}
-
-// Written whole under a temporary name and renamed, so a failure never
-// leaves a damaged file.
-void QenWindow::save()
-{
-    std::string path = curorderPath();
-    if (requestRowCount() == 0) {
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            fprintf(stderr, "%s\n", OrderFileErrorText(path, errno).c_str());
-        return;
-    }
-    if (!WriteOrderFile(path, time(nullptr), _requestList->codesInNumberOrder()))
-        fprintf(stderr, "%s\n", OrderFileErrorText(path, errno).c_str());
-}
-
-// Line 1, the time of the save, and line 2 are not used, but a file
-// without them holds no list.
-void QenWindow::opencur()
-{
-    OrderFileContents order;
-    if (ReadOrderFile(curorderPath(), &order) != OrderReadResult::Read)
-        return;
-    if (!order.products.empty())
-        initializeList(order.products.data(), static_cast<int>(order.products.size()));
+    theQenApp->openOrders()->openall();
 }
 
 void QenWindow::extendedSelection()
 {
     setButtonState();
-}
-
-// The restored rows stand sorted by their texts.
-void QenWindow::initializeList(const unsigned long* codes, int count)
-{
-    std::vector<std::pair<std::string, SetItem*>> rows;
-    for (int i = 0; i < count; i++) {
-        // Code 0 names no product here either: a damaged line is a
-        // discontinued item, never the whole catalog.
-        auto* item = new SetItem(OrderedProductNode(codes[i]));
-        _requestList->adoptSetItem(item);
-        rows.emplace_back(requestRowText(item), item);
-        if (item->node() != CD_NULL) {
-            MARK_MarkAll(item->node(), MARK_SUBSET);
-            CatalogMark(item->node(), MARK_REQUESTED);
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<XmString> strings;
-    for (const auto& [text, item] : rows) {
-        _requestList->insertInProductList(item);
-        strings.push_back(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
-    }
-    _requestList->sortStrings();
-    _list->items(strings.data(), static_cast<int>(strings.size()));
-    for (XmString s : strings)
-        XmStringFree(s);
-}
-
-void QenWindow::previewFont(Widget, SetItem*)
-{
-    theQenApp->showNotAvailable("Font preview");
 }
 
 void QenWindow::map(XEvent* event)

@@ -65,7 +65,8 @@ endfunction()
 # qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]
 #          [NOGTEST] [TOOLKIT])
 # One executable, one CTest test. Every test runs with its own HOME under
-# the build tree, never the user's. LeakSanitizer checks every test but
+# the build tree, never the user's, and may make scratch directories
+# (tests/harness/ScratchDirectory.h). LeakSanitizer checks every test but
 # those marked TOOLKIT: the ones that drive Xt and Motif (in their own
 # process or in a child), which keep their memory until exit.
 function(qen_test name)
@@ -82,9 +83,10 @@ function(qen_test name)
   add_executable(${name} ${exclude} ${A_SOURCES})
   qen_warnings(${name})
   if(A_NOGTEST)
-    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} testscratch)
   else()
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} testscratch GTest::gtest GTest::gmock
+                          Threads::Threads)
   endif()
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})

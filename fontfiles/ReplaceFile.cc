@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -149,6 +150,23 @@ int CopyDescriptor(int input, int output, bool* outputFailed)
     }
 }
 
+int ReadDescriptorContents(int fd, size_t limit, std::string* contents)
+{
+    char buffer[8192];
+    while (limit > 0) {
+        ssize_t n = read(fd, buffer, limit < sizeof buffer ? limit : sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        if (n == 0)
+            break;
+        contents->append(buffer, static_cast<size_t>(n));
+        limit -= static_cast<size_t>(n);
+    }
+    return 1;
+}
+
 int ReadFileContents(const std::string& path, std::string* contents)
 {
     struct stat st;
@@ -157,23 +175,11 @@ int ReadFileContents(const std::string& path, std::string* contents)
         return 0;
     // Room for the whole file at once; one that grows meanwhile is read on.
     contents->reserve(contents->size() + static_cast<size_t>(st.st_size));
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return 0;
-        }
-        if (n == 0)
-            break;
-        contents->append(buffer, static_cast<size_t>(n));
-    }
+    int read = ReadDescriptorContents(fd, SIZE_MAX, contents);
+    int saved = errno;
     close(fd);
-    return 1;
+    errno = saved;
+    return read;
 }
 
 int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode,

@@ -27,6 +27,10 @@ int CopyDescriptor(int input, int output, bool* outputFailed);
 // stays appended).
 int ReadFileContents(const std::string& path, std::string* contents);
 
+// Appends what is left of an open file, reading at most limit bytes: 1, or
+// 0 with errno saying why (what was read before the error stays appended).
+int ReadDescriptorContents(int fd, size_t limit, std::string* contents);
+
 enum class ReplaceMode {
     KeepExisting,  // `mode` only for a new file; an existing file keeps its own
     Set            // always `mode` (files whose contents must stay private)

@@ -1,6 +1,6 @@
 // The questions of an install and the installer's dialog family: dialogs
 // made once, full-application modal, shown with a text and waited for with
-// the framework's one modal wait (waitForReply), so a window manager's
+// the one modal wait (waitForReply, ReplyWord.h), so a window manager's
 // Close or the dialog's destruction ends the wait as the dialog's Cancel.
 #ifndef FONTFILESUI_MODALREPLY_H
 #define FONTFILESUI_MODALREPLY_H

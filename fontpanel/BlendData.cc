@@ -46,12 +46,15 @@ bool readDesign(const char*& p, int* value)
     return true;
 }
 
-// Digits with at most one '.', at least one digit; no sign, no exponent.
-bool readNumber(const char*& p, float* value)
+}  // namespace
+
+bool ReadDecimal(const char*& p, const char* end, bool sign, float* value)
 {
     const char* start = p;
+    if (sign && p < end && *p == '-')
+        p++;
     bool point = false, digits = false;
-    for (;; p++) {
+    for (; p < end; p++) {
         if (isDigit(*p))
             digits = true;
         else if (*p == '.' && !point)
@@ -61,15 +64,12 @@ bool readNumber(const char*& p, float* value)
     }
     if (!digits)
         return false;
-    std::string text(start, p);
-    double d = strtod(text.c_str(), nullptr);
-    if (!(d <= FLT_MAX))
+    double d = strtod(std::string(start, p).c_str(), nullptr);
+    if (!(d <= FLT_MAX && d >= -FLT_MAX))
         return false;
     *value = static_cast<float>(d);
     return true;
 }
-
-}  // namespace
 
 FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out)
 {
@@ -100,6 +100,7 @@ FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out)
 FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out)
 {
     const char* p = value;
+    const char* end = value + strlen(value);
     int stored = 0;
     for (int axis = 0; axis < out->numAxes; axis++) {
         skipBlanks(p);
@@ -122,7 +123,7 @@ FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out)
             if (!readDesign(p, &design))
                 return FSBBlendParse::Syntax;
             skipBlanks(p);
-            if (!readNumber(p, &normalized))
+            if (!ReadDecimal(p, end, false, &normalized))
                 return FSBBlendParse::Syntax;
             skipBlanks(p);
             if (*p++ != ']')
@@ -143,6 +144,7 @@ FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out)
     if (out->numAxes < 1 || out->numAxes > FSB_MAX_AXES)
         return FSBBlendParse::Syntax;
     const char* p = value;
+    const char* end = value + strlen(value);
     int groups = 0;
     do {
         skipBlanks(p);
@@ -153,7 +155,7 @@ FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out)
         for (int axis = 0; axis < out->numAxes; axis++) {
             if (axis > 0)
                 skipBlanks(p);
-            if (!readNumber(p, &out->positions[groups * out->numAxes + axis]))
+            if (!ReadDecimal(p, end, false, &out->positions[groups * out->numAxes + axis]))
                 return FSBBlendParse::Syntax;
         }
         if (*p++ != ']')

@@ -7,7 +7,6 @@
 #include <X11/Xresource.h>
 
 #include <cerrno>
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +28,6 @@ void appendEscaped(std::string* out, const char* name)
     }
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A field up to its unescaped ','; false when the line ends first.
 bool readField(const char*& p, const char* end, std::string* field)
 {
@@ -48,31 +42,6 @@ bool readField(const char*& p, const char* end, std::string* field)
         *field += *p;
     }
     return false;
-}
-
-// Digits with at most one '.', at least one digit. A '-' may lead: values
-// outside an axis's range are written with one.
-bool readValue(const char*& p, const char* end, float* value)
-{
-    const char* start = p;
-    if (p < end && *p == '-')
-        p++;
-    bool point = false, digits = false;
-    for (; p < end; p++) {
-        if (isDigit(*p))
-            digits = true;
-        else if (*p == '.' && !point)
-            point = true;
-        else
-            break;
-    }
-    if (!digits)
-        return false;
-    double d = strtod(std::string(start, p).c_str(), nullptr);
-    if (!(d <= FLT_MAX && d >= -FLT_MAX))
-        return false;
-    *value = static_cast<float>(d);
-    return true;
 }
 
 const std::string& homeDirectory()
@@ -96,7 +65,7 @@ bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
     for (std::string* field : {&out->family, &out->face, &out->blend, &out->fontName})
         if (!readField(p, end, field))
             return false;
-    while (out->valueCount < FSB_MAX_AXES && readValue(p, end, &out->values[out->valueCount])) {
+    while (out->valueCount < FSB_MAX_AXES && ReadDecimal(p, end, true, &out->values[out->valueCount])) {
         out->valueCount++;
         if (p < end)
             p++;  // the comma

@@ -30,6 +30,12 @@ enum class FSBBlendParse {
     TooLarge    // more axes, points, designs or text than the model holds
 };
 
+// A decimal number at p, before end: digits with at most one '.', at least
+// one digit, no exponent; a '-' may lead when sign is set (the saved-blend
+// file writes values outside an axis's range with one). p moves past it.
+// False when there is none or it is beyond a float's range.
+bool ReadDecimal(const char*& p, const char* end, bool sign, float* value);
+
 // The three resource values. The map and the positions need numAxes from
 // the axes first.
 FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out);

@@ -1,7 +1,7 @@
 #include "Actions.h"
 
 #include "FontChooser.h"
-#include "SplashScreen.h"
+#include "InstallerSplash.h"
 
 #include <Xm/Text.h>
 #include <Xm/TextF.h>

@@ -1,9 +1,18 @@
 #include "BrowsePanel.h"
 
+#include "Commands.h"
 #include "Dialogs.h"
+#include "InstallerData.h"
 
 #include <cstring>
 #include <string>
+
+// The browse panel comes with its own dialogs; until then Browse Fonts says
+// so, rather than doing nothing.
+void browsefonts(InstallerData* record)
+{
+    infodialog(record->toplevel, "Browse Fonts is not available yet.");
+}
 
 // The font information and preview dialog comes with the browse panel;
 // until then the chooser's Font Preview... says so rather than doing nothing.

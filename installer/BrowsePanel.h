@@ -5,9 +5,28 @@
 #define INSTALLER_BROWSEPANEL_H
 
 #include "FontScan.h"
-#include "InstallerData.h"
 
 #include <X11/Intrinsic.h>
+
+struct InstallerData;
+
+// The installer record's parts for the browse panel and for the font
+// information and preview dialog.
+struct BrowsePanelRecord {
+    int dpsState;   // 0 not tested, 1 present, 2 absent
+    Widget panel;   // "fontpanel_shell" with Display PostScript, else "FontsList"
+    Widget fontBox; // the FontSelectionBox "fontPanel"
+};
+
+struct PreviewDialogRecord {
+    Widget dialog;         // "fontpreviewdialog"
+    Widget printerChooser; // its printer combo box
+    Widget sampleField;    // "display_string_tf"
+    Widget sizeField;      // "display_size_tf"
+    Widget scrollBar;      // "scrollbar"
+    Window window;         // the window of its drawing area "fontwidget"
+    const char* font;      // FontName of the font shown, not owned
+};
 
 // The information and preview of the font of `list` whose FontName is the
 // part of `name` after its last '/'; nothing when there is none.

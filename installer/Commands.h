@@ -5,7 +5,7 @@
 
 #include "InstallerData.h"
 
-void browsefonts(InstallerData* record);
+void browsefonts(InstallerData* record);   // BrowsePanel.cc
 void installfonts(InstallerData* record);  // InstallDialog.cc
 void removefonts(InstallerData* record);    // RemoveDialog.cc
 void listfonts(InstallerData* record);      // ListFontsDialog.cc

@@ -10,6 +10,7 @@
 #include "PfaConversion.h"
 #include "PrinterChoosers.h"
 #include "PrinterList.h"
+#include "ScratchFile.h"
 #include "WindowPlacement.h"
 
 #include <Xm/List.h>
@@ -36,7 +37,7 @@ void destination_cb(Widget toggle, XtPointer data, XtPointer callData)
         return;
     XtPointer destination = nullptr;
     XtVaGetValues(toggle, XmNuserData, &destination, nullptr);
-    static_cast<InstallerData*>(data)->downloadDestination =
+    static_cast<InstallerData*>(data)->download.destination =
         static_cast<int>(reinterpret_cast<intptr_t>(destination));
 }
 
@@ -55,20 +56,20 @@ void createDownloadDialog(InstallerData* record)
     Widget selected = nullptr, work = nullptr;
     Widget box = CreateFontSelectionBox(record, record->toplevel, "downloadfonts", &selected,
                                         &work, CHOOSER_ALL_KINDS, False, False);
-    record->downloadDialog = box;
-    record->downloadSelectedList = selected;
+    record->download.dialog = box;
+    record->download.selectedList = selected;
 
     Widget radio = XmCreateRadioBox(work, const_cast<char*>("radio_box"), nullptr, 0);
     XtVaSetValues(radio, XmNorientation, XmHORIZONTAL, nullptr);
     Widget memory = destinationToggle(record, radio, "ram", TO_MEMORY);
     destinationToggle(record, radio, "disk", TO_DISK);
     XmToggleButtonSetState(memory, True, False);
-    record->downloadDestination = TO_MEMORY;
+    record->download.destination = TO_MEMORY;
     XtManageChild(radio);
 
     int count = 0;
     char** printers = GetPrinterNames(&count);
-    record->downloadPrinterField = CreatePrinterComboBox(work, printers, count);
+    record->download.printerField = CreatePrinterComboBox(work, printers, count);
 
     Widget download = XmCreatePushButton(work, const_cast<char*>("download"), nullptr, 0);
     XtAddCallback(download, XmNactivateCallback, download_cb, record);
@@ -111,7 +112,7 @@ bool sendFont(InstallerData* record, const char* printer, const FontFileEntry* e
         pfa = copy->path();
     }
     std::string reason;
-    bool sent = record->downloadDestination == TO_DISK
+    bool sent = record->download.destination == TO_DISK
                     ? DownloadToDisk(record, printer, fontName.c_str(), pfa.c_str(), &reason)
                     : DownloadToRAM(record, printer, pfa.c_str(), &reason);
     // Without the scripts directory the user has been told already.
@@ -124,17 +125,17 @@ bool sendFont(InstallerData* record, const char* printer, const FontFileEntry* e
 
 void downloadfonts(InstallerData* record)
 {
-    bool first = MakeDialogOnce(record, record->downloadDialog != nullptr, createDownloadDialog);
-    ShowChooser(record, record->downloadDialog, record->downloadSelectedList, first);
+    bool first = MakeDialogOnce(record, record->download.dialog != nullptr, createDownloadDialog);
+    ShowChooser(record, record->download.dialog, record->download.selectedList, first);
 }
 
 void download_cb(Widget, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
-    Widget dialog = record->downloadDialog;
-    Widget list = record->downloadSelectedList;
+    Widget dialog = record->download.dialog;
+    Widget list = record->download.selectedList;
     setBusyCursor(dialog);
-    char* printer = GetPrinterFromComboBox(record->downloadPrinterField);
+    char* printer = GetPrinterFromComboBox(record->download.printerField);
     if (!ListRecords(list)) {
         std::string text = InstallerMessage(record, &InstallerMessages::noFontsSelected, {});
         errordialog(dialog, text.c_str());

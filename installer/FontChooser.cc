@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FallbackResources.h"
 #include "FileUtils.h"
+#include "InstallerData.h"
 #include "WindowPlacement.h"
 
 #include <Xm/FileSB.h>
@@ -110,7 +111,7 @@ Widget createWorkArea(InstallerData* record, Widget box, int mask, Boolean selec
                                             static_cast<intptr_t>(mask))),
                       nullptr);
         XtAddCallback(all, XmNactivateCallback, select_all_cb, record);
-        record->selectAllButton = all;
+        record->chooser.selectAllButton = all;
     }
     XtManageChild(buttons);
 
@@ -128,7 +129,7 @@ Widget createWorkArea(InstallerData* record, Widget box, int mask, Boolean selec
                       XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
         XmStringFree(empty);
         XtManageChild(progress);
-        record->selectAllLabel = progress;
+        record->chooser.selectAllLabel = progress;
     }
     XtManageChild(labels);
 

@@ -12,7 +12,6 @@
 #define INSTALLER_FONTCHOOSER_H
 
 #include "FontScan.h"
-#include "InstallerData.h"
 
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
@@ -21,6 +20,15 @@
 
 #define CHOOSER_ALL_KINDS (SCAN_ASCII | SCAN_BINARY | SCAN_PACKAGES)
 #define CHOOSER_PACKAGES SCAN_PACKAGES
+
+struct InstallerData;
+
+// The installer record's part for the chooser: the Select All button of the
+// chooser last shown and its progress label.
+struct ChooserRecord {
+    Widget selectAllButton;
+    Widget selectAllLabel;
+};
 
 // Builds the chooser `name` (a dialog, unmanaged) and hands back its
 // Selected Fonts list and its work area, where the command adds its own

@@ -71,8 +71,8 @@ void createInstallDialog(InstallerData* record)
     Widget selected = nullptr, work = nullptr;
     Widget box = CreateFontSelectionBox(record, record->toplevel, "installfonts", &selected, &work,
                                         CHOOSER_ALL_KINDS, True, True);
-    record->installDialog = box;
-    record->installSelectedList = selected;
+    record->install.dialog = box;
+    record->install.selectedList = selected;
 
     Widget row = XmCreateRowColumn(work, const_cast<char*>("destRC"), nullptr, 0);
     XtVaSetValues(row, XmNorientation, XmHORIZONTAL, nullptr);
@@ -111,10 +111,10 @@ void installfonts(InstallerData* record)
     }
 
     setBusyCursor(record->toplevel);
-    bool first = !record->installDialog;
+    bool first = !record->install.dialog;
     if (first)
         createInstallDialog(record);
-    Widget box = record->installDialog;
+    Widget box = record->install.dialog;
     if (freeFonts) {
         XmString directory = compound(kFreeFontsDirectory);
         XmString pattern = compound("*");
@@ -123,7 +123,7 @@ void installfonts(InstallerData* record)
         XmStringFree(directory);
         XmStringFree(pattern);
     }
-    ShowChooser(record, box, record->installSelectedList, first);
+    ShowChooser(record, box, record->install.selectedList, first);
     unsetBusyCursor(record->toplevel);
 }
 
@@ -141,15 +141,15 @@ Widget CreatePathOptionsMenu(InstallerData* record, Widget parent)
         XtManageChild(none);
     }
     XtManageChild(menu);
-    record->installOptionMenu = menu;
-    record->installPulldown = pulldown;
+    record->install.optionMenu = menu;
+    record->install.pulldown = pulldown;
     return menu;
 }
 
 std::string CurrentDestination(const InstallerData* record)
 {
     Widget current = nullptr;
-    XtVaGetValues(record->installOptionMenu, XmNmenuHistory, &current, nullptr);
+    XtVaGetValues(record->install.optionMenu, XmNmenuHistory, &current, nullptr);
     if (!current || isNoPathEntry(record, current))
         return "";
     return labelOf(current);
@@ -158,21 +158,21 @@ std::string CurrentDestination(const InstallerData* record)
 void custom_destination_cb(Widget, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
-    Widget prompt = record->customDestinationPrompt;
+    Widget prompt = record->install.customDestinationPrompt;
     if (!prompt) {
         // It stays up after OK until the destination is taken: a refused
         // one leaves it for another try.
         Arg args[1];
         XtSetArg(args[0], XmNautoUnmanage, False);
-        prompt = XmCreatePromptDialog(record->installPulldown, const_cast<char*>("otherDialog"),
+        prompt = XmCreatePromptDialog(record->install.pulldown, const_cast<char*>("otherDialog"),
                                       args, 1);
         XtUnmanageChild(XmSelectionBoxGetChild(prompt, XmDIALOG_HELP_BUTTON));
         XtOverrideTranslations(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
                                XtParseTranslationTable(kernwright_keypad_translations));
         XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
         XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
-        record->customDestinationPrompt = prompt;
-        ShowBeside(prompt, record->installDialog, true);
+        record->install.customDestinationPrompt = prompt;
+        ShowBeside(prompt, record->install.dialog, true);
         return;
     }
     XtManageChild(prompt);
@@ -203,7 +203,7 @@ void custom_destination_ok_cb(Widget prompt, XtPointer data, XtPointer callData)
 
     WidgetList buttons = nullptr;
     Cardinal count = 0;
-    XtVaGetValues(record->installPulldown, XmNchildren, &buttons, XmNnumChildren, &count, nullptr);
+    XtVaGetValues(record->install.pulldown, XmNchildren, &buttons, XmNnumChildren, &count, nullptr);
     Widget current = nullptr;
     if (count == 1 && isNoPathEntry(record, buttons[0])) {
         current = buttons[0];
@@ -218,10 +218,10 @@ void custom_destination_ok_cb(Widget prompt, XtPointer data, XtPointer callData)
             infodialog(prompt, text.c_str());
             return;
         }
-        current = destinationButton(record->installPulldown, destination.c_str());
+        current = destinationButton(record->install.pulldown, destination.c_str());
         XtSetSensitive(current, True);
     }
-    XtVaSetValues(record->installOptionMenu, XmNmenuHistory, current, nullptr);
+    XtVaSetValues(record->install.optionMenu, XmNmenuHistory, current, nullptr);
 
     std::string line = record->euid == 0 ? "Kernwright.dpsRootDefaults: "
                                          : "Kernwright.dpsDefaults: ";

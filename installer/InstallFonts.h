@@ -4,11 +4,20 @@
 #ifndef INSTALLER_INSTALLFONTS_H
 #define INSTALLER_INSTALLFONTS_H
 
-#include "InstallerData.h"
-
 #include <X11/Intrinsic.h>
 
 #include <string>
+
+struct InstallerData;
+
+// The installer record's part for the install dialog, kept between uses.
+struct InstallDialogRecord {
+    Widget dialog;                  // the chooser "installfonts"
+    Widget selectedList;            // its Selected Fonts list
+    Widget optionMenu;              // the destination menu
+    Widget pulldown;                // and its pulldown
+    Widget customDestinationPrompt; // "otherDialog"
+};
 
 // installfonts, the command itself, is declared with the other commands in
 // Commands.h.

@@ -51,8 +51,8 @@ std::string noticeFor(const InstallerData* record, char* InstallerMessages::*fie
 class InstallRun {
   public:
     InstallRun(InstallerData* record, Widget button)
-        : _record(record), _button(button), _dialog(record->installDialog),
-          _list(record->installSelectedList)
+        : _record(record), _button(button), _dialog(record->install.dialog),
+          _list(record->install.selectedList)
     {
         _questions = {this, askOverwrite, linkFailed};
     }

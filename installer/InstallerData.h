@@ -5,7 +5,12 @@
 #ifndef INSTALLER_INSTALLERDATA_H
 #define INSTALLER_INSTALLERDATA_H
 
+#include "BrowsePanel.h"
+#include "FontChooser.h"
+#include "InstallFonts.h"
+#include "PrinterOperations.h"
 #include "PsresPath.h"
+#include "RemoveFonts.h"
 
 #include <X11/Intrinsic.h>
 #include <sys/types.h>
@@ -82,42 +87,23 @@ struct InstallerData {
     uid_t euid;                   // effective user, taken once at start
     char* settingsFile;           // ~/.kwrrc
     int splashTime;               // seconds
-    int dpsState;                 // 0 not tested, 1 present, 2 absent
 
-    // The font-file chooser's Select All: its button, its progress label,
-    // and the flag that stops it and the long loops of the commands.
-    Widget selectAllButton;
-    Widget selectAllLabel;
+    // The flag that stops Select All and the long loops of the commands.
     Boolean interrupt;
 
     int installLargeNumber;
     char* qen;                    // the catalog program on the disc
     Boolean promptToMigrate;      // offer the /usr/psres move
 
-    // What the command dialogs keep between uses.
-    Widget installDialog;           // the chooser "installfonts"
-    Widget installSelectedList;     // its Selected Fonts list
-    Widget installOptionMenu;       // the destination menu
-    Widget installPulldown;         // and its pulldown
-    Widget customDestinationPrompt; // "otherDialog"
-    Widget downloadDialog;
-    Widget downloadSelectedList;
-    Widget downloadPrinterField;
-    int downloadDestination;      // 0 printer memory, 1 printer disk
-    Widget removeDialog;
-    Widget removeSelectedList;
-    Widget removeFileList;
-    Widget browsePanel;
-    Widget fontBox;
-    Widget previewPrinterChooser;
-    Widget previewSampleField;
-    Widget previewSizeField;
-    Window previewWindow;
-    const char* previewFont;      // not owned
-    Widget previewScrollBar;
-    Widget listPrinterList;
-    Widget listNoticeParent;
-    Widget previewDialog;
+    // What the chooser, the command dialogs, the browse panel and the
+    // preview dialog keep between uses, each declared beside its code.
+    ChooserRecord chooser;
+    InstallDialogRecord install;
+    RemoveDialogRecord remove;
+    ListDialogRecord list;
+    DownloadDialogRecord download;
+    BrowsePanelRecord browse;
+    PreviewDialogRecord preview;
 
     // The program's rules and dialogs for the install code it shares with
     // the catalog program, made once its texts are read.

@@ -19,7 +19,7 @@ namespace {
 
 Widget listDialogOf(const InstallerData* record)
 {
-    Widget widget = record->listPrinterList;
+    Widget widget = record->list.printerList;
     while (widget && !XmIsSelectionBox(widget))
         widget = XtParent(widget);
     return widget;
@@ -37,8 +37,8 @@ void createListDialog(InstallerData* record)
 
     int count = 0;
     char** printers = GetPrinterNames(&count);
-    record->listPrinterList = CreatePrinterScrolledList(dialog, printers, count);
-    record->listNoticeParent = record->toplevel;
+    record->list.printerList = CreatePrinterScrolledList(dialog, printers, count);
+    record->list.noticeParent = record->toplevel;
     XtSetSensitive(XmSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON), count > 0);
 
     XtAddCallback(dialog, XmNcancelCallback, cancel_cb, dialog);
@@ -50,7 +50,7 @@ void createListDialog(InstallerData* record)
 
 void listfonts(InstallerData* record)
 {
-    bool first = MakeDialogOnce(record, record->listPrinterList != nullptr, createListDialog);
+    bool first = MakeDialogOnce(record, record->list.printerList != nullptr, createListDialog);
     Widget dialog = listDialogOf(record);
     ShowBeside(dialog, record->toplevel, first);
     XRaiseWindow(XtDisplay(dialog), XtWindow(XtParent(dialog)));
@@ -61,14 +61,14 @@ void listfonts_ok_cb(Widget, XtPointer data, XtPointer)
     auto* record = static_cast<InstallerData*>(data);
     XmStringTable selected = nullptr;
     int count = 0;
-    XtVaGetValues(record->listPrinterList, XmNselectedItems, &selected, XmNselectedItemCount,
+    XtVaGetValues(record->list.printerList, XmNselectedItems, &selected, XmNselectedItemCount,
                   &count, nullptr);
     if (count != 1) {
         fprintf(stderr, "Not exactly 1 item selected. This shouldn't happen\n");
         return;
     }
     std::string printer = XmStringText(selected[0]);
-    Widget parent = record->listNoticeParent;
+    Widget parent = record->list.noticeParent;
     setBusyCursor(record->toplevel);
     std::string reason;
     if (ListPrinterFonts(record, printer.c_str(), &reason)) {

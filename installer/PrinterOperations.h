@@ -6,11 +6,25 @@
 #ifndef INSTALLER_PRINTEROPERATIONS_H
 #define INSTALLER_PRINTEROPERATIONS_H
 
-#include "InstallerData.h"
-
 #include <X11/Intrinsic.h>
 
 #include <string>
+
+struct InstallerData;
+
+// The installer record's parts for the list and download dialogs, kept
+// between uses.
+struct ListDialogRecord {
+    Widget printerList;  // the printer list of "listfonts"
+    Widget noticeParent; // where the printout notice shows
+};
+
+struct DownloadDialogRecord {
+    Widget dialog;       // the chooser "downloadfonts"
+    Widget selectedList; // its Selected Fonts list
+    Widget printerField; // the printer combo box
+    int destination;     // 0 printer memory, 1 printer disk
+};
 
 // listfonts and downloadfonts, the commands themselves, are declared with
 // the other commands in Commands.h.
@@ -34,23 +48,5 @@ bool DownloadToDisk(InstallerData* record, const char* printer, const char* font
                     const char* pfaFile, std::string* reason);
 bool PrintSample(InstallerData* record, const char* printer, const char* pfaFile,
                  const char* fontName, std::string* reason);
-
-// A file in the temporary directory made for this program alone (mkstemp,
-// mode 0600), removed with the object.
-class ScratchFile {
-  public:
-    explicit ScratchFile(const char* prefix);
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    bool made() const { return _error == 0; }
-    int error() const { return _error; }  // errno of the failed mkstemp
-    const std::string& path() const { return _path; }
-
-  private:
-    std::string _path;
-    int _error = 0;
-};
 
 #endif

@@ -5,17 +5,14 @@
 #include "Dialogs.h"
 #include "InstallerResources.h"
 #include "MessageTemplate.h"
+#include "ScratchFile.h"
 #include "ScriptDirectory.h"
 #include "ShellCommand.h"
 #include "ShellQuote.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -83,28 +80,6 @@ class VerbCall {
 };
 
 } // namespace
-
-ScratchFile::ScratchFile(const char* prefix)
-{
-    std::error_code error;
-    std::filesystem::path directory = std::filesystem::temp_directory_path(error);
-    if (error)
-        directory = "/tmp";
-    _path = directory / (std::string(prefix) + "XXXXXX");
-    int fd = mkstemp(&_path[0]);
-    if (fd < 0) {
-        _error = errno ? errno : EIO;
-        _path.clear();
-        return;
-    }
-    close(fd);
-}
-
-ScratchFile::~ScratchFile()
-{
-    if (!_path.empty())
-        unlink(_path.c_str());
-}
 
 bool ListPrinterFonts(InstallerData* record, const char* printer, std::string* reason)
 {

@@ -2,7 +2,7 @@
 
 #include "Dialogs.h"
 #include "InstallerResources.h"
-#include "MainWindow.h"
+#include "InstallerWindow.h"
 #include "ReplaceFile.h"
 
 #include <cerrno>

@@ -16,9 +16,9 @@ void createRemoveDialog(InstallerData* record)
     Widget selected = nullptr, work = nullptr;
     Widget box = CreateFontSelectionBox(record, record->toplevel, "removefonts", &selected, &work,
                                         CHOOSER_PACKAGES, False, True);
-    record->removeDialog = box;
-    record->removeSelectedList = selected;
-    record->removeFileList = XmFileSelectionBoxGetChild(box, XmDIALOG_LIST);
+    record->remove.dialog = box;
+    record->remove.selectedList = selected;
+    record->remove.fileList = XmFileSelectionBoxGetChild(box, XmDIALOG_LIST);
 
     Widget remove = XmCreatePushButton(work, const_cast<char*>("delete"), nullptr, 0);
     XtAddCallback(remove, XmNactivateCallback, remove_cb, record);
@@ -29,6 +29,6 @@ void createRemoveDialog(InstallerData* record)
 
 void removefonts(InstallerData* record)
 {
-    bool first = MakeDialogOnce(record, record->removeDialog != nullptr, createRemoveDialog);
-    ShowChooser(record, record->removeDialog, record->removeSelectedList, first);
+    bool first = MakeDialogOnce(record, record->remove.dialog != nullptr, createRemoveDialog);
+    ShowChooser(record, record->remove.dialog, record->remove.selectedList, first);
 }

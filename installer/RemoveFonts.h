@@ -6,11 +6,18 @@
 #ifndef INSTALLER_REMOVEFONTS_H
 #define INSTALLER_REMOVEFONTS_H
 
-#include "InstallerData.h"
-
 #include <X11/Intrinsic.h>
 
 #include <string>
+
+struct InstallerData;
+
+// The installer record's part for the remove dialog, kept between uses.
+struct RemoveDialogRecord {
+    Widget dialog;       // the chooser "removefonts"
+    Widget selectedList; // its Selected Fonts list
+    Widget fileList;     // and its file list
+};
 
 // removefonts, the command itself, is declared with the other commands in
 // Commands.h.

@@ -63,8 +63,8 @@ struct RemovedFont {
 class RemoveRun {
   public:
     RemoveRun(InstallerData* record, Widget button)
-        : _record(record), _button(button), _dialog(record->removeDialog),
-          _list(record->removeSelectedList)
+        : _record(record), _button(button), _dialog(record->remove.dialog),
+          _list(record->remove.selectedList)
     {
     }
 
@@ -177,7 +177,7 @@ class RemoveRun {
             XmFileSelectionDoSearch(_dialog, nullptr);
             RefreshFontPanel(_record);
         }
-        XmListDeselectAllItems(_record->removeFileList);
+        XmListDeselectAllItems(_record->remove.fileList);
         EndButtonRun(_record, _button, &removeRunning, &InstallerMessages::remove);
     }
 
@@ -191,7 +191,7 @@ class RemoveRun {
 // The user is asked about the first entry that would not go.
 int cannotEmpty(InstallerData* record, const std::string& path, int err)
 {
-    Widget parent = record->removeDialog ? record->removeDialog : record->toplevel;
+    Widget parent = record->remove.dialog ? record->remove.dialog : record->toplevel;
     if (removedialog(parent, cannotRemove(record, path, err).c_str()) != 1)
         record->interrupt = True;
     return 0;

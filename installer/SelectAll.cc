@@ -76,9 +76,9 @@ class SelectAllWalk {
   private:
     void show(const char* text)
     {
-        setLabel(_record->selectAllLabel, text);
-        if (_record->selectAllLabel)
-            XmUpdateDisplay(_record->selectAllLabel);
+        setLabel(_record->chooser.selectAllLabel, text);
+        if (_record->chooser.selectAllLabel)
+            XmUpdateDisplay(_record->chooser.selectAllLabel);
     }
 
     static void showProgress(void* client, const char* text)
@@ -89,8 +89,8 @@ class SelectAllWalk {
     static int interrupted(void* client)
     {
         InstallerData* record = static_cast<SelectAllWalk*>(client)->_record;
-        if (record->selectAllButton)
-            UpdateButtonEvent(record->selectAllButton);
+        if (record->chooser.selectAllButton)
+            UpdateButtonEvent(record->chooser.selectAllButton);
         return record->interrupt;
     }
 
@@ -120,7 +120,7 @@ FontFileEntry* selectAllFonts(InstallerData* record, Widget box, const char* dir
     if (box)
         setBusyCursor(box);
     list = recurseDirectory(record, directory, list, mask);
-    setLabel(record->selectAllLabel, "");
+    setLabel(record->chooser.selectAllLabel, "");
     if (box)
         unsetBusyCursor(box);
     return list;
@@ -146,8 +146,8 @@ void select_all_cb(Widget button, XtPointer data, XtPointer)
         return;
 
     selectAllRunning = true;
-    record->selectAllButton = button;
-    record->selectAllLabel = XtNameToWidget(box, "*selectAllLabel");
+    record->chooser.selectAllButton = button;
+    record->chooser.selectAllLabel = XtNameToWidget(box, "*selectAllLabel");
     setLabel(button, record->messages.interrupt);
     int rules = record->installHost ? record->installHost->scanRules : 0;
     int mask = static_cast<int>(reinterpret_cast<intptr_t>(maskData)) | rules;

@@ -7,11 +7,11 @@
 #include "InstallDialogs.h"
 #include "InstallHost.h"
 #include "InstallerResources.h"
-#include "MainWindow.h"
+#include "InstallerSplash.h"
+#include "InstallerWindow.h"
 #include "ResourcePath.h"
 #include "SavedCommandLine.h"
 #include "SettingsFile.h"
-#include "SplashScreen.h"
 #include "UserContext.h"
 #include "XErrors.h"
 
@@ -66,7 +66,7 @@ void addSaveYourself(InstallerData* record)
 InstallerData* InstallerStartUp(int* argc, char** argv)
 {
     auto* record = reinterpret_cast<InstallerData*>(XtCalloc(1, sizeof(InstallerData)));
-    record->dpsState = 0;
+    record->browse.dpsState = 0;
     const UserContext& user = GetUserContext();
     record->legacyDirectory = XtNewString(user.legacyX11.c_str());
 

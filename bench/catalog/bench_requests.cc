@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchKit.h"
 #include "DiscWriter.h"
 #include "Harness.h"
 #include "Manifest.h"
@@ -33,6 +34,7 @@
 #include "QenApp.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
 #include "SplashScreen.h"
@@ -136,10 +138,8 @@ bool warningShown()
 // Prints one line per step and round: "<step>\t<ms>".
 int runOneSize(int items, int rounds, char* program)
 {
-    char pattern[] = "/tmp/bench-requests-XXXXXX";
-    if (!mkdtemp(pattern))
-        fail("no scratch directory");
-    std::string scratch = pattern;
+    bench::ScratchDirectory scratchDirectory("requests");
+    std::string scratch = scratchDirectory.path();
     makeDiscAndUser(scratch, items);
 
     SetUserContext(UserContextUnder(scratch + "/root", 1000, scratch + "/home"));
@@ -171,13 +171,13 @@ int runOneSize(int items, int rounds, char* program)
 
         double add = millisecondsOf(
             [&] { harness::pressButton(XtNameToWidget(list->widget(), "addToOrder")); });
-        if (qenwindow->requestRowCount() != items || warningShown())
-            fail("Add to Order requested " + std::to_string(qenwindow->requestRowCount()) +
+        if (qenwindow->requests()->count() != items || warningShown())
+            fail("Add to Order requested " + std::to_string(qenwindow->requests()->count()) +
                  " items");
 
         double place = millisecondsOf(
             [&] { harness::pressButton(theQenApp->widget(), "*orForm.placeOrder"); });
-        OrderWindow* order = qenwindow->orderWindow();
+        OrderWindow* order = theQenApp->orderWindow();
         if (!harness::isShown(order->widget()) || order->itemCount() != items)
             fail("the order window does not show the order");
 
@@ -185,7 +185,7 @@ int runOneSize(int items, int rounds, char* program)
             harness::pressWhenShown(app, theQenApp->widget(), "*InformationDialog.OK");
             harness::pressButton(order->widget(), "*save_close");
         });
-        if (qenwindow->requestRowCount() != 0 || harness::isShown(order->widget()))
+        if (qenwindow->requests()->count() != 0 || harness::isShown(order->widget()))
             fail("Save & Close left the request list or the window");
 
         const double times[] = {select, add, place, save};

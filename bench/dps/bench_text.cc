@@ -44,10 +44,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_dps_text: no X server or no agent\n");
         return 1;
     }
-    char dir[] = "/tmp/bench-dps-text-XXXXXX";
-    if (!mkdtemp(dir))
-        return 1;
-    std::string file = std::string(dir) + "/lines.ps";
+    bench::ScratchDirectory dir("dps-text");
+    std::string file = dir.path() + "/lines.ps";
     std::ofstream(file) << hundredLines() << "showpage\n";
 
     char self[4096] = {};
@@ -77,7 +75,5 @@ int main(int argc, char **argv)
         text.add(oursMs, bench::MillisecondsSince(start));
     }
     text.report("each program opens the display, draws the page and ends");
-    unlink(file.c_str());
-    rmdir(dir);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <deque>
@@ -19,7 +20,7 @@ namespace {
 // notes out.
 class ContextRunner : public Context::Host {
   public:
-    ContextRunner(Channel& channel, RequestLog& log) : _channel(channel), _log(log) {}
+    explicit ContextRunner(Channel& channel) : _channel(channel) {}
 
     std::string ask(const std::string& question, const std::string& argument) override
     {
@@ -75,12 +76,12 @@ class ContextRunner : public Context::Host {
     }
 
     Channel& _channel;
-    RequestLog& _log;
     std::deque<Frame> _waiting;
 };
 
 // Handles one frame from the agent.
-void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunner& runner)
+void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunner& runner,
+            RequestLog& log)
 {
     Reader in(frame.payload);
     switch (frame.type) {
@@ -90,6 +91,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
         if (in.ok())
             context.giveInput(sink, bytes);
         runner.tell(kDone, std::string());
+        log.line("context %u: ran %zu bytes", context.id(), bytes.size());
         break;
     }
     case kNotifyReady: {
@@ -190,7 +192,7 @@ const char kCensusProgram[] =
 void ContextProcess::runContext(int channelFd, Interpreter& interpreter, RequestLog& log)
 {
     Channel channel(channelFd);
-    ContextRunner runner(channel, log);
+    ContextRunner runner(channel);
     Frame frame;
     while (!runner.next(&frame)) {
         pollfd p = {channel.fd(), POLLIN, 0};
@@ -219,7 +221,7 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
     runner.tell(kStarted, std::string());
     for (;;) {
         while (runner.next(&frame)) {
-            handle(frame, context, *link, runner);
+            handle(frame, context, *link, runner, log);
             if (context.zombie()) {
                 runner.tell(kStatus, Writer().u32(kZombie).bytes());
                 _exit(0);
@@ -239,6 +241,8 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
 
 void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestLog& log)
 {
+    // Loading every font takes seconds: only what the contexts leave of the machine.
+    setpriority(PRIO_PROCESS, 0, 19);
     Channel channel(channelFd);
     CensusHost host(log);
     if (!interpreter.adopt(host))

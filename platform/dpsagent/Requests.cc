@@ -730,11 +730,14 @@ void Requests::serviceAll()
 {
     std::vector<Watch> all;
     watches(&all);
-    for (const Watch& watch : all) {
-        pollfd p = {watch.fd, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0)
-            service(watch.token, p.revents);
-    }
+    std::vector<pollfd> fds;
+    for (const Watch& watch : all)
+        fds.push_back({watch.fd, POLLIN, 0});
+    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
+        return;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (fds[i].revents)
+            service(all[i].token, fds[i].revents);
 }
 
 void Requests::handle(Context& context, const Frame& frame)
@@ -752,9 +755,10 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     }
     case kStatus:
-        // It quit, and said so itself.
+        // It quit, and said so itself; its process ends on its own.
         if (in.u32() == kZombie) {
             context.zombie = true;
+            context.pid = 0;
             finishSyncs();
         }
         break;

@@ -129,7 +129,7 @@ class InstallTest : public ::testing::Test {
 
     static std::string qenDir() { return tree->qenDir(1000); }
     static std::string home() { return tree->home(); }
-    static PreviousOrderWindow* previous() { return qenwindow->previousOrderWindow(); }
+    static PreviousOrderWindow* previous() { return theQenApp->previousOrderWindow(); }
     static Widget previousChild(const char* name)
     {
         Widget w = harness::findWidget(previous()->widget(), name);
@@ -149,7 +149,7 @@ class InstallTest : public ::testing::Test {
     // the install asks nothing about it.
     static std::string fontsDirectory()
     {
-        std::string fonts = qenwindow->softwareSetup()->destination();
+        std::string fonts = theQenApp->softwareSetup()->destination();
         fs::create_directories(fonts + "/fonts");
         return fonts;
     }
@@ -191,9 +191,9 @@ class InstallTest : public ::testing::Test {
     {
         ASSERT_TRUE(harness::pressButton(mainChild("*File.openOrders")));
         harness::processPending(App());
-        Widget dialog = qenwindow->openOrders()->widget();
+        Widget dialog = theQenApp->openOrders()->widget();
         XmToggleButtonGadgetSetState(harness::findWidget(dialog, "*prev"), True, True);
-        Widget list = qenwindow->openOrders()->list()->widget();
+        Widget list = theQenApp->openOrders()->list()->widget();
         XmString s = XmStringCreateLocalized(const_cast<char*>(name));
         int position = XmListItemPos(list, s);
         XmStringFree(s);
@@ -233,7 +233,7 @@ TEST_F(InstallTest, OrderSaveAndInstallFromAFreshHome)
 
     ASSERT_TRUE(harness::pressButton(mainChild("*orForm.placeOrder")));
     harness::processPending(App());
-    OrderWindow* order = qenwindow->orderWindow();
+    OrderWindow* order = theQenApp->orderWindow();
     ASSERT_TRUE(harness::isShown(order->widget()));
     EXPECT_EQ(press(harness::findWidget(order->widget(), "*save_close"), {savedOk}),
               std::vector<std::string>{"Saving processed order 1\n"});
@@ -312,7 +312,7 @@ TEST_F(InstallTest, OrderSaveAndInstallFromAFreshHome)
                   std::string::npos) << font;
 
     EXPECT_EQ(PreferenceLines(qenDir() + "/preferences")["*softwareSetup*destDir.value"], fonts);
-    EXPECT_EQ(qenwindow->softwareSetup()->destination(), fonts);
+    EXPECT_EQ(theQenApp->softwareSetup()->destination(), fonts);
 
     // An X server with the directory on its font path lists the fonts.
     harness::PrivateXvfb xvfb({"-fp", "built-ins," + fonts});

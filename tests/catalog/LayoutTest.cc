@@ -184,10 +184,10 @@ class QenLayout : public ::testing::Test {
 
     void TearDown() override
     {
-        if (OrderWindow* order = qenwindow->orderWindow())
+        if (OrderWindow* order = theQenApp->orderWindow())
             if (harness::isShown(order->widget()))
                 order->delete_window();
-        if (PreviousOrderWindow* previous = qenwindow->previousOrderWindow())
+        if (PreviousOrderWindow* previous = theQenApp->previousOrderWindow())
             if (harness::isShown(previous->widget()))
                 previous->delete_window();
         EmptyRequestList();
@@ -197,26 +197,26 @@ class QenLayout : public ::testing::Test {
     // A new order of one item in the order window, with long destinations.
     static OrderWindow* openOrderWindow()
     {
-        qenwindow->softwareSetup()->setDestination(longPath("fonts"));
-        qenwindow->softwareSetup()->setCaDestination(longPath("software"));
+        theQenApp->softwareSetup()->setDestination(longPath("fonts"));
+        theQenApp->softwareSetup()->setCaDestination(longPath("software"));
         AddToOrder("Serif Family", {"Serif Regular"});
         EXPECT_TRUE(harness::pressButton(harness::findWidget(qenwindow->widget(),
                                                              "*orForm.placeOrder")));
         harness::processPending(App());
-        OrderWindow* order = qenwindow->orderWindow();
+        OrderWindow* order = theQenApp->orderWindow();
         EXPECT_TRUE(order && harness::isShown(order->widget()));
         return order;
     }
 
     static PreviousOrderWindow* openPreviousOrderWindow()
     {
-        qenwindow->softwareSetup()->setDestination(longPath("fonts"));
-        qenwindow->softwareSetup()->setCaDestination(longPath("software"));
+        theQenApp->softwareSetup()->setDestination(longPath("fonts"));
+        theQenApp->softwareSetup()->setCaDestination(longPath("software"));
         fs::create_directories(tree->qenDir(1000) + "/prev");
         WriteWholeFile(tree->qenDir(1000) + "/prev/prev.001", "1700000000\n\n  00101\n  00300\n");
         qenwindow->openAllOrders();
         harness::processPending(App());
-        PreviousOrderWindow* previous = qenwindow->previousOrderWindow();
+        PreviousOrderWindow* previous = theQenApp->previousOrderWindow();
         EXPECT_TRUE(previous && harness::isShown(previous->widget()));
         return previous;
     }
@@ -278,7 +278,7 @@ TEST_F(QenLayout, AWidenedWindowMayBeMadeNarrowAgain)
     Dimension minWidth = resourceOf(shell, XmNminWidth);
     XtVaSetValues(shell, XmNwidth, widthOf(shell) + 150, nullptr);
     harness::processPending(App());
-    qenwindow->previousOrderWindow()->delete_window();
+    theQenApp->previousOrderWindow()->delete_window();
     harness::processPending(App());
     openPreviousOrderWindow();
     EXPECT_EQ(resourceOf(shell, XmNminWidth), minWidth);

@@ -18,6 +18,7 @@
 #include "QenApp.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
 #include "SplashPictures.h"
@@ -194,7 +195,7 @@ TEST_F(Lists, OneRefusedItemAmongThreeLeavesTheOtherTwoAdded)
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(RequestRows(),
               (std::vector<std::string>{"002-01 Sans Regular", "002-02 Sans Oblique"}));
-    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 2);
     EXPECT_EQ(MARK_CountMark(MARK_REQUESTED), 2);
     XmListDeselectAllItems(sans->list()->widget());
 }
@@ -238,7 +239,7 @@ TEST_F(Lists, AddingASetRemovesTheRequestedItemsItHolds)
                             "  2. Serif Regular\nincluded in item:Office Bundle\n"
                             "Item[s] removed from request list."}));
     EXPECT_EQ(RequestRows(), (std::vector<std::string>{"003-00 Office Bundle"}));
-    EXPECT_EQ(qenwindow->requestList()->count(), 1);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 1);
     EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_SUBSET)) << "no longer requested itself";
     XmListDeselectAllItems(catalog->list()->widget());
 }
@@ -249,9 +250,9 @@ TEST_F(Lists, RemovingOneOfTwoSetsKeepsTheSharedMemberASubset)
     ProductList* catalog = qenwindow->catalogList();
     SelectRows(catalog, {"Office Bundle", "Sans Family"});
     EXPECT_TRUE(PressListButton(catalog, "addToOrder").empty());
-    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 2);
 
-    qenwindow->requestList()->deleteFromProductList(300ul);
+    qenwindow->requests()->products()->deleteFromProductList(300ul);
     EXPECT_EQ(RequestMarks(300), 0u);
     EXPECT_EQ(RequestMarks(101), 0u) << "only the bundle held it";
     EXPECT_EQ(RequestMarks(201) & MARK_SUBSET, static_cast<uint32_t>(MARK_SUBSET)) << "Sans Family holds it";
@@ -267,7 +268,7 @@ TEST_F(Lists, RemovingOneOfTwoSetsKeepsTheSharedMemberASubset)
 TEST_F(Lists, RestoredRequestListIsMarked)
 {
     const unsigned long codes[] = {101, 199};
-    qenwindow->initializeList(codes, 2);
+    qenwindow->requests()->initializeList(codes, 2);
     EXPECT_EQ(RequestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
                                                        "001-01 Serif Regular"}));
     EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));

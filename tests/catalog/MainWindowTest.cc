@@ -19,12 +19,14 @@
 #include "CatalogHelpers.h"
 #include "CatalogReader.h"
 #include "IconPicture.h"
+#include "OrderFile.h"
 #include "PhonesWindow.h"
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenCmds.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 #include "SoftwareSetup.h"
 #include "SplashScreen.h"
@@ -199,7 +201,7 @@ TEST_F(QenMainWindow, ButtonsFollowTheRequestList)
         {"restored",
          [] {
              const unsigned long codes[] = {300, 102};
-             qenwindow->initializeList(codes, 2);
+             qenwindow->requests()->initializeList(codes, 2);
              qenwindow->setButtonState();
          },
          {"001-02 Serif Italic", "003-00 Office Bundle"}, false, true, true, true},
@@ -227,7 +229,7 @@ TEST_F(QenMainWindow, ButtonsFollowTheRequestList)
         s.act();
         harness::processPending(App());
         EXPECT_EQ(RequestRows(), s.rows);
-        EXPECT_EQ(qenwindow->requestList()->count(), static_cast<int>(s.rows.size()));
+        EXPECT_EQ(qenwindow->requests()->products()->count(), static_cast<int>(s.rows.size()));
         EXPECT_EQ(XtIsSensitive(requestButton("removeItem")), s.removeItem);
         EXPECT_EQ(XtIsSensitive(requestButton("removeAll")), s.removeAll);
         EXPECT_EQ(XtIsSensitive(requestButton("placeOrder")), s.placeOrder);
@@ -257,7 +259,7 @@ TEST_F(QenMainWindow, SaveWritesTheTimeABlankLineAndOneLinePerItem)
     AddToOrder("Sans Family", {"Sans Oblique"});
     AddToOrder("Serif Family", {"Serif Italic"});
     long before = static_cast<long>(time(nullptr));
-    qenwindow->save();
+    qenwindow->requests()->save();
     long after = static_cast<long>(time(nullptr));
 
     std::string text = ReadWholeFile(curorder());
@@ -277,11 +279,11 @@ TEST_F(QenMainWindow, SavedListComesBackWithTheSameRowsAndMarks)
     std::vector<uint32_t> marks;
     for (uint32_t code : {300u, 200u, 101u, 201u, 103u, 102u})
         marks.push_back(RequestMarks(code));
-    qenwindow->save();
+    qenwindow->requests()->save();
 
     EmptyRequestList();
     ASSERT_EQ(RequestMarks(300), 0u);
-    qenwindow->opencur();
+    qenwindow->requests()->opencur();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(RequestRows(), rows) << "the same rows, sorted";
     std::vector<uint32_t> restored;
@@ -293,12 +295,12 @@ TEST_F(QenMainWindow, SavedListComesBackWithTheSameRowsAndMarks)
 TEST_F(QenMainWindow, EmptyListRemovesTheFile)
 {
     AddToOrder("Serif Family", {"Serif Bold"});
-    qenwindow->save();
+    qenwindow->requests()->save();
     ASSERT_TRUE(fs::exists(curorder()));
     EXPECT_TRUE(pressMenu("*File.new"));
-    qenwindow->save();
+    qenwindow->requests()->save();
     EXPECT_FALSE(fs::exists(curorder()));
-    qenwindow->save();
+    qenwindow->requests()->save();
     EXPECT_FALSE(fs::exists(curorder())) << "nothing to remove is no error";
 }
 
@@ -318,14 +320,14 @@ TEST_F(QenMainWindow, ASetAddedTogetherWithItsMemberReplacesIt)
     EXPECT_NE(warnings[0].find("  1. Serif Regular\n"), std::string::npos) << warnings[0];
     EXPECT_EQ(RequestRows(),
               (std::vector<std::string>{"002-02 Sans Oblique", "003-00 Office Bundle"}));
-    EXPECT_EQ(qenwindow->requestList()->count(), 2);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 2);
     EXPECT_EQ(RequestMarks(101), MARK_SUBSET);
 
     // Removing by the rows shown takes the items they show.
     SelectListRows(requestList(), {"003-00 Office Bundle"});
     qenwindow->removeItem();
     EXPECT_EQ(RequestRows(), std::vector<std::string>{"002-02 Sans Oblique"});
-    qenwindow->save();
+    qenwindow->requests()->save();
     std::string text = ReadWholeFile(curorder());
     EXPECT_EQ(text.substr(text.find('\n')), "\n\n  00202\n");
     XmToggleButtonSetState(SortToggle(kit), False, True);
@@ -337,7 +339,7 @@ TEST_F(QenMainWindow, FileWithoutItsTwoFirstLinesRestoresNothing)
     for (const char* text : {"", "851234567\n", "  00102"}) {
         SCOPED_TRACE(text);
         WriteWholeFile(curorder(), text);
-        qenwindow->opencur();
+        qenwindow->requests()->opencur();
         EXPECT_EQ(RequestRows(), std::vector<std::string>{});
     }
 }
@@ -348,7 +350,7 @@ TEST_F(QenMainWindow, FileWithoutItsTwoFirstLinesRestoresNothing)
 TEST_F(QenMainWindow, ALineOfCodeZeroIsADiscontinuedItem)
 {
     WriteWholeFile(curorder(), "851234567\n\n  00000\n  abcde\n  00102\n");
-    qenwindow->opencur();
+    qenwindow->requests()->opencur();
     EXPECT_EQ(RequestRows(), (std::vector<std::string>{"000-00 [Discontinued item]",
                                                       "000-00 [Discontinued item]",
                                                       "001-02 Serif Italic"}));
@@ -384,12 +386,12 @@ TEST_F(QenMainWindow, NewOrderNumberFollowsTheBiggestSavedOne)
         fs::create_directories(qenDir() + "/prev");
         for (const std::string& file : c.files)
             WriteWholeFile(qenDir() + "/" + file, "1\n\n");
-        EXPECT_EQ(qenwindow->getNewOrderNumber(), c.number);
+        EXPECT_EQ(getNewOrderNumber(theQenApp->qenDirectory()), c.number);
         fs::remove_all(qenDir() + "/pend");
         fs::remove_all(qenDir() + "/prev");
     }
     WriteWholeFile(qenDir() + "/pend", "pend.123 is only a file\n");
-    EXPECT_EQ(qenwindow->getNewOrderNumber(), 1) << "pend is not a directory";
+    EXPECT_EQ(getNewOrderNumber(theQenApp->qenDirectory()), 1) << "pend is not a directory";
     fs::remove(qenDir() + "/pend");
 }
 
@@ -403,7 +405,7 @@ TEST(OrderNumbers, NumericExtensionOfAName)
         {"pend.12a", 0}, {"007", 0},        {"pend_003", 0}, {"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QenWindow::GetNumericExtension(c.name), c.value) << c.name;
+        EXPECT_EQ(GetNumericExtension(c.name), c.value) << c.name;
 }
 
 // Past 999 no order file could be named: Place Order says so and stops.
@@ -428,19 +430,19 @@ TEST_F(QenMainWindow, PlaceOrderWithNumber999TakenShowsAnError)
 
 TEST_F(QenMainWindow, SetupEntriesShowTheirWindows)
 {
-    ASSERT_NE(qenwindow->softwareSetup(), nullptr) << "made with the work area";
+    ASSERT_NE(theQenApp->softwareSetup(), nullptr) << "made with the work area";
     EXPECT_TRUE(pressMenu("*Setup.softwareSetup"));
-    Widget setup = qenwindow->softwareSetup()->widget();
+    Widget setup = theQenApp->softwareSetup()->widget();
     EXPECT_TRUE(harness::isShown(setup));
     harness::pressButton(XtNameToWidget(setup, "Cancel"));
 
     EXPECT_TRUE(pressMenu("*Setup.contactingVorel"));
-    PhonesWindow* phones = qenwindow->phonesWindow();
+    PhonesWindow* phones = theQenApp->phonesWindow();
     EXPECT_TRUE(harness::isShown(harness::findWidget(phones->widget(), "*pw_mb")));
     harness::pressButton(harness::findWidget(phones->widget(), "*pw_mb.Cancel"));
     harness::processPending(App());
     EXPECT_TRUE(pressMenu("*Setup.contactingVorel"));
-    EXPECT_EQ(qenwindow->phonesWindow(), phones) << "made once, then shown again";
+    EXPECT_EQ(theQenApp->phonesWindow(), phones) << "made once, then shown again";
     EXPECT_TRUE(harness::isShown(harness::findWidget(phones->widget(), "*pw_mb")));
     harness::pressButton(harness::findWidget(phones->widget(), "*pw_mb.Cancel"));
 }

@@ -102,9 +102,9 @@ class OpenOrdersTest : public ::testing::Test {
             for (Widget dialog : harness::findAllWidgets(Top(), name))
                 EXPECT_FALSE(harness::isShown(dialog)) << name << " left on the screen";
         if (harness::isShown(dialog()))
-            qenwindow->openOrders()->cancel();
+            theQenApp->openOrders()->cancel();
         for (MsgWindow* window :
-             std::initializer_list<MsgWindow*>{qenwindow->orderWindow(), previous()})
+             std::initializer_list<MsgWindow*>{theQenApp->orderWindow(), previous()})
             if (harness::isShown(window->widget()))
                 window->delete_window();
         harness::processPending(App());
@@ -120,15 +120,15 @@ class OpenOrdersTest : public ::testing::Test {
         WriteWholeFile(dir + "/" + name, text);
     }
 
-    static Widget dialog() { return qenwindow->openOrders()->widget(); }
+    static Widget dialog() { return theQenApp->openOrders()->widget(); }
     static Widget dialogChild(const char* name)
     {
         Widget w = harness::findWidget(dialog(), name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    static Widget dialogList() { return qenwindow->openOrders()->list()->widget(); }
-    static PreviousOrderWindow* previous() { return qenwindow->previousOrderWindow(); }
+    static Widget dialogList() { return theQenApp->openOrders()->list()->widget(); }
+    static PreviousOrderWindow* previous() { return theQenApp->previousOrderWindow(); }
     static Widget previousChild(const char* name)
     {
         Widget w = harness::findWidget(previous()->widget(), name);
@@ -267,7 +267,7 @@ TEST_F(OpenOrdersTest, SavingAnOrderMakesPreviousOrdersChoosable)
     AddToOrder("Serif Family", {"Serif Regular"});
     ASSERT_TRUE(harness::pressButton(Top(), "*orForm.placeOrder"));
     harness::processPending(App());
-    press(harness::findWidget(qenwindow->orderWindow()->widget(), "*save_close"), {savedOk});
+    press(harness::findWidget(theQenApp->orderWindow()->widget(), "*save_close"), {savedOk});
     EXPECT_TRUE(fs::exists(OrderFilePath(qenDir(), OrderFolder::Processed, 1)));
     EXPECT_TRUE(XtIsSensitive(dialogChild("*prev")));
 }
@@ -283,7 +283,7 @@ TEST_F(OpenOrdersTest, APendingOrderOpensInTheOrderWindowInFileOrder)
     ASSERT_TRUE(harness::pressButton(dialogChild("OK")));
     harness::processPending(App());
 
-    OrderWindow* window = qenwindow->orderWindow();
+    OrderWindow* window = theQenApp->orderWindow();
     ASSERT_TRUE(harness::isShown(window->widget()));
     EXPECT_EQ(titleOf(window->widget()), "Pending Order 4");
     EXPECT_EQ(ListRows(window->list()->widget()),
@@ -345,7 +345,7 @@ TEST_F(OpenOrdersTest, DamagedOrVanishedOrderFilesOpenNothing)
             fs::remove(qenDir() + "/pend/" + c.file);
         EXPECT_EQ(press(dialogChild("OK"), c.steps), c.messages);
         EXPECT_TRUE(harness::isShown(dialog())) << "the dialog stays";
-        EXPECT_FALSE(harness::isShown(qenwindow->orderWindow()->widget()));
+        EXPECT_FALSE(harness::isShown(theQenApp->orderWindow()->widget()));
         EXPECT_TRUE(mainWindowMapped());
         TearDown();
     }

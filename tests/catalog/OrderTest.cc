@@ -16,6 +16,7 @@
 #include "ProductList.h"
 #include "QenApp.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 #include "SoftwareSetup.h"
 
@@ -184,7 +185,7 @@ class OrderWindowTest : public ::testing::Test {
         for (const char* name : {"QuestionDialog", "InformationDialog", "BlockErrorDialog"})
             for (Widget dialog : harness::findAllWidgets(Top(), name))
                 EXPECT_FALSE(harness::isShown(dialog)) << name << " left on the screen";
-        OrderWindow* window = qenwindow->orderWindow();
+        OrderWindow* window = theQenApp->orderWindow();
         if (harness::isShown(window->widget())) {
             window->unmanage();
             OrderWindow::remapqen();
@@ -200,7 +201,7 @@ class OrderWindowTest : public ::testing::Test {
     {
         EmptyRequestList();
         if (!codes.empty())
-            qenwindow->initializeList(codes.data(), static_cast<int>(codes.size()));
+            qenwindow->requests()->initializeList(codes.data(), static_cast<int>(codes.size()));
         qenwindow->setButtonState();
     }
 
@@ -209,14 +210,14 @@ class OrderWindowTest : public ::testing::Test {
     {
         ASSERT_TRUE(harness::pressButton(Top(), "*orForm.placeOrder"));
         harness::processPending(App());
-        window = qenwindow->orderWindow();
+        window = theQenApp->orderWindow();
         ASSERT_TRUE(harness::isShown(window->widget()));
     }
 
     // A saved order re-opened, as the Open Orders dialog does it.
     void openSavedOrder(uint16_t number, const std::vector<unsigned long>& codes)
     {
-        window = qenwindow->orderWindow();
+        window = theQenApp->orderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
@@ -296,7 +297,7 @@ TEST_F(OrderWindowTest, PlaceOrderThenSaveGivesTheProcessedOrderFile)
     EXPECT_TRUE(fs::is_directory(qenDir() + "/pend")) << "made when missing";
     EXPECT_TRUE(fs::is_empty(qenDir() + "/pend")) << "no temporary file is left";
     EXPECT_TRUE(RequestRows().empty()) << "the placed order empties the request list";
-    EXPECT_EQ(qenwindow->requestList()->count(), 0);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 0);
     EXPECT_EQ(RequestMarks(101), 0u);
     EXPECT_FALSE(XtIsSensitive(harness::findWidget(Top(), "*orForm.placeOrder")));
     EXPECT_FALSE(harness::isShown(window->widget()));
@@ -331,7 +332,7 @@ TEST_F(OrderWindowTest, CloseBringsBackTheMainWindowWithItsRequestList)
     EXPECT_FALSE(fs::exists(qenDir() + "/prev"));
 
     placeOrder();
-    EXPECT_EQ(window, qenwindow->orderWindow()) << "the same window serves every order";
+    EXPECT_EQ(window, theQenApp->orderWindow()) << "the same window serves every order";
     EXPECT_EQ(rows().size(), 2u) << "refilled, not appended to";
     window->clearList();
     EXPECT_FALSE(XtIsSensitive(child("*remove"))) << "no row, nothing to remove";
@@ -354,12 +355,12 @@ TEST_F(OrderWindowTest, SavedOrderKeepsUnknownCodesAndTheRequestList)
     EXPECT_EQ(messages, (std::vector<std::string>{"Saving processed order 12\n"}));
     EXPECT_EQ(readSaved(prevFile(12)).rest, "\n  00101\n  12345\n  00199\n  00000\n");
     EXPECT_EQ(RequestRows(), (std::vector<std::string>{"001-03 Serif Bold"}));
-    EXPECT_EQ(qenwindow->requestList()->count(), 1);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 1);
 }
 
 TEST_F(OrderWindowTest, DestinationFieldsShowTheSetupDirectories)
 {
-    SoftwareSetup* setup = qenwindow->softwareSetup();
+    SoftwareSetup* setup = theQenApp->softwareSetup();
     setup->setDestination("/srv/fonts");
     setup->setCaDestination("/srv/extras");
     setRequestList({101});

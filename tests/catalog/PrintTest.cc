@@ -139,8 +139,8 @@ class Printing : public ::testing::Test {
         else
             unsetenv("TMPDIR");
         EXPECT_EQ(TakeShownError(), "");
-        for (MsgWindow* window : std::vector<MsgWindow*>{qenwindow->orderWindow(),
-                                                          qenwindow->previousOrderWindow()})
+        for (MsgWindow* window : std::vector<MsgWindow*>{theQenApp->orderWindow(),
+                                                          theQenApp->previousOrderWindow()})
             if (harness::isShown(window->widget()))
                 window->unmanage();
         OrderWindow::remapqen();
@@ -159,7 +159,7 @@ class Printing : public ::testing::Test {
     // Typed into the dialogs and saved, as a user does from the Setup menu.
     static void enterDetails(const Owner& o, const Payment& p)
     {
-        OwnerInfo* owner = qenwindow->ownerInfo();
+        OwnerInfo* owner = theQenApp->ownerInfo();
         owner->manage();
         const std::pair<const char*, const std::string*> ownerFields[] = {
             {"name", &o.name}, {"company", &o.company}, {"address", &o.address},
@@ -169,7 +169,7 @@ class Printing : public ::testing::Test {
             type(owner->widget(), field, *value);
         ASSERT_TRUE(harness::pressButton(owner->widget(), "OK"));
 
-        PaymentInfo* payment = qenwindow->paymentInfo();
+        PaymentInfo* payment = theQenApp->paymentInfo();
         payment->manage();
         XmToggleButtonSetState(harness::findWidget(payment->widget(), (std::string("*") + p.kind).c_str()),
                                True, True);
@@ -184,7 +184,7 @@ class Printing : public ::testing::Test {
 
     static OrderWindow* openOrder(uint16_t number, const std::vector<unsigned long>& codes)
     {
-        OrderWindow* window = qenwindow->orderWindow();
+        OrderWindow* window = theQenApp->orderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
@@ -195,7 +195,7 @@ class Printing : public ::testing::Test {
 
     static PreviousOrderWindow* openPrevious(uint16_t number, const std::vector<unsigned long>& codes)
     {
-        PreviousOrderWindow* window = qenwindow->previousOrderWindow();
+        PreviousOrderWindow* window = theQenApp->previousOrderWindow();
         window->clearList();
         window->initializeList(codes.data(), static_cast<int>(codes.size()));
         window->orderNumber(number);
@@ -281,7 +281,7 @@ TEST_F(Printing, SetupMenuShowsTheOwnerAndPaymentDialogs)
         harness::processPending(App());
         EXPECT_FALSE(harness::isShown(dialog));
     }
-    EXPECT_EQ(qenwindow->ownerInfo()->widget(), harness::findWidget(Top(), "*ownerInfo"));
+    EXPECT_EQ(theQenApp->ownerInfo()->widget(), harness::findWidget(Top(), "*ownerInfo"));
 }
 
 // 25 items: three pages, each its own job in page order, each a valid page
@@ -385,11 +385,11 @@ TEST_F(Printing, WhatThePrinterScriptIsGiven)
         {"Cancel in the owner check", "visa", "Alpha", "OK",
          {{"InformationDialog", "Missing Information", "OK", nullptr},
           {"ownerInfo", "Owner Information", "Cancel", nullptr}},
-         [] { type(qenwindow->ownerInfo()->widget(), "phone", ""); }, "", ""},
+         [] { type(theQenApp->ownerInfo()->widget(), "phone", ""); }, "", ""},
         {"Cancel in the payment check", "visa", "Alpha", "OK",
          {{"InformationDialog", "Missing Information", "OK", nullptr},
           {"paymentInfo", "Payment Information", "Cancel", nullptr}},
-         [] { type(qenwindow->paymentInfo()->widget(), "cardNameTf", ""); }, "", ""},
+         [] { type(theQenApp->paymentInfo()->widget(), "cardNameTf", ""); }, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

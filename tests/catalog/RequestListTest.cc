@@ -19,6 +19,7 @@
 #include "QenApp.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "RequestList.h"
 #include "ScrollingList.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +152,7 @@ TEST_F(Requests, SetsTakeOutWhatTheyHoldFromTheLastRowUp)
               sorted({attention("  1. Display Light\n", "Pair Pack"),
                       attention("  1. Pair Pack\n  2. Book Italic\n", "Nested Pack")}));
     EXPECT_EQ(RequestRows(), std::vector<std::string>{"006-00 Nested Pack"});
-    EXPECT_EQ(qenwindow->requestList()->count(), 1);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 1);
 
     const struct {
         uint32_t code;
@@ -184,8 +185,8 @@ TEST_F(Requests, ANodeBelowASetOnSeveralPathsIsTakenOutOnce)
 TEST_F(Requests, ADiscontinuedItemHoldsNothingRequested)
 {
     AddToOrder("Book Faces", {"Book Regular"});
-    EXPECT_EQ(qenwindow->itemIsParentOfListItem(0), "");
-    EXPECT_EQ(qenwindow->searchForCode(0, 101), 0);
+    EXPECT_EQ(qenwindow->requests()->itemIsParentOfListItem(0), "");
+    EXPECT_EQ(RequestList::searchForCode(0, 101), 0);
     EXPECT_EQ(RequestRows(), std::vector<std::string>{"001-01 Book Regular"});
     EXPECT_EQ(RequestMarks(101), static_cast<uint32_t>(MARK_REQUESTED | MARK_SUBSET));
 }
@@ -205,7 +206,7 @@ TEST_F(Requests, RemoveItemTakesTheSelectedRowsAndKeepsWhatTheOthersHold)
     SelectListRows(RequestListWidget(), {"001-00 Book Faces", "005-00 Pair Pack"});
     EXPECT_TRUE(harness::pressButton(Top(), "*orForm.removeItem"));
     EXPECT_EQ(RequestRows(), std::vector<std::string>{"002-00 Display Faces"});
-    EXPECT_EQ(qenwindow->requestList()->count(), 1);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), 1);
     const struct {
         uint32_t code;
         uint32_t marks;
@@ -263,7 +264,7 @@ TEST_F(Requests, AWholeSetAddedThenHalfRemovedStaysConsistent)
     EXPECT_EQ(PressListButton(big, "addToOrder"), std::vector<std::string>{});
     XmListDeselectAllItems(list);
     EXPECT_EQ(RequestRows(), everyRow) << "appended in number order";
-    EXPECT_EQ(qenwindow->requestList()->count(), kBigSetSize);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), kBigSetSize);
 
     std::vector<std::string> removed, kept;
     std::vector<unsigned long> keptCodes;
@@ -275,19 +276,19 @@ TEST_F(Requests, AWholeSetAddedThenHalfRemovedStaysConsistent)
     SelectListRows(RequestListWidget(), removed);
     EXPECT_TRUE(harness::pressButton(Top(), "*orForm.removeItem"));
     EXPECT_EQ(RequestRows(), kept);
-    EXPECT_EQ(qenwindow->requestList()->count(), kBigSetSize / 2);
+    EXPECT_EQ(qenwindow->requests()->products()->count(), kBigSetSize / 2);
     EXPECT_EQ(MARK_CountMark(MARK_REQUESTED), kBigSetSize / 2);
     EXPECT_FALSE(hasMark(kBigSetFirst, MARK_SUBSET));
     EXPECT_TRUE(hasMark(kBigSetFirst + 1, MARK_REQUESTED | MARK_SUBSET));
 
     EXPECT_TRUE(harness::pressButton(Top(), "*orForm.placeOrder"));
     harness::processPending(App());
-    OrderWindow* order = qenwindow->orderWindow();
+    OrderWindow* order = theQenApp->orderWindow();
     EXPECT_EQ(ListRows(order->list()->widget()), kept);
     EXPECT_TRUE(harness::pressButton(order->widget(), "*close"));
     harness::processPending(App());
 
-    qenwindow->save();
+    qenwindow->requests()->save();
     std::string text = ReadWholeFile(tree->qenDir(1000) + "/curorder");
     std::string expected;
     for (unsigned long code : keptCodes) {

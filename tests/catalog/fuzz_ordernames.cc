@@ -4,7 +4,6 @@
 // with that number.
 #include "OpenOrders.h"
 #include "OrderFile.h"
-#include "QenWindow.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::string name(reinterpret_cast<const char*>(data), size);
     name = name.substr(0, name.find('\0'));
-    int number = QenWindow::GetNumericExtension(name.c_str());
+    int number = GetNumericExtension(name.c_str());
     if (number < 0 || number > static_cast<int>(MaxOrderNumber))
         __builtin_trap();
     if (OpenOrders::isOrderFileName(name.c_str()) &&
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string path = OrderFilePath("/q", folder, made);
             std::string file = path.substr(path.rfind('/') + 1);
             if (!OpenOrders::isOrderFileName(file.c_str()) ||
-                QenWindow::GetNumericExtension(file.c_str()) != static_cast<int>(made))
+                GetNumericExtension(file.c_str()) != static_cast<int>(made))
                 __builtin_trap();
         }
     }

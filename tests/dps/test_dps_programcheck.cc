@@ -16,6 +16,7 @@
 #include "AgentProcess.h"
 #include "DPSCAP.h"
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
         // A server of its own, so that no agent of another case advertises on it.
         harness::PrivateXvfb xvfb;
         ASSERT_TRUE(xvfb.started());
-        char pattern[] = "/tmp/dps-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string dir = pattern;
+        harness::ScratchDirectory scratch("dps-check");
+        const std::string dir = scratch.path();
         const std::string program = dir + "/qen-check";
         ASSERT_TRUE(harness::runChild({"cp", probe, program}).exitCode == 0);
         const std::string marker = dir + "/broken-agent-ran";
@@ -99,7 +99,6 @@ TEST(ProgramCheck, FindsTheLaunchedAgentBesideTheProgramOrOnItsSearchPath)
                 << r.output;
         }
         agenttest::endLoggedAgents(log);
-        harness::runChild({"rm", "-rf", dir});
     }
 }
 
@@ -113,9 +112,8 @@ TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
         SCOPED_TRACE(probe);
         harness::PrivateXvfb xvfb;
         ASSERT_TRUE(xvfb.started());
-        char pattern[] = "/tmp/dps-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string log = std::string(pattern) + "/agent.log";
+        harness::ScratchDirectory scratch("dps-check");
+        const std::string log = scratch / "agent.log";
         // No agent on the search path: only the one beside the probe can answer.
         harness::ChildResult r = harness::runChild(
             {probe, "draw"},
@@ -127,7 +125,6 @@ TEST(ProgramCheck, EachProgramsBuildDirectoryHoldsAnAgentThatDraws)
         EXPECT_NE(r.output.find("present\ndrew\n"), std::string::npos) << r.output;
         EXPECT_NE(readFile(log).find("started pid="), std::string::npos) << readFile(log);
         agenttest::endLoggedAgents(log);
-        harness::runChild({"rm", "-rf", pattern});
     }
 }
 

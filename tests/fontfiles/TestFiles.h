@@ -16,29 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = std::filesystem::temp_directory_path() / "fontfiles-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+#include "ScratchDirectory.h"
 
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+// A private temporary directory, removed afterwards.
+using TempDir = harness::ScratchDirectory;
 
 // Writes beyond this many bytes fail with EFBIG while it is in force, also
 // for a process that runs as root.

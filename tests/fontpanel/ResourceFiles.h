@@ -4,6 +4,7 @@
 #define TESTS_FONTPANEL_RESOURCEFILES_H
 
 #include "PSResource.h"
+#include "ScratchDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,26 +15,8 @@
 
 class TempTree {
 public:
-    TempTree()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/psres-test.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data()))
-            abort();
-        root_ = buf.data();
-    }
-    ~TempTree()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    const std::string& root() const { return dir_.path(); }
+    std::string path(const std::string& relative) const { return dir_ / relative; }
 
     // Writes a file below the root, making its directories.
     std::string write(const std::string& relative, const std::string& text) const
@@ -53,7 +36,7 @@ public:
     }
 
 private:
-    std::string root_;
+    harness::ScratchDirectory dir_{"psres-test"};
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>;

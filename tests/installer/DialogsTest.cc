@@ -9,8 +9,8 @@
 #include "FontsDirFile.h"
 #include "InstallDialogs.h"
 #include "InstallerData.h"
+#include "InstallerSplash.h"
 #include "MakepsresRunner.h"
-#include "SplashScreen.h"
 #include "WindowPlacement.h"
 
 #include "Harness.h"

@@ -262,18 +262,18 @@ void Answers::settle()
     harness::processPending(App());
 }
 
-Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*))
+Widget ChooserOf(Widget* dialog, void (*command)(InstallerData*))
 {
-    if (!(gRecord->*dialog) || !XtIsManaged(gRecord->*dialog)) {
+    if (!*dialog || !XtIsManaged(*dialog)) {
         command(gRecord);
         harness::processPending(App());
     }
-    return gRecord->*dialog;
+    return *dialog;
 }
 
 Widget InstallDialog()
 {
-    return ChooserOf(&InstallerData::installDialog, installfonts);
+    return ChooserOf(&gRecord->install.dialog, installfonts);
 }
 
 Widget FileList()
@@ -284,7 +284,7 @@ Widget FileList()
 Widget SelectedList()
 {
     InstallDialog();
-    return gRecord->installSelectedList;
+    return gRecord->install.selectedList;
 }
 
 Widget InstallButton()
@@ -361,10 +361,10 @@ void SetDestination(const std::string& path)
     InstallDialog();
     WidgetList buttons = nullptr;
     Cardinal count = 0;
-    XtVaGetValues(gRecord->installPulldown, XmNchildren, &buttons, XmNnumChildren, &count, nullptr);
+    XtVaGetValues(gRecord->install.pulldown, XmNchildren, &buttons, XmNnumChildren, &count, nullptr);
     for (Cardinal i = 0; i < count; i++) {
         if (harness::labelText(buttons[i]) == path) {
-            XtVaSetValues(gRecord->installOptionMenu, XmNmenuHistory, buttons[i], nullptr);
+            XtVaSetValues(gRecord->install.optionMenu, XmNmenuHistory, buttons[i], nullptr);
             return;
         }
     }
@@ -372,7 +372,7 @@ void SetDestination(const std::string& path)
     call.reason = XmCR_OK;
     call.value = XmStringCreateLocalized(const_cast<char*>(path.c_str()));
     custom_destination_cb(nullptr, gRecord, nullptr);
-    custom_destination_ok_cb(gRecord->customDestinationPrompt, gRecord, &call);
+    custom_destination_ok_cb(gRecord->install.customDestinationPrompt, gRecord, &call);
     XmStringFree(call.value);
     harness::processPending(App());
 }

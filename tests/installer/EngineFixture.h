@@ -80,9 +80,10 @@ class Answers {
     XtIntervalId _timer;
 };
 
-// A command's chooser (installDialog of installfonts, removeDialog of
-// removefonts, ...), shown by the command when it is not on screen.
-Widget ChooserOf(Widget InstallerData::*dialog, void (*command)(InstallerData*));
+// A command's chooser (&Record()->install.dialog of installfonts,
+// &Record()->remove.dialog of removefonts, ...), shown by the command when it
+// is not on screen.
+Widget ChooserOf(Widget* dialog, void (*command)(InstallerData*));
 // The install dialog, made and shown as Install Fonts does.
 Widget InstallDialog();
 Widget FileList();

@@ -596,23 +596,23 @@ class MenuWithoutPaths {
     {
         InstallerData* r = Record();
         _paths = r->installPaths;
-        _menu = r->installOptionMenu;
-        _pulldown = r->installPulldown;
-        _prompt = r->customDestinationPrompt;
+        _menu = r->install.optionMenu;
+        _pulldown = r->install.pulldown;
+        _prompt = r->install.customDestinationPrompt;
         r->installPaths = {nullptr, 0};
-        r->customDestinationPrompt = nullptr;
+        r->install.customDestinationPrompt = nullptr;
         XtUnmanageChild(_menu);
         CreatePathOptionsMenu(r, XtParent(_menu));
     }
     ~MenuWithoutPaths()
     {
         InstallerData* r = Record();
-        XtDestroyWidget(r->installOptionMenu);
+        XtDestroyWidget(r->install.optionMenu);
         PsresPathListClear(&r->installPaths);
         r->installPaths = _paths;
-        r->installOptionMenu = _menu;
-        r->installPulldown = _pulldown;
-        r->customDestinationPrompt = _prompt;
+        r->install.optionMenu = _menu;
+        r->install.pulldown = _pulldown;
+        r->install.customDestinationPrompt = _prompt;
         XtManageChild(_menu);
     }
 
@@ -639,7 +639,7 @@ void TypeDestination(const std::string& text)
 {
     custom_destination_cb(nullptr, Record(), nullptr);
     harness::processPending(App());
-    Widget prompt = Record()->customDestinationPrompt;
+    Widget prompt = Record()->install.customDestinationPrompt;
     ASSERT_TRUE(harness::isShown(prompt));
     XmTextFieldSetString(XmSelectionBoxGetChild(prompt, XmDIALOG_TEXT),
                          const_cast<char*>(text.c_str()));
@@ -650,7 +650,7 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
 {
     InstallDialog();
     MenuWithoutPaths noPaths;
-    Widget pulldown = Record()->installPulldown;
+    Widget pulldown = Record()->install.pulldown;
     WidgetList entries = nullptr;
     Cardinal count = 0;
     XtVaGetValues(pulldown, XmNchildren, &entries, XmNnumChildren, &count, nullptr);
@@ -666,7 +666,7 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
     EXPECT_EQ(first, Record()->installPaths.paths[0]);
     EXPECT_EQ(first, CurrentDestination(Record()));
     EXPECT_EQ(first, SavedDestinations());
-    EXPECT_FALSE(XtIsManaged(Record()->customDestinationPrompt));
+    EXPECT_FALSE(XtIsManaged(Record()->install.customDestinationPrompt));
 
     // Another one joins the menu and is current; both are saved.
     // A backslash typed as the shell wants it is kept, also in ~/.kwrrc.
@@ -685,8 +685,8 @@ TEST(CustomDestination, ATypedDirectoryBecomesCurrentAndIsSaved)
     EXPECT_EQ(std::vector<std::string>{first + ": This path already exists as a destination directory"},
               answers.textsOf("infodialog"));
     EXPECT_EQ(2, Record()->installPaths.count);
-    EXPECT_TRUE(XtIsManaged(Record()->customDestinationPrompt));
-    XtUnmanageChild(Record()->customDestinationPrompt);
+    EXPECT_TRUE(XtIsManaged(Record()->install.customDestinationPrompt));
+    XtUnmanageChild(Record()->install.customDestinationPrompt);
 }
 
 TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
@@ -704,8 +704,8 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
     } cases[] = {{"Cancel", false, false}, {"install_dialog", false, true}, {"OK", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        if (Record()->installDialog)
-            XtUnmanageChild(Record()->installDialog);
+        if (Record()->install.dialog)
+            XtUnmanageChild(Record()->install.dialog);
         Answers answers(Agreeing());
         answers.setButton("qenquestiondialog", c.button);
         {
@@ -726,7 +726,7 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
                       ReadText(calls));
         }
         EXPECT_EQ(c.dialogShown,
-                  Record()->installDialog && XtIsManaged(Record()->installDialog));
+                  Record()->install.dialog && XtIsManaged(Record()->install.dialog));
     }
     Record()->qen = kept;
 }

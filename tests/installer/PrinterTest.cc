@@ -181,7 +181,7 @@ Widget ListDialog()
 {
     listfonts(Record());
     harness::processPending(App());
-    Widget dialog = Record()->listPrinterList;
+    Widget dialog = Record()->list.printerList;
     while (dialog && !XmIsSelectionBox(dialog))
         dialog = XtParent(dialog);
     return dialog;
@@ -189,7 +189,7 @@ Widget ListDialog()
 
 Widget DownloadDialog()
 {
-    return ChooserOf(&InstallerData::downloadDialog, downloadfonts);
+    return ChooserOf(&Record()->download.dialog, downloadfonts);
 }
 
 Widget DownloadButton()
@@ -200,7 +200,7 @@ Widget DownloadButton()
 Widget PrinterText()
 {
     DownloadDialog();
-    return XtNameToWidget(Record()->downloadPrinterField, "printertextfield");
+    return XtNameToWidget(Record()->download.printerField, "printertextfield");
 }
 
 void SetDestination(const char* toggle)
@@ -273,7 +273,7 @@ TEST(PrinterDialogs, WithoutPrintersNothingCanBeSent)
     setenv("CUPS_SERVER", (Work() + "/no-print-service").c_str(), 1);
     Widget list = ListDialog();
     ASSERT_NE(nullptr, list);
-    EXPECT_TRUE(ItemTexts(Record()->listPrinterList).empty());
+    EXPECT_TRUE(ItemTexts(Record()->list.printerList).empty());
     EXPECT_FALSE(XtIsSensitive(XmSelectionBoxGetChild(list, XmDIALOG_OK_BUTTON)));
     EXPECT_FALSE(XtIsSensitive(DownloadButton()));
     char* printer = XmTextFieldGetString(PrinterText());
@@ -282,9 +282,9 @@ TEST(PrinterDialogs, WithoutPrintersNothingCanBeSent)
     unsetenv("CUPS_SERVER");
 
     XtDestroyWidget(XtParent(list));
-    XtDestroyWidget(XtParent(Record()->downloadDialog));
-    Record()->listPrinterList = nullptr;
-    Record()->downloadDialog = nullptr;
+    XtDestroyWidget(XtParent(Record()->download.dialog));
+    Record()->list.printerList = nullptr;
+    Record()->download.dialog = nullptr;
     harness::processPending(App());
 }
 
@@ -488,7 +488,7 @@ TEST(WithThePrintService, TheListOfFontsIsPrintedOnTheChosenPrinter)
     RootDirectory tree(InstallerTree());
 
     Widget dialog = ListDialog();
-    Widget list = Record()->listPrinterList;
+    Widget list = Record()->list.printerList;
     EXPECT_EQ((std::vector<std::string>{"lw", "Alpha"}), ItemTexts(list)) << "the default first";
     XmListSelectPos(list, 2, True);
     {
@@ -540,9 +540,9 @@ TEST(WithThePrintService, ADownloadedFontReachesThePrinter)
     ShowDirectory(DownloadDialog(), Sources());
     AddFonts(DownloadDialog(), {"NimbusSans-Bold"});
     // The printer chosen from the list behind the field's button.
-    ASSERT_TRUE(harness::pressButton(Record()->downloadPrinterField, "printerbutton"));
+    ASSERT_TRUE(harness::pressButton(Record()->download.printerField, "printerbutton"));
     harness::processPending(App());
-    Widget choices = harness::findWidget(Record()->downloadPrinterField, "selectionDialog");
+    Widget choices = harness::findWidget(Record()->download.printerField, "selectionDialog");
     ASSERT_TRUE(harness::isShown(choices));
     XmListSelectPos(XmSelectionBoxGetChild(choices, XmDIALOG_LIST), 2, True);
     ASSERT_TRUE(harness::pressButton(XmSelectionBoxGetChild(choices, XmDIALOG_CANCEL_BUTTON)));

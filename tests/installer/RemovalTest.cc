@@ -63,7 +63,7 @@ void InstallInto(const std::string& P, const std::vector<std::string>& fonts)
 
 Widget RemoveDialog()
 {
-    return ChooserOf(&InstallerData::removeDialog, removefonts);
+    return ChooserOf(&Record()->remove.dialog, removefonts);
 }
 
 Widget RemoveButton()
@@ -204,7 +204,7 @@ TEST(Removal, RemovesPackagesAndTheirLinesAndRebuildsEachDirectoryOnce)
 
     EXPECT_TRUE(ItemTexts(SelectedListOf(RemoveDialog())).empty());
     EXPECT_EQ(nullptr, ListRecords(SelectedListOf(RemoveDialog())));
-    EXPECT_EQ(std::vector<std::string>{two + "/" + kFive[3]}, ItemTexts(Record()->removeFileList))
+    EXPECT_EQ(std::vector<std::string>{two + "/" + kFive[3]}, ItemTexts(Record()->remove.fileList))
         << "the removed fonts leave the file list";
     EXPECT_EQ("Remove", harness::labelText(RemoveButton()));
     EXPECT_TRUE(XtIsSensitive(RemoveButton()));

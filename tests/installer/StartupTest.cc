@@ -10,7 +10,7 @@
 #include "FallbackResources.h"
 #include "InstallerData.h"
 #include "InstallerResources.h"
-#include "MainWindow.h"
+#include "InstallerWindow.h"
 #include "SavedCommandLine.h"
 #include "Startup.h"
 #include "UserContext.h"

@@ -12,26 +12,10 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
-class TempDir {
- public:
-  // /tmp/<prefix>-XXXXXX; path() is empty when it could not be made.
-  explicit TempDir(const std::string &prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    if (!path_.empty()) harness::runChild({"rm", "-rf", path_});
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// /tmp/<prefix>-XXXXXX (below $TMPDIR when it is set).
+using TempDir = harness::ScratchDirectory;
 
 inline std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -79,21 +79,6 @@ std::string agentProgram()
     return std::string(build ? build : ".") + "/catalog/dpsnx.agent";
 }
 
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/dpsagent-test-XXXXXX";
-    if (mkdtemp(pattern))
-        _path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    if (!_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -118,8 +103,11 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
     for (std::string& e : environment)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        // A test that dies takes its agent with it.
+        harness::endWithParent(self);
         int out = open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                        O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
+
 namespace agenttest {
 
 // A TCP port that nothing listens on (and whose Unix-domain socket is free).
@@ -24,15 +26,10 @@ std::string unixSocketPath(int port);
 std::string agentProgram();
 
 // A scratch directory, removed with everything in it at the end.
-class TempDir {
+class TempDir : public harness::ScratchDirectory {
   public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return _path; }
-    std::string file(const std::string& name) const { return _path + "/" + name; }
-
-  private:
-    std::string _path;
+    TempDir() : ScratchDirectory("dpsagent-test") {}
+    std::string file(const std::string& name) const { return *this / name; }
 };
 
 std::string readFile(const std::string& path);

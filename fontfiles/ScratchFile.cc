@@ -1,0 +1,34 @@
+#include "ScratchFile.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <stdlib.h>
+#include <unistd.h>
+
+ScratchFile::ScratchFile(const char* prefix)
+{
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+    if (error)
+        directory = "/tmp";
+    _path = directory / (std::string(prefix) + "XXXXXX");
+    int fd = mkstemp(&_path[0]);
+    if (fd < 0) {
+        _error = errno ? errno : EIO;
+        _path.clear();
+        return;
+    }
+    close(fd);
+}
+
+ScratchFile::~ScratchFile()
+{
+    remove();
+}
+
+void ScratchFile::remove()
+{
+    if (!_path.empty())
+        unlink(_path.c_str());
+    _path.clear();
+}

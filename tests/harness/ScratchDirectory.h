@@ -1,0 +1,28 @@
+// The tests' one scratch directory: a directory of the test's own in the
+// temporary directory ($TMPDIR, else /tmp), named after a tag, removed with
+// all it holds when the object goes. No toolkit: every test links it.
+#ifndef TESTS_HARNESS_SCRATCHDIRECTORY_H
+#define TESTS_HARNESS_SCRATCHDIRECTORY_H
+
+#include <string>
+
+namespace harness {
+
+class ScratchDirectory {
+public:
+    // Throws std::runtime_error when the directory cannot be made.
+    explicit ScratchDirectory(const std::string& tag = "test");
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return _path; }
+    std::string operator/(const std::string& name) const { return _path + "/" + name; }
+
+private:
+    std::string _path;
+};
+
+} // namespace harness
+
+#endif
