@@ -4,9 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace dpsagent {
@@ -44,17 +48,43 @@ int onIOError(Display*)
     _exit(1);
 }
 
+// How long a connection may take to send its set-up, and how long a refused
+// one is read from so that its peer gets the reason.
+const long long kSetupMs = 10000;
+const long long kRefusedMs = 1000;
+// Refused connections kept at once; beyond that the oldest is closed.
+const size_t kRefusedAtMost = 32;
+
 }  // namespace
 
 Agent::Agent(AgentOptions options) : _options(std::move(options)) {}
 
 Agent::~Agent()
 {
-    // Contexts first, then the clients, then the displays they drew on.
+    // Contexts first, then their zygote, the clients, the displays they drew on.
     _requests.reset();
+    _incubator.reset();
     _connections.clear();
     _links.clear();
     _listeners.clear();
+    for (const Refused& r : _refused)
+        close(r.fd);
+    if (_reserveFd >= 0)
+        close(_reserveFd);
+    if (!_scratch.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_scratch, ignored);
+    }
+}
+
+bool Agent::makeScratchDirectory()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/dpsnx-agent-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        return false;
+    _scratch = pattern;
+    return true;
 }
 
 bool Agent::startListening()
@@ -95,9 +125,11 @@ DisplayLink* Agent::link(const std::string& name, std::string* problem)
     std::unique_ptr<DisplayLink> opened = DisplayLink::open(name, problem);
     if (!opened)
         return nullptr;
-    opened->onError([this](uint64_t owner, const XErrorRecord& error) {
-        if (_requests)
-            _requests->xError(owner, error);
+    // The agent's own requests are messages: one to a window that has gone
+    // is not answered by another.
+    opened->onError([this](const XErrorRecord& e) {
+        _log.line("X error code=%d major=%d minor=%d resource=0x%lx", e.code, e.major, e.minor,
+                  e.resource);
     });
     DisplayLink* result = opened.get();
     _links[name] = std::move(opened);
@@ -109,11 +141,29 @@ int Agent::run()
     if (!_options.logPath.empty() && !_log.open(_options.logPath))
         std::fprintf(stderr, "dpsnx.agent: cannot open the log %s: %s\n", _options.logPath.c_str(),
                      std::strerror(errno));
-    XSetErrorHandler(DisplayLink::handleError);
-    XSetIOErrorHandler(onIOError);
+    // As many descriptors as allowed, and one in reserve for when they run out.
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    _reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    signal(SIGPIPE, SIG_IGN);
+    // Clients may connect from now on, whatever comes next takes.
     if (!startListening())
         return 1;
-    _requests = std::make_unique<Requests>(_log);
+    std::string problem;
+    if (makeScratchDirectory())
+        _log.line("private directory %s", _scratch.c_str());
+    else
+        _log.line("no private directory: %s", std::strerror(errno));
+    _incubator = std::make_unique<Incubator>(_log);
+    if (!_incubator->start(_scratch, &problem))
+        _log.line("%s", problem.c_str());
+    _requests = std::make_unique<Requests>(_log, *_incubator, _fonts);
+    // The zygote is forked: from here on the X connections are the agent's.
+    XSetErrorHandler(DisplayLink::handleError);
+    XSetIOErrorHandler(onIOError);
 
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 1;
@@ -122,10 +172,8 @@ int Agent::run()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
     if (!_options.billboardDisplay.empty()) {
-        std::string problem;
         if (DisplayLink* own = link(_options.billboardDisplay, &problem)) {
             const auto& [transport, port] = _options.transports.front();
             own->advertise(transport == "tcp" ? 1 : 0, port, _options.willingness);
@@ -137,6 +185,8 @@ int Agent::run()
     }
     _log.line("started pid=%d", int(getpid()));
 
+    auto spawned = [this](uint32_t token, pid_t pid, int fd) { _requests->spawned(token, pid, fd); };
+    auto readiness = [this] { _requests->zygoteReadiness(); };
     _quietSince = now();
     for (;;) {
         for (auto& [name, display] : _links)
@@ -145,8 +195,16 @@ int Agent::run()
         fds.push_back({signalPipe[0], POLLIN, 0});
         for (auto& listener : _listeners)
             fds.push_back({listener->fd(), POLLIN, 0});
+        size_t incubatorAt = fds.size();
+        fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
+        std::vector<Requests::Watch> watches;
+        _requests->watches(&watches);
+        size_t watchesAt = fds.size();
+        for (const Requests::Watch& w : watches)
+            fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
         for (auto& [name, display] : _links)
             fds.push_back({display->fd(), POLLIN, 0});
+        size_t connectionsAt = fds.size();
         std::vector<int> ids;
         for (auto& [id, connection] : _connections) {
             short events = POLLIN;
@@ -155,6 +213,9 @@ int Agent::run()
             fds.push_back({connection->fd(), events, 0});
             ids.push_back(id);
         }
+        size_t refusedAt = fds.size();
+        for (const Refused& r : _refused)
+            fds.push_back({r.fd, POLLIN, 0});
         int timeout = pollTimeout();
         if (timeout == 0)
             break;
@@ -165,15 +226,21 @@ int Agent::run()
             _log.line("stopping on a signal");
             break;
         }
-        size_t at = 1;
-        for (auto& listener : _listeners)
-            if (fds[at++].revents & POLLIN)
-                accept(*listener);
-        at += _links.size();
+        // What the processes said comes before what clients ask next.
+        if (fds[incubatorAt].revents & (POLLIN | POLLHUP | POLLERR))
+            _incubator->receive(spawned, readiness);
+        if (fds[incubatorAt].revents & POLLOUT)
+            _incubator->transmit();
+        for (size_t i = 0; i < watches.size(); ++i)
+            if (fds[watchesAt + i].revents)
+                _requests->service(watches[i].token, fds[watchesAt + i].revents);
+        for (size_t i = 0; i < _listeners.size(); ++i)
+            if (fds[1 + i].revents & POLLIN)
+                accept(*_listeners[i]);
         drainDisplays();
-        for (int id : ids) {
-            short revents = fds[at++].revents;
-            auto it = _connections.find(id);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            short revents = fds[connectionsAt + i].revents;
+            auto it = _connections.find(ids[i]);
             if (it == _connections.end())
                 continue;
             Connection& connection = *it->second;
@@ -186,8 +253,12 @@ int Agent::run()
             if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
                 alive = connection.transmit();
             if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
-                closeConnection(id);
+                closeConnection(ids[i]);
         }
+        for (size_t i = refusedAt; i < fds.size(); ++i)
+            if (fds[i].revents)
+                drainRefused(fds[i].fd, fds[i].revents);
+        expire();
         // A RESUME may have freed input that waited.
         drainDisplays();
     }
@@ -197,17 +268,51 @@ int Agent::run()
 
 int Agent::pollTimeout() const
 {
-    if (!_connections.empty())
-        return -1;
-    long long limit;
-    if (!_hadClient)
-        limit = _options.firstClientSeconds < 0 ? -1 : _options.firstClientSeconds * 1000LL;
-    else
-        limit = _options.idleSeconds < 0 ? -1 : _options.idleSeconds * 1000LL;
-    if (limit < 0)
-        return -1;
-    long long left = _quietSince + limit - now();
-    return left <= 0 ? 0 : int(std::min(left, 60000LL));
+    long long limit = -1;
+    long long at = now();
+    auto sooner = [&](long long deadline) {
+        long long left = std::max(0LL, deadline - at);
+        limit = limit < 0 ? left : std::min(limit, left);
+    };
+    for (const Refused& r : _refused)
+        sooner(r.until);
+    for (const auto& [id, connection] : _connections)
+        if (connection->state == Connection::State::AwaitingSetup)
+            sooner(connection->openedAt + kSetupMs);
+    if (_connections.empty()) {
+        long long quiet;
+        if (!_hadClient)
+            quiet = _options.firstClientSeconds < 0 ? -1 : _options.firstClientSeconds * 1000LL;
+        else
+            quiet = _options.idleSeconds < 0 ? -1 : _options.idleSeconds * 1000LL;
+        if (quiet >= 0) {
+            long long left = _quietSince + quiet - at;
+            if (left <= 0)
+                return 0;
+            sooner(at + left);
+        }
+    }
+    // A refused connection's deadline may come first: the loop goes on then.
+    return limit < 0 ? -1 : int(std::min(std::max(limit, 1LL), 60000LL));
+}
+
+void Agent::expire()
+{
+    long long at = now();
+    for (size_t i = _refused.size(); i-- > 0;)
+        if (_refused[i].until <= at) {
+            close(_refused[i].fd);
+            _refused.erase(_refused.begin() + long(i));
+        }
+    std::vector<int> late;
+    for (const auto& [id, connection] : _connections)
+        if (connection->state == Connection::State::AwaitingSetup &&
+            connection->openedAt + kSetupMs <= at)
+            late.push_back(id);
+    for (int id : late) {
+        _log.line("connection conn=%d sent no set-up", id);
+        closeConnection(id);
+    }
 }
 
 void Agent::drainDisplays()
@@ -234,12 +339,65 @@ void Agent::accept(Listener& listener)
     for (;;) {
         std::string refusal;
         int fd = listener.accept(&refusal);
-        if (fd < 0)
+        if (fd < 0) {
+            if ((errno == EMFILE || errno == ENFILE) && _reserveFd >= 0) {
+                // Out of descriptors: the one in reserve lets the waiting
+                // connection be taken and closed, so that it does not wake
+                // the loop again and again.
+                // (Linux says EMFILE before it looks for a connection.)
+                close(_reserveFd);
+                int taken = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+                if (taken >= 0)
+                    close(taken);
+                _reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (taken < 0)
+                    return;
+                _log.line("out of descriptors: a connection on %s closed",
+                          listener.description().c_str());
+                continue;
+            }
             return;
+        }
+        if (!refusal.empty()) {
+            refuse(fd, refusal);
+            _log.line("connection on %s refused: %s", listener.description().c_str(), refusal.c_str());
+            continue;
+        }
         int id = _nextConnection++;
-        _connections[id] = std::make_unique<Connection>(id, fd, refusal);
-        _log.line("connection conn=%d on %s%s%s", id, listener.description().c_str(),
-                  refusal.empty() ? "" : ": ", refusal.c_str());
+        auto connection = std::make_unique<Connection>(id, fd, std::string());
+        connection->openedAt = now();
+        _connections[id] = std::move(connection);
+        _log.line("connection conn=%d on %s", id, listener.description().c_str());
+    }
+}
+
+void Agent::refuse(int fd, const std::string& reason)
+{
+    // The refusal has no number in the client's byte order: it can go before
+    // the set-up is read.
+    std::string reply = setupRefused(WireOrder{}, reason + "\n");
+    ssize_t n = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    (void)n;
+    shutdown(fd, SHUT_WR);
+    if (_refused.size() >= kRefusedAtMost) {
+        close(_refused.front().fd);
+        _refused.erase(_refused.begin());
+    }
+    _refused.push_back({fd, now() + kRefusedMs});
+}
+
+void Agent::drainRefused(int fd, short revents)
+{
+    for (size_t i = 0; i < _refused.size(); ++i) {
+        if (_refused[i].fd != fd)
+            continue;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0 || (revents & (POLLHUP | POLLERR))) {
+            close(fd);
+            _refused.erase(_refused.begin() + long(i));
+        }
+        return;
     }
 }
 

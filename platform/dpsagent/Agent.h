@@ -1,12 +1,16 @@
 #ifndef DPSAGENT_AGENT_H
 #define DPSAGENT_AGENT_H
 
-// The agent process: listens for clients, sets their connections up, opens
-// the displays they name, serves their requests, advertises itself on the
-// billboard of its own display, and ends when its clients have gone.
+// The agent process: listens for clients (at once, before anything slower),
+// starts its zygote, sets the clients' connections up, opens the displays
+// they name, serves their requests, advertises itself on the billboard of
+// its own display, and ends when its clients have gone or on a signal. It
+// never runs PostScript itself, so no context can hold it up.
 
 #include "Connection.h"
 #include "DisplayLink.h"
+#include "FontRegistry.h"
+#include "Incubator.h"
 #include "Listener.h"
 #include "RequestLog.h"
 #include "Requests.h"
@@ -39,19 +43,35 @@ class Agent {
     int run();
 
   private:
+    // A connection refused at once: its reason is written, and what the
+    // peer still sends is read for a moment so that it gets the reason.
+    struct Refused {
+        int fd;
+        long long until;
+    };
+
     bool startListening();
+    bool makeScratchDirectory();
     void accept(Listener& listener);
+    void refuse(int fd, const std::string& reason);
+    void drainRefused(int fd, short revents);
     void setUp(Connection& connection);
     void serve(Connection& connection);
     void closeConnection(int id);
     DisplayLink* link(const std::string& name, std::string* problem);
     void drainDisplays();
     int pollTimeout() const;
+    void expire();
 
     AgentOptions _options;
     RequestLog _log;
+    std::string _scratch;  // the interpreters' private directory, removed at the end
     std::vector<std::unique_ptr<Listener>> _listeners;
+    int _reserveFd = -1;   // given up for a moment when descriptors run out
+    std::vector<Refused> _refused;
     std::map<std::string, std::unique_ptr<DisplayLink>> _links;
+    std::unique_ptr<Incubator> _incubator;
+    FontRegistry _fonts;
     std::unique_ptr<Requests> _requests;
     std::map<int, std::unique_ptr<Connection>> _connections;
     int _nextConnection = 1;

@@ -7,6 +7,7 @@
 #include "Wire.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace dpsagent {
@@ -42,6 +43,8 @@ class Connection {
     DisplayLink* link = nullptr;
     uint32_t sequence = 0;      // of the last request handled (the set-up is the first)
     bool stalled = false;       // input waits for a paused context's RESUME
+    std::set<uint32_t> touched; // contexts sent anything since the last sync
+    long long openedAt = 0;     // milliseconds: set-ups that never come end
 
   private:
     int _id;

@@ -2,62 +2,160 @@
 
 #include "Wire.h"
 
-#include <algorithm>
-#include <sstream>
-#include <vector>
+#include <X11/Xproto.h>
 
-extern const char dpsAgentPrologue[];
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 
 namespace dpsagent {
 
 namespace {
 
 // Output held longer than this goes to the client before the batch ends.
-const size_t kOutputHeld = 16384;
+const size_t kOutputHeld = 65536;
+// ... even while an error report waits for a flush.
+const size_t kOutputHeldAtMost = 16u << 20;
+// The largest raster a context gets, whatever its drawable.
+const int kMaxRasterSide = 16384;
+const long long kMaxRasterPixels = 64ll << 20;
+// The most a context may record for a shared font.
+const size_t kMaxRecording = 64u << 20;
 
-std::string replaced(std::string text, const std::string& key, const std::string& value)
+// The words of a request line, each taken and checked in turn: a request
+// comes from the prologue, but its values come from the context.
+class Words {
+  public:
+    explicit Words(const std::string& line) : _line(line) {}
+
+    std::string word()
+    {
+        while (_at < _line.size() && _line[_at] == ' ')
+            ++_at;
+        size_t start = _at;
+        while (_at < _line.size() && _line[_at] != ' ')
+            ++_at;
+        return _line.substr(start, _at - start);
+    }
+    bool number(long long low, long long high, long long* out)
+    {
+        std::string w = word();
+        if (w.empty() || w.size() > 20)
+            return false;
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(w.c_str(), &end, 10);
+        if (errno || *end || v < low || v > high)
+            return false;
+        *out = v;
+        return true;
+    }
+    bool hex(size_t limit, std::string* out)
+    {
+        std::string w = word();
+        if (w.size() % 2 || w.size() / 2 > limit)
+            return false;
+        out->clear();
+        for (size_t i = 0; i < w.size(); i += 2) {
+            int high = digit(w[i]), low = digit(w[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            *out += char(high << 4 | low);
+        }
+        return true;
+    }
+    bool atEnd()
+    {
+        while (_at < _line.size() && _line[_at] == ' ')
+            ++_at;
+        return _at == _line.size();
+    }
+
+  private:
+    static int digit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    const std::string& _line;
+    size_t _at = 0;
+};
+
+// An answer of bytes: their count on a line, then the bytes.
+std::string dataAnswer(const std::string& bytes)
 {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
+    return std::to_string(bytes.size()) + "\n" + bytes;
 }
 
-std::string fromHex(const std::string& hex)
+bool goneDrawableError(const XErrorRecord& e, uint32_t drawable)
 {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
+    return (e.code == BadDrawable || e.code == BadWindow || e.code == BadPixmap ||
+            e.code == BadMatch) &&
+           e.resource == drawable;
 }
 
 }  // namespace
 
-Context::Context(Host& host, uint32_t id, std::shared_ptr<Space> space, DisplayLink& link)
-    : _host(host), _id(id), _space(std::move(space)), _link(link), _transfer(link)
+Context::Context(Host& host, Interpreter& interpreter, DisplayLink& link, RequestLog& log)
+    : _host(host), _interpreter(interpreter), _link(link), _log(log), _transfer(link)
 {
     // Clients learn of a context's death unless they ask not to.
     _mask = statusMaskBit(kZombie);
+    _link.onError([this](const XErrorRecord& e) { _errors.push_back(e); });
 }
 
 Context::~Context() = default;
 
-bool Context::start(const Binding& binding, int width, int height, std::string* problem)
+bool Context::start(const ContextSetup& setup, std::string* problem)
 {
-    _binding = binding;
-    std::ostringstream values;
-    values << binding.gc << ' ' << binding.drawable << ' ' << binding.x << ' ' << binding.y << " [";
-    for (int32_t c : binding.color)
-        values << ' ' << c;
-    values << " ]";
-    std::string prologue = replaced(dpsAgentPrologue, "@BINDING@", values.str());
-    prologue = replaced(prologue, "@CONTEXT@", std::to_string(_id));
-    _interpreter = Interpreter::start(*this, width, height, prologue, problem);
-    if (!_interpreter)
-        return false;
-    PixelTransfer::markAll(_interpreter->raster());
+    _id = setup.id;
+    _sink = setup.sink;
+    _names = setup.names;
+    _mask = setup.statusMask;
+    _nextMask = setup.nextMask;
+    for (const GCShadow& shadow : setup.shadows)
+        _link.changeGC(shadow);
+    _binding.gc = setup.gc;
+    _binding.drawable = setup.drawable;
+    _binding.x = setup.x;
+    _binding.y = setup.y;
+    std::copy(std::begin(setup.color), std::end(setup.color), _binding.color.begin());
     retarget();
+    if (!_interpreter.adopt(*this)) {
+        *problem = "no pipe for the prologue";
+        return false;
+    }
+    std::string line = std::to_string(setup.id) + " " + std::to_string(setup.gc) + " " +
+                       std::to_string(setup.drawable) + " " + std::to_string(setup.x) + " " +
+                       std::to_string(setup.y) + " {";
+    for (int32_t c : setup.color)
+        line += " " + std::to_string(c);
+    line += " } " + std::to_string(std::clamp(setup.width, 1, kMaxRasterSide)) + " " +
+            std::to_string(std::clamp(setup.height, 1, kMaxRasterSide)) + "\n";
+    if (_interpreter.feed(line.data(), line.size()) != Interpreter::Result::NeedsInput) {
+        *problem = "the context's setup did not run";
+        return false;
+    }
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _output.clear();
     _status = kNeedsInput;
     return true;
+}
+
+void Context::sendStatus(int status)
+{
+    uint32_t words[5] = {uint32_t(status), _sink.cxid, 0, 0, 0};
+    _link.send(_sink.window, DisplayLink::PSStatus, words);
+    _log.line("message PSSTATUS cxid=0x%x status=%d", _sink.cxid, status);
 }
 
 void Context::setStatus(int status)
@@ -68,7 +166,7 @@ void Context::setStatus(int status)
     uint32_t bit = statusMaskBit(status);
     if ((_mask | _nextMask) & bit) {
         _nextMask &= ~bit;
-        _host.contextStatus(*this, status);
+        sendStatus(status);
     }
 }
 
@@ -80,58 +178,56 @@ void Context::setStatusMask(uint32_t enable, uint32_t disable, uint32_t next)
 
 void Context::retarget()
 {
-    XErrorRecord error;
-    _link.setOwner(_id);
-    if (_binding.drawable == 0)
+    if (_binding.drawable == 0 || !_transfer.target(_binding.drawable, _binding.color)) {
+        // A drawable that is gone draws nothing until another is set.
+        if (_binding.drawable)
+            _log.line("context %u: drawable 0x%x is gone", _id, _binding.drawable);
         _transfer.untarget();
-    else if (!_transfer.target(_binding.drawable, _binding.color, &error))
-        _host.contextXError(*this, error);
+    }
 }
 
 void Context::putBack()
 {
-    if (!_interpreter)
-        return;
-    _link.setOwner(_id);
-    const DeviceRect* clip = _viewClip ? &*_viewClip : nullptr;
-    XErrorRecord error;
     if (_painted.empty())
         return;
-    _pixelsWritten +=
-        _transfer.putBack(_interpreter->raster(), _painted, _binding.gc, clip, &error);
+    const DeviceRect* clip = _viewClip ? &*_viewClip : nullptr;
+    _transfer.putBack(_interpreter.raster(), _painted, _binding.gc, clip);
     _painted = DeviceRect{};
-    if (error.code)
-        _host.contextXError(*this, error);
 }
 
-void Context::flushResults()
+void Context::deliver()
 {
     putBack();
     if (!_output.empty()) {
         std::string bytes;
         bytes.swap(_output);
-        _host.contextOutput(*this, bytes);
+        _link.sendOutput(_sink.window, _sink.bigEndian, _sink.cxid, bytes.data(), bytes.size());
+        _log.line("message PSOUTPUT cxid=0x%x bytes=%zu", _sink.cxid, bytes.size());
     }
+    XFlush(_link.display());
 }
 
 void Context::feed(const std::string& bytes)
 {
-    if (!_interpreter || _interpreter->finished() || bytes.empty())
+    if (bytes.empty() || _interpreter.finished())
         return;
-    _interpreter->feed(bytes.data(), bytes.size());
+    _interpreter.feed(bytes.data(), bytes.size());
 }
 
-void Context::giveInput(const char* bytes, size_t size)
+void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
 {
-    if (!_interpreter || zombie())
+    if (zombie())
         return;
+    _sink = sink;
     setStatus(kRunning);
-    _inBatch = true;
     std::vector<InputScanner::Piece> pieces;
-    _scanner.scan(bytes, size, &pieces);
+    size_t flushing = _scanner.flushingSequences();
+    _scanner.scan(bytes.data(), bytes.size(), &pieces);
+    _flushesExpected = _scanner.flushingSequences() - flushing;
+    _flushesRun = 0;
     auto names = [this](uint32_t index) -> const std::string* {
-        auto it = _space->userNames.find(index);
-        return it == _space->userNames.end() ? nullptr : &it->second;
+        auto it = _names.find(index);
+        return it == _names.end() ? nullptr : &it->second;
     };
     for (const InputScanner::Piece& piece : pieces) {
         switch (piece.kind) {
@@ -155,39 +251,51 @@ void Context::giveInput(const char* bytes, size_t size)
 
 void Context::finishBatch()
 {
-    flushResults();
-    _inBatch = false;
-    if (_interpreter && _interpreter->finished()) {
-        kill();
+    _muted = false;
+    putBack();
+    // A report waits for the flush of the wait that comes next, unless the
+    // error cut short a wrap whose own flush the client is waiting for.
+    if (_held && _flushesRun < _flushesExpected)
+        _held = false;
+    if (!_held)
+        deliver();
+    else
+        XFlush(_link.display());
+    if (_interpreter.finished()) {
+        // It quit: a zombie from now on.
+        deliver();
+        setStatus(kZombie);
+        XSync(_link.display(), False);
         return;
     }
     setStatus(kNeedsInput);
+    XFlush(_link.display());
     if (_interruptPending && _scanner.atTokenBoundary()) {
         _interruptPending = false;
         interrupt();
     }
 }
 
-void Context::kill()
+void Context::notifyReady(const SinkInfo& sink, const uint32_t values[4])
 {
-    if (zombie())
-        return;
-    if (_inBatch)
-        flushResults();
-    _interpreter.reset();
-    setStatus(kZombie);
+    _sink = sink;
+    uint32_t words[5] = {_sink.cxid, values[0], values[1], values[2], values[3]};
+    _link.send(_sink.window, DisplayLink::PSReady, words);
+    XFlush(_link.display());
+    _log.line("message PSREADY cxid=0x%x values=%u,%u,%u,%u", _sink.cxid, values[0], values[1],
+              values[2], values[3]);
 }
 
 void Context::interrupt()
 {
-    if (!_interpreter || zombie())
+    if (zombie())
         return;
     if (!_scanner.atTokenBoundary()) {
         _interruptPending = true;
         return;
     }
     static const char raise[] = "\n/interrupt cvx /interrupt signalerror\n";
-    giveInput(raise, sizeof raise - 1);
+    giveInput(_sink, std::string(raise, sizeof raise - 1));
 }
 
 void Context::reset()
@@ -196,68 +304,177 @@ void Context::reset()
     _interruptPending = false;
 }
 
-void Context::rebind(const Binding& binding)
+void Context::reportErrors()
 {
-    if (binding.sameTarget(_binding)) {
-        _binding = binding;
-        return;
+    while (!_errors.empty()) {
+        XErrorRecord e = _errors.front();
+        _errors.pop_front();
+        if (goneDrawableError(e, _binding.drawable) || goneDrawableError(e, _transfer.drawable())) {
+            // The drawable went while the context drew: it draws nothing more
+            // there, and the client hears nothing of requests it never made.
+            if (_transfer.drawable() == e.resource)
+                _transfer.untarget();
+            _log.line("context %u: drawable 0x%lx is gone (error %d)", _id, e.resource, e.code);
+            continue;
+        }
+        if (e.major == X_SendEvent) {
+            // A message whose client has gone is not answered by another one.
+            _log.line("context %u: X error code=%d on a message", _id, e.code);
+            continue;
+        }
+        uint32_t words[5] = {uint32_t(e.code), uint32_t(e.major), uint32_t(e.minor),
+                             uint32_t(e.resource), 0};
+        _link.send(_sink.window, DisplayLink::XError, words);
+        _log.line("message XERROR cxid=0x%x code=%d major=%d minor=%d resource=0x%lx", _sink.cxid,
+                  e.code, e.major, e.minor, e.resource);
     }
-    // What was painted so far belongs to the old drawable.
-    putBack();
-    _binding = binding;
-    retarget();
 }
 
 // ---- What the interpreter hands back ----
 
 void Context::output(const char* bytes, size_t size)
 {
+    if (_muted)
+        return;
     _output.append(bytes, size);
-    if (_output.size() > kOutputHeld)
-        flushResults();
+    if ((!_held && _output.size() > kOutputHeld) || _output.size() > kOutputHeldAtMost)
+        deliver();
 }
 
-void Context::notice(const std::string& line)
+void Context::message(const std::string& text)
 {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "bind") {
-        Binding binding;
-        long values[16] = {};
-        int count = 0;
-        while (count < 16 && in >> values[count])
-            ++count;
-        if (count < 16)
-            return;
-        binding.gc = uint32_t(values[0]);
-        binding.drawable = uint32_t(values[1]);
-        binding.x = int(values[2]);
-        binding.y = int(values[3]);
-        for (int i = 0; i < 12; ++i)
-            binding.color[size_t(i)] = int32_t(values[4 + i]);
-        rebind(binding);
-    } else if (word == "username") {
-        uint32_t index = 0;
-        std::string hex;
-        if (in >> index >> hex)
-            _space->userNames[index] = fromHex(hex);
-    } else if (word == "viewclip") {
-        long x0, y0, x1, y1;
+    _log.line("context %u: %s", _id, text.c_str());
+}
+
+std::string Context::rebind(const Binding& binding)
+{
+    if (!binding.sameTarget(_binding)) {
+        // What was painted so far belongs to the old drawable.
         putBack();
-        if (in >> x0 >> y0 >> x1 >> y1)
-            _viewClip = DeviceRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        _binding = binding;
+        retarget();
+    } else {
+        _binding = binding;
+    }
+    const Raster& raster = _interpreter.raster();
+    if (_transfer.drawable() &&
+        (_transfer.width() > raster.width || _transfer.height() > raster.height)) {
+        long long width = std::min(std::max(raster.width, _transfer.width()), kMaxRasterSide);
+        long long height = std::min(std::max(raster.height, _transfer.height()), kMaxRasterSide);
+        if (width * height <= kMaxRasterPixels && (width > raster.width || height > raster.height))
+            return "grow " + std::to_string(width) + " " + std::to_string(height);
+    }
+    return _rasterFresh ? "settle" : "ok";
+}
+
+std::string Context::lookupFont(const std::string& name)
+{
+    return dataAnswer(_host.ask("lookup", name));
+}
+
+std::string Context::fontNames(const std::string& pattern)
+{
+    return dataAnswer(_host.ask("fonts", pattern));
+}
+
+void Context::request(const std::string& line, std::string* answer)
+{
+    Words words(line);
+    std::string word = words.word();
+    *answer = "ok";
+    if (word == "bind") {
+        long long v[16];
+        for (int i = 0; i < 16; ++i) {
+            long long low = i < 2 ? 0 : INT32_MIN, high = i < 2 ? UINT32_MAX : INT32_MAX;
+            if (!words.number(low, high, &v[i])) {
+                _log.line("context %u: a bad binding", _id);
+                return;
+            }
+        }
+        Binding binding;
+        binding.gc = uint32_t(v[0]);
+        binding.drawable = uint32_t(v[1]);
+        binding.x = int(v[2]);
+        binding.y = int(v[3]);
+        for (int i = 0; i < 12; ++i)
+            binding.color[size_t(i)] = int32_t(v[4 + i]);
+        *answer = rebind(binding);
+    } else if (word == "settle") {
+        PixelTransfer::markAll(_interpreter.raster());
+        _painted = DeviceRect{};
+        _rasterFresh = false;
+    } else if (word == "viewclip") {
+        putBack();
+        long long v[4];
+        bool given = true;
+        for (int i = 0; i < 4 && given; ++i)
+            given = words.number(0, 1 << 20, &v[i]);
+        if (given && v[2] >= v[0] && v[3] >= v[1])
+            _viewClip = DeviceRect{int(v[0]), int(v[1]), int(v[2] - v[0]), int(v[3] - v[1])};
         else
             _viewClip.reset();
+    } else if (word == "username") {
+        long long index = 0;
+        std::string name;
+        if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
+            _names[uint32_t(index)] = name;
+            _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
+        }
     } else if (word == "ready") {
         uint32_t values[4] = {};
-        long v;
-        for (int i = 0; i < 4 && in >> v; ++i)
-            values[i] = uint32_t(v);
-        flushResults();
-        _host.contextReady(*this, values);
+        for (uint32_t& value : values) {
+            long long v = 0;
+            value = words.number(INT32_MIN, UINT32_MAX, &v) ? uint32_t(v) : 0;
+        }
+        if (!_held)
+            deliver();
+        notifyReady(_sink, values);
+    } else if (word == "flush") {
+        _held = false;
+        ++_flushesRun;
+        deliver();
+    } else if (word == "held") {
+        // A replay that failed part-way said nothing more: its output ends here.
+        _held = true;
+        _muted = false;
+    } else if (word == "held?") {
+        *answer = _held ? "held" : "free";
+    } else if (word == "mute") {
+        long long on = 0;
+        _muted = words.number(0, 1, &on) && on;
+    } else if (word == "rec") {
+        std::string bytes;
+        if (words.hex(1 << 20, &bytes) && _recording.size() + bytes.size() <= kMaxRecording)
+            _recording += bytes;
+    } else if (word == "publish") {
+        Writer fonts;
+        std::vector<std::string> names;
+        std::string name;
+        while (!words.atEnd() && words.hex(4096, &name))
+            if (!name.empty())
+                names.push_back(name);
+        if (!names.empty() && !_recording.empty()) {
+            fonts.u32(uint32_t(names.size()));
+            for (const std::string& n : names)
+                fonts.str(n);
+            fonts.str(_recording);
+            _host.tell(kShareFont, fonts.bytes());
+            _log.line("context %u: %zu shared font(s), %zu bytes", _id, names.size(),
+                      _recording.size());
+        }
+        _recording.clear();
+    } else if (word == "unshare") {
+        std::string name;
+        if (words.hex(4096, &name))
+            _host.tell(kUnshareFont, Writer().str(name).bytes());
+    } else if (word == "lookup") {
+        std::string name;
+        *answer = words.hex(4096, &name) ? lookupFont(name) : dataAnswer("");
+    } else if (word == "fonts") {
+        std::string pattern;
+        *answer = words.hex(4096, &pattern) ? fontNames(pattern) : dataAnswer("");
     } else {
-        _host.contextMessage(*this, "unknown request from the prologue: " + line);
+        _log.line("context %u: unknown request from the prologue: %.80s", _id, word.c_str());
     }
 }
 
@@ -276,22 +493,18 @@ void Context::painted(int x, int y, int width, int height)
     _painted.height = bottom - _painted.y;
 }
 
-void Context::message(const std::string& text)
-{
-    _host.contextMessage(*this, text);
-}
-
 void Context::rasterChanging()
 {
-    if (_interpreter)
-        putBack();
+    putBack();
 }
 
 void Context::rasterChanged()
 {
-    // The interpreter's own start opens the device more than once.
-    if (_interpreter)
-        PixelTransfer::markAll(_interpreter->raster());
+    // Until the prologue settles it, the new raster's pixels (and the erase
+    // that comes with the next mark) are not the context's painting.
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _rasterFresh = true;
 }
 
 }  // namespace dpsagent

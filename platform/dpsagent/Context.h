@@ -1,28 +1,27 @@
 #ifndef DPSAGENT_CONTEXT_H
 #define DPSAGENT_CONTEXT_H
 
-// One Display PostScript context: its interpreter, the drawable it paints
-// (the binding, part of its graphics state), its status and status mask,
-// and the pause that holds its input until the client's X requests are done.
+// One Display PostScript context, in a process of its own: its interpreter,
+// the drawable it paints (the binding, part of its graphics state), its
+// status and status mask, and the results it sends its client through its
+// own X connection, after what it painted: output, status, ready and X error
+// messages.
 
 #include "DisplayLink.h"
 #include "InputScanner.h"
 #include "Interpreter.h"
+#include "Messages.h"
 #include "PixelTransfer.h"
+#include "RequestLog.h"
+#include "Wire.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace dpsagent {
-
-// Contexts of one space share its user names.
-struct Space {
-    uint32_t id = 0;
-    std::map<uint32_t, std::string> userNames;
-};
 
 // The GC, drawable and offset a context paints with, and its colours.
 struct Binding {
@@ -40,88 +39,84 @@ struct Binding {
 
 class Context : private Interpreter::Host {
   public:
-    // Where a context's results go; the request layer routes them.
+    // The agent, across the process's channel.
     class Host {
       public:
         virtual ~Host() = default;
-        virtual void contextOutput(Context& context, const std::string& bytes) = 0;
-        virtual void contextStatus(Context& context, int status) = 0;
-        virtual void contextReady(Context& context, const uint32_t values[4]) = 0;
-        virtual void contextXError(Context& context, const XErrorRecord& error) = 0;
-        virtual void contextMessage(Context& context, const std::string& text) = 0;
+        // A question to the agent; waits for its answer.
+        virtual std::string ask(const std::string& question, const std::string& argument) = 0;
+        virtual void tell(Message type, const std::string& payload) = 0;
     };
 
-    Context(Host& host, uint32_t id, std::shared_ptr<Space> space, DisplayLink& link);
+    Context(Host& host, Interpreter& interpreter, DisplayLink& link, RequestLog& log);
     ~Context() override;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    // Starts the interpreter with a raster of width x height pixels.
-    bool start(const Binding& binding, int width, int height, std::string* problem);
+    // Runs the setup line in the interpreter the process inherited.
+    bool start(const ContextSetup& setup, std::string* problem);
 
-    // Runs input, writes what it painted into the drawable, then hands on
-    // the output.
-    void giveInput(const char* bytes, size_t size);
-
-    void kill();       // the context becomes a zombie
+    // Runs input, writes what it painted into the drawable, then sends the
+    // output (unless an error report waits for the next flush).
+    void giveInput(const SinkInfo& sink, const std::string& bytes);
+    // A ready message once everything before it has run.
+    void notifyReady(const SinkInfo& sink, const uint32_t values[4]);
+    void setSink(const SinkInfo& sink) { _sink = sink; }
+    void setStatusMask(uint32_t enable, uint32_t disable, uint32_t next);
     void interrupt();  // an interrupt error at the next token boundary
     void reset();      // forgets a partly received token
+    void defineName(uint32_t index, const std::string& name) { _names[index] = name; }
+    // Reports the X errors met since the last call.
+    void reportErrors();
 
-    void setStatusMask(uint32_t enable, uint32_t disable, uint32_t next);
-    int status() const { return _status; }
-    bool zombie() const { return _status == kZombieStatus; }
-
-    void pause(uint32_t number) { _pausedAt = number; }
-    void resume(uint32_t number) { _resumedAt = number; }
-    // Paused while the last pause note is ahead of the last resume: a
-    // resume may overtake its note, which then finds the context running.
-    bool paused() const { return int32_t(_pausedAt - _resumedAt) > 0; }
-
-    uint32_t id() const { return _id; }
-    Space& space() { return *_space; }
-    const std::shared_ptr<Space>& sharedSpace() const { return _space; }
-    DisplayLink& link() { return _link; }
-    const Binding& binding() const { return _binding; }
-    long pixelsWritten() const { return _pixelsWritten; }
+    bool zombie() const { return _status == kZombie; }
 
   private:
-    static const int kZombieStatus = 3;
-
     // Interpreter::Host
     void output(const char* bytes, size_t size) override;
-    void notice(const std::string& line) override;
     void message(const std::string& text) override;
+    void request(const std::string& line, std::string* answer) override;
     void painted(int x, int y, int width, int height) override;
     void rasterChanging() override;
     void rasterChanged() override;
 
+    std::string rebind(const Binding& binding);
+    std::string lookupFont(const std::string& name);
+    std::string fontNames(const std::string& pattern);
     void setStatus(int status);
     void retarget();
     void putBack();
-    void flushResults();
-    void feed(const std::string& bytes);
+    void deliver();
     void finishBatch();
-    void rebind(const Binding& binding);
+    void feed(const std::string& bytes);
+    void sendStatus(int status);
 
     Host& _host;
-    uint32_t _id;
-    std::shared_ptr<Space> _space;
+    Interpreter& _interpreter;
     DisplayLink& _link;
-    std::unique_ptr<Interpreter> _interpreter;
+    RequestLog& _log;
+    uint32_t _id = 0;
     InputScanner _scanner;
     PixelTransfer _transfer;
     Binding _binding;
+    SinkInfo _sink;
+    std::map<uint32_t, std::string> _names;  // the space's user names
     std::optional<DeviceRect> _viewClip;
     DeviceRect _painted;  // around what was painted since the last put back
+    bool _rasterFresh = false;  // made again: its erase is not to be put back
     std::string _output;
-    int _status = 2;
+    bool _held = false;    // an error report waits for the next flush
+    // Wraps the client waits for that came in this batch, and the flushes run:
+    // an error that cut a wrap short answers the client's wait itself.
+    size_t _flushesExpected = 0;
+    size_t _flushesRun = 0;
+    bool _muted = false;   // a shared font's program runs: its output goes nowhere
+    std::string _recording;  // what shared memory took from the standard input
+    std::deque<XErrorRecord> _errors;
+    int _status = kNeedsInput;
     uint32_t _mask = 0;
     uint32_t _nextMask = 0;
-    uint32_t _pausedAt = 0;
-    uint32_t _resumedAt = 0;
     bool _interruptPending = false;
-    bool _inBatch = false;
-    long _pixelsWritten = 0;
 };
 
 }  // namespace dpsagent

@@ -129,16 +129,7 @@ void DisplayLink::drain(const std::function<void(uint32_t, uint32_t)>& resumed)
     }
 }
 
-void DisplayLink::setOwner(uint64_t owner)
-{
-    if (!_owners.empty() && _owners.back().second == owner)
-        return;
-    _owners.push_back({NextRequest(_display), owner});
-    if (_owners.size() > 256)
-        _owners.erase(_owners.begin(), _owners.begin() + 128);
-}
-
-void DisplayLink::onError(std::function<void(uint64_t, const XErrorRecord&)> handler)
+void DisplayLink::onError(std::function<void(const XErrorRecord&)> handler)
 {
     _errorHandler = std::move(handler);
 }
@@ -149,14 +140,8 @@ void DisplayLink::routeError(const XErrorRecord& e)
         _trap->record(e);
         return;
     }
-    uint64_t owner = 0;
-    for (auto it = _owners.rbegin(); it != _owners.rend(); ++it)
-        if (it->first <= e.serial) {
-            owner = it->second;
-            break;
-        }
     if (_errorHandler)
-        _errorHandler(owner, e);
+        _errorHandler(e);
 }
 
 int DisplayLink::handleError(Display* display, XErrorEvent* event)
@@ -198,31 +183,55 @@ void DisplayLink::Trap::record(const XErrorRecord& e)
     _failed = true;
 }
 
-void DisplayLink::changeGC(uint32_t clientGC, unsigned long mask, const XGCValues& values,
-                           bool rects)
+namespace {
+
+// The core protocol's GC value bits of each forwarded value.
+const unsigned long kShadowBits[GCShadow::kValues] = {
+    GCFunction, GCPlaneMask, GCForeground, GCBackground, GCSubwindowMode, GCClipXOrigin,
+    GCClipYOrigin, GCClipMask};
+
+XGCValues valuesOf(const GCShadow& shadow, unsigned long* mask)
 {
-    Shadow& shadow = _shadows[clientGC];
-    unsigned long copied = mask & kCopiedValues;
-    if (copied & GCFunction) shadow.values.function = values.function;
-    if (copied & GCPlaneMask) shadow.values.plane_mask = values.plane_mask;
-    if (copied & GCForeground) shadow.values.foreground = values.foreground;
-    if (copied & GCBackground) shadow.values.background = values.background;
-    if (copied & GCSubwindowMode) shadow.values.subwindow_mode = values.subwindow_mode;
-    if (copied & GCClipXOrigin) shadow.values.clip_x_origin = values.clip_x_origin;
-    if (copied & GCClipYOrigin) shadow.values.clip_y_origin = values.clip_y_origin;
-    if (copied & GCClipMask) shadow.values.clip_mask = values.clip_mask;
-    shadow.mask |= copied;
-    shadow.rects = rects;
+    XGCValues v{};
+    const uint32_t* f = shadow.values;
+    v.function = int(f[GCShadow::Function]);
+    v.plane_mask = f[GCShadow::PlaneMask];
+    v.foreground = f[GCShadow::Foreground];
+    v.background = f[GCShadow::Background];
+    v.subwindow_mode = int(f[GCShadow::SubwindowMode]);
+    v.clip_x_origin = int(int32_t(f[GCShadow::ClipX]));
+    v.clip_y_origin = int(int32_t(f[GCShadow::ClipY]));
+    v.clip_mask = f[GCShadow::ClipMask];
+    *mask = 0;
+    for (int i = 0; i < GCShadow::kValues; ++i)
+        if (shadow.mask & kShadowBits[i])
+            *mask |= kShadowBits[i];
+    return v;
+}
+
+}  // namespace
+
+void DisplayLink::changeGC(const GCShadow& changed)
+{
+    Shadow& shadow = _shadows[changed.gc];
+    GCShadow& kept = shadow.forwarded;
+    kept.gc = changed.gc;
+    for (int i = 0; i < GCShadow::kValues; ++i)
+        if (changed.mask & kShadowBits[i])
+            kept.values[i] = changed.values[i];
+    kept.mask |= changed.mask & kCopiedValues;
+    kept.rects = changed.rects;
+    unsigned long mask = 0;
+    shadow.values = valuesOf(kept, &mask);
+    unsigned long now = changed.mask & kCopiedValues;
     for (auto& [key, gc] : shadow.gcs) {
-        Trap trap(*this);
-        XChangeGC(_display, gc, copied, &shadow.values);
-        if (rects) {
+        XChangeGC(_display, gc, now, &shadow.values);
+        if (kept.rects) {
             // The rectangles live only in the server, in the client's GC.
             _XGC source{};
-            source.gid = clientGC;
+            source.gid = changed.gc;
             XCopyGC(_display, &source, GCClipMask, gc);
         }
-        trap.failed();
     }
 }
 
@@ -236,6 +245,14 @@ void DisplayLink::freeGC(uint32_t clientGC)
     _shadows.erase(it);
 }
 
+std::vector<GCShadow> DisplayLink::shadows() const
+{
+    std::vector<GCShadow> all;
+    for (const auto& [id, shadow] : _shadows)
+        all.push_back(shadow.forwarded);
+    return all;
+}
+
 GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int depth)
 {
     Shadow& shadow = _shadows[clientGC];
@@ -243,17 +260,15 @@ GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int dep
     auto it = shadow.gcs.find(key);
     if (it != shadow.gcs.end())
         return it->second;
-    XGCValues values = shadow.values;
+    unsigned long mask = 0;
+    XGCValues values = valuesOf(shadow.forwarded, &mask);
     values.graphics_exposures = False;
-    Trap trap(*this);
-    GC gc = XCreateGC(_display, drawable, shadow.mask | GCGraphicsExposures, &values);
-    if (shadow.rects && clientGC) {
+    GC gc = XCreateGC(_display, drawable, mask | GCGraphicsExposures, &values);
+    if (shadow.forwarded.rects && clientGC) {
         _XGC source{};
         source.gid = clientGC;
         XCopyGC(_display, &source, GCClipMask, gc);
     }
-    if (trap.failed() && trap.error().major == X_CreateGC)
-        return nullptr;
     shadow.gcs[key] = gc;
     return gc;
 }

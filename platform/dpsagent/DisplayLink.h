@@ -1,9 +1,12 @@
 #ifndef DPSAGENT_DISPLAYLINK_H
 #define DPSAGENT_DISPLAYLINK_H
 
-// The agent's own connection to one X display: its window (where clients
-// send RESUME messages), the ClientMessages it sends clients, its copies of
-// the clients' GCs, the billboard entry, and the X errors its drawing meets.
+// A connection of the agent to one X display: in the agent, its window
+// (where clients send RESUME messages), the billboard entry and the messages
+// it sends; in a context's process, the drawing, the messages it sends and
+// its copies of the clients' GCs. Also the X errors either meets.
+
+#include "Messages.h"
 
 #include <X11/Xlib.h>
 
@@ -50,10 +53,8 @@ class DisplayLink {
     // Reads what the X connection has; RESUME messages go to `resumed`.
     void drain(const std::function<void(uint32_t cxid, uint32_t number)>& resumed);
 
-    // Errors of requests made from now on are charged to `owner` (0: nobody).
-    void setOwner(uint64_t owner);
-    // Called with errors no trap caught, and the owner of their request.
-    void onError(std::function<void(uint64_t owner, const XErrorRecord&)> handler);
+    // Called with the errors no trap caught.
+    void onError(std::function<void(const XErrorRecord&)> handler);
 
     // Catches the errors of the requests made while it exists.
     class Trap {
@@ -77,8 +78,10 @@ class DisplayLink {
     // ---- Copies of the clients' GCs ----
     // Stores values a client forwarded (mask bits in the core protocol's
     // order); `rects` tells that the client's clip is a list of rectangles.
-    void changeGC(uint32_t clientGC, unsigned long mask, const XGCValues& values, bool rects);
+    void changeGC(const GCShadow& shadow);
     void freeGC(uint32_t clientGC);
+    // Every copy's values, for a new context's process.
+    std::vector<GCShadow> shadows() const;
     // The agent's GC for drawing into `drawable` (of that root and depth) on
     // behalf of `clientGC` (0: default values).
     GC gcFor(uint32_t clientGC, Drawable drawable, Window root, int depth);
@@ -97,9 +100,8 @@ class DisplayLink {
     void routeError(const XErrorRecord& e);
 
     struct Shadow {
+        GCShadow forwarded;
         XGCValues values{};
-        unsigned long mask = 0;
-        bool rects = false;
         std::map<std::pair<Window, int>, GC> gcs;  // by root and depth
     };
 
@@ -109,8 +111,7 @@ class DisplayLink {
     Atom _types[kMessageTypes] = {};
     bool _advertised = false;
     Trap* _trap = nullptr;
-    std::vector<std::pair<unsigned long, uint64_t>> _owners;  // first serial, owner
-    std::function<void(uint64_t, const XErrorRecord&)> _errorHandler;
+    std::function<void(const XErrorRecord&)> _errorHandler;
     std::map<uint32_t, Shadow> _shadows;
 };
 

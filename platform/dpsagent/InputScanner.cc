@@ -51,14 +51,15 @@ bool readLayout(const std::string& seq, SequenceLayout* layout)
 }
 
 // Calls visit(offset) with the byte offset, within the object area, of every
-// object reachable from the top level, each once. False when an array points
-// outside the sequence.
+// object reachable from the top level, each once whatever its alignment, so
+// that arrays pointing at themselves or each other end. False when an array
+// points outside the sequence.
 template <typename Visit>
 bool walkObjects(const std::string& seq, const SequenceLayout& layout, Visit visit)
 {
     const uint8_t* objects = reinterpret_cast<const uint8_t*>(seq.data()) + layout.header;
     uint64_t area = layout.total - layout.header;
-    std::vector<bool> seen(area / 8 + 1, false);
+    std::vector<bool> seen(area, false);
     std::vector<std::pair<uint64_t, uint64_t>> lists{{0, layout.count}};  // offset, count
     while (!lists.empty()) {
         auto [offset, count] = lists.back();
@@ -67,14 +68,9 @@ bool walkObjects(const std::string& seq, const SequenceLayout& layout, Visit vis
             return false;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t at = offset + 8 * i;
-            // Objects on 8-byte boundaries are marked; others (odd but legal
-            // offsets) are simply visited, as nothing can loop through them
-            // more than the array count allows.
-            if (at % 8 == 0) {
-                if (seen[at / 8])
-                    continue;
-                seen[at / 8] = true;
-            }
+            if (seen[at])
+                continue;
+            seen[at] = true;
             const uint8_t* o = objects + at;
             visit(at);
             if ((o[0] & 0x7f) == 9) {
@@ -299,6 +295,8 @@ void InputScanner::binaryByte(unsigned char, std::vector<Piece>* out)
         return;
     uint8_t token = p[0];
     Piece::Kind kind = Piece::Text;
+    if (token >= 128 && token <= 131 && sequenceFlushes(_binary))
+        ++_flushingSequences;
     if (token >= 128 && token <= 131 && sequenceHasUserNames(_binary))
         kind = Piece::Sequence;
     else if (token == 147 || token == 148)
@@ -329,6 +327,30 @@ bool InputScanner::sequenceHasUserNames(const std::string& sequence)
     return found;
 }
 
+bool InputScanner::sequenceFlushes(const std::string& sequence)
+{
+    // flush by its index in the system-name table, or by its text.
+    const uint32_t kFlushSystemName = 70;
+    SequenceLayout layout;
+    if (!readLayout(sequence, &layout))
+        return false;
+    const uint8_t* objects = reinterpret_cast<const uint8_t*>(sequence.data()) + layout.header;
+    uint64_t area = layout.total - layout.header;
+    bool found = false;
+    walkObjects(sequence, layout, [&](uint64_t at) {
+        const uint8_t* o = objects + at;
+        if (o[0] != (0x80 | 3))
+            return;
+        uint32_t length = layout.order.get16(o + 2);
+        uint64_t value = layout.order.get32(o + 4);
+        if (length == 0xFFFF)
+            found = found || value == kFlushSystemName;
+        else if (length == 5 && value + 5 <= area)
+            found = found || std::string(reinterpret_cast<const char*>(objects + value), 5) == "flush";
+    });
+    return found;
+}
+
 bool InputScanner::rewriteSequence(const std::string& sequence, const NameLookup& names,
                                    std::string* out)
 {
@@ -343,9 +365,13 @@ bool InputScanner::rewriteSequence(const std::string& sequence, const NameLookup
         uint8_t* o = objects + at;
         if (!isUserName(o, layout.order))
             return;
-        const std::string* name = names(layout.order.get32(o + 4));
+        uint32_t index = layout.order.get32(o + 4);
+        const std::string* name = names(index);
+        // An index nobody defined becomes a name nobody defines, so that the
+        // interpreter says undefined rather than guess at a name table.
+        std::string unknown = "%username:" + std::to_string(index);
         if (!name || name->empty() || name->size() >= 0xFFFF)
-            return;
+            name = &unknown;
         layout.order.put16(o + 2, uint16_t(name->size()));
         layout.order.put32(o + 4, uint32_t(area + text.size()));
         text += *name;

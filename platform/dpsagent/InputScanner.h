@@ -43,8 +43,9 @@ class InputScanner {
     bool atTokenBoundary() const;
 
     // A copy of a binary object sequence with every user name replaced by a
-    // name given by its text. False (and the sequence left alone) when it is
-    // not well formed, holds no known user name, or would grow too large.
+    // name given by its text (an unknown index by a name nobody defines).
+    // False (and the sequence left alone) when it is not well formed, holds
+    // no user name, or would grow too large.
     static bool rewriteSequence(const std::string& sequence, const NameLookup& names,
                                 std::string* out);
 
@@ -54,6 +55,10 @@ class InputScanner {
 
     // Whether a complete binary object sequence refers to user names.
     static bool sequenceHasUserNames(const std::string& sequence);
+    // Whether it executes flush: the end of a wrap the client waits for.
+    static bool sequenceFlushes(const std::string& sequence);
+    // How many such sequences the input held so far.
+    size_t flushingSequences() const { return _flushingSequences; }
 
   private:
     enum class State { Text, Comment, String, AfterLess, HexString, Ascii85, Ascii85Tilde, Binary,
@@ -70,6 +75,7 @@ class InputScanner {
     std::string _binary;       // the binary token being collected
     size_t _binaryLength = 0;  // its length once known, else 0
     uint64_t _passRemaining = 0;
+    size_t _flushingSequences = 0;
 };
 
 // Length of the binary token that starts `have` bytes of `p`: the total once

@@ -1,10 +1,16 @@
 #include "Interpreter.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <ghostscript/gdevdsp.h>
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dpsagent {
@@ -17,9 +23,9 @@ Interpreter* self(void* handle)
     return static_cast<Interpreter*>(handle);
 }
 
-int noInput(void*, char*, int)
+int readIn(void* handle, char* buffer, int size)
 {
-    return 0;
+    return self(handle)->readIn(buffer, size);
 }
 
 int writeOut(void* handle, const char* bytes, int size)
@@ -84,14 +90,82 @@ int displayCallout(void*, void* handle, const char* device, int id, int, void* d
     return 0;
 }
 
+// Where fonts live: the interpreter may read these and nothing else.
+// (A trailing * takes in the directories below.)
+const char* const kFontDirectories[] = {
+    "/usr/share/ghostscript/*", "/usr/share/fonts/*", "/usr/local/share/fonts/*",
+    "/var/lib/ghostscript/*", "/usr/share/cups/fonts/*", "/usr/local/lib/ghostscript/*",
+    "/usr/share/X11/fonts/*",
+};
+
+// Requests longer than this are not the prologue's: they are dropped.
+const size_t kMaxRequest = 4u << 20;
+
+std::string replaced(std::string text, const std::string& key, const std::string& value)
+{
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
 }  // namespace
 
-Interpreter::Interpreter(Host& host) : _host(host) {}
+Interpreter::Interpreter(Host& host) : _host(&host) {}
 
-std::unique_ptr<Interpreter> Interpreter::start(Host& host, int width, int height,
-                                                const std::string& prologue, std::string* problem)
+bool Interpreter::openRequests()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    // Room for the longest request, so that the prologue never waits on it.
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    // The prologue's file writes to descriptors of the old pipe: they take the new one.
+    for (int fd : _requestFiles)
+        dup3(ends[1], fd, O_CLOEXEC);
+    if (_requestReadFd >= 0)
+        close(_requestReadFd);
+    if (_requestFd >= 0)
+        close(_requestFd);
+    _requestReadFd = ends[0];
+    _requestFd = ends[1];
+    _requests.clear();
+    _answers.clear();
+    return true;
+}
+
+void Interpreter::findRequestFiles()
+{
+    // Ghostscript opened /dev/fd/N as a file of its own: every descriptor
+    // on the pipe but the two ends the process keeps.
+    struct stat pipe;
+    if (fstat(_requestFd, &pipe) != 0)
+        return;
+    if (DIR* directory = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(directory)) {
+            int fd = std::atoi(entry->d_name);
+            struct stat info;
+            if (entry->d_name[0] != '.' && fd != _requestFd && fd != _requestReadFd &&
+                fd != dirfd(directory) && fstat(fd, &info) == 0 && info.st_ino == pipe.st_ino &&
+                info.st_dev == pipe.st_dev)
+                _requestFiles.push_back(fd);
+        }
+        closedir(directory);
+    }
+}
+
+std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& prologue,
+                                                const std::string& scratchDirectory,
+                                                std::string* problem)
 {
     std::unique_ptr<Interpreter> interpreter(new Interpreter(host));
+    if (!interpreter->openRequests()) {
+        *problem = std::string("no pipe for the prologue: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // Ghostscript's own temporary files go there, and the paths it allows
+    // for them are taken away below.
+    setenv("TMPDIR", scratchDirectory.c_str(), 1);
     // A non-null instance pointer would ask for one sharing another's library.
     void* instance = nullptr;
     int code = gsapi_new_instance(&instance, interpreter.get());
@@ -100,20 +174,19 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, int width, int heigh
         return nullptr;
     }
     interpreter->_instance = instance;
-    gsapi_set_stdio(instance, noInput, dpsagent::writeOut, dpsagent::writeErr);
+    gsapi_set_stdio(instance, dpsagent::readIn, dpsagent::writeOut, dpsagent::writeErr);
     gsapi_register_callout(instance, displayCallout, interpreter.get());
 
+    std::string requests = "/dev/fd/" + std::to_string(interpreter->_requestFd);
     std::string format =
         "-dDisplayFormat=" + std::to_string(DISPLAY_COLORS_RGB | DISPLAY_UNUSED_LAST |
                                             DISPLAY_DEPTH_8 | DISPLAY_LITTLEENDIAN |
                                             DISPLAY_TOPFIRST);
     std::vector<std::string> args = {
-        "dpsnx.agent", "-q", "-dSAFER", "-dNOPAUSE", "-dNOPROMPT", "-dFIXEDMEDIA",
-        "-sDEVICE=display", format, "-r72",
-        "-dDEVICEWIDTHPOINTS=" + std::to_string(width),
-        "-dDEVICEHEIGHTPOINTS=" + std::to_string(height),
+        "dpsnx.agent", "-q", "-dSAFER", "-dNOPAUSE", "-dNOPROMPT", "-sDEVICE=display", format,
+        "-r72", "-dDEVICEWIDTHPOINTS=16", "-dDEVICEHEIGHTPOINTS=16",
         // The whole page in memory, never in bands: the agent reads it.
-        "-dMaxBitmap=2000000000"};
+        "-dMaxBitmap=2000000000", "--permit-file-write=" + requests};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
@@ -130,25 +203,40 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, int width, int heigh
         interpreter->_finished = true;
         return nullptr;
     }
-    if (interpreter->feed(prologue.data(), prologue.size()) != Result::NeedsInput) {
+    std::string text = replaced(prologue, "@NOTICEFD@", std::to_string(interpreter->_requestFd));
+    if (interpreter->feed(text.data(), text.size()) != Result::NeedsInput) {
         *problem = "the prologue did not run";
         return nullptr;
     }
-    if (!interpreter->_raster.pixels) {
-        *problem = "the display device has no raster";
-        return nullptr;
-    }
+    interpreter->findRequestFiles();
+    // The prologue holds its pipe: from now on contexts write nowhere and
+    // read nothing but fonts.
+    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_WRITING);
+    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_CONTROL);
+    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_READING);
+    for (const char* directory : kFontDirectories)
+        gsapi_add_control_path(instance, GS_PERMIT_FILE_READING, directory);
     return interpreter;
 }
 
 Interpreter::~Interpreter()
 {
-    if (!_instance)
-        return;
-    // The job is left unfinished: ending it would run its input to an end of
-    // file, and a program reading its input in a loop never ends then.
-    gsapi_exit(_instance);
-    gsapi_delete_instance(_instance);
+    if (_instance) {
+        // The job is left unfinished: ending it would run its input to an
+        // end of file, and a program reading its input in a loop never ends then.
+        gsapi_exit(_instance);
+        gsapi_delete_instance(_instance);
+    }
+    if (_requestReadFd >= 0)
+        close(_requestReadFd);
+    if (_requestFd >= 0)
+        close(_requestFd);
+}
+
+bool Interpreter::adopt(Host& host)
+{
+    _host = &host;
+    return !_requestFiles.empty() && openRequests();
 }
 
 Interpreter::Result Interpreter::feed(const char* bytes, size_t size)
@@ -171,40 +259,83 @@ Interpreter::Result Interpreter::feed(const char* bytes, size_t size)
     return code == gs_error_Quit ? Result::Quit : Result::Failed;
 }
 
+void Interpreter::takeRequests()
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(_requestReadFd, buffer, sizeof buffer);
+        if (n > 0) {
+            _requests.append(buffer, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    size_t start = 0;
+    for (size_t end = _requests.find('\n'); end != std::string::npos;
+         end = _requests.find('\n', start)) {
+        std::string answer;
+        _host->request(_requests.substr(start, end - start), &answer);
+        _answers += answer;
+        _answers += '\n';
+        start = end + 1;
+    }
+    _requests.erase(0, start);
+    if (_requests.size() > kMaxRequest)
+        _requests.clear();
+}
+
+int Interpreter::readIn(char* buffer, int size)
+{
+    takeRequests();
+    if (_answers.empty()) {
+        // Read by the context itself, not the prologue: an empty line, never
+        // an end of file, which would stay with the file.
+        if (size < 1)
+            return 0;
+        buffer[0] = '\n';
+        return 1;
+    }
+    size_t n = std::min(_answers.size(), size_t(size));
+    std::memcpy(buffer, _answers.data(), n);
+    _answers.erase(0, n);
+    return int(n);
+}
+
 int Interpreter::writeOut(const char* bytes, int size)
 {
     if (size > 0)
-        _host.output(bytes, size_t(size));
+        _host->output(bytes, size_t(size));
     return size;
 }
 
 int Interpreter::writeErr(const char* bytes, int size)
 {
-    // The prologue's requests come as lines starting with ESC "DPS ".
     for (int i = 0; i < size; ++i) {
-        if (bytes[i] != '\n') {
+        if (bytes[i] != '\n' && _errLine.size() < 4096) {
             _errLine += bytes[i];
             continue;
         }
-        if (_errLine.compare(0, 5, "\033DPS ") == 0)
-            _host.notice(_errLine.substr(5));
-        else if (!_errLine.empty())
-            _host.message(_errLine);
-        _errLine.clear();
+        if (bytes[i] == '\n') {
+            if (!_errLine.empty())
+                _host->message(_errLine);
+            _errLine.clear();
+        }
     }
     return size;
 }
 
 int Interpreter::deviceUpdate(int x, int y, int width, int height)
 {
-    _host.painted(x, y, width, height);
+    _host->painted(x, y, width, height);
     return 0;
 }
 
 int Interpreter::devicePresize()
 {
     if (_raster.pixels)
-        _host.rasterChanging();
+        _host->rasterChanging();
     return 0;
 }
 
@@ -213,7 +344,7 @@ int Interpreter::deviceSize(int width, int height, int rowBytes, unsigned char* 
     bool moved = _raster.pixels != nullptr;
     _raster = Raster{pixels, width, height, rowBytes};
     if (moved)
-        _host.rasterChanged();
+        _host->rasterChanged();
     return 0;
 }
 

@@ -5,11 +5,19 @@
 // device that the agent can read and write between batches of input. All
 // of a context's input is one job: the graphics state and everything else
 // live on from one batch to the next.
+//
+// The agent's zygote starts one instance and runs the prologue in it; each
+// context's process, forked from the zygote, adopts the copy it got. The
+// prologue's requests come through a pipe of the process's own and are
+// answered on the instance's standard input; the context's PostScript can
+// reach neither. The instance may read fonts and nothing else, and write
+// nowhere.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dpsagent {
 
@@ -28,22 +36,29 @@ class Interpreter {
       public:
         virtual ~Host() = default;
         virtual void output(const char* bytes, size_t size) = 0;  // the context's standard output
-        virtual void notice(const std::string& line) = 0;         // a request from the prologue
-        virtual void message(const std::string& text) = 0;        // anything else on standard error
+        virtual void message(const std::string& text) = 0;        // a line on standard error
+        // A request of the prologue: a word and its arguments. `answer` is
+        // what the prologue reads back (a line, or a count and that many bytes).
+        virtual void request(const std::string& line, std::string* answer) = 0;
         virtual void painted(int x, int y, int width, int height) = 0;  // pixels were painted
-        virtual void rasterChanging() = 0;                        // the raster is about to move
-        virtual void rasterChanged() = 0;                         // ... and has moved
+        virtual void rasterChanging() = 0;                        // the raster is about to go
+        virtual void rasterChanged() = 0;                         // ... and is new
     };
 
     enum class Result { NeedsInput, Quit, Failed };
 
-    // A new instance with a raster of width x height pixels (72 per inch),
-    // run with -dSAFER, which has executed `prologue` and waits for input.
-    static std::unique_ptr<Interpreter> start(Host& host, int width, int height,
-                                              const std::string& prologue, std::string* problem);
+    // A new instance whose temporary files would go to `scratchDirectory`,
+    // which has run `prologue` and waits for a context's setup line.
+    static std::unique_ptr<Interpreter> start(Host& host, const std::string& prologue,
+                                              const std::string& scratchDirectory,
+                                              std::string* problem);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
+
+    // In a process forked from the one that started the instance: requests
+    // come through a pipe of this process, to `host`.
+    bool adopt(Host& host);
 
     // Runs more of the job's input. Once it has quit or failed, nothing runs.
     Result feed(const char* bytes, size_t size);
@@ -52,6 +67,7 @@ class Interpreter {
     bool finished() const { return _finished; }
 
     // Entry points for Ghostscript's callbacks.
+    int readIn(char* buffer, int size);
     int writeOut(const char* bytes, int size);
     int writeErr(const char* bytes, int size);
     int deviceSize(int width, int height, int rowBytes, unsigned char* pixels);
@@ -60,11 +76,19 @@ class Interpreter {
 
   private:
     explicit Interpreter(Host& host);
+    bool openRequests();
+    void findRequestFiles();
+    void takeRequests();
 
-    Host& _host;
+    Host* _host;
     void* _instance = nullptr;
     bool _finished = false;
     Raster _raster;
+    int _requestFd = -1;      // the prologue writes into this end of the pipe
+    int _requestReadFd = -1;  // ... and the process reads from this one
+    std::vector<int> _requestFiles;  // the descriptors the prologue's file writes to
+    std::string _requests;    // a request not yet complete
+    std::string _answers;     // what the prologue has still to read
     std::string _errLine;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace dpsagent {
@@ -48,7 +49,7 @@ void PixelTransfer::markAll(const Raster& raster)
     }
 }
 
-bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorRecord* error)
+bool PixelTransfer::target(Drawable drawable, const ColorInfo& color)
 {
     _drawable = 0;
     Display* display = _link.display();
@@ -57,11 +58,11 @@ bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorReco
     int gx = 0, gy = 0;
     unsigned int width = 0, height = 0, border = 0, depth = 0;
     XGetGeometry(display, drawable, &root, &gx, &gy, &width, &height, &border, &depth);
-    if (trap.failed()) {
-        *error = trap.error();
+    if (trap.failed())
         return false;
-    }
     _root = root;
+    _width = int(width);
+    _height = int(height);
     _depth = int(depth);
     _color = color;
 
@@ -74,14 +75,14 @@ bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorReco
     {
         DisplayLink::Trap attributesTrap(_link);
         XWindowAttributes attributes;
-        _isWindow = XGetWindowAttributes(display, drawable, &attributes) && !attributesTrap.failed();
-        if (_isWindow) {
+        bool isWindow = XGetWindowAttributes(display, drawable, &attributes) && !attributesTrap.failed();
+        if (isWindow) {
             visual = attributes.visual;
             if (attributes.colormap)
                 colormap = attributes.colormap;
         }
     }
-    if (!_isWindow && depth > 1) {
+    if (!visual) {
         // A pixmap has no visual: the screen's for its depth.
         if (int(depth) == DefaultDepth(display, screen)) {
             visual = DefaultVisual(display, screen);
@@ -98,16 +99,17 @@ bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorReco
                 XFree(found);
         }
     }
-    _class = visual ? visual->c_class : StaticGray;
+    _visual = visual ? visual : DefaultVisual(display, screen);
+    _class = depth > 1 && visual ? visual->c_class : StaticGray;
     _colors.clear();
-    if (visual && (_class == TrueColor || _class == DirectColor)) {
+    if (_class == TrueColor || _class == DirectColor) {
         unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
         for (int c = 0; c < 3; ++c) {
             _masks[c] = masks[c];
             _shifts[c] = lowestBit(masks[c]);
             _maxima[c] = masks[c] >> _shifts[c];
         }
-    } else if (visual) {
+    } else if (visual && depth > 1) {
         int entries = visual->map_entries;
         _colors.resize(size_t(entries));
         for (int i = 0; i < entries; ++i)
@@ -121,77 +123,6 @@ bool PixelTransfer::target(Drawable drawable, const ColorInfo& color, XErrorReco
     return true;
 }
 
-bool PixelTransfer::visibleRect(const DeviceRect& wanted, DeviceRect* visible)
-{
-    // GetImage wants the part of a window that would be on the screen
-    // without overlapping windows: inside the root and every ancestor.
-    Display* display = _link.display();
-    DisplayLink::Trap trap(_link);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, _drawable, &attributes) || attributes.map_state != IsViewable)
-        return false;
-    DeviceRect rect = wanted;
-    Window current = _drawable;
-    for (int depth = 0; depth < 64 && !rect.empty(); ++depth) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        if (parent == 0)
-            break;
-        int px = 0, py = 0;
-        Window child = 0;
-        // The parent's inside, in the window's own coordinates.
-        if (!XTranslateCoordinates(display, parent, _drawable, 0, 0, &px, &py, &child))
-            return false;
-        Window r = 0;
-        int gx = 0, gy = 0;
-        unsigned int gw = 0, gh = 0, border = 0, gd = 0;
-        if (!XGetGeometry(display, parent, &r, &gx, &gy, &gw, &gh, &border, &gd))
-            return false;
-        rect = rect.intersect(DeviceRect{px, py, int(gw), int(gh)});
-        current = parent;
-    }
-    *visible = rect;
-    return !trap.failed() && !rect.empty();
-}
-
-XImage* PixelTransfer::readBox(DeviceRect* box, XErrorRecord* error)
-{
-    Display* display = _link.display();
-    {
-        DisplayLink::Trap trap(_link);
-        XImage* image = XGetImage(display, _drawable, box->x, box->y, unsigned(box->width),
-                                  unsigned(box->height), AllPlanes, ZPixmap);
-        bool failed = trap.failed();
-        if (image && !failed)
-            return image;
-        if (image)
-            XDestroyImage(image);
-        if (!failed)
-            return nullptr;
-        if (trap.error().code != BadMatch || !_isWindow) {
-            *error = trap.error();
-            return nullptr;
-        }
-    }
-    // Part of the window is off the screen or outside a parent, or it is
-    // not mapped: only what shows can be painted.
-    if (!visibleRect(*box, box))
-        return nullptr;
-    DisplayLink::Trap trap(_link);
-    XImage* image = XGetImage(display, _drawable, box->x, box->y, unsigned(box->width),
-                              unsigned(box->height), AllPlanes, ZPixmap);
-    if (trap.failed()) {
-        if (image)
-            XDestroyImage(image);
-        return nullptr;
-    }
-    return image;
-}
-
 unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
 {
     int red = bgr[2], green = bgr[1], blue = bgr[0];
@@ -200,6 +131,8 @@ unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
                (static_cast<unsigned long>(levelOf(green, long(_maxima[1]))) << _shifts[1]) |
                (static_cast<unsigned long>(levelOf(blue, long(_maxima[2]))) << _shifts[2]);
     }
+    if (_depth == 1)
+        return (red * 30 + green * 59 + blue * 11) / 100 < 128 ? 1 : 0;
     const int32_t* c = _color.data();
     bool gray = red == green && green == blue;
     // The context's gray ramp for grays, its colour cube for colours.
@@ -210,8 +143,6 @@ unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
     if (c[3] > 0 && c[5] > 0 && c[7] > 0)
         return static_cast<unsigned long>(c[9] + levelOf(red, c[3]) * c[4] +
                                           levelOf(green, c[5]) * c[6] + levelOf(blue, c[7]) * c[8]);
-    if (_depth == 1)
-        return (red * 30 + green * 59 + blue * 11) / 100 < 128 ? 1 : 0;
     // Without a cube or ramp: the nearest colour of the colormap.
     unsigned long best = 0;
     long bestDistance = LONG_MAX;
@@ -229,90 +160,113 @@ unsigned long PixelTransfer::pixelOf(const unsigned char* bgr) const
 
 namespace {
 
-// The box around the painted pixels within `area` of the raster; false
-// when none is.
-bool paintedBox(const Raster& raster, const DeviceRect& area, int* left, int* top, int* right,
-                int* bottom)
+// A rectangle of painted pixels: `height` rows with the same run [x0, x1).
+struct Run {
+    int x0, x1, y, height;
+};
+
+// The runs of painted pixels of one raster row within [left, right), each
+// mark reset as it is taken.
+void rowRuns(const Raster& raster, int y, int left, int right, std::vector<Run>* runs)
 {
-    *left = INT_MAX;
-    *top = INT_MAX;
-    *right = -1;
-    *bottom = -1;
-    DeviceRect scan = area.intersect(DeviceRect{0, 0, raster.width, raster.height});
+    unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
     // Two pixels at a time: their marks are bytes 3 and 7.
     const uint64_t marks = 0xff000000ff000000ull;
-    for (int y = scan.y; y < scan.y + scan.height; ++y) {
-        const unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
-        int x = scan.x;
-        int end = scan.x + scan.width;
-        for (; x < end; x += 2) {
-            if (x + 1 < end) {
-                uint64_t pair;
-                std::memcpy(&pair, row + size_t(x) * 4, 8);
-                if ((pair & marks) == marks)
-                    continue;
+    int x = left;
+    int start = -1;
+    while (x < right) {
+        if (start < 0 && x + 1 < right) {
+            uint64_t pair;
+            std::memcpy(&pair, row + size_t(x) * 4, 8);
+            if ((pair & marks) == marks) {
+                x += 2;
+                continue;
             }
-            for (int i = x; i < std::min(x + 2, end); ++i)
-                if (row[size_t(i) * 4 + 3] != kUnpainted) {
-                    *left = std::min(*left, i);
-                    *right = std::max(*right, i);
-                    *top = std::min(*top, y);
-                    *bottom = std::max(*bottom, y);
-                }
         }
+        unsigned char& mark = row[size_t(x) * 4 + 3];
+        if (mark != kUnpainted) {
+            mark = kUnpainted;
+            if (start < 0)
+                start = x;
+        } else if (start >= 0) {
+            runs->push_back({start, x, y, 1});
+            start = -1;
+        }
+        ++x;
     }
-    return *right >= 0;
+    if (start >= 0)
+        runs->push_back({start, right, y, 1});
 }
 
 }  // namespace
 
 long PixelTransfer::putBack(const Raster& raster, const DeviceRect& area, uint32_t clientGC,
-                            const DeviceRect* clip, XErrorRecord* error)
+                            const DeviceRect* clip)
 {
-    int left, top, right, bottom;
-    if (!paintedBox(raster, area, &left, &top, &right, &bottom))
+    DeviceRect scan = area.intersect(DeviceRect{0, 0, raster.width, raster.height});
+    if (scan.empty())
         return 0;
-    DeviceRect painted{left, top, right - left + 1, bottom - top + 1};
-    // Where the painted pixels may go: inside the drawable as it is now, and
-    // inside the view clip.
-    DeviceRect box;
-    if (_drawable) {
-        DisplayLink::Trap trap(_link);
-        Window root = 0;
-        int gx = 0, gy = 0;
-        unsigned int width = 0, height = 0, border = 0, depth = 0;
-        XGetGeometry(_link.display(), _drawable, &root, &gx, &gy, &width, &height, &border, &depth);
-        if (trap.failed())
-            *error = trap.error();
-        else
-            box = painted.intersect(DeviceRect{0, 0, int(width), int(height)});
-        if (clip)
-            box = box.intersect(*clip);
-    }
-    XImage* image = box.empty() ? nullptr : readBox(&box, error);
-    long written = 0;
-    for (int y = top; y <= bottom; ++y) {
-        unsigned char* row = raster.pixels + size_t(y) * size_t(raster.rowBytes);
-        bool rowInside = image && y >= box.y && y < box.y + box.height;
-        for (int x = left; x <= right; ++x) {
-            unsigned char* pixel = row + size_t(x) * 4;
-            if (pixel[3] == kUnpainted)
-                continue;
-            pixel[3] = kUnpainted;
-            if (rowInside && x >= box.x && x < box.x + box.width) {
-                XPutPixel(image, x - box.x, y - box.y, pixelOf(pixel));
-                ++written;
+    // Runs of painted pixels; a run the same as the one right above it
+    // lengthens that rectangle.
+    std::vector<Run> rects, row, open;
+    for (int y = scan.y; y < scan.y + scan.height; ++y) {
+        row.clear();
+        rowRuns(raster, y, scan.x, scan.x + scan.width, &row);
+        std::vector<Run> next;
+        size_t o = 0;
+        for (const Run& run : row) {
+            while (o < open.size() && open[o].x0 < run.x0)
+                rects.push_back(open[o++]);
+            if (o < open.size() && open[o].x0 == run.x0 && open[o].x1 == run.x1) {
+                Run grown = open[o++];
+                ++grown.height;
+                next.push_back(grown);
+            } else {
+                next.push_back(run);
             }
         }
+        while (o < open.size())
+            rects.push_back(open[o++]);
+        open.swap(next);
     }
+    rects.insert(rects.end(), open.begin(), open.end());
+    // Where the painted pixels may go: inside the drawable and the view clip.
+    DeviceRect bounds{0, 0, _width, _height};
+    if (clip)
+        bounds = bounds.intersect(*clip);
+    if (!_drawable || rects.empty() || bounds.empty())
+        return 0;
+    DeviceRect box = scan.intersect(bounds);
+    if (box.empty())
+        return 0;
+    Display* display = _link.display();
+    XImage* image = XCreateImage(display, _visual, unsigned(_depth), ZPixmap, 0, nullptr,
+                                 unsigned(box.width), unsigned(box.height), 32, 0);
     if (!image)
         return 0;
+    image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(box.height), 1));
+    if (!image->data) {
+        XDestroyImage(image);
+        return 0;
+    }
     GC gc = _link.gcFor(clientGC, _drawable, _root, _depth);
-    if (gc)
-        XPutImage(_link.display(), _drawable, gc, image, 0, 0, box.x, box.y, unsigned(box.width),
-                  unsigned(box.height));
+    long written = 0;
+    for (const Run& r : rects) {
+        DeviceRect part = DeviceRect{r.x0, r.y, r.x1 - r.x0, r.height}.intersect(box);
+        if (part.empty())
+            continue;
+        for (int y = part.y; y < part.y + part.height; ++y) {
+            const unsigned char* pixel = raster.pixels + size_t(y) * size_t(raster.rowBytes) + size_t(part.x) * 4;
+            for (int x = part.x; x < part.x + part.width; ++x, pixel += 4)
+                XPutPixel(image, x - box.x, y - box.y, pixelOf(pixel));
+        }
+        written += long(part.width) * part.height;
+        if (gc)
+            XPutImage(display, _drawable, gc, image, part.x - box.x, part.y - box.y, part.x, part.y,
+                      unsigned(part.width), unsigned(part.height));
+    }
     XDestroyImage(image);
-    return written;
+    return gc ? written : 0;
 }
 
 }  // namespace dpsagent

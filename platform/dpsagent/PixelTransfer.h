@@ -5,10 +5,10 @@
 // drawable. Every pixel of the raster carries a mark in its unused fourth
 // byte, which Ghostscript clears whenever it paints the pixel; so after a
 // batch the painted pixels are known, whatever their colour (white
-// included). Only those are written: the box around them is read from the
-// drawable, the painted pixels are set in it, and it is put back through
-// the agent's copy of the client's GC. Nothing else changes, in windows and
-// pixmaps alike, and a batch that paints nothing costs no X request.
+// included). Only those are written, as rectangles of painted runs put
+// through the agent's copy of the client's GC: nothing is read back, so
+// nothing the client draws meanwhile is undone, and a batch that paints
+// nothing costs no X request.
 
 #include "DisplayLink.h"
 #include "Interpreter.h"
@@ -41,27 +41,29 @@ class PixelTransfer {
     static void markAll(const Raster& raster);
 
     // Takes `drawable` as the target of what is painted from now on: its
-    // size, depth and visual. False (with the error) when it is no drawable.
-    bool target(Drawable drawable, const ColorInfo& color, XErrorRecord* error);
+    // size, depth and visual. False when it is no drawable (any more).
+    bool target(Drawable drawable, const ColorInfo& color);
     void untarget() { _drawable = 0; }
+    Drawable drawable() const { return _drawable; }
+    // The size of the target when it was taken.
+    int width() const { return _width; }
+    int height() const { return _height; }
 
     // Writes the pixels painted since the last call (all within `painted`)
     // into the target, inside `clip` when there is one, through the client's
-    // GC, and marks them again. Returns the number of pixels written; an X
-    // error met is put in *error.
+    // GC, and marks them again. Returns the number of pixels written.
     long putBack(const Raster& raster, const DeviceRect& painted, uint32_t clientGC,
-                 const DeviceRect* clip, XErrorRecord* error);
+                 const DeviceRect* clip);
 
   private:
-    bool visibleRect(const DeviceRect& wanted, DeviceRect* visible);
     unsigned long pixelOf(const unsigned char* bgr) const;
-    XImage* readBox(DeviceRect* box, XErrorRecord* error);
 
     DisplayLink& _link;
     Drawable _drawable = 0;
     Window _root = 0;
-    bool _isWindow = false;
+    int _width = 0, _height = 0;
     int _depth = 0;
+    Visual* _visual = nullptr;
     // How colours become pixels.
     int _class = TrueColor;
     unsigned long _masks[3] = {0, 0, 0};

@@ -18,6 +18,7 @@ class RequestLog {
     // Appends to `path` from now on; false (with errno) when it cannot be opened.
     bool open(const std::string& path);
     bool enabled() const { return _fd >= 0; }
+    int fd() const { return _fd; }
 
     void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

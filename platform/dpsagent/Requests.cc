@@ -4,7 +4,10 @@
 #include <X11/Xproto.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dpsagent {
@@ -32,12 +35,15 @@ uint32_t Requests::Request::word(size_t offset) const
     return offset + 4 <= size ? order->get32(data + offset) : 0;
 }
 
-Requests::Requests(RequestLog& log) : _log(log) {}
+Requests::Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts)
+    : _log(log), _incubator(incubator), _fonts(fonts)
+{
+}
 
 Requests::~Requests()
 {
-    // Contexts go before the links they draw through.
-    _contexts.clear();
+    for (auto& [id, context] : _contexts)
+        kill(context);
 }
 
 const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
@@ -77,6 +83,9 @@ const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
 
 bool Requests::process(Connection& connection)
 {
+    // What contexts said before this client's requests came (user names
+    // defined in another context of its space, say) is known first.
+    serviceAll();
     std::string& input = connection.input();
     size_t used = 0;
     bool keep = true;
@@ -138,18 +147,15 @@ void Requests::reply(Connection& connection, const Request& request, uint8_t byt
     connection.queue(replyUnit(connection.order, request.sequence, byte1, values, extra));
 }
 
-Requests::ContextEntry* Requests::contextByXid(Connection& connection, uint32_t xid)
+Requests::Context* Requests::contextByXid(Connection& connection, uint32_t xid)
 {
     auto it = _contextXids.find({connection.link, xid});
-    if (it == _contextXids.end())
-        return nullptr;
-    auto entry = _contexts.find(it->second);
-    return entry == _contexts.end() ? nullptr : &entry->second;
+    return it == _contextXids.end() ? nullptr : contextById(it->second);
 }
 
-Requests::ContextEntry* Requests::entryOf(Context& context)
+Requests::Context* Requests::contextById(uint32_t id)
 {
-    auto it = _contexts.find(context.id());
+    auto it = _contexts.find(id);
     return it == _contexts.end() ? nullptr : &it->second;
 }
 
@@ -159,6 +165,37 @@ uint32_t Requests::spaceXid(DisplayLink* link, const Space& space) const
         if (key.first == link && entry.space.get() == &space)
             return key.second;
     return 0;
+}
+
+SinkInfo Requests::sinkOf(const Context& context) const
+{
+    SinkInfo sink;
+    if (context.sink) {
+        sink.window = context.sink->clientWindow;
+        sink.bigEndian = context.sink->order.bigEndian;
+        sink.cxid = context.sinkXid;
+    }
+    return sink;
+}
+
+void Requests::post(Context& context, uint8_t type, const std::string& payload, Connection* from)
+{
+    if (context.zombie)
+        return;
+    if (from)
+        from->touched.insert(context.id);
+    if (context.channel)
+        context.channel->post(type, payload);
+    else
+        context.waiting.push_back({type, payload});
+}
+
+void Requests::broadcast(DisplayLink* link, uint8_t type, const std::string& payload,
+                         Connection* from)
+{
+    for (auto& [id, context] : _contexts)
+        if (context.link == link)
+            post(context, type, payload, from);
 }
 
 // ---- Display PostScript requests ----
@@ -176,39 +213,44 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
 {
     uint32_t cxid = request.word(4);
     uint32_t sxid = request.word(8);
-    Binding binding;
-    binding.drawable = request.word(12);
-    binding.gc = request.word(16);
-    binding.x = int16_t(request.order->get16(request.data + 20));
-    binding.y = int16_t(request.order->get16(request.data + 22));
+    ContextSetup setup;
+    setup.drawable = request.word(12);
+    setup.gc = request.word(16);
+    setup.x = int16_t(request.order->get16(request.data + 20));
+    setup.y = int16_t(request.order->get16(request.data + 22));
     // Colour cube and gray ramp, kept as setXgcdrawablecolor shows them.
     uint32_t colormap = request.word(28);
-    binding.color = {int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
-                     int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
-                     int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
-                     int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
+    int32_t color[12] = {int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
+                         int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
+                         int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
+                         int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
+    std::copy(color, color + 12, setup.color);
     _log.line("request conn=%d seq=%u %s cxid=0x%x sxid=0x%x drawable=0x%x gc=0x%x x=%d y=%d "
               "colormap=0x%x",
               connection.id(), unsigned(request.sequence),
               request.minor == kCreateSecureContext ? "CreateSecureContext" : "CreateContext", cxid,
-              sxid, binding.drawable, binding.gc, binding.x, binding.y, colormap);
+              sxid, setup.drawable, setup.gc, setup.x, setup.y, colormap);
     DisplayLink* link = connection.link;
     if (_contextXids.count({link, cxid})) {
         error(connection, request, kBadIDChoice, cxid);
+        return Outcome::Done;
+    }
+    if (_incubator.failed()) {
+        error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }
     // The raster covers the screen, or the drawable when it is larger.
     Display* display = link->display();
     int width = DisplayWidth(display, DefaultScreen(display));
     int height = DisplayHeight(display, DefaultScreen(display));
-    if (binding.drawable) {
+    if (setup.drawable) {
         DisplayLink::Trap trap(*link);
         Window root = 0;
         int x = 0, y = 0;
         unsigned int w = 0, h = 0, border = 0, depth = 0;
-        XGetGeometry(display, binding.drawable, &root, &x, &y, &w, &h, &border, &depth);
+        XGetGeometry(display, setup.drawable, &root, &x, &y, &w, &h, &border, &depth);
         if (trap.failed()) {
-            error(connection, request, kBadDrawable, binding.drawable);
+            error(connection, request, kBadDrawable, setup.drawable);
             return Outcome::Done;
         }
         for (int s = 0; s < ScreenCount(display); ++s)
@@ -229,20 +271,27 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         _spaces[{link, sxid}] = SpaceEntry{space, &connection};
     }
     uint32_t id = _nextContextId++;
-    auto context = std::make_unique<Context>(*this, id, space, *link);
-    std::string problem;
-    if (!context->start(binding, width, height, &problem)) {
-        _log.line("context %u did not start: %s", id, problem.c_str());
-        if (existing == _spaces.end())
-            _spaces.erase({link, sxid});
-        error(connection, request, kBadAlloc, cxid);
-        return Outcome::Done;
-    }
-    ContextEntry& entry = _contexts[id];
-    entry.context = std::move(context);
-    entry.creator = entry.sink = &connection;
-    entry.creatorXid = entry.sinkXid = cxid;
+    Context& context = _contexts[id];
+    context.id = id;
+    context.link = link;
+    context.space = space;
+    context.creator = context.sink = &connection;
+    context.creatorXid = context.sinkXid = cxid;
+    context.mask = statusMaskBit(kZombie);
     _contextXids[{link, cxid}] = id;
+    setup.id = id;
+    setup.display = link->name();
+    setup.width = width;
+    setup.height = height;
+    setup.sink = sinkOf(context);
+    setup.statusMask = context.mask;
+    setup.names = space->userNames;
+    setup.shadows = link->shadows();
+    Writer payload;
+    payload << setup;
+    // The process starts once the zygote has forked it; what comes meanwhile waits.
+    context.waiting.push_back({kSetup, payload.bytes()});
+    _incubator.spawnContext(id);
     reply(connection, request, 0, {id});
     return Outcome::Done;
 }
@@ -266,8 +315,8 @@ Requests::Outcome Requests::giveInput(Connection& connection, const Request& req
 {
     uint32_t count = request.word(4);
     uint32_t cxid = request.word(8);
-    ContextEntry* entry = contextByXid(connection, cxid);
-    if (entry && entry->context->paused()) {
+    Context* context = contextByXid(connection, cxid);
+    if (context && context->paused()) {
         if (!connection.stalled)
             _log.line("hold conn=%d seq=%u GiveInput cxid=0x%x until resumed", connection.id(),
                       unsigned(request.sequence), cxid);
@@ -279,27 +328,32 @@ Requests::Outcome Requests::giveInput(Connection& connection, const Request& req
         error(connection, request, kBadLength, cxid);
         return Outcome::Done;
     }
-    if (!entry) {
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
-    entry->sink = &connection;
-    entry->sinkXid = cxid;
-    entry->context->giveInput(reinterpret_cast<const char*>(request.data + 12), count);
+    context->sink = &connection;
+    context->sinkXid = cxid;
+    Writer payload;
+    payload << sinkOf(*context);
+    payload.str(std::string(reinterpret_cast<const char*>(request.data + 12), count));
+    if (!context->zombie)
+        ++context->sent;
+    post(*context, kInput, payload.bytes(), &connection);
     return Outcome::Done;
 }
 
 Requests::Outcome Requests::getStatus(Connection& connection, const Request& request)
 {
     uint32_t cxid = request.word(4);
-    ContextEntry* entry = contextByXid(connection, cxid);
+    Context* context = contextByXid(connection, cxid);
     _log.line("request conn=%d seq=%u GetStatus cxid=0x%x status=%d", connection.id(),
-              unsigned(request.sequence), cxid, entry ? entry->context->status() : 0);
-    if (!entry) {
+              unsigned(request.sequence), cxid, context ? context->status() : 0);
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
-    reply(connection, request, uint8_t(entry->context->status()), {});
+    reply(connection, request, uint8_t(context->status()), {});
     return Outcome::Done;
 }
 
@@ -316,11 +370,11 @@ Requests::Outcome Requests::destroySpace(Connection& connection, const Request& 
     std::shared_ptr<Space> space = it->second.space;
     _spaces.erase(it);
     std::vector<uint32_t> doomed;
-    for (auto& [id, entry] : _contexts)
-        if (entry.context->sharedSpace() == space)
+    for (auto& [id, context] : _contexts)
+        if (context.space == space)
             doomed.push_back(id);
     for (uint32_t id : doomed)
-        destroyContext(id);
+        destroy(id);
     return Outcome::Done;
 }
 
@@ -329,12 +383,12 @@ Requests::Outcome Requests::reset(Connection& connection, const Request& request
     uint32_t cxid = request.word(4);
     _log.line("request conn=%d seq=%u Reset cxid=0x%x", connection.id(), unsigned(request.sequence),
               cxid);
-    ContextEntry* entry = contextByXid(connection, cxid);
-    if (!entry) {
+    Context* context = contextByXid(connection, cxid);
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
-    entry->context->reset();
+    post(*context, kResetContext, std::string(), &connection);
     return Outcome::Done;
 }
 
@@ -344,19 +398,20 @@ Requests::Outcome Requests::notifyContext(Connection& connection, const Request&
     uint8_t kind = request.data[8];
     _log.line("request conn=%d seq=%u NotifyContext cxid=0x%x %s", connection.id(),
               unsigned(request.sequence), cxid, kind < 3 ? kNotifyKinds[kind] : "unknown");
-    ContextEntry* entry = contextByXid(connection, cxid);
-    if (!entry) {
+    Context* context = contextByXid(connection, cxid);
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
     switch (kind) {
     case 0:
-        entry->sink = &connection;
-        entry->sinkXid = cxid;
-        entry->context->kill();
+        context->sink = &connection;
+        context->sinkXid = cxid;
+        kill(*context);
+        gone(*context, true);
         break;
     case 1:
-        entry->context->interrupt();
+        post(*context, kInterrupt, std::string(), &connection);
         break;
     case 2:
         break;  // contexts here never freeze
@@ -372,8 +427,8 @@ Requests::Outcome Requests::createContextFromID(Connection& connection, const Re
     uint32_t cxid = request.word(8);
     _log.line("request conn=%d seq=%u CreateContextFromID id=%u cxid=0x%x", connection.id(),
               unsigned(request.sequence), id, cxid);
-    auto it = _contexts.find(id);
-    if (it == _contexts.end()) {
+    Context* context = contextById(id);
+    if (!context) {
         error(connection, request, kBadContext, id);
         return Outcome::Done;
     }
@@ -382,7 +437,7 @@ Requests::Outcome Requests::createContextFromID(Connection& connection, const Re
         return Outcome::Done;
     }
     _contextXids[{connection.link, cxid}] = id;
-    reply(connection, request, 0, {spaceXid(connection.link, it->second.context->space())});
+    reply(connection, request, 0, {spaceXid(connection.link, *context->space)});
     return Outcome::Done;
 }
 
@@ -391,13 +446,13 @@ Requests::Outcome Requests::xidFromContext(Connection& connection, const Request
     uint32_t id = request.word(4);
     _log.line("request conn=%d seq=%u XIDFromContext id=%u", connection.id(),
               unsigned(request.sequence), id);
-    auto it = _contexts.find(id);
-    if (it == _contexts.end() || it->second.creator->link != connection.link) {
+    Context* context = contextById(id);
+    if (!context || !context->creator || context->creator->link != connection.link) {
         reply(connection, request, 0, {0, 0});
         return Outcome::Done;
     }
     reply(connection, request, 0,
-          {it->second.creatorXid, spaceXid(connection.link, it->second.context->space())});
+          {context->creatorXid, spaceXid(connection.link, *context->space)});
     return Outcome::Done;
 }
 
@@ -406,8 +461,8 @@ Requests::Outcome Requests::contextFromXID(Connection& connection, const Request
     uint32_t cxid = request.word(4);
     _log.line("request conn=%d seq=%u ContextFromXID cxid=0x%x", connection.id(),
               unsigned(request.sequence), cxid);
-    ContextEntry* entry = contextByXid(connection, cxid);
-    reply(connection, request, 0, {entry ? entry->context->id() : 0});
+    Context* context = contextByXid(connection, cxid);
+    reply(connection, request, 0, {context ? context->id : 0});
     return Outcome::Done;
 }
 
@@ -417,12 +472,14 @@ Requests::Outcome Requests::setStatusMask(Connection& connection, const Request&
     uint32_t enable = request.word(8), disable = request.word(12), next = request.word(16);
     _log.line("request conn=%d seq=%u SetStatusMask cxid=0x%x enable=%u disable=%u next=%u",
               connection.id(), unsigned(request.sequence), cxid, enable, disable, next);
-    ContextEntry* entry = contextByXid(connection, cxid);
-    if (!entry) {
+    Context* context = contextByXid(connection, cxid);
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
-    entry->context->setStatusMask(enable, disable, next);
+    context->mask = (context->mask | enable) & ~disable;
+    context->nextMask |= next;
+    post(*context, kStatusMask, Writer().u32(enable).u32(disable).u32(next).bytes(), &connection);
     return Outcome::Done;
 }
 
@@ -430,20 +487,26 @@ Requests::Outcome Requests::notifyWhenReady(Connection& connection, const Reques
 {
     uint32_t cxid = request.word(4);
     uint32_t values[4] = {request.word(8), request.word(12), request.word(16), request.word(20)};
-    ContextEntry* entry = contextByXid(connection, cxid);
-    if (entry && entry->context->paused())
+    Context* context = contextByXid(connection, cxid);
+    if (context && context->paused())
         return Outcome::Stall;  // ready once the input before it has run
     _log.line("request conn=%d seq=%u NotifyWhenReady cxid=0x%x values=%u,%u,%u,%u",
               connection.id(), unsigned(request.sequence), cxid, values[0], values[1], values[2],
               values[3]);
-    if (!entry) {
+    if (!context) {
         error(connection, request, kBadContext, cxid);
         return Outcome::Done;
     }
-    // Input runs as it comes, so everything sent before this has run.
-    entry->sink = &connection;
-    entry->sinkXid = cxid;
-    contextReady(*entry->context, values);
+    context->sink = &connection;
+    context->sinkXid = cxid;
+    // The context's process tells the client once the input before this has run.
+    Writer payload;
+    payload << sinkOf(*context);
+    for (uint32_t v : values)
+        payload.u32(v);
+    if (!context->zombie)
+        ++context->sent;
+    post(*context, kNotifyReady, payload.bytes(), &connection);
     return Outcome::Done;
 }
 
@@ -457,18 +520,14 @@ Requests::Outcome Requests::capNotify(Connection& connection, const Request& req
     switch (note) {
     case kNoteGCFreed:
         connection.link->freeGC(data);
+        broadcast(connection.link, kGCFree, Writer().u32(data).bytes(), &connection);
         break;
-    case kNoteSync: {
-        // Every earlier request has been handled and its drawing queued on
-        // the same X connection ahead of this message.
-        uint32_t words[5] = {data, 0, 0, 0, 0};
-        connection.link->send(connection.clientWindow, DisplayLink::Sync, words);
-        _log.line("message conn=%d SYNC data=%u", connection.id(), data);
+    case kNoteSync:
+        startSync(connection, data);
         break;
-    }
     case kNotePause:
-        if (ContextEntry* entry = contextByXid(connection, cxid))
-            entry->context->pause(data);
+        if (Context* context = contextByXid(connection, cxid))
+            context->pausedAt = data;
         break;
     default:
         error(connection, request, kBadValue, note);
@@ -486,44 +545,39 @@ Requests::Outcome Requests::setArg(Connection& connection, const Request& reques
 
 Requests::Outcome Requests::changeGC(Connection& connection, const Request& request)
 {
-    uint32_t gc = request.word(4);
+    GCShadow shadow;
+    shadow.gc = request.word(4);
     uint32_t mask = request.word(8) & 0x7fffff;
-    std::vector<uint32_t> values;
+    // The values this agent keeps, by their bit in the core protocol's order.
+    static const int kBits[GCShadow::kValues] = {0, 1, 2, 3, 15, 17, 18, 19};
     size_t at = 12;
-    for (int bit = 0; bit < 23; ++bit)
-        if (mask & (1u << bit)) {
-            if (at + 4 > request.size) {
-                error(connection, request, kBadLength, gc);
-                return Outcome::Done;
-            }
-            values.push_back(request.word(at));
-            at += 4;
-        }
-    XGCValues v{};
-    bool rects = false;
-    size_t next = 0;
     for (int bit = 0; bit < 23; ++bit) {
         if (!(mask & (1u << bit)))
             continue;
-        uint32_t value = values[next++];
-        switch (bit) {
-        case 0: v.function = int(value); break;
-        case 1: v.plane_mask = value; break;
-        case 2: v.foreground = value; break;
-        case 3: v.background = value; break;
-        case 15: v.subwindow_mode = int(value); break;
-        case 17: v.clip_x_origin = int(int32_t(value)); break;
-        case 18: v.clip_y_origin = int(int32_t(value)); break;
-        case 19: v.clip_mask = value; break;
-        case 22: rects = value != 0; break;  // not an arc mode: the clip is rectangles
-        default: break;
+        if (at + 4 > request.size) {
+            error(connection, request, kBadLength, shadow.gc);
+            return Outcome::Done;
         }
+        uint32_t value = request.word(at);
+        at += 4;
+        for (int i = 0; i < GCShadow::kValues; ++i)
+            if (kBits[i] == bit) {
+                shadow.values[i] = value;
+                shadow.mask |= 1u << bit;
+            }
+        if (bit == 22)
+            shadow.rects = value != 0;  // not an arc mode: the clip is rectangles
     }
-    _log.line("request conn=%d seq=%u ChangeGC gc=0x%x mask=0x%x planemask=0x%lx subwindow=%d "
-              "clip=%d,%d clipmask=0x%lx rects=%d",
-              connection.id(), unsigned(request.sequence), gc, mask, v.plane_mask,
-              v.subwindow_mode, v.clip_x_origin, v.clip_y_origin, v.clip_mask, rects ? 1 : 0);
-    connection.link->changeGC(gc, mask & ~(1u << 22), v, rects);
+    const uint32_t* v = shadow.values;
+    _log.line("request conn=%d seq=%u ChangeGC gc=0x%x mask=0x%x planemask=0x%x subwindow=%d "
+              "clip=%d,%d clipmask=0x%x rects=%d",
+              connection.id(), unsigned(request.sequence), shadow.gc, mask, v[GCShadow::PlaneMask],
+              int(v[GCShadow::SubwindowMode]), int32_t(v[GCShadow::ClipX]),
+              int32_t(v[GCShadow::ClipY]), v[GCShadow::ClipMask], shadow.rects ? 1 : 0);
+    connection.link->changeGC(shadow);
+    Writer payload;
+    payload << shadow;
+    broadcast(connection.link, kGCChange, payload.bytes(), &connection);
     return Outcome::Done;
 }
 
@@ -533,77 +587,309 @@ Requests::Outcome Requests::freeGC(Connection& connection, const Request& reques
     _log.line("request conn=%d seq=%u FreeGC gc=0x%x", connection.id(), unsigned(request.sequence),
               gc);
     connection.link->freeGC(gc);
+    broadcast(connection.link, kGCFree, Writer().u32(gc).bytes(), &connection);
     return Outcome::Done;
 }
 
-// ---- Results of contexts ----
+// ---- Syncs ----
 
-void Requests::contextOutput(Context& context, const std::string& bytes)
+void Requests::startSync(Connection& connection, uint32_t number)
 {
-    ContextEntry* entry = entryOf(context);
-    if (!entry || !entry->sink)
-        return;
-    Connection& sink = *entry->sink;
-    sink.link->sendOutput(sink.clientWindow, sink.order.bigEndian, entry->sinkXid, bytes.data(),
-                          bytes.size());
-    _log.line("message conn=%d PSOUTPUT cxid=0x%x bytes=%zu", sink.id(), entry->sinkXid,
-              bytes.size());
+    SyncWait wait;
+    wait.number = number;
+    // Every context this client sent anything to since its last sync puts
+    // it into the X server first.
+    for (uint32_t id : connection.touched) {
+        Context* context = contextById(id);
+        if (!context || context->zombie)
+            continue;
+        uint32_t token = _nextFence++;
+        _fences[token] = id;
+        wait.fences.insert(token);
+        post(*context, kFence, Writer().u32(token).bytes(), nullptr);
+    }
+    connection.touched.clear();
+    _syncs[&connection].push_back(std::move(wait));
+    finishSyncs();
 }
 
-void Requests::contextStatus(Context& context, int status)
+void Requests::fenced(uint32_t token)
 {
-    ContextEntry* entry = entryOf(context);
-    if (!entry || !entry->sink)
-        return;
-    uint32_t words[5] = {uint32_t(status), entry->sinkXid, 0, 0, 0};
-    entry->sink->link->send(entry->sink->clientWindow, DisplayLink::PSStatus, words);
-    _log.line("message conn=%d PSSTATUS cxid=0x%x status=%d", entry->sink->id(), entry->sinkXid,
-              status);
+    _fences.erase(token);
+    for (auto& [connection, waits] : _syncs)
+        for (SyncWait& wait : waits)
+            wait.fences.erase(token);
+    finishSyncs();
 }
 
-void Requests::contextReady(Context& context, const uint32_t values[4])
+void Requests::finishSyncs()
 {
-    ContextEntry* entry = entryOf(context);
-    if (!entry || !entry->sink)
-        return;
-    uint32_t words[5] = {entry->sinkXid, values[0], values[1], values[2], values[3]};
-    entry->sink->link->send(entry->sink->clientWindow, DisplayLink::PSReady, words);
-    _log.line("message conn=%d PSREADY cxid=0x%x values=%u,%u,%u,%u", entry->sink->id(),
-              entry->sinkXid, values[0], values[1], values[2], values[3]);
+    for (auto& [connection, waits] : _syncs) {
+        // In the order they were asked for.
+        while (!waits.empty() && waits.front().fences.empty()) {
+            uint32_t words[5] = {waits.front().number, 0, 0, 0, 0};
+            connection->link->send(connection->clientWindow, DisplayLink::Sync, words);
+            XFlush(connection->link->display());
+            _log.line("message conn=%d SYNC data=%u", connection->id(), waits.front().number);
+            waits.pop_front();
+        }
+    }
 }
 
-void Requests::contextXError(Context& context, const XErrorRecord& error)
-{
-    ContextEntry* entry = entryOf(context);
-    if (!entry || !entry->sink)
-        return;
-    uint32_t words[5] = {uint32_t(error.code), uint32_t(error.major), uint32_t(error.minor),
-                         uint32_t(error.resource), 0};
-    entry->sink->link->send(entry->sink->clientWindow, DisplayLink::XError, words);
-    _log.line("message conn=%d XERROR cxid=0x%x code=%d major=%d minor=%d resource=0x%lx",
-              entry->sink->id(), entry->sinkXid, error.code, error.major, error.minor,
-              error.resource);
-}
+// ---- The processes ----
 
-void Requests::contextMessage(Context& context, const std::string& text)
+void Requests::spawned(uint32_t token, pid_t pid, int fd)
 {
-    _log.line("context %u: %s", context.id(), text.c_str());
-}
-
-void Requests::xError(uint64_t owner, const XErrorRecord& error)
-{
-    auto it = _contexts.find(uint32_t(owner));
-    // A message that could not be sent (its client has gone) is not answered
-    // by another message.
-    if (owner == 0 || it == _contexts.end() || error.major == X_SendEvent) {
-        _log.line("X error code=%d major=%d minor=%d resource=0x%lx", error.code, error.major,
-                  error.minor, error.resource);
+    if (token == kCensusToken) {
+        if (fd >= 0)
+            _census = std::make_unique<Channel>(fd);
+        else
+            _fonts.setCensus(std::string());
         return;
     }
-    contextXError(*it->second.context, error);
+    Context* context = contextById(token);
+    if (!context || context->zombie) {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    if (fd < 0) {
+        _log.line("context %u: no process", token);
+        gone(*context, true);
+        return;
+    }
+    context->pid = pid;
+    context->channel = std::make_unique<Channel>(fd);
+    for (auto& [type, payload] : context->waiting)
+        context->channel->post(type, payload);
+    context->waiting.clear();
+    _log.line("context %u pid=%d", token, int(pid));
+}
+
+void Requests::zygoteReadiness()
+{
+    if (_incubator.failed()) {
+        std::vector<uint32_t> waiting;
+        for (auto& [id, context] : _contexts)
+            if (!context.channel && !context.zombie)
+                waiting.push_back(id);
+        for (uint32_t id : waiting)
+            gone(_contexts[id], true);
+        _fonts.setCensus(std::string());
+        return;
+    }
+    _incubator.spawnCensus(kCensusToken);
+}
+
+void Requests::watches(std::vector<Watch>* out) const
+{
+    if (_census)
+        out->push_back({_census->fd(), false, kCensusToken});
+    for (const auto& [id, context] : _contexts)
+        if (context.channel)
+            out->push_back({context.channel->fd(), context.channel->wantsWrite(), id});
+}
+
+void Requests::service(uint32_t token, short revents)
+{
+    if (token == kCensusToken) {
+        if (!_census)
+            return;
+        bool alive = _census->receive();
+        Frame frame;
+        while (_census && _census->next(&frame))
+            census(frame);
+        if (!alive && _census) {
+            _census.reset();
+            if (!_fonts.censusTaken())
+                census(Frame{kCensus, Writer().str("").bytes()});
+        }
+        return;
+    }
+    Context* context = contextById(token);
+    if (!context || !context->channel)
+        return;
+    bool alive = true;
+    if (revents & (POLLIN | POLLHUP | POLLERR))
+        alive = context->channel->receive();
+    if (revents & POLLOUT)
+        alive = context->channel->transmit() && alive;
+    Frame frame;
+    while (context->channel && context->channel->next(&frame))
+        handle(*context, frame);
+    if (!alive && context->channel) {
+        context->channel.reset();
+        context->pid = 0;
+        gone(*context, true);
+    }
+}
+
+void Requests::serviceAll()
+{
+    std::vector<Watch> all;
+    watches(&all);
+    std::vector<pollfd> fds;
+    for (const Watch& watch : all)
+        fds.push_back({watch.fd, POLLIN, 0});
+    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
+        return;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (fds[i].revents)
+            service(all[i].token, fds[i].revents);
+}
+
+void Requests::handle(Context& context, const Frame& frame)
+{
+    Reader in(frame.payload);
+    switch (frame.type) {
+    case kStarted:
+        _log.line("context %u started", context.id);
+        break;
+    case kFailed: {
+        std::string problem = in.str(4096);
+        _log.line("context %u did not start: %s", context.id, problem.c_str());
+        kill(context);
+        gone(context, true);
+        break;
+    }
+    case kStatus:
+        // It quit, and said so itself; its process ends on its own.
+        if (in.u32() == kZombie) {
+            context.zombie = true;
+            context.pid = 0;
+            finishSyncs();
+        }
+        break;
+    case kDone:
+        ++context.done;
+        break;
+    case kFenced: {
+        uint32_t token = in.u32();
+        if (in.ok())
+            fenced(token);
+        break;
+    }
+    case kDefineName: {
+        uint32_t index = in.u32();
+        std::string name = in.str(4096);
+        if (!in.ok())
+            break;
+        context.space->userNames[index] = name;
+        for (auto& [id, other] : _contexts)
+            if (id != context.id && other.space == context.space)
+                post(other, kUserName, frame.payload, nullptr);
+        break;
+    }
+    case kShareFont: {
+        uint32_t count = in.u32();
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
+            names.push_back(in.str(4096));
+        std::string program = in.str();
+        if (!in.ok())
+            break;
+        _fonts.share(names, program);
+        for (const std::string& name : names)
+            _log.line("shared font %s from context %u (%zu bytes)", name.c_str(), context.id,
+                      program.size());
+        break;
+    }
+    case kUnshareFont: {
+        std::string name = in.str(4096);
+        if (in.ok())
+            _fonts.unshare(name);
+        break;
+    }
+    case kAsk: {
+        std::string question = in.str(64);
+        std::string argument = in.str(4096);
+        if (in.ok())
+            answer(context, question, argument);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Requests::answer(Context& context, const std::string& question, const std::string& argument)
+{
+    if (question == "lookup") {
+        post(context, kAnswer, Writer().str(_fonts.program(argument)).bytes(), nullptr);
+    } else if (question == "fonts") {
+        if (_fonts.censusTaken())
+            post(context, kAnswer, Writer().str(_fonts.names(argument)).bytes(), nullptr);
+        else
+            _fontAsks.push_back({context.id, argument});
+    } else {
+        post(context, kAnswer, Writer().str("").bytes(), nullptr);
+    }
+}
+
+void Requests::census(const Frame& frame)
+{
+    if (frame.type != kCensus)
+        return;
+    Reader in(frame.payload);
+    std::string names = in.str();
+    _fonts.setCensus(in.ok() ? names : std::string());
+    _log.line("font census taken");
+    for (const auto& [id, pattern] : _fontAsks)
+        if (Context* context = contextById(id))
+            post(*context, kAnswer, Writer().str(_fonts.names(pattern)).bytes(), nullptr);
+    _fontAsks.clear();
 }
 
 // ---- Lifetimes ----
+
+void Requests::kill(Context& context)
+{
+    if (context.pid > 0)
+        ::kill(context.pid, SIGKILL);
+    context.pid = 0;
+    context.channel.reset();
+}
+
+void Requests::gone(Context& context, bool report)
+{
+    bool wasZombie = context.zombie;
+    context.zombie = true;
+    context.waiting.clear();
+    // Its fences will never come: syncs waiting for them go on without.
+    for (auto it = _fences.begin(); it != _fences.end();) {
+        if (it->second == context.id) {
+            for (auto& [connection, waits] : _syncs)
+                for (SyncWait& wait : waits)
+                    wait.fences.erase(it->first);
+            it = _fences.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (report && !wasZombie && context.sink &&
+        ((context.mask | context.nextMask) & statusMaskBit(kZombie))) {
+        uint32_t words[5] = {uint32_t(kZombie), context.sinkXid, 0, 0, 0};
+        context.sink->link->send(context.sink->clientWindow, DisplayLink::PSStatus, words);
+        XFlush(context.sink->link->display());
+        _log.line("message conn=%d PSSTATUS cxid=0x%x status=3", context.sink->id(),
+                  context.sinkXid);
+    }
+    finishSyncs();
+}
+
+void Requests::destroy(uint32_t id)
+{
+    Context* context = contextById(id);
+    if (!context)
+        return;
+    kill(*context);
+    gone(*context, false);
+    for (auto x = _contextXids.begin(); x != _contextXids.end();)
+        x = x->second == id ? _contextXids.erase(x) : std::next(x);
+    _contexts.erase(id);
+}
 
 void Requests::resumed(DisplayLink& link, uint32_t cxid, uint32_t number)
 {
@@ -611,36 +897,29 @@ void Requests::resumed(DisplayLink& link, uint32_t cxid, uint32_t number)
     auto it = _contextXids.find({&link, cxid});
     if (it == _contextXids.end())
         return;
-    auto entry = _contexts.find(it->second);
-    if (entry != _contexts.end())
-        entry->second.context->resume(number);
-}
-
-void Requests::destroyContext(uint32_t id)
-{
-    auto it = _contexts.find(id);
-    if (it == _contexts.end())
-        return;
-    for (auto x = _contextXids.begin(); x != _contextXids.end();)
-        x = x->second == id ? _contextXids.erase(x) : std::next(x);
-    _contexts.erase(it);
+    if (Context* context = contextById(it->second))
+        context->resumedAt = number;
 }
 
 void Requests::closed(Connection& connection)
 {
     std::vector<uint32_t> doomed;
-    for (auto& [id, entry] : _contexts) {
-        if (entry.creator == &connection)
+    for (auto& [id, context] : _contexts) {
+        if (context.creator == &connection) {
             doomed.push_back(id);
-        else if (entry.sink == &connection) {
-            entry.sink = entry.creator;
-            entry.sinkXid = entry.creatorXid;
+        } else if (context.sink == &connection) {
+            context.sink = context.creator;
+            context.sinkXid = context.creatorXid;
+            Writer payload;
+            payload << sinkOf(context);
+            post(context, kSink, payload.bytes(), nullptr);
         }
     }
     for (uint32_t id : doomed)
-        destroyContext(id);
+        destroy(id);
     for (auto it = _spaces.begin(); it != _spaces.end();)
         it = it->second.creator == &connection ? _spaces.erase(it) : std::next(it);
+    _syncs.erase(&connection);
 }
 
 }  // namespace dpsagent

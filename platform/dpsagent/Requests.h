@@ -3,24 +3,41 @@
 
 // The requests of an agent connection, once it is set up: the Display
 // PostScript requests (major opcode 125), CAPNotify and SetArg (126), and
-// the core ChangeGC and FreeGC copies. Holds the contexts and spaces, and
-// routes what contexts produce back to their clients as ClientMessages.
+// the core ChangeGC and FreeGC copies. Holds the spaces and the contexts,
+// each run by a process of its own that the zygote forks: requests that
+// concern a context go to its process in order, and nothing here ever waits
+// for one. A sync is answered once every context the connection sent
+// anything to has put it into the X server.
 
+#include "Channel.h"
 #include "Connection.h"
-#include "Context.h"
 #include "DisplayLink.h"
+#include "FontRegistry.h"
+#include "Incubator.h"
+#include "Messages.h"
 #include "RequestLog.h"
 
+#include <sys/types.h>
+
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace dpsagent {
 
-class Requests : public Context::Host {
+// Contexts of one space share its user names.
+struct Space {
+    uint32_t id = 0;
+    std::map<uint32_t, std::string> userNames;
+};
+
+class Requests {
   public:
-    explicit Requests(RequestLog& log);
-    ~Requests() override;
+    Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts);
+    ~Requests();
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
@@ -31,16 +48,31 @@ class Requests : public Context::Host {
 
     // A client's RESUME message reached the agent's window.
     void resumed(DisplayLink& link, uint32_t cxid, uint32_t number);
-    // An X error met while working for context `owner`.
-    void xError(uint64_t owner, const XErrorRecord& error);
     // The client has gone: its contexts and spaces go too.
     void closed(Connection& connection);
+
+    // ---- The processes ----
+    // The zygote handed over a process for the context (or census) `token`.
+    void spawned(uint32_t token, pid_t pid, int fd);
+    // The zygote is ready, or failed.
+    void zygoteReadiness();
+    // The channels to watch, and what came on one of them.
+    struct Watch {
+        int fd;
+        bool write;
+        uint32_t token;
+    };
+    void watches(std::vector<Watch>* out) const;
+    void service(uint32_t token, short revents);
+    // Reads every channel that has something, before a client's next request.
+    void serviceAll();
 
     // What the agent announces to clients.
     static const uint32_t kDpsVersion = 9;
     static const uint32_t kAgentVersion = 3;
     static const uint32_t kNumberFormat = 128;
     static const char* const kFloatFormat;
+    static const uint32_t kCensusToken = 0;
 
   private:
     struct Request {
@@ -83,37 +115,67 @@ class Requests : public Context::Host {
     void reply(Connection& connection, const Request& request, uint8_t byte1,
                std::initializer_list<uint32_t> words, const std::string& extra = "");
 
-    // Context::Host
-    void contextOutput(Context& context, const std::string& bytes) override;
-    void contextStatus(Context& context, int status) override;
-    void contextReady(Context& context, const uint32_t values[4]) override;
-    void contextXError(Context& context, const XErrorRecord& error) override;
-    void contextMessage(Context& context, const std::string& text) override;
-
-    struct ContextEntry {
-        std::unique_ptr<Context> context;
+    // A context, as the agent sees it: its process and where its results go.
+    struct Context {
+        uint32_t id = 0;
+        std::unique_ptr<Channel> channel;  // once the zygote has forked it
+        std::vector<std::pair<uint8_t, std::string>> waiting;  // frames before that
+        pid_t pid = 0;
+        DisplayLink* link = nullptr;
+        std::shared_ptr<Space> space;
         Connection* creator = nullptr;
         uint32_t creatorXid = 0;
         Connection* sink = nullptr;  // the client its results go to
         uint32_t sinkXid = 0;
+        uint32_t pausedAt = 0, resumedAt = 0;
+        unsigned long sent = 0, done = 0;  // inputs and ready notices
+        bool zombie = false;
+        uint32_t mask = 0, nextMask = 0;  // the status mask, as the process keeps it
+        // Paused while the last pause note is ahead of the last resume: a
+        // resume may overtake its note, which then finds the context running.
+        bool paused() const { return int32_t(pausedAt - resumedAt) > 0; }
+        int status() const { return zombie ? 3 : sent > done ? 1 : 2; }
     };
     struct SpaceEntry {
         std::shared_ptr<Space> space;
         Connection* creator = nullptr;
     };
+    // A sync waits for the fences of the contexts it concerns.
+    struct SyncWait {
+        uint32_t number = 0;
+        std::set<uint32_t> fences;
+    };
     using Key = std::pair<DisplayLink*, uint32_t>;
 
-    ContextEntry* contextByXid(Connection& connection, uint32_t xid);
-    ContextEntry* entryOf(Context& context);
-    void destroyContext(uint32_t id);
+    Context* contextByXid(Connection& connection, uint32_t xid);
+    Context* contextById(uint32_t id);
     uint32_t spaceXid(DisplayLink* link, const Space& space) const;
+    SinkInfo sinkOf(const Context& context) const;
+    void post(Context& context, uint8_t type, const std::string& payload, Connection* from);
+    void broadcast(DisplayLink* link, uint8_t type, const std::string& payload, Connection* from);
+    void handle(Context& context, const Frame& frame);
+    void answer(Context& context, const std::string& question, const std::string& argument);
+    void gone(Context& context, bool report);
+    void kill(Context& context);
+    void destroy(uint32_t id);
+    void startSync(Connection& connection, uint32_t number);
+    void fenced(uint32_t token);
+    void finishSyncs();
+    void census(const Frame& frame);
 
     RequestLog& _log;
+    Incubator& _incubator;
+    FontRegistry& _fonts;
     uint32_t _nextContextId = 1;
     uint32_t _nextSpaceId = 1;
-    std::map<uint32_t, ContextEntry> _contexts;   // by the agent's context id
+    uint32_t _nextFence = 1;
+    std::map<uint32_t, Context> _contexts;        // by the agent's context id
     std::map<Key, uint32_t> _contextXids;         // XID on a display -> context id
     std::map<Key, SpaceEntry> _spaces;            // space XID on a display
+    std::map<Connection*, std::deque<SyncWait>> _syncs;
+    std::map<uint32_t, uint32_t> _fences;         // fence token -> context id
+    std::vector<std::pair<uint32_t, std::string>> _fontAsks;  // waiting for the census
+    std::unique_ptr<Channel> _census;
 };
 
 }  // namespace dpsagent

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -72,6 +73,8 @@ std::string unixSocketPath(int port)
 
 std::string agentProgram()
 {
+    if (const char* agent = std::getenv("DPS_AGENT"))
+        return agent;
     const char* build = std::getenv("QEN_BINARY_DIR");
     return std::string(build ? build : ".") + "/catalog/dpsnx.agent";
 }
@@ -87,7 +90,8 @@ std::string readFile(const std::string& path)
 // ---- The agent process ----
 
 AgentProcess::AgentProcess(const std::vector<std::string>& args,
-                           const std::vector<std::string>& env, const std::string& outputFile)
+                           const std::vector<std::string>& env, const std::string& outputFile,
+                           int fileLimit)
 {
     std::vector<std::string> argv = {agentProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -99,12 +103,19 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
     for (std::string& e : environment)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        // A test that dies takes its agent with it.
+        harness::endWithParent(self);
         int out = open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                        O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
         dup2(out, 2);
+        if (fileLimit > 0) {
+            rlimit files = {rlim_t(fileLimit), rlim_t(fileLimit)};
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }

@@ -22,7 +22,7 @@ namespace agenttest {
 int freePort();
 std::string unixSocketPath(int port);
 
-// The agent program the build made (next to the programs).
+// The agent program the build made ($DPS_AGENT, else the one beside qen).
 std::string agentProgram();
 
 // A scratch directory, removed with everything in it at the end.
@@ -38,9 +38,10 @@ class AgentProcess {
   public:
     // Starts the agent with `args`; `env` changes its environment as
     // harness::runChild does ("NAME=value" sets, "NAME" removes). Its
-    // standard output and error go to `outputFile` when given.
+    // standard output and error go to `outputFile` when given; a positive
+    // `fileLimit` is the most descriptors it may have open.
     AgentProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 const std::string& outputFile = "");
+                 const std::string& outputFile = "", int fileLimit = 0);
     ~AgentProcess();
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;

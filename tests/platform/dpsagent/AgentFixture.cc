@@ -29,12 +29,13 @@ void AgentTest::TearDownTestSuite()
 
 std::unique_ptr<AgentProcess> AgentTest::startAgent(int agentPort,
                                                     const std::vector<std::string>& extra,
-                                                    const std::vector<std::string>& env)
+                                                    const std::vector<std::string>& env,
+                                                    int fileLimit)
 {
     std::vector<std::string> args = {"tcp/" + std::to_string(agentPort), "-log", logPath(),
                                      "-display", server->display(), "-wait", "30"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto process = std::make_unique<AgentProcess>(args, env, _dir->file("agent.out"));
+    auto process = std::make_unique<AgentProcess>(args, env, _dir->file("agent.out"), fileLimit);
     EXPECT_TRUE(process->waitListening(agentPort)) << readFile(_dir->file("agent.out"));
     return process;
 }

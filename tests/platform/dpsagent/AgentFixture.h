@@ -24,7 +24,8 @@ class AgentTest : public ::testing::Test {
 
     // Starts another agent; the fixture's own is started by SetUp.
     std::unique_ptr<AgentProcess> startAgent(int port, const std::vector<std::string>& extra = {},
-                                             const std::vector<std::string>& env = {});
+                                             const std::vector<std::string>& env = {},
+                                             int fileLimit = 0);
     // Connects a client (Unix-domain socket by default) and sets it up.
     std::unique_ptr<WireClient> connectClient(bool tcp = false, bool bigEndian = false);
 

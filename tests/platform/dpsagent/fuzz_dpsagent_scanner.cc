@@ -1,6 +1,8 @@
 // Fuzzing the agent's reading of context input and of set-up messages: the
 // input is cut where its first byte says, scanned, and every sequence found
-// is rewritten with names for every index.
+// is rewritten with names for every index. Inputs are bounded so that every
+// run ends; the scanner visits each object of a sequence once. Seeds are in
+// fuzz_dpsagent_scanner_seeds/.
 #include "InputScanner.h"
 #include "Wire.h"
 
@@ -11,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    if (size == 0 || size > (1u << 16))
         return 0;
     size_t cut = data[0] % size;
     dpsagent::InputScanner scanner;

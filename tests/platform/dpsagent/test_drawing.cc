@@ -3,6 +3,7 @@
 // client's GC and clip, into the drawable its graphics state names.
 #include "AgentFixture.h"
 
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 namespace agenttest {
@@ -221,7 +222,7 @@ TEST_F(DrawingTest, ViewClipAndPartlyVisibleAndUnmappedWindows)
     XSync(display, False);
 }
 
-TEST_F(DrawingTest, BadDrawablesAreReportedAsErrors)
+TEST_F(DrawingTest, AGoneDrawableEndsQuietlyAndOtherErrorsAreReported)
 {
     // At creation, on the agent connection.
     uint32_t cxid = newXid(display);
@@ -233,18 +234,42 @@ TEST_F(DrawingTest, BadDrawablesAreReportedAsErrors)
     EXPECT_EQ(reply.sequence, sequence);
     EXPECT_EQ(reply.resource, 0x7ffffff0u);
 
-    // Later, a window destroyed under the context: an XERROR message.
+    // A window destroyed while the context draws into it: nothing reaches
+    // the client, which never made a request about it, and a new drawable
+    // set with setXgcdrawable is drawn into.
     Window window = makeWindow(display, 10, 480, 50, 50, kWhite);
     uint32_t context = createContext(window, 0, 0, 50);
+    client->giveInput(context, "0 1 99 { pop 0 0 50 50 rectfill } for\n");
     XDestroyWindow(display, window);
     XSync(display, False);
-    auto got = run(context, "0 0 10 10 rectfill (still here) print flush\n");
-    bool reported = false;
+    Window next = makeWindow(display, 70, 480, 50, 50, kWhite);
+    auto got = run(context, "0 0 10 10 rectfill currentXgcdrawable pop pop pop " +
+                                std::to_string(next) + " 0 50 setXgcdrawable\n"
+                                "0 setgray 0 0 50 50 rectfill (still here) print flush\n");
     for (const auto& m : got)
-        if (m.type == "XERROR" && m.l[0] == 9 && m.l[3] == uint32_t(window))
-            reported = true;
-    EXPECT_TRUE(reported);
+        EXPECT_NE(m.type, "XERROR") << "error " << m.l[0] << " on 0x" << std::hex << m.l[3];
     EXPECT_EQ(outputOf(got, context), "still here");
+    EXPECT_EQ(countColor(capture(display, next, 50, 50), kBlack, 0, 0, 50, 50).inside, 50 * 50);
+
+    // An error of the client's own making still comes back as an X error,
+    // with the request the agent made for it: a clip mask that is no pixmap.
+    GC gc = XCreateGC(display, next, 0, nullptr);
+    XSync(display, False);
+    uint32_t gcid = uint32_t(XGContextFromGC(gc));
+    uint32_t withGC = createContext(next, gcid, 0, 50);
+    run(withGC, "0 setgray 0 0 5 5 rectfill\n");  // the agent's copy of the GC exists now
+    const uint32_t bogus = 0x7fffff0;
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 0, 0, bogus, 0});
+    got = run(withGC, "0 0 5 5 rectfill\n");
+    std::vector<MessageWindow::Message> errors;
+    for (const auto& m : got)
+        if (m.type == "XERROR")
+            errors.push_back(m);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].l[0], uint32_t(BadPixmap));
+    EXPECT_EQ(errors[0].l[1], uint32_t(X_ChangeGC)) << "major opcode";
+    EXPECT_EQ(errors[0].l[2], 0u) << "minor opcode";
+    XFreeGC(display, gc);
 }
 
 }  // namespace

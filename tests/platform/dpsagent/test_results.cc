@@ -133,7 +133,9 @@ TEST_F(ResultsTest, ContextsOfOneSpaceShareUserNames)
     client->createContext(second, sxid, 0, 0, 0, 0, {});
     ASSERT_FALSE(client->read().error);
     ASSERT_FALSE(client->read().error);
-    client->giveInput(first, "1 setobjectformat 7 /add defineusername\n");
+    // Contexts run side by side: as the library does, the name is used in
+    // another context once a wait has seen its definition run.
+    run(first, "1 setobjectformat 7 /add defineusername\n");
     client->giveInput(second, "1 setobjectformat\n");
     Sequence sum;
     sum.integer(2).integer(3).userName(7).integer(0).systemName(119).systemName(70);
@@ -193,6 +195,7 @@ TEST_F(ResultsTest, StatusAndReadyMessages)
 
     // quit makes a zombie; with zombie status masked off that is not said.
     client->giveInput(cxid, "quit\n");
+    sync();
     client->getStatus(cxid);
     Unit status = client->read();
     ASSERT_TRUE(status.received);
@@ -278,10 +281,26 @@ TEST_F(ResultsTest, AnInterruptIsAnErrorAtTheNextTokenBoundary)
     client->notifyContext(cxid, 1);
     EXPECT_EQ(outputOf(sync(), cxid), "");
     auto got = run(cxid, "d (sum) print == flush\n");
-    EXPECT_EQ(outputOf(got, cxid), "sum3\n%%[ Error: interrupt; OffendingCommand: interrupt ]%%\n");
+    EXPECT_EQ(outputOf(got, cxid), "sum3\n");
+    // Its report, like every error's, goes with the next flush.
+    got = run(cxid, "flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "%%[ Error: interrupt; OffendingCommand: interrupt ]%%\n");
     client->notifyContext(cxid, 1);
     got = run(cxid, "(on) print flush\n");
     EXPECT_EQ(outputOf(got, cxid), "%%[ Error: interrupt; OffendingCommand: interrupt ]%%\non");
+}
+
+TEST_F(ResultsTest, AResetDropsTheInputThatHasNotRunYet)
+{
+    uint32_t cxid = createContext(0);
+    // While a batch runs, more input comes, then a reset: what the reset
+    // finds not run yet goes; the batch runs to its end.
+    client->giveInput(cxid, "0 setobjectformat (started) print flush "
+                            "0 1 1 4000000 { pop } for (first) print flush\n");
+    ASSERT_EQ(messages->outputUntil(cxid, "started", 20000), "started");
+    client->giveInput(cxid, "(dropped) print flush\n");
+    client->request(125, 7, {cxid});
+    EXPECT_EQ(outputOf(run(cxid, "(after) print flush\n"), cxid), "firstafter");
 }
 
 TEST_F(ResultsTest, AContextKilledWhileReadingItsInputGoesAtOnce)

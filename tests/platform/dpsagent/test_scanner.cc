@@ -164,15 +164,16 @@ TEST(InputScanner, SequencesGetTheirUserNamesAsText)
     ASSERT_TRUE(InputScanner::sequenceHasUserNames(seq));
     std::string out;
     ASSERT_TRUE(InputScanner::rewriteSequence(seq, lookup, &out));
-    EXPECT_EQ(out.size(), seq.size() + 11 + 9);
+    EXPECT_EQ(out.size(), seq.size() + 11 + 9 + 12);
     EXPECT_EQ(uint8_t(out[2]) << 8 | uint8_t(out[3]), int(out.size()));
     Object first = objectAt(out, 4, 0), inner = objectAt(out, 4, 24), unknown = objectAt(out, 4, 32);
     EXPECT_EQ(first.type, 0x83);
     EXPECT_EQ(out.substr(4 + first.value, first.length), "currentgray");
     EXPECT_EQ(inner.type, 3);
     EXPECT_EQ(out.substr(4 + inner.value, inner.length), "agentName");
-    EXPECT_EQ(unknown.length, 0u) << "an unknown index stays for the interpreter to refuse";
-    EXPECT_EQ(unknown.value, 77u);
+    // An unknown index becomes a name nobody defines: undefined, not a guess.
+    EXPECT_EQ(unknown.type, 3);
+    EXPECT_EQ(out.substr(4 + unknown.value, unknown.length), "%username:77");
     // Everything that was not a user name is as it was.
     EXPECT_EQ(out.substr(12, 16), seq.substr(12, 16));
 
@@ -199,7 +200,7 @@ TEST(InputScanner, MalformedSequencesAreLeftAlone)
         {"objects past the end", bytes({128, 3, 0, 12, 0x83, 0, 0, 0, 0, 0, 0, 3})},
         {"an array pointing outside", bytes({128, 2, 0, 20, 0x89, 0, 0, 5, 0, 0, 0, 200,
                                              0x83, 0, 0, 0, 0, 0, 0, 3})},
-        {"no known user name", bytes({128, 1, 0, 12, 0x83, 0, 0, 0, 0, 0, 0, 50})},
+        {"no user name", bytes({128, 1, 0, 12, 0x83, 0, 0xff, 0xff, 0, 0, 0, 50})},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(InputScanner::rewriteSequence(c.seq, lookup, &out)) << c.name;
@@ -207,6 +208,36 @@ TEST(InputScanner, MalformedSequencesAreLeftAlone)
     std::string loop = bytes({128, 2, 0, 20, 0x89, 0, 0, 2, 0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 3});
     ASSERT_TRUE(InputScanner::rewriteSequence(loop, lookup, &out));
     EXPECT_EQ(out.size(), loop.size() + 11);
+    // So is one at an offset that is not a multiple of 8 (36 bytes in all):
+    // the top array points at offset 12, an array of one pointing at itself.
+    std::string unaligned = bytes({128, 1, 0, 36,
+                                   0x89, 0, 0, 1, 0, 0, 0, 12,
+                                   0, 0, 0, 0,
+                                   0x89, 0, 0, 1, 0, 0, 0, 12,
+                                   0x83, 0, 0, 0, 0, 0, 0, 3,
+                                   0, 0, 0, 0});
+    EXPECT_FALSE(InputScanner::sequenceHasUserNames(unaligned));
+    EXPECT_FALSE(InputScanner::rewriteSequence(unaligned, lookup, &out));
+    std::vector<Piece> pieces = scanAll({unaligned + "x"});
+    EXPECT_EQ(describe(pieces), "T37 ");
+}
+
+TEST(InputScanner, KnowsTheWrapsThatEndInAFlush)
+{
+    // 0 2 printobject flush: flush by its system-name index, or by its text.
+    std::string bySystemName = bytes({128, 4, 0, 36, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 2,
+                                      0x83, 0, 0xff, 0xff, 0, 0, 0, 119, 0x83, 0, 0xff, 0xff, 0, 0, 0, 70});
+    std::string byText = bytes({128, 1, 0, 17, 0x83, 0, 0, 5, 0, 0, 0, 8}) + "flush";
+    std::string literal = bytes({128, 1, 0, 17, 3, 0, 0, 5, 0, 0, 0, 8}) + "flush";
+    EXPECT_TRUE(InputScanner::sequenceFlushes(bySystemName));
+    EXPECT_TRUE(InputScanner::sequenceFlushes(byText));
+    EXPECT_FALSE(InputScanner::sequenceFlushes(literal)) << "a literal name runs nothing";
+    EXPECT_FALSE(InputScanner::sequenceFlushes(kSystemSeq));
+    InputScanner scanner;
+    std::vector<Piece> pieces;
+    std::string input = "1 2 add " + bySystemName + kUserSeq + byText + "flush\n";
+    scanner.scan(input.data(), input.size(), &pieces);
+    EXPECT_EQ(scanner.flushingSequences(), 2u);
 }
 
 TEST(InputScanner, UserNameTokensBecomeText)

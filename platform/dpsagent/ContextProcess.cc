@@ -1,0 +1,257 @@
+#include "ContextProcess.h"
+
+#include "Channel.h"
+#include "Context.h"
+#include "DisplayLink.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <deque>
+#include <memory>
+
+namespace dpsagent {
+
+namespace {
+
+// The process's side of a context: frames from the agent in, questions and
+// notes out.
+class ContextRunner : public Context::Host {
+  public:
+    explicit ContextRunner(Channel& channel) : _channel(channel) {}
+
+    std::string ask(const std::string& question, const std::string& argument) override
+    {
+        if (!_channel.send(kAsk, Writer().str(question).str(argument).bytes()))
+            return std::string();
+        for (;;) {
+            Frame frame;
+            while (_channel.next(&frame)) {
+                if (frame.type == kAnswer) {
+                    Reader in(frame.payload);
+                    std::string answer = in.str();
+                    return in.ok() ? answer : std::string();
+                }
+                // The rest waits until the context is free again.
+                _waiting.push_back(std::move(frame));
+            }
+            pollfd p = {_channel.fd(), POLLIN, 0};
+            if (poll(&p, 1, -1) < 0 || !_channel.receive())
+                _exit(0);
+        }
+    }
+
+    void tell(Message type, const std::string& payload) override
+    {
+        if (!_channel.send(type, payload))
+            _exit(0);
+    }
+
+    // The next frame to handle. Input that a reset behind it discards is
+    // dropped here (and counted as run).
+    bool next(Frame* frame)
+    {
+        Frame more;
+        while (_channel.next(&more))
+            _waiting.push_back(std::move(more));
+        while (!_waiting.empty()) {
+            *frame = std::move(_waiting.front());
+            _waiting.pop_front();
+            if (frame->type != kInput || !resetBehind())
+                return true;
+            tell(kDone, std::string());
+        }
+        return false;
+    }
+
+  private:
+    bool resetBehind() const
+    {
+        for (const Frame& frame : _waiting)
+            if (frame.type == kResetContext)
+                return true;
+        return false;
+    }
+
+    Channel& _channel;
+    std::deque<Frame> _waiting;
+};
+
+// Handles one frame from the agent.
+void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunner& runner)
+{
+    Reader in(frame.payload);
+    switch (frame.type) {
+    case kInput: {
+        SinkInfo sink = readSink(in);
+        std::string bytes = in.str();
+        if (in.ok())
+            context.giveInput(sink, bytes);
+        runner.tell(kDone, std::string());
+        break;
+    }
+    case kNotifyReady: {
+        SinkInfo sink = readSink(in);
+        uint32_t values[4];
+        for (uint32_t& v : values)
+            v = in.u32();
+        if (in.ok())
+            context.notifyReady(sink, values);
+        runner.tell(kDone, std::string());
+        break;
+    }
+    case kFence: {
+        uint32_t token = in.u32();
+        // Everything sent so far is in the server, messages for its errors too.
+        XSync(link.display(), False);
+        context.reportErrors();
+        XSync(link.display(), False);
+        runner.tell(kFenced, Writer().u32(token).bytes());
+        break;
+    }
+    case kStatusMask: {
+        uint32_t enable = in.u32(), disable = in.u32(), next = in.u32();
+        if (in.ok())
+            context.setStatusMask(enable, disable, next);
+        break;
+    }
+    case kInterrupt:
+        context.interrupt();
+        break;
+    case kResetContext:
+        context.reset();
+        break;
+    case kGCChange: {
+        GCShadow shadow = readShadow(in);
+        if (in.ok())
+            link.changeGC(shadow);
+        break;
+    }
+    case kGCFree: {
+        uint32_t gc = in.u32();
+        if (in.ok())
+            link.freeGC(gc);
+        break;
+    }
+    case kUserName: {
+        uint32_t index = in.u32();
+        std::string name = in.str(4096);
+        if (in.ok())
+            context.defineName(index, name);
+        break;
+    }
+    case kSink: {
+        SinkInfo sink = readSink(in);
+        if (in.ok())
+            context.setSink(sink);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int onIOError(Display*)
+{
+    // The display has gone: so has everything this context drew for.
+    _exit(1);
+}
+
+// The census answers its own prologue: it has no agent to ask.
+class CensusHost : public Interpreter::Host {
+  public:
+    explicit CensusHost(RequestLog& log) : _log(log) {}
+    void output(const char* bytes, size_t size) override { names.append(bytes, size); }
+    void message(const std::string& text) override { _log.line("font census: %s", text.c_str()); }
+    void request(const std::string& line, std::string* answer) override
+    {
+        *answer = line.compare(0, 6, "lookup") == 0 || line.compare(0, 5, "fonts") == 0 ? "0" : "ok";
+    }
+    void painted(int, int, int, int) override {}
+    void rasterChanging() override {}
+    void rasterChanged() override {}
+
+    std::string names;
+
+  private:
+    RequestLog& _log;
+};
+
+// Every font name Ghostscript knows that it draws as itself, one a line.
+const char kCensusProgram[] =
+    "[ (*) { dup length string copy } 256 string /Font resourceforall ]\n"
+    "{ dup cvn mark exch { findfont } stopped { cleartomark pop }"
+    " { cleartomark print (\\n) print } ifelse } forall flush\n";
+
+}  // namespace
+
+void ContextProcess::runContext(int channelFd, Interpreter& interpreter, RequestLog& log)
+{
+    Channel channel(channelFd);
+    ContextRunner runner(channel);
+    Frame frame;
+    while (!runner.next(&frame)) {
+        pollfd p = {channel.fd(), POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 || !channel.receive())
+            _exit(0);
+    }
+    Reader in(frame.payload);
+    ContextSetup setup = readSetup(in);
+    if (frame.type != kSetup || !in.ok()) {
+        runner.tell(kFailed, Writer().str("no setup").bytes());
+        _exit(1);
+    }
+    std::string problem;
+    XSetErrorHandler(DisplayLink::handleError);
+    XSetIOErrorHandler(onIOError);
+    std::unique_ptr<DisplayLink> link = DisplayLink::open(setup.display, &problem);
+    if (!link) {
+        runner.tell(kFailed, Writer().str(problem).bytes());
+        _exit(1);
+    }
+    Context context(runner, interpreter, *link, log);
+    if (!context.start(setup, &problem)) {
+        runner.tell(kFailed, Writer().str(problem).bytes());
+        _exit(1);
+    }
+    runner.tell(kStarted, std::string());
+    for (;;) {
+        while (runner.next(&frame)) {
+            handle(frame, context, *link, runner);
+            if (context.zombie()) {
+                runner.tell(kStatus, Writer().u32(kZombie).bytes());
+                _exit(0);
+            }
+        }
+        context.reportErrors();
+        XFlush(link->display());
+        pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            link->drain([](uint32_t, uint32_t) {});
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !channel.receive())
+            _exit(0);
+    }
+}
+
+void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestLog& log)
+{
+    // Loading every font takes seconds: only what the contexts leave of the machine.
+    setpriority(PRIO_PROCESS, 0, 19);
+    Channel channel(channelFd);
+    CensusHost host(log);
+    if (!interpreter.adopt(host))
+        _exit(1);
+    static const char setup[] = "0 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 16 16\n";
+    interpreter.feed(setup, sizeof setup - 1);
+    host.names.clear();
+    interpreter.feed(kCensusProgram, sizeof kCensusProgram - 1);
+    log.line("font census: %zu bytes of names: %.200s", host.names.size(), host.names.c_str());
+    channel.send(kCensus, Writer().str(host.names).bytes());
+    _exit(0);
+}
+
+}  // namespace dpsagent

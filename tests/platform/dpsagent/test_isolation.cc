@@ -1,0 +1,273 @@
+// What one context or one connection can do to the others: nothing. A
+// context that loops holds up only itself, and the agent still ends on a
+// signal; output flushed is output sent; a context's PostScript reaches
+// neither the agent's own channel nor files beyond the fonts; hostile input
+// does not hang the scanner; refused and silent connections cost nothing.
+#include "AgentFixture.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace agenttest {
+namespace {
+
+class IsolationTest : public AgentTest {
+  protected:
+    // Another client of the same agent, with a context of its own.
+    struct Other {
+        std::unique_ptr<MessageWindow> window;
+        std::unique_ptr<WireClient> wire;
+        uint32_t cxid = 0;
+    };
+    Other otherClient()
+    {
+        Other other;
+        other.window = std::make_unique<MessageWindow>(display);
+        other.wire = std::make_unique<WireClient>(WireClient::connectUnix(port));
+        EXPECT_TRUE(other.wire->setUp(server->display(), uint32_t(other.window->window())).accepted);
+        other.cxid = newXid(display);
+        other.wire->createContext(other.cxid, newXid(display), 0, 0, 0, 0, {});
+        Unit reply = other.wire->read();
+        EXPECT_TRUE(reply.received && !reply.error);
+        return other;
+    }
+    // The context pids the agent logged.
+    std::vector<pid_t> contextPids()
+    {
+        std::vector<pid_t> pids;
+        std::istringstream lines(log());
+        for (std::string line; std::getline(lines, line);) {
+            size_t at = line.find(" pid=");
+            if (line.compare(0, 8, "context ") == 0 && at != std::string::npos)
+                pids.push_back(pid_t(std::atoi(line.c_str() + at + 5)));
+        }
+        return pids;
+    }
+    static long long cpuTicks(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::atoll(field.c_str());
+        return ticks;
+    }
+    static size_t openDescriptors(pid_t pid)
+    {
+        size_t count = 0;
+        if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+            while (dirent* e = readdir(d))
+                count += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return count;
+    }
+};
+
+long long elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
+        .count();
+}
+
+TEST_F(IsolationTest, ALoopingContextHoldsUpNoOtherAndTheAgentStillEndsOnASignal)
+{
+    uint32_t looping = createContext(0);
+    client->giveInput(looping, "{ } loop\n");
+    // A context of the same client and one of another client answer at once.
+    // (A sync of this client waits for all its contexts: not used here.)
+    auto start = std::chrono::steady_clock::now();
+    uint32_t sibling = createContext(0);
+    client->giveInput(sibling, "(sibling) print flush\n");
+    EXPECT_EQ(messages->outputUntil(sibling, "sibling", 10000), "sibling");
+    Other other = otherClient();
+    other.wire->giveInput(other.cxid, "(other) print flush\n");
+    EXPECT_EQ(other.window->outputUntil(other.cxid, "other", 10000), "other");
+    EXPECT_LT(elapsedMs(start), 5000);
+
+    // SIGTERM ends the agent, its contexts and what it left on the machine.
+    std::vector<pid_t> pids = contextPids();
+    ASSERT_EQ(pids.size(), 3u) << log();
+    std::string text = log();
+    size_t at = text.find("private directory ");
+    ASSERT_NE(at, std::string::npos);
+    std::string scratch = text.substr(at + 18, text.find('\n', at) - at - 18);
+    struct stat info;
+    ASSERT_EQ(lstat(scratch.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    kill(agent->pid(), SIGTERM);
+    EXPECT_EQ(agent->waitExit(5000), 0);
+    EXPECT_NE(lstat(unixSocketPath(port).c_str(), &info), 0);
+    EXPECT_NE(lstat(scratch.c_str(), &info), 0);
+    for (pid_t pid : pids) {
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(kill(pid, 0), 0) << "context process " << pid << " outlived the agent";
+    }
+}
+
+TEST_F(IsolationTest, FlushSendsTheOutputSoFarWhileTheContextRunsOn)
+{
+    uint32_t cxid = createContext(0);
+    sync();
+    auto start = std::chrono::steady_clock::now();
+    client->giveInput(cxid, "(early) print flush 0 1 1 40000000 { pop } for (late) print flush\n");
+    EXPECT_EQ(messages->outputUntil(cxid, "early", 20000), "early");
+    long long early = elapsedMs(start);
+    EXPECT_EQ(messages->outputUntil(cxid, "late", 60000), "late");
+    long long late = elapsedMs(start);
+    EXPECT_LT(early * 2, late) << "early came after " << early << " ms, late after " << late;
+}
+
+TEST_F(IsolationTest, AContextCannotWriteTheAgentsChannel)
+{
+    uint32_t cxid = createContext(0);
+    // What the agent once read from standard error: forged requests, one
+    // that cannot be read as numbers and one that overflows them.
+    std::string forged =
+        "(%stderr) (w) file dup (\\033DPS username zz nothex\\n) writestring "
+        "dup (\\033DPS viewclip 99999999999 0 99999999999 1\\n) writestring "
+        "dup (\\033DPS username 5 616464\\n) writestring flushfile\n";
+    // Nor can it open a pipe of the agent's by its descriptor.
+    std::string pipes = "0 setobjectformat\n";
+    for (int fd = 0; fd <= 40; ++fd)
+        pipes += "{ (/dev/fd/" + std::to_string(fd) + ") (w) file } stopped { pop pop } "
+                 "{ pop (opened " + std::to_string(fd) + " ) print } ifelse\n";
+    pipes += "(done) print flush\n";
+    client->giveInput(cxid, forged);
+    EXPECT_EQ(outputOf(run(cxid, pipes), cxid), "done");
+    // Name 5 was not defined by the forgery: the sequence meets an undefined name.
+    Sequence sum;
+    sum.integer(2).integer(3).userName(5).integer(0).systemName(119).systemName(70);
+    std::string text = outputOf(run(cxid, "1 setobjectformat\n" + sum.bytes()), cxid);
+    EXPECT_EQ(text.find(std::string("\0\0\0\5", 4)), std::string::npos) << "2 3 add ran";
+    EXPECT_NE(text.find("undefined"), std::string::npos);
+    // The agent and the context are alive and well.
+    EXPECT_TRUE(agent->running());
+    EXPECT_EQ(outputOf(run(cxid, "0 setobjectformat (alive) print flush\n"), cxid), "alive");
+}
+
+TEST_F(IsolationTest, AContextReadsFontsAndNothingElseAndWritesNowhere)
+{
+    std::string dir = _dir->path();
+    std::ofstream(dir + "/secret") << "secret";
+    std::ofstream(dir + "/victim") << "victim";
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), (dir + "/link").c_str()), 0);
+    uint32_t cxid = createContext(0);
+    struct Case {
+        std::string name, postscript;
+    } cases[] = {
+        {"read", "(" + dir + "/secret) (r) file 10 string readstring pop pop"},
+        {"create", "(" + dir + "/new) (w) file (x) writestring"},
+        {"overwrite", "(" + dir + "/victim) (w) file (x) writestring"},
+        {"through a link", "(" + dir + "/link) (a) file (x) writestring"},
+        {"delete", "(" + dir + "/victim) deletefile"},
+        {"rename", "(" + dir + "/victim) (" + dir + "/renamed) renamefile"},
+        {"list", "0 (" + dir + "/*) { pop 1 add } 100 string filenameforall 0 eq { stop } if"},
+        {"read elsewhere", "(/etc/passwd) (r) file pop"},
+    };
+    for (const Case& c : cases) {
+        std::string text = outputOf(
+            run(cxid, "0 setobjectformat { " + c.postscript + " } stopped { (refused) } { (done) } "
+                      "ifelse print flush\n"),
+            cxid);
+        EXPECT_EQ(text, "refused") << c.name;
+    }
+    EXPECT_EQ(readFile(dir + "/victim"), "victim");
+    struct stat info;
+    EXPECT_NE(lstat((dir + "/new").c_str(), &info), 0);
+    EXPECT_NE(lstat((dir + "/renamed").c_str(), &info), 0);
+    // Fonts it reads, and draws.
+    EXPECT_EQ(outputOf(run(cxid, "(/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb) (r) file "
+                                 "1 string readstring pop pop /NimbusSans-Bold findfont "
+                                 "/FontName get =only flush\n"),
+                       cxid),
+              "NimbusSans-Bold");
+}
+
+TEST_F(IsolationTest, ASequenceThatPointsAtItselfDoesNotHangTheAgent)
+{
+    uint32_t cxid = createContext(0);
+    std::string hostile = {char(128), 1, 0, 36, char(0x89), 0, 0, 1, 0, 0, 0, 12,
+                           0, 0, 0, 0, char(0x89), 0, 0, 1, 0, 0, 0, 12,
+                           char(0x83), 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+    client->giveInput(cxid, hostile);
+    Other other = otherClient();
+    other.wire->giveInput(other.cxid, "(other) print flush\n");
+    EXPECT_EQ(other.window->outputUntil(other.cxid, "other", 10000), "other");
+    // The interpreter refuses it; its report comes with the next flush.
+    std::string text = outputOf(run(cxid, "(still here) print flush\n"), cxid);
+    EXPECT_NE(text.find("syntaxerror"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 10), "still here");
+}
+
+TEST_F(IsolationTest, DescriptorsRunningOutNeverSpinTheAgent)
+{
+    int limitedPort = freePort();
+    auto limited = startAgent(limitedPort, {}, {}, 48);
+    ASSERT_TRUE(limited->running());
+    // Silent connections until the agent has no descriptor left, and more.
+    std::vector<int> silent;
+    for (int i = 0; i < 80; ++i) {
+        int fd = WireClient::connectUnix(limitedPort);
+        if (fd >= 0)
+            silent.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long long before = cpuTicks(limited->pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    long long used = cpuTicks(limited->pid()) - before;
+    EXPECT_LT(used, 30) << "clock ticks in 1.5 s";
+    for (int fd : silent)
+        close(fd);
+    // Its own user is served again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    MessageWindow window(display);
+    WireClient wire(WireClient::connectUnix(limitedPort));
+    EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+}
+
+TEST_F(IsolationTest, AnotherUsersConnectionsAreClosedAtOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        // Silent connections: each is told why and closed.
+        std::vector<int> fds;
+        for (int i = 0; i < 200; ++i)
+            fds.push_back(WireClient::connectTcp(port));
+        int closed = 0;
+        for (int fd : fds) {
+            WireClient wire(fd);
+            closed += wire.closedWithin(5000);
+        }
+        _exit(closed == 200 ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(openDescriptors(agent->pid()), 80u);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // Its own user is served after them.
+    uint32_t cxid = createContext(0);
+    EXPECT_EQ(outputOf(run(cxid, "(served) print flush\n"), cxid), "served");
+}
+
+}  // namespace
+}  // namespace agenttest
