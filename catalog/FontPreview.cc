@@ -144,7 +144,10 @@ void FontPreview::initialize(Widget parent)
     XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, rc, nullptr);
     createPrinterArea(rc);
 
+    // The dialog is not managed yet, so it is realized on its own: the
+    // context needs the drawing area's window from the start.
     XtRealizeWidget(XtParent(_w));
+    XtRealizeWidget(_w);
     _drawingWindow = XtWindow(_drawingArea);
     _gc = XCreateGC(XtDisplay(_w), _drawingWindow, 0, nullptr);
     if (_app->hasDisplayPostScript())
@@ -186,9 +189,10 @@ void FontPreview::readResources()
 void FontPreview::createSampleArea(Widget parent)
 {
     _sampleLabel = XtVaCreateManagedWidget("fontwidget_label", xmLabelWidgetClass, parent, nullptr);
+    // Wide enough from the start for a row at the scroll bar's largest size.
     _drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, parent,
-                                           XmNheight, 72, XmNborderWidth, 1, XmNresizePolicy,
-                                           XmRESIZE_NONE, nullptr);
+                                           XmNwidth, 640, XmNheight, 72, XmNborderWidth, 1,
+                                           XmNresizePolicy, XmRESIZE_NONE, nullptr);
 }
 
 // "Size:", the size field and, beside it, the scroll bar that steps it.

@@ -171,20 +171,6 @@ void recordError(DPSContext, int code, unsigned long, unsigned long)
     errors.push_back(std::to_string(code));
 }
 
-// Advance widths by glyph name, from the font's AFM file.
-std::map<std::string, int> afmWidths(const std::string& font)
-{
-    std::map<std::string, int> widths;
-    std::istringstream lines(ReadWholeFile(std::string(kUrwAfmDir) + "/" + font + ".afm"));
-    for (std::string line; std::getline(lines, line);) {
-        int width;
-        char name[64];
-        if (sscanf(line.c_str(), "C %*d ; WX %d ; N %63s ;", &width, name) == 2)
-            widths[name] = width;
-    }
-    return widths;
-}
-
 class PreviewWrapsInGhostscript : public ::testing::Test {
   protected:
     void SetUp() override
@@ -246,7 +232,7 @@ TEST_F(PreviewWrapsInGhostscript, DrawTheRowInTheDownloadedFontAtItsSize)
     ASSERT_TRUE(DPSDownloadFontFile(ctx, pfa.c_str(), 1));
     CreateFont(20, "PreviewTestSans");
     RenderGlyphs(4, 36, kRow, 1);
-    std::map<std::string, int> widths = afmWidths("NimbusSans-Regular");
+    std::map<std::string, int> widths = UrwGlyphWidths("NimbusSans-Regular");
     double advance = 0;
     for (const char* glyph : kRow)
         advance += widths.at(glyph) * 20 / 1000.0;
