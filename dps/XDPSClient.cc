@@ -148,8 +148,15 @@ static DPSContext createContext(Display *dpy, Drawable draw, GC gc, int x, int y
     if (!wh)
         return nullptr;
     DPSContext ctx = DPSCreateContext(wh, textProc, errorProc, space);
-    if (!ctx)
+    if (!ctx) {
         free(wh);
+        return nullptr;
+    }
+    // An agent draws from outside the X server, so nothing orders its painting
+    // before the Xlib requests a program makes after a wrap. Waiting after each
+    // wrap without results gives the order a server with the extension gives.
+    if (XDPSLGetAgent(dpy))
+        DPSSetWrapSynchronization(ctx, 1);
     return ctx;
 }
 

@@ -70,6 +70,7 @@ class Context : private Interpreter::Host {
     void reportErrors();
 
     bool zombie() const { return _status == kZombie; }
+    uint32_t id() const { return _id; }
 
   private:
     // Interpreter::Host

@@ -80,7 +80,8 @@ class ContextRunner : public Context::Host {
 };
 
 // Handles one frame from the agent.
-void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunner& runner)
+void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunner& runner,
+            RequestLog& log)
 {
     Reader in(frame.payload);
     switch (frame.type) {
@@ -90,6 +91,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
         if (in.ok())
             context.giveInput(sink, bytes);
         runner.tell(kDone, std::string());
+        log.line("context %u: ran %zu bytes", context.id(), bytes.size());
         break;
     }
     case kNotifyReady: {
@@ -219,7 +221,7 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
     runner.tell(kStarted, std::string());
     for (;;) {
         while (runner.next(&frame)) {
-            handle(frame, context, *link, runner);
+            handle(frame, context, *link, runner, log);
             if (context.zombie()) {
                 runner.tell(kStatus, Writer().u32(kZombie).bytes());
                 _exit(0);

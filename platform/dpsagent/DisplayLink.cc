@@ -136,7 +136,7 @@ void DisplayLink::onError(std::function<void(const XErrorRecord&)> handler)
 
 void DisplayLink::routeError(const XErrorRecord& e)
 {
-    if (_trap) {
+    if (_trap && e.serial >= _trap->start()) {
         _trap->record(e);
         return;
     }
@@ -160,7 +160,8 @@ int DisplayLink::handleError(Display* display, XErrorEvent* event)
     return 0;
 }
 
-DisplayLink::Trap::Trap(DisplayLink& link) : _link(link), _outer(link._trap)
+DisplayLink::Trap::Trap(DisplayLink& link)
+    : _link(link), _outer(link._trap), _start(NextRequest(link._display))
 {
     _link._trap = this;
 }

@@ -67,10 +67,13 @@ class DisplayLink {
         bool failed();
         const XErrorRecord& error() const { return _error; }
         void record(const XErrorRecord& e);
+        // Errors of requests made before the trap are not its own.
+        unsigned long start() const { return _start; }
 
       private:
         DisplayLink& _link;
         Trap* _outer;
+        unsigned long _start;
         bool _failed = false;
         XErrorRecord _error;
     };

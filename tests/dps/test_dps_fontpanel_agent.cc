@@ -368,10 +368,9 @@ TEST_F(FontPanelAgent, APixmapTallerThanTheScreenIsDrawnToItsBottom)
 }
 
 // The sampler's resize: a new backing pixmap, the context pointed at it and
-// told to clear it, then the old samples copied into it. The clear is done
-// before the copy once the context waits after wraps without results (wrap
-// synchronization): an agent outside the X server cannot order drawing that
-// its client does not wait for.
+// told to clear it, then the old samples copied into it, with nothing but
+// what a program of the box does. The library makes a context on an agent
+// wait after wraps without results, so the clear is done before the copy.
 TEST_F(FontPanelAgent, TheSamplersResizeKeepsTheOldSamples)
 {
     const int width = 200, before = 100, after = 160;
@@ -379,7 +378,6 @@ TEST_F(FontPanelAgent, TheSamplersResizeKeepsTheOldSamples)
     Pixmap old = XCreatePixmap(dpy, DefaultRootWindow(dpy), width, before, unsigned(depth));
     DPSContext ctx = panelContext(dpy, old, before);
     ASSERT_NE(ctx, nullptr);
-    DPSSetWrapSynchronization(ctx, 1);
     _DPSFClearWindow(ctx);
     DPSPrintf(ctx, "0 setgray\n");
     int failed = -1;
