@@ -253,14 +253,9 @@ void createFontList(InstallerData* record)
     setListItems(list, names);
     XtManageChild(list);
     record->browse.panel = dialog;
-    // Measured unmapped, then placed beside the main window before it shows.
-    XtSetMappedWhenManaged(XtParent(dialog), False);
+    // Placed beside the main window before it first maps.
     XtRealizeWidget(XtParent(dialog));
-    XtManageChild(dialog);
-    Position x = 0, y = 0;
-    determine_popup_position(record->toplevel, XtParent(dialog), &x, &y);
-    XtVaSetValues(XtParent(dialog), XmNx, x, XmNy, y, nullptr);
-    XtSetMappedWhenManaged(XtParent(dialog), True);
+    ShowBeside(dialog, record->toplevel, true);
 }
 
 } // namespace
