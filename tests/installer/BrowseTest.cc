@@ -430,6 +430,16 @@ TEST(BrowseWithTheAgent, ReturnInTheSizeFieldAppliesAndTheWindowManagerCloses)
 
     harness::closeWindow(Record()->browse.panel);
     EXPECT_TRUE(harness::runUntil(App(), [] { return !harness::isShown(Box()); }, 5000));
+
+    // The action Escape (osfCancel) runs on the sampler button, Cancel or the
+    // hidden OK closes it.
+    for (const char* focus : {XtNsamplerButtonChild, XtNcancelButtonChild, XtNokButtonChild}) {
+        browsefonts(Record());
+        ASSERT_TRUE(harness::isShown(Box()));
+        XtCallActionProc(BoxChild(focus), "cancel", nullptr, nullptr, 0);
+        harness::processPending(App());
+        EXPECT_FALSE(harness::isShown(Box())) << focus;
+    }
 }
 
 // For the screenshot: the install chooser out of the way, the panel below
