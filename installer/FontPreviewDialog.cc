@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,25 +47,20 @@ const int initialAreaHeight = 72;
 // The context's origin lies this many pixels below the drawing area's top.
 const int originOffset = 72;
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...)
+// A label of the information text, in a column 15 wide.
+std::string column(const char* label)
 {
-    va_list args;
-    va_start(args, format);
-    char* text = nullptr;
-    int n = vasprintf(&text, format, args);
-    va_end(args);
-    std::string result = n >= 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
-    free(text);
-    return result;
+    std::string text = label;
+    if (text.size() < 15)
+        text.resize(15, ' ');
+    return text;
 }
 
 std::string ownerOf(uid_t uid)
 {
     if (struct passwd* entry = getpwuid(uid))
         return entry->pw_name;
-    return formatted("%d", static_cast<int>(uid));
+    return std::to_string(uid);
 }
 
 // A PFB or Macintosh font takes the room of its PFA form once installed.
@@ -167,7 +161,7 @@ void scroll_size_cb(Widget scrollBar, XtPointer record, XtPointer callData)
     int value = static_cast<XmScrollBarCallbackStruct*>(callData)->value;
     XtVaSetValues(scrollBar, XmNincrement, value >= 100 ? 10 : 1, nullptr);
     Widget field = static_cast<InstallerData*>(record)->preview.sizeField;
-    std::string text = formatted("%d", value);
+    std::string text = std::to_string(value);
     XmTextFieldSetString(field, &text[0]);
     XmTextFieldSetInsertionPosition(field, static_cast<XmTextPosition>(text.size()));
 }
@@ -426,13 +420,13 @@ std::string FontInfoText(const InstallerData* record, const FontFileEntry* entry
 {
     struct stat st;
     if (stat(entry->path, &st) != 0)
-        return formatted("Error obtaining information for: %s", entry->path);
+        return std::string("Error obtaining information for: ") + entry->path;
     const InstallerMessages& m = record->messages;
     long size = static_cast<long>(installedSize(entry, st.st_size));
-    std::string text = formatted("%-15s%s\n%-15s%s\n%-15s%s\n%-15s%ld (%ldK)\n%-15s%s\n", m.font,
-                                 entry->fontName, m.file, entry->path, m.type,
-                                 typeName(entry->kind), m.size, size, (size + 512) / 1024,
-                                 m.owner, ownerOf(st.st_uid).c_str());
+    std::string text = column(m.font) + entry->fontName + "\n" + column(m.file) + entry->path +
+                       "\n" + column(m.type) + typeName(entry->kind) + "\n" + column(m.size) +
+                       std::to_string(size) + " (" + std::to_string((size + 512) / 1024) +
+                       "K)\n" + column(m.owner) + ownerOf(st.st_uid) + "\n";
     int count = 0;
     char** related = FindRelatedFiles(entry, &count);
     if (count > 0) {

@@ -551,22 +551,6 @@ TEST(BrowseWithTheAgent, FontPreviewInTheChooserDrawsAFontNotInstalledYet)
     EXPECT_GT(dark, 300);
 }
 
-// The installer's own printer script, as the build's installer tree has it.
-class RootDirectory {
-  public:
-    explicit RootDirectory(const std::string& root) : _kept(Record()->rootDirectory), _root(root)
-    {
-        Record()->rootDirectory = &_root[0];
-    }
-    ~RootDirectory() { Record()->rootDirectory = _kept; }
-    RootDirectory(const RootDirectory&) = delete;
-    RootDirectory& operator=(const RootDirectory&) = delete;
-
-  private:
-    char* _kept;
-    std::string _root;
-};
-
 TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
 {
     harness::PrivateCups cups({{"lw", true, true}, {"Alpha"}});
