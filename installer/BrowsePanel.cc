@@ -33,9 +33,12 @@ Widget child(Widget box, const char* resource)
     return w;
 }
 
+// The name is kept as a quark's string: the box's own copy goes when it
+// reads its font list again.
 void setPreviewable(InstallerData* record, const char* fontName)
 {
-    record->browse.currentFontName = fontName;
+    record->browse.currentFontName =
+        fontName ? XrmQuarkToString(XrmStringToQuark(fontName)) : nullptr;
     if (record->browse.previewButton)
         XtSetSensitive(record->browse.previewButton, fontName != nullptr);
 }
@@ -99,9 +102,9 @@ void forward_activate_cb(Widget, XtPointer apply, XtPointer callData)
     XtCallCallbacks(static_cast<Widget>(apply), XmNactivateCallback, callData);
 }
 
-void creator_apply_cb(Widget, XtPointer apply, XtPointer callData)
+void creator_apply_cb(Widget w, XtPointer apply, XtPointer callData)
 {
-    XtCallCallbacks(static_cast<Widget>(apply), XmNactivateCallback, callData);
+    forward_activate_cb(w, apply, callData);
 }
 
 // The sampler exists once its button was first pressed: a click in its

@@ -18,7 +18,7 @@ struct BrowsePanelRecord {
     Widget panel;        // "fontpanel_shell" with Display PostScript, else "FontsList"
     Widget fontBox;      // the FontSelectionBox "fontPanel"
     Widget previewButton;
-    const char* currentFontName; // the box's selected FontName, owned by the box
+    const char* currentFontName; // the box's selected FontName, not owned
 };
 
 // 1 when the display has Display PostScript (an agent may be started for
