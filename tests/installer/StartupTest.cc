@@ -582,6 +582,7 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
         // No print service: the printer dialogs list no printer.
         setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
         const std::map<std::string, const char*> dialogs = {{"install", "installfonts"},
+                                                            {"browse", "fontpanel_shell"},
                                                             {"remove", "removefonts"},
                                                             {"list", "listfonts"},
                                                             {"download", "downloadfonts"}};
@@ -596,7 +597,9 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
             harness::processPending(appOf(record));
             Widget dialog = harness::findWidget(record->toplevel, name);
             bool shown = dialog && harness::isShown(dialog);
-            if (shown)
+            if (shown && XtIsShell(dialog))
+                XtPopdown(dialog);
+            else if (shown)
                 XtUnmanageChild(dialog);
             return std::string(shown ? name : "(no dialog)");
         };
@@ -617,7 +620,7 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
     });
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.probe, "installfonts\ninstallfonts\n"
-                         "Browse Fonts is not available yet.\nBrowse Fonts is not available yet.\n"
+                         "fontpanel_shell\nfontpanel_shell\n"
                          "removefonts\nremovefonts\nlistfonts\nlistfonts\n"
                          "downloadfonts\ndownloadfonts\n");
     EXPECT_EQ(run.errors, "");
@@ -634,10 +637,14 @@ TEST(InstallerStartup, ReturnOnACommandButtonActivatesIt)
         // Keys go to the widget with the keyboard focus: give it to the button.
         XmProcessTraversal(browse, XmTRAVERSE_CURRENT);
         XEvent key = keyPress(browse, XK_Return);
-        return infoShownBy(record, [&key] { XtDispatchEvent(&key); });
+        XtDispatchEvent(&key);
+        harness::processPending(appOf(record));
+        Widget panel = record->browse.panel;
+        return std::string(panel && harness::isShown(panel) ? XtName(panel) : "(none)");
     });
     ASSERT_TRUE(run.finished) << run.errors;
-    EXPECT_EQ(run.probe, "Browse Fonts is not available yet.");
+    // The agent beside the test program draws: the browse panel holds the box.
+    EXPECT_EQ(run.probe, "fontpanel_shell");
 }
 
 // ---- Document ----------------------------------------------------------------
