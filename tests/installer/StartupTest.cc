@@ -574,8 +574,8 @@ TEST(InstallerStartup, MainWindowHasTheFiveCommandsAndBothMenus)
     EXPECT_EQ(run.output, "");
 }
 
-// Each command, from its button and from its File entry, shows its dialog;
-// Browse Fonts, not built yet, says so.
+// Each command, from its button and from its File entry, shows its dialog
+// (Browse Fonts its panel, drawn by the agent beside the test program).
 TEST(InstallerStartup, EachCommandShowsItsDialog)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
