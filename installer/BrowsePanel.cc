@@ -8,11 +8,11 @@
 #include "PSResource.h"
 #include "XDPSShare.h"
 
+#include <X11/Shell.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
 #include <Xm/TextF.h>
-#include <X11/Shell.h>
 
 #include <algorithm>
 #include <cstring>
@@ -182,10 +182,9 @@ void createFontPanel(InstallerData* record)
     XtAppAddActions(XtWidgetToApplicationContext(record->toplevel), actions, XtNumber(actions));
 
     Widget shell = XtVaCreatePopupShell("fontpanel_shell", transientShellWidgetClass,
-                                        record->toplevel, XmNdeleteResponse, XmDO_NOTHING,
-                                        nullptr);
-    Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"),
-                                     False);
+                                        record->toplevel, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Atom deleteWindow =
+        XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
     XmAddWMProtocolCallback(shell, deleteWindow, fontpanel_delete_window_cb, record);
     record->browse.panel = shell;
 
@@ -238,8 +237,8 @@ void createFontList(InstallerData* record)
     Arg args[1];
     XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
     if (names.empty()) {
-        Widget dialog = XmCreateErrorDialog(record->toplevel, const_cast<char*>("FontsList"),
-                                            args, 1);
+        Widget dialog =
+            XmCreateErrorDialog(record->toplevel, const_cast<char*>("FontsList"), args, 1);
         XmString text = XmStringCreateLtoR(record->messages.noDpsOrFonts,
                                            const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
         XtVaSetValues(dialog, XmNmessageString, text, nullptr);
@@ -249,8 +248,8 @@ void createFontList(InstallerData* record)
         record->browse.panel = dialog;
         return;
     }
-    Widget dialog = XmCreateTemplateDialog(record->toplevel, const_cast<char*>("FontsList"),
-                                           nullptr, 0);
+    Widget dialog =
+        XmCreateTemplateDialog(record->toplevel, const_cast<char*>("FontsList"), nullptr, 0);
     Widget list = XmCreateScrolledList(dialog, const_cast<char*>("slist"), nullptr, 0);
     XtVaSetValues(list, XmNvisibleItemCount, 14, nullptr);
     setListItems(list, names);
@@ -273,8 +272,7 @@ int DPSPresent(InstallerData* record)
 void browsefonts(InstallerData* record)
 {
     const bool dps = DPSPresent(record) == 1;
-    MakeDialogOnce(record, record->browse.panel != nullptr,
-                   dps ? createFontPanel : createFontList);
+    MakeDialogOnce(record, record->browse.panel != nullptr, dps ? createFontPanel : createFontList);
     Widget panel = record->browse.panel;
     if (dps)
         XtPopup(panel, XtGrabNone);

@@ -14,9 +14,9 @@ struct InstallerData;
 // The installer record's part for the browse panel, made on the first
 // Browse Fonts and kept.
 struct BrowsePanelRecord {
-    int dpsState;        // 0 not tested, 1 present, 2 absent
-    Widget panel;        // "fontpanel_shell" with Display PostScript, else "FontsList"
-    Widget fontBox;      // the FontSelectionBox "fontPanel"
+    int dpsState;   // 0 not tested, 1 present, 2 absent
+    Widget panel;   // "fontpanel_shell" with Display PostScript, else "FontsList"
+    Widget fontBox; // the FontSelectionBox "fontPanel"
     Widget previewButton;
     const char* currentFontName; // the box's selected FontName, not owned
 };

@@ -1,7 +1,7 @@
 #include "FontPreviewDialog.h"
 
-#include "BrowsePanel.h"
 #include "Bitmaps.h"
+#include "BrowsePanel.h"
 #include "Dialogs.h"
 #include "FallbackResources.h"
 #include "InstallerData.h"
@@ -79,10 +79,14 @@ off_t installedSize(const FontFileEntry* entry, off_t ownSize)
 const char* typeName(int kind)
 {
     switch (kind) {
-    case FONTFILE_PFB: return "PFB";
-    case FONTFILE_ASCII: return "PFA";
-    case FONTFILE_MAC: return "MAC";
-    default: return "";
+    case FONTFILE_PFB:
+        return "PFB";
+    case FONTFILE_ASCII:
+        return "PFA";
+    case FONTFILE_MAC:
+        return "MAC";
+    default:
+        return "";
     }
 }
 
@@ -187,9 +191,8 @@ Widget pushButton(Widget parent, const char* name, Widget leftOf, XtCallbackProc
                   InstallerData* record)
 {
     Widget button = XtVaCreateManagedWidget(
-        name, xmPushButtonWidgetClass, parent, XmNmarginWidth, 6, XmNtopAttachment,
-        XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, leftOf, XmNleftOffset,
-        10, nullptr);
+        name, xmPushButtonWidgetClass, parent, XmNmarginWidth, 6, XmNtopAttachment, XmATTACH_FORM,
+        XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, leftOf, XmNleftOffset, 10, nullptr);
     XtAddCallback(button, XmNactivateCallback, callback, record);
     return button;
 }
@@ -197,9 +200,9 @@ Widget pushButton(Widget parent, const char* name, Widget leftOf, XtCallbackProc
 // The printer chooser with Print Font Sample and Download beside it.
 Widget createPrinterRow(InstallerData* record, Widget form)
 {
-    Widget row = XtVaCreateManagedWidget(
-        "sub_form2", xmFormWidgetClass, form, XmNbottomAttachment, XmATTACH_FORM,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget row = XtVaCreateManagedWidget("sub_form2", xmFormWidgetClass, form, XmNbottomAttachment,
+                                         XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                         XmNrightAttachment, XmATTACH_FORM, nullptr);
     int count = 0;
     char** printers = GetPrinterNames(&count);
     Widget chooser = CreatePrinterComboBox(row, printers, count);
@@ -217,21 +220,21 @@ Widget createPrinterRow(InstallerData* record, Widget form)
 Widget createSampleArea(InstallerData* record, Widget form, Widget below)
 {
     PreviewDialogRecord& p = record->preview;
-    Widget area = XtVaCreateManagedWidget(
-        "sub_form1", xmFormWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, below, XmNleftAttachment,
-        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    p.drawingArea = XtVaCreateManagedWidget(
-        "fontwidget", xmDrawingAreaWidgetClass, area, XmNheight, initialAreaHeight,
-        XmNborderWidth, 1, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-        XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget area = XtVaCreateManagedWidget("sub_form1", xmFormWidgetClass, form, XmNtopAttachment,
+                                          XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                          XmNbottomWidget, below, XmNleftAttachment, XmATTACH_FORM,
+                                          XmNrightAttachment, XmATTACH_FORM, nullptr);
+    p.drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, area, XmNheight,
+                                            initialAreaHeight, XmNborderWidth, 1, XmNtopAttachment,
+                                            XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget label = XtVaCreateManagedWidget(
         "size_label", xmLabelWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
         p.drawingArea, XmNtopOffset, 6, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    p.sizeField = XtVaCreateManagedWidget(
-        "display_size_tf", xmTextFieldWidgetClass, area, XmNcolumns, 3, XmNtopAttachment,
-        XmATTACH_WIDGET, XmNtopWidget, p.drawingArea, XmNleftAttachment, XmATTACH_WIDGET,
-        XmNleftWidget, label, nullptr);
+    p.sizeField =
+        XtVaCreateManagedWidget("display_size_tf", xmTextFieldWidgetClass, area, XmNcolumns, 3,
+                                XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, p.drawingArea,
+                                XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, label, nullptr);
     Dimension fieldHeight = 0;
     XtVaGetValues(p.sizeField, XmNheight, &fieldHeight, nullptr);
     p.scrollBar = XtVaCreateManagedWidget(
@@ -241,8 +244,8 @@ Widget createSampleArea(InstallerData* record, Widget form, Widget below)
         XmNleftWidget, p.sizeField, nullptr);
     p.sampleField = XtVaCreateManagedWidget(
         "display_string_tf", xmTextFieldWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, p.drawingArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
-        p.scrollBar, XmNleftOffset, 20, XmNrightAttachment, XmATTACH_FORM, nullptr);
+        XmNtopWidget, p.drawingArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.scrollBar,
+        XmNleftOffset, 20, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtTranslations keypad = XtParseTranslationTable(kernwright_keypad_translations);
     XtOverrideTranslations(p.sizeField, keypad);
     XtOverrideTranslations(p.sampleField, keypad);
@@ -268,12 +271,12 @@ void connectDrawing(InstallerData* record)
 void disableDrawing(InstallerData* record, Widget sampleArea)
 {
     PreviewDialogRecord& p = record->preview;
-    for (Widget w : {XtNameToWidget(sampleArea, "size_label"), p.sizeField, p.scrollBar,
-                     p.sampleField})
+    for (Widget w :
+         {XtNameToWidget(sampleArea, "size_label"), p.sizeField, p.scrollBar, p.sampleField})
         XtSetSensitive(w, False);
     XmString text = XmStringCreateLocalized(record->messages.cantPreview);
-    XtVaCreateManagedWidget("no_dps_label", xmLabelWidgetClass, p.drawingArea, XmNlabelString,
-                            text, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    XtVaCreateManagedWidget("no_dps_label", xmLabelWidgetClass, p.drawingArea, XmNlabelString, text,
+                            XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
     XmStringFree(text);
 }
 
@@ -282,8 +285,10 @@ void createPreviewDialog(InstallerData* record, Widget parent)
     PreviewDialogRecord& p = record->preview;
     Arg args[2];
     Cardinal n = 0;
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
-    XtSetArg(args[n], XmNdefaultButtonType, XmDIALOG_NONE); n++;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    n++;
+    XtSetArg(args[n], XmNdefaultButtonType, XmDIALOG_NONE);
+    n++;
     p.dialog = XmCreateInformationDialog(parent, const_cast<char*>("fontpreviewdialog"), args, n);
     Pixmap symbol = BitsToPixmap(record, p.dialog, kernwright_command_pictures[1]);
     if (symbol != XmUNSPECIFIED_PIXMAP)
@@ -294,10 +299,10 @@ void createPreviewDialog(InstallerData* record, Widget parent)
 
     Widget form = XtVaCreateManagedWidget("main_form", xmFormWidgetClass, p.dialog, nullptr);
     Widget printerRow = createPrinterRow(record, form);
-    Widget separator = XtVaCreateManagedWidget(
-        "separator", xmSeparatorWidgetClass, form, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, printerRow, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-        XmATTACH_FORM, nullptr);
+    Widget separator =
+        XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form, XmNbottomAttachment,
+                                XmATTACH_WIDGET, XmNbottomWidget, printerRow, XmNleftAttachment,
+                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget sampleArea = createSampleArea(record, form, separator);
 
     // The context needs the drawing area's window before the dialog shows.
@@ -309,9 +314,8 @@ void createPreviewDialog(InstallerData* record, Widget parent)
     p.resolution = 0;
     if (DPSPresent(record) == 1) {
         p.gc = XCreateGC(XtDisplay(p.dialog), p.window, 0, nullptr);
-        p.context = XDPSCreateSimpleContext(XtDisplay(p.dialog), p.window, p.gc, 0,
-                                            originOffset, DPSDefaultTextBackstop,
-                                            DPSDefaultErrorProc, nullptr);
+        p.context = XDPSCreateSimpleContext(XtDisplay(p.dialog), p.window, p.gc, 0, originOffset,
+                                            DPSDefaultTextBackstop, DPSDefaultErrorProc, nullptr);
     }
     if (p.context) {
         connectDrawing(record);
@@ -343,8 +347,7 @@ void downloadFont(InstallerData* record, const char* printer, const FontFileEntr
     int error = 0;
     std::string failing;
     if (!makePfaForm(entry, &pfa, &error, &failing)) {
-        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName,
-                   strerror(error));
+        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, strerror(error));
         return;
     }
     std::string reason;
@@ -357,9 +360,12 @@ void downloadFont(InstallerData* record, const char* printer, const FontFileEntr
 int ConvertToPfa(const FontFileEntry* entry, const char* pfa, char** failing)
 {
     switch (entry->kind) {
-    case FONTFILE_PFB: return ConvertPfbToPfa(entry->path, pfa, failing);
-    case FONTFILE_MAC: return ConvertMacToPfa(entry->path, pfa, failing);
-    default: return CopyPureAsciiFile(entry->path, pfa, failing);
+    case FONTFILE_PFB:
+        return ConvertPfbToPfa(entry->path, pfa, failing);
+    case FONTFILE_MAC:
+        return ConvertMacToPfa(entry->path, pfa, failing);
+    default:
+        return CopyPureAsciiFile(entry->path, pfa, failing);
     }
 }
 
@@ -425,8 +431,8 @@ std::string FontInfoText(const InstallerData* record, const FontFileEntry* entry
     long size = static_cast<long>(installedSize(entry, st.st_size));
     std::string text = column(m.font) + entry->fontName + "\n" + column(m.file) + entry->path +
                        "\n" + column(m.type) + typeName(entry->kind) + "\n" + column(m.size) +
-                       std::to_string(size) + " (" + std::to_string((size + 512) / 1024) +
-                       "K)\n" + column(m.owner) + ownerOf(st.st_uid) + "\n";
+                       std::to_string(size) + " (" + std::to_string((size + 512) / 1024) + "K)\n" +
+                       column(m.owner) + ownerOf(st.st_uid) + "\n";
     int count = 0;
     char** related = FindRelatedFiles(entry, &count);
     if (count > 0) {
@@ -471,8 +477,8 @@ void CreateFontPreviewDialog(InstallerData* record, Widget parent, const FontFil
     setField(p.sizeField, "36");
     setField(p.sampleField, entry->fontName);
 
-    XmString message = XmStringCreateLtoR(const_cast<char*>(text),
-                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XmString message =
+        XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
     XtVaSetValues(p.dialog, XmNmessageString, message, nullptr);
     XmStringFree(message);
     XtManageChild(p.dialog);

@@ -27,15 +27,15 @@ struct PreviewDialogRecord {
     const char* font;      // FontName of the font shown, not owned
     DPSContext context;    // draws in the window; null without Display PostScript
     GC gc;
-    int reply;             // 1 print a sample, 2 download, 3 cancel
+    int reply; // 1 print a sample, 2 download, 3 cancel
 
     // What was drawn last, so that typing on at the end of the sample draws
     // over it without clearing first.
     int lastSize;
     unsigned char lastSum;
     int lastLength;
-    int areaHeight;        // the drawing area's height, 72 at first
-    int resolution;        // pixels per inch across the screen, 0 until measured
+    int areaHeight; // the drawing area's height, 72 at first
+    int resolution; // pixels per inch across the screen, 0 until measured
 };
 
 // The information and preview of the font of `list` whose FontName is the

@@ -34,10 +34,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace engine_test;
@@ -68,8 +68,8 @@ std::string Destination()
 
 std::map<std::string, std::string> Agreeing()
 {
-    return {{"infodialog", "OK"}, {"okdialog", "OK"}, {"errordialog", "OK"},
-            {"questiondialog", "OK"}};
+    return {
+        {"infodialog", "OK"}, {"okdialog", "OK"}, {"errordialog", "OK"}, {"questiondialog", "OK"}};
 }
 
 void InstallFonts(const std::vector<std::string>& fonts)
@@ -125,7 +125,7 @@ TEST(FontInformation, RelatedFilesAreNeighboursOfTheSameBaseAndTheAfmFiles)
     for (const char* name : {"font.pfa", "font.afm", "font.inf", "fontish.txt", "other.pfa",
                              "Helve.afm", "Helve___.pfb", "HelveX.pfm", ".pfa"})
         WriteFile(dir / name, "x");
-    mkdir((dir / "font.d").c_str(), 0755);  // a directory is never related
+    mkdir((dir / "font.d").c_str(), 0755); // a directory is never related
     mkdir((dir / "afm").c_str(), 0755);
     WriteFile(dir / "afm/font.afm", "x");
 
@@ -165,19 +165,31 @@ TEST(FontInformation, TheTextListsTheFactsInColumnsAndTheSizeOfThePfaForm)
         FontFileEntry entry;
         std::string expected;
     } cases[] = {
-        {Entry(pfb, "NimbusSans-Regular", FONTFILE_PFB),
-         "Font:          NimbusSans-Regular\n"
-         "File:          " + pfb + "\n"
-         "File Type:     PFB\n"
-         "Size:          " + std::to_string(pfaSize) + " (" + kilobytes(pfaSize) + "K)\n"
-         "Owner:         " + owner + "\n"
-         "Related Files: " + dir / "NimbusSans-Regular.afm"},
-        {Entry(pfa, "NimbusSans-Regular", FONTFILE_ASCII),
-         "Font:          NimbusSans-Regular\n"
-         "File:          " + pfa + "\n"
-         "File Type:     PFA\n"
-         "Size:          " + std::to_string(pfaSize) + " (" + kilobytes(pfaSize) + "K)\n"
-         "Owner:         " + owner + "\n"},
+        {Entry(pfb, "NimbusSans-Regular", FONTFILE_PFB), "Font:          NimbusSans-Regular\n"
+                                                         "File:          " +
+                                                             pfb +
+                                                             "\n"
+                                                             "File Type:     PFB\n"
+                                                             "Size:          " +
+                                                             std::to_string(pfaSize) + " (" +
+                                                             kilobytes(pfaSize) +
+                                                             "K)\n"
+                                                             "Owner:         " +
+                                                             owner +
+                                                             "\n"
+                                                             "Related Files: " +
+                                                             dir / "NimbusSans-Regular.afm"},
+        {Entry(pfa, "NimbusSans-Regular", FONTFILE_ASCII), "Font:          NimbusSans-Regular\n"
+                                                           "File:          " +
+                                                               pfa +
+                                                               "\n"
+                                                               "File Type:     PFA\n"
+                                                               "Size:          " +
+                                                               std::to_string(pfaSize) + " (" +
+                                                               kilobytes(pfaSize) +
+                                                               "K)\n"
+                                                               "Owner:         " +
+                                                               owner + "\n"},
         {Entry(gone, "Gone", FONTFILE_ASCII), "Error obtaining information for: " + gone},
     };
     for (const Case& c : cases)
@@ -283,13 +295,21 @@ TEST(BrowseWithoutDisplayPostScript, NoFontsSaysSoThenTheListShowsTheInstalledFo
     XtVaGetValues(list, XmNvisibleItemCount, &visible, nullptr);
     EXPECT_EQ(14, visible);
 
+    // Its Cancel button takes it down.
+    Widget cancel = XmMessageBoxGetChild(panel, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_NE(nullptr, cancel);
+    EXPECT_EQ("Cancel", harness::labelText(cancel));
+    ASSERT_TRUE(harness::pressButton(cancel));
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(list));
+
     // Read again after an install, and the same list comes back.
     InstallFonts({"NimbusSans-Bold"});
     browsefonts(Record());
     EXPECT_EQ(panel, Record()->browse.panel);
-    EXPECT_EQ((std::vector<std::string>{"NimbusSans-Bold", "NimbusSans-Regular",
-                                        "URWBookman-Light"}),
-              harness::listItems(list));
+    EXPECT_EQ(
+        (std::vector<std::string>{"NimbusSans-Bold", "NimbusSans-Regular", "URWBookman-Light"}),
+        harness::listItems(list));
     ForgetPlainList();
 }
 
@@ -357,15 +377,14 @@ int SettledDarkPixels()
 
 // Runs `inside` while the preview dialog waits, then presses the named
 // button of the dialog ("*cancelButton" or a button of its work area).
-void WhilePreviewShows(std::function<void()> start, std::function<void()> inside,
-                       const char* press)
+void WhilePreviewShows(std::function<void()> start, std::function<void()> inside, const char* press)
 {
     harness::Watchdog watchdog(120000, "the preview dialog");
     bool ran = false;
     harness::after(App(), 50, [&] {
         Widget dialog = Record()->preview.dialog;
-        ASSERT_TRUE(harness::runUntil(App(), [&] { return dialog && harness::isShown(dialog); },
-                                      20000));
+        ASSERT_TRUE(harness::runUntil(
+            App(), [&] { return dialog && harness::isShown(dialog); }, 20000));
         inside();
         ran = true;
         Widget button = strcmp(press, "Cancel") == 0
@@ -390,8 +409,7 @@ TEST(BrowseWithTheAgent, TheInstalledFontsAreBrowsedInTheAdaptedBox)
     EXPECT_STREQ("fontPanel", XtName(Box()));
     const std::vector<std::string> families = Families();
     for (const char* family : {"Nimbus Sans", "URW Bookman"})
-        EXPECT_NE(families.end(), std::find(families.begin(), families.end(), family))
-            << family;
+        EXPECT_NE(families.end(), std::find(families.begin(), families.end(), family)) << family;
 
     // OK, Apply and Reset keep their place but are not shown; the preview
     // button waits for a font.
@@ -429,7 +447,8 @@ TEST(BrowseWithTheAgent, ReturnInTheSizeFieldAppliesAndTheWindowManagerCloses)
     EXPECT_EQ(1, applied);
 
     harness::closeWindow(Record()->browse.panel);
-    EXPECT_TRUE(harness::runUntil(App(), [] { return !harness::isShown(Box()); }, 5000));
+    EXPECT_TRUE(harness::runUntil(
+        App(), [] { return !harness::isShown(Box()); }, 5000));
 
     // The action Escape (osfCancel) runs on the sampler button, Cancel or the
     // hidden OK closes it.
@@ -466,34 +485,33 @@ TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
 
     int atDefault = 0, larger = 0;
     std::string text;
-    WhilePreviewShows([&] { harness::pressButton(preview); },
-                      [&] {
-                          PreviewDialogRecord& p = Record()->preview;
-                          text = harness::resourceText(p.dialog, XmNmessageString);
-                          char* sample = XmTextFieldGetString(p.sampleField);
-                          EXPECT_STREQ("NimbusSans-Regular", sample);
-                          XtFree(sample);
-                          atDefault = SettledDarkPixels();
-                          ShowPanelBelowPreview();
-                          std::string shot =
-                              std::string(getenv("QEN_BINARY_DIR")) + "/browse-panel.png";
-                          harness::ChildResult saved = harness::runChild(
-                              {"import", "-display", DisplayString(TheDisplay()), "-window",
-                               "root", shot});
-                          EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
+    WhilePreviewShows(
+        [&] { harness::pressButton(preview); },
+        [&] {
+            PreviewDialogRecord& p = Record()->preview;
+            text = harness::resourceText(p.dialog, XmNmessageString);
+            char* sample = XmTextFieldGetString(p.sampleField);
+            EXPECT_STREQ("NimbusSans-Regular", sample);
+            XtFree(sample);
+            atDefault = SettledDarkPixels();
+            ShowPanelBelowPreview();
+            std::string shot = std::string(getenv("QEN_BINARY_DIR")) + "/browse-panel.png";
+            harness::ChildResult saved = harness::runChild(
+                {"import", "-display", DisplayString(TheDisplay()), "-window", "root", shot});
+            EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
 
-                          // A size typed with Return: the slider stops at its end.
-                          XmTextFieldSetString(p.sizeField, const_cast<char*>("600"));
-                          XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
-                          int value = 0, maximum = 0, slider = 0;
-                          XtVaGetValues(p.scrollBar, XmNvalue, &value, XmNmaximum, &maximum,
-                                        XmNsliderSize, &slider, nullptr);
-                          EXPECT_EQ(maximum - slider, value);
-                          XmTextFieldSetString(p.sizeField, const_cast<char*>("60"));
-                          XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
-                          larger = SettledDarkPixels();
-                      },
-                      "Cancel");
+            // A size typed with Return: the slider stops at its end.
+            XmTextFieldSetString(p.sizeField, const_cast<char*>("600"));
+            XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+            int value = 0, maximum = 0, slider = 0;
+            XtVaGetValues(p.scrollBar, XmNvalue, &value, XmNmaximum, &maximum, XmNsliderSize,
+                          &slider, nullptr);
+            EXPECT_EQ(maximum - slider, value);
+            XmTextFieldSetString(p.sizeField, const_cast<char*>("60"));
+            XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+            larger = SettledDarkPixels();
+        },
+        "Cancel");
     EXPECT_NE(std::string::npos, text.find("Font:          NimbusSans-Regular\n")) << text;
     EXPECT_NE(std::string::npos, text.find(Destination())) << text;
     EXPECT_GT(atDefault, 300) << "glyphs drawn at 36 points";
@@ -541,8 +559,7 @@ TEST(BrowseWithTheAgent, FontPreviewInTheChooserDrawsAFontNotInstalledYet)
     std::string text;
     WhilePreviewShows([&] { harness::pressButton(info); },
                       [&] {
-                          text = harness::resourceText(Record()->preview.dialog,
-                                                       XmNmessageString);
+                          text = harness::resourceText(Record()->preview.dialog, XmNmessageString);
                           dark = SettledDarkPixels();
                       },
                       "Cancel");
