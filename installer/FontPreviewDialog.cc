@@ -117,7 +117,7 @@ bool makePfaForm(const FontFileEntry* entry, PfaForm* form, int* error, std::str
     form->copy.emplace("kwr");
     if (!form->copy->made()) {
         *error = form->copy->error();
-        *failing = form->copy->path();
+        *failing = entry->path;
         return false;
     }
     char* at = nullptr;

@@ -397,6 +397,34 @@ void WhilePreviewShows(std::function<void()> start, std::function<void()> inside
     EXPECT_FALSE(XtIsManaged(Record()->preview.dialog));
 }
 
+TEST(BrowseWithoutDisplayPostScript, ThePreviewDialogSaysWhyItDrawsNothingAndStillPrints)
+{
+    Record()->browse.dpsState = 2;
+    const std::string pfb = Sources() + "/NimbusSans-Regular.pfb";
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Regular", FONTFILE_PFB);
+    std::string label;
+    std::vector<bool> sensitive;
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Regular"); },
+        [&] {
+            PreviewDialogRecord& p = Record()->preview;
+            EXPECT_EQ(nullptr, p.context);
+            label = harness::labelText(XtNameToWidget(p.drawingArea, "no_dps_label"));
+            for (Widget w : {p.sizeField, p.scrollBar, p.sampleField,
+                             harness::findWidget(p.dialog, "*printSample"),
+                             harness::findWidget(p.dialog, "*download")})
+                sensitive.push_back(XtIsSensitive(w));
+        },
+        "Cancel");
+    EXPECT_EQ(std::string(Record()->messages.cantPreview), label);
+    EXPECT_EQ((std::vector<bool>{false, false, false, true, true}), sensitive);
+
+    // The dialog is made once per process: the drawing one comes next.
+    XtDestroyWidget(XtParent(Record()->preview.dialog));
+    Record()->preview = PreviewDialogRecord{};
+    harness::processPending(App());
+}
+
 TEST(BrowseWithTheAgent, TheInstalledFontsAreBrowsedInTheAdaptedBox)
 {
     ForgetPlainList();
