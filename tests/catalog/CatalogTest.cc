@@ -4,6 +4,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -266,6 +267,23 @@ bool QenProgram::type(const std::string& title, const std::string& key)
     return type(title, std::vector<std::string>{key});
 }
 
+bool QenProgram::answer(const std::string& title, const std::vector<std::string>& keys, int ms)
+{
+    const auto retypeAfter = std::chrono::seconds(6);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!type(title, keys))
+            return !windowShown(title);
+        auto retype = std::min(deadline, std::chrono::steady_clock::now() + retypeAfter);
+        while (std::chrono::steady_clock::now() < retype) {
+            if (!windowShown(title) || reaped())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return false;
+}
+
 bool QenProgram::type(const std::string& title, const std::vector<std::string>& keys)
 {
     std::vector<std::string> ids = xdotool({"search", "--onlyvisible", "--name", exactly(title)});
@@ -333,4 +351,9 @@ std::string QenProgram::output() const
 std::string QenProgram::errors() const
 {
     return ReadWholeFile(_dir / "errors");
+}
+
+std::string QenProgram::standardOutput() const
+{
+    return ReadWholeFile(_dir / "output");
 }

@@ -111,6 +111,10 @@ class QenProgram {
     // The same with several keys, one after the other ("F10", "Down", "x"
     // is File > Exit: the menu bar, its first menu, the entry's mnemonic).
     bool type(const std::string& title, const std::vector<std::string>& keys);
+    // Types keys that close the window and waits until it has closed. A
+    // busy machine may map a window before it takes keys: a key that was
+    // lost so are typed again after a while, never while the window closes.
+    bool answer(const std::string& title, const std::vector<std::string>& keys, int ms = 20000);
     // Asks the window with this title to close, as a window manager does
     // (WM_DELETE_WINDOW).
     bool close(const std::string& title);
@@ -120,6 +124,8 @@ class QenProgram {
     // What it wrote: standard output, then standard error; standard error alone.
     std::string output() const;
     std::string errors() const;
+    // Standard output alone.
+    std::string standardOutput() const;
 
   private:
     std::vector<std::string> xdotool(const std::vector<std::string>& args);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -64,7 +65,8 @@ class QenProcess : public ::testing::Test {
         auto qen = std::make_unique<QenProgram>(server->display(), args, tree.environment(1000));
         for (const Answer& answer : answers) {
             EXPECT_TRUE(qen->waitForWindow(answer.title)) << answer.title << "\n" << qen->output();
-            qen->type(answer.title, answer.key);
+            EXPECT_TRUE(qen->answer(answer.title, {answer.key})) << answer.title << "\n"
+                                                               << qen->output();
         }
         return qen;
     }
@@ -253,7 +255,7 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_TRUE(qen.windowShown(kMainWindow)) << qen.output();
         }
-        qen.type(kMainWindow, fileExit);
+        EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
         EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
         std::string text = ReadWholeFile(curorder);
         size_t end = text.find('\n');
@@ -266,14 +268,31 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
                    tree.environment(1000));
     ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
     qen.type(kMainWindow, "ctrl+n");
-    qen.type(kMainWindow, fileExit);
+    EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
     EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
     EXPECT_FALSE(fs::exists(curorder));
 }
 
+// Standard error without the Display PostScript library's warnings: each is
+// its heading line and the indented lines after it.
+std::string withoutLibraryWarnings(const std::string& errors)
+{
+    std::string rest;
+    bool inWarning = false;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "%% DPS Client Library Warning:")
+            inWarning = true;
+        else if (!inWarning || line.empty() || line[0] != ' ')
+            inWarning = false, rest += line + "\n";
+    }
+    return rest;
+}
+
 // A start on a stock X server (its own fonts only) and File > Exit: the
 // resources, fonts and widgets ask the toolkit for nothing it lacks, so
-// nothing reaches standard error. The first run says nothing either.
+// nothing reaches standard error but the library's word about launching its
+// agent, and nothing standard output. The first run says nothing either.
 TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
 {
     for (bool firstRun : {false, true}) {
@@ -284,8 +303,11 @@ TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
         auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()),
                        firstRun ? kAcceptAll : std::vector<Answer>{});
         ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
-        qen->type(kMainWindow, {"F10", "Down", "x"});
+        EXPECT_TRUE(qen->answer(kMainWindow, {"F10", "Down", "x"}));
         EXPECT_EQ(qen->waitForExit(), 0) << qen->output();
-        EXPECT_EQ(qen->errors(), "");
+        EXPECT_EQ(withoutLibraryWarnings(qen->errors()), "") << qen->errors();
+        EXPECT_NE(qen->errors().find("Auto-launching DPS NX agent."), std::string::npos)
+            << qen->errors();
+        EXPECT_EQ(qen->standardOutput(), "");
     }
 }
