@@ -213,10 +213,10 @@ TEST_F(KernwrightProgram, MenusAnswerTheKeyboardAndFileExitEndsWithZero)
     // File > Exit: the menu bar, its first menu, the entry's mnemonic.
     kernwright->type(kMainWindow, std::vector<std::string>{"F10", "Down", "e"});
     EXPECT_EQ(kernwright->waitForExit(), 0) << kernwright->output();
-    EXPECT_EQ(kernwright->errors(), "");
-    // The library says on standard output that it started the agent.
-    EXPECT_EQ(kernwright->output(),
+    // Nothing but the library's word that it started the agent for the panel.
+    EXPECT_EQ(kernwright->errors(),
               "%% DPS Client Library Warning:\n   Auto-launching DPS NX agent.\n");
+    EXPECT_EQ(kernwright->standardOutput(), "");
 }
 
 } // namespace

@@ -623,7 +623,8 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
                          "fontpanel_shell\nfontpanel_shell\n"
                          "removefonts\nremovefonts\nlistfonts\nlistfonts\n"
                          "downloadfonts\ndownloadfonts\n");
-    EXPECT_EQ(run.errors, "");
+    // Nothing but the library's word that it started the agent for the panel.
+    EXPECT_EQ(run.errors, "%% DPS Client Library Warning:\n   Auto-launching DPS NX agent.\n");
 }
 
 // Return on a focused command button activates it.
