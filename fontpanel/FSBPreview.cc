@@ -27,17 +27,22 @@ int selectedRow(Widget list)
 
 // While a preview is drawn the context's wraps do not wait each on its own:
 // the preview's answer comes after all of them. A context that waits after
-// every wrap waits once at the end when nothing was drawn.
+// every wrap waits once at the end when nothing was drawn after the last
+// wrap (also when a rejected font made the box clear the area again).
 class OneWait {
   public:
-    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx))
+    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx)), _outer(current)
     {
+        current = this;
         DPSSetWrapSynchronization(ctx, 0);
     }
     ~OneWait()
     {
+        current = _outer;
         DPSSetWrapSynchronization(_ctx, _sync);
-        if (_sync && !answered)
+        if (!answered && _outer && _outer->_ctx == _ctx)
+            _outer->answered = false;
+        else if (_sync && !answered)
             DPSWaitContext(_ctx);
     }
     OneWait(const OneWait&) = delete;
@@ -45,9 +50,13 @@ class OneWait {
     bool answered = false;
 
   private:
+    static OneWait* current;
     DPSContext _ctx;
     int _sync;
+    OneWait* _outer;
 };
+
+OneWait* OneWait::current = nullptr;
 
 // Makes the context draw into the preview window.
 void pointContextAtPreview(FSBWidget box, int height, int depth)
