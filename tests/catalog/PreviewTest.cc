@@ -302,7 +302,7 @@ TEST_F(Preview, ShowsTheFontsFactsAndDrawsItsGlyphsAtTheSizeSet)
     FontPreview* p = preview("Roman");
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(shown());
-    EXPECT_EQ(gStderr, "") << "nothing on standard error";
+    EXPECT_EQ(WithoutLibraryWarnings(gStderr), "") << "nothing on standard error";
     String title = nullptr;
     XtVaGetValues(harness::shellOf(p->widget()), XmNtitle, &title, nullptr);
     EXPECT_STREQ(title, "Font Previewer");
@@ -568,7 +568,7 @@ TEST_F(Preview, WithoutDisplayPostScriptTheFactsAreShownAndNothingElseChanges)
     FontPreview* p = preview("Roman");
     ASSERT_TRUE(shown());
     EXPECT_EQ(p->context(), nullptr);
-    EXPECT_EQ(gStderr, "No DPS Extension\n");
+    EXPECT_EQ(WithoutLibraryWarnings(gStderr), "No DPS Extension\n");
     EXPECT_TRUE(Holds(MessageOf(p->widget()), "Name:             NimbusRoman-Regular\n"));
     EXPECT_EQ(harness::labelText(child("*fontwidget_label")), "No DPS Extension");
     for (const char* control : {"*size_label", "*display_size_tf", "*scrollbar", "*printSample",

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -267,9 +268,16 @@ TEST_F(PreviewWrapsInGhostscript, OnlyTheUnguardedStringReportsAnError)
     EXPECT_TRUE(errors.empty());
 
     RenderStringUnguarded(0, 0, "fails");
+    // The report may come during the wait that follows and cut it short;
+    // that wait's results then arrive unasked for. One error either way.
     ask("clear", 0);
-    ASSERT_EQ(errors.size(), 1u) << gsclient::text(ctx);
+    ask("clear", 0);
+    ASSERT_FALSE(errors.empty()) << gsclient::text(ctx);
     EXPECT_EQ(errors[0], std::to_string(DPS_ERR_POSTSCRIPT));
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), std::to_string(DPS_ERR_POSTSCRIPT)), 1);
+    for (const std::string& e : errors)
+        EXPECT_TRUE(e == std::to_string(DPS_ERR_POSTSCRIPT) ||
+                    e == std::to_string(DPS_ERR_RESULT_TAG)) << e;
 }
 
 } // namespace
