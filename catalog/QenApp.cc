@@ -15,7 +15,6 @@
 #include "DiscFile.h"
 #include "ErrorDialogManager.h"
 #include "FileUtils.h"
-#include "InfoDialogManager.h"
 #include "InitOrder.h"
 #include "PsresMigration.h"
 #include "QenFallbacks.h"
@@ -128,7 +127,8 @@ QenApp::QenApp(const char* name)
       _phonesWindow(nullptr),
       _orderWindow(nullptr),
       _openOrders(nullptr),
-      _previousOrderWindow(nullptr)
+      _previousOrderWindow(nullptr),
+      _fontPreview(nullptr)
 {
 }
 
@@ -479,15 +479,6 @@ void QenApp::showError(const std::string& text)
     Widget dialog = theErrorDialogManager->post(text.c_str(), &modalReply, setChoice1);
     theErrorDialogManager->title("Quenmark");
     waitForReply(dialog, &modalReply);
-}
-
-void QenApp::showNotAvailable(const char* what)
-{
-    static int reply;  // nothing waits for it
-    std::string text = std::string(what) + " is not available yet.";
-    reply = 0;
-    theInfoDialogManager->post(text.c_str(), &reply, setChoice1);
-    theInfoDialogManager->title("Quenmark");
 }
 
 void QenApp::fatal(const std::string& text)

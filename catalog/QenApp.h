@@ -10,6 +10,7 @@
 #include "InstallHost.h"
 #include "PsresPath.h"
 
+class FontPreview;
 class OpenOrders;
 class OrderWindow;
 class OwnerInfo;
@@ -85,9 +86,6 @@ class QenApp : public Application {
     // A new empty file of a unique name in the temporary directory.
     // Posts an error titled "Quenmark" and waits for its OK.
     void showError(const std::string& text);
-    // Tells the user that `what` ("Printing order forms") is not available
-    // yet, in an information titled "Quenmark"; returns at once.
-    void showNotAvailable(const char* what);
 
     int cdromDescriptor() const { return _cdromDescriptor; }
     SplashScreen* splashScreen() const { return _splashScreen; }
@@ -137,9 +135,10 @@ class QenApp : public Application {
     // The owner and payment dialogs, centred when made.
     OwnerInfo* ownerInfo();
     PaymentInfo* paymentInfo();
-    // Preview of a font item from a product list: the font previewer
-    // (until it exists, it says so).
+    // Preview of a font item from a product list: the font previewer, made
+    // on first use with the asking list's widget as parent.
     void previewFont(Widget reference, SetItem* item);
+    FontPreview* fontPreview() const { return _fontPreview; }
 
     // The reply word of start-up's modal questions.
     static int modalReply;
@@ -202,6 +201,7 @@ class QenApp : public Application {
     OrderWindow* _orderWindow;
     OpenOrders* _openOrders;
     PreviousOrderWindow* _previousOrderWindow;
+    FontPreview* _fontPreview;
 };
 
 extern QenApp* theQenApp;

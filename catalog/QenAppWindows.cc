@@ -3,6 +3,7 @@
 // through it rather than through the main window.
 #include "QenApp.h"
 
+#include "FontPreview.h"
 #include "OpenOrders.h"
 #include "OrderWindow.h"
 #include "OwnerInfo.h"
@@ -83,9 +84,13 @@ PreviousOrderWindow* QenApp::previousOrderWindow()
     return _previousOrderWindow;
 }
 
-void QenApp::previewFont(Widget, SetItem*)
+void QenApp::previewFont(Widget reference, SetItem* item)
 {
-    showNotAvailable("Font preview");
+    if (!_fontPreview) {
+        _fontPreview = new FontPreview("fontPreview", this);
+        _fontPreview->initialize(reference);
+    }
+    _fontPreview->CreateMessageAndSetFont(item);
 }
 
 // Before the main window, whose shell their widgets stand on.
@@ -98,6 +103,7 @@ void QenApp::deleteWindows()
     delete _orderWindow;
     delete _openOrders;
     delete _previousOrderWindow;
+    delete _fontPreview;
     _softwareSetup = nullptr;
     _ownerInfo = nullptr;
     _paymentInfo = nullptr;
@@ -105,4 +111,5 @@ void QenApp::deleteWindows()
     _orderWindow = nullptr;
     _openOrders = nullptr;
     _previousOrderWindow = nullptr;
+    _fontPreview = nullptr;
 }

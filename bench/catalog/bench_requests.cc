@@ -32,14 +32,13 @@
 #include "ProductList.h"
 #include "ProductWindow.h"
 #include "QenApp.h"
+#include "QenBenchStart.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
 #include "RequestList.h"
 #include "ScrollingList.h"
 #include "SetItem.h"
-#include "SplashScreen.h"
 #include "UrwFonts.h"
-#include "UserContext.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +83,8 @@ std::string manifestText(int items)
     return text.str();
 }
 
-// The disc and a user who has run qen before (no first-run questions).
-void makeDiscAndUser(const std::string& scratch, int items)
+// The disc of one set of `items` fonts.
+void makeDisc(const std::string& scratch, int items)
 {
     std::string manifestPath = scratch + "/bench.manifest";
     writeFile(manifestPath, manifestText(items));
@@ -95,12 +94,6 @@ void makeDiscAndUser(const std::string& scratch, int items)
     if (!ReadManifest(manifestPath, &manifest, &error) ||
         !WriteDisc(manifest, DiscLayout::Pfb, sources, scratch + "/disc", &error))
         fail(error);
-    std::string qenDir = scratch + "/home/.QEN";
-    fs::create_directories(qenDir);
-    fs::create_directories(scratch + "/root/var/tmp");
-    fs::create_directories(scratch + "/root/usr/share");
-    fs::copy_file(scratch + "/disc/cdr0m.des", qenDir + "/cdrom.des");
-    writeFile(qenDir + "/preferences", "*installedVersion: 4.1\n");
 }
 
 double millisecondsOf(const std::function<void()>& step)
@@ -140,17 +133,9 @@ int runOneSize(int items, int rounds, char* program)
 {
     bench::ScratchDirectory scratchDirectory("requests");
     std::string scratch = scratchDirectory.path();
-    makeDiscAndUser(scratch, items);
-
-    SetUserContext(UserContextUnder(scratch + "/root", 1000, scratch + "/home"));
-    std::string mount = scratch + "/disc";
-    char* argv[] = {program, const_cast<char*>("-mountDir"), &mount[0], nullptr};
-    int argc = 3;
-    theQenApp->initializeToolkit(&argc, argv);
-    theQenApp->startUp();
+    makeDisc(scratch, items);
+    StartQenForBench(scratch, scratch + "/disc", program);
     XtAppContext app = theQenApp->appContext();
-    harness::processPending(app);
-    theQenApp->splashScreen()->splashDown();
 
     ProductList* catalog = qenwindow->catalogList();
     catalog->list()->openProductWindow(kSetName);

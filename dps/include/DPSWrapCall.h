@@ -11,8 +11,9 @@
 namespace dps {
 
 // Room on the stack for the copy a re-entrant wrap patches; larger
-// templates are a fault of the wrap.
-enum { WRAP_COPY_BYTES = 4096, WRAP_MAX_TEXTS = 6, WRAP_MAX_ARGS = 12, WRAP_MAX_RESULTS = 3 };
+// templates are a fault of the wrap. A call sends at most WRAP_MAX_TEXTS
+// texts (a row of 22 glyph names is the longest).
+enum { WRAP_COPY_BYTES = 4096, WRAP_MAX_TEXTS = 22, WRAP_MAX_ARGS = 12, WRAP_MAX_RESULTS = 3 };
 
 /*
  * One call of a wrap. Holds no resources, so a raise may pass through it.

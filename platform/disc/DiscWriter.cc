@@ -2,6 +2,7 @@
 
 #include "ArchiveManifest.h"
 #include "CatalogWriter.h"
+#include "PreviewFont.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,37 @@ bool linkMacintoshName(const fs::path& disc, const std::string& dir, const std::
     return true;
 }
 
+// The font's preview copy where the catalog program looks for it: in the
+// PFB layout a PFB below free/pc/browser/fonts, in the Macintosh layout a
+// resource-fork font filed by product code below Bitmaps.
+bool writePreviewCopy(const DiscNode& node, const std::string& pfb, DiscLayout layout,
+                      const fs::path& disc, std::string* error)
+{
+    std::string preview;
+    if (!MakePreviewFont(pfb, node.previewGlyphs, &preview, error)) {
+        *error = "preview of " + node.font + ": " + *error;
+        return false;
+    }
+    std::string file = lower(node.file);
+    file.back() = 'b';
+    char bitmaps[32];
+    snprintf(bitmaps, sizeof bitmaps, "Bitmaps/%03u/.HSResource", node.code / 100);
+    fs::path where = layout == DiscLayout::Pfb ? disc / "free/pc/browser/fonts" / file.substr(0, 1)
+                                               : disc / bitmaps;
+    std::error_code ec;
+    fs::create_directories(where, ec);
+    fs::path pfbPath = layout == DiscLayout::Pfb ? where / file : where / ("." + file);
+    if (!writeFile(pfbPath, preview)) {
+        *error = "cannot write " + pfbPath.string();
+        return false;
+    }
+    if (layout == DiscLayout::Pfb)
+        return true;
+    bool made = WriteMacintoshFont(pfbPath, where / ("." + node.macName), error);
+    fs::remove(pfbPath, ec);
+    return made;
+}
+
 bool writeFontItem(const DiscNode& node, DiscLayout layout, const DiscSources& sources,
                    const fs::path& disc, std::string* error)
 {
@@ -88,6 +120,8 @@ bool writeFontItem(const DiscNode& node, DiscLayout layout, const DiscSources& s
         *error = "cannot write into " + where.string();
         return false;
     }
+    if (!node.macName.empty() && !writePreviewCopy(node, pfb, layout, disc, error))
+        return false;
     if (layout == DiscLayout::Macintosh)
         return linkMacintoshName(disc, dir, dataName, error) &&
                linkMacintoshName(disc, dir, afmName, error);

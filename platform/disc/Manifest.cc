@@ -39,6 +39,14 @@ bool validFileName(const std::string& name)
            });
 }
 
+bool validMacName(const std::string& name)
+{
+    return name.size() >= 3 && name.size() <= 22 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
 // A font's source name: a file name without its suffix, no path.
 bool validFontName(const std::string& name)
 {
@@ -76,6 +84,7 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
     std::map<uint32_t, size_t> byCode;
     std::vector<std::pair<uint32_t, uint32_t>> memberLines;  // owner, member, in order
     std::vector<int> memberLineNumbers;
+    std::vector<std::string> previewGlyphs;
     std::string line;
     std::string why;
     int number = 0;
@@ -183,6 +192,28 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
                 if (other.file == license.file)
                     return fail("licence " + license.file + " given twice");
             out->licenses.push_back(license);
+        } else if (word == "previewglyphs") {
+            previewGlyphs.clear();
+            for (std::string glyph; in >> glyph;)
+                previewGlyphs.push_back(glyph);
+        } else if (word == "preview") {
+            std::string code, macName;
+            uint32_t value = 0;
+            in >> code >> macName;
+            auto font = parseCode(code, &value) ? byCode.find(value) : byCode.end();
+            if (font == byCode.end() || out->nodes[font->second].type != 50)
+                return fail("preview of unknown font item \"" + code + "\"");
+            if (!validMacName(macName))
+                return fail("bad Macintosh name \"" + macName + "\"");
+            DiscNode& node = out->nodes[font->second];
+            node.macName = macName;
+            node.previewGlyphs.clear();
+            for (std::string glyph; in >> glyph;)
+                node.previewGlyphs.push_back(glyph);
+            if (node.previewGlyphs.empty())
+                node.previewGlyphs = previewGlyphs;
+            if (node.previewGlyphs.empty())
+                return fail("preview without glyphs");
         } else {
             return fail("unknown statement \"" + word + "\"");
         }

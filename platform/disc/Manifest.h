@@ -31,6 +31,12 @@
 //                                 disc root, a sample text naming COUNTRY;
 //                                 ENDS: its line ends, lf, cr or crlf (the
 //                                 Macintosh layout always writes cr)
+//   previewglyphs GLYPH...        the glyphs of the preview statements that
+//                                 follow and name none
+//   preview CODE MACNAME [GLYPH...]
+//                                 font item CODE has a preview copy holding
+//                                 its .notdef and these glyphs; MACNAME (3 to
+//                                 22 of A-Z a-z 0-9) names its Macintosh file
 // NAME is the rest of the line.
 #ifndef PLATFORM_DISC_MANIFEST_H
 #define PLATFORM_DISC_MANIFEST_H
@@ -60,6 +66,8 @@ struct DiscNode {
     std::string stem;    // font items: lower-case disc name without suffix
     std::string font;    // font items: source font name
     std::vector<ArchiveEntrySpec> entries;  // archive items, in order
+    std::string macName;  // font items with a preview copy: its Macintosh name
+    std::vector<std::string> previewGlyphs;  // and the glyphs it holds
 };
 
 struct DiscLicense {

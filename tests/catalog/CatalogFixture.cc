@@ -74,12 +74,19 @@ void StartOnTestCatalog(const UserTree& tree, const std::string& preferences)
 void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
                     const char* onlySets, const std::string& preferences)
 {
-    SetUserContext(tree.context(1000));
     std::string disc = tree.path() + "/disc";
     fs::create_directories(disc);
-    std::string description = CatalogDescriptionText(catalog, "\n");
-    WriteWholeFile(disc + "/cdr0m.des", description);
+    WriteWholeFile(disc + "/cdr0m.des", CatalogDescriptionText(catalog, "\n"));
     WriteWholeFile(disc + "/onlysets.txt", onlySets);
+    StartOnDisc(tree, catalog, preferences);
+}
+
+void StartOnDisc(const UserTree& tree, const std::vector<DiscNode>& catalog,
+                 const std::string& preferences)
+{
+    SetUserContext(tree.context(1000));
+    std::string disc = tree.path() + "/disc";
+    std::string description = CatalogDescriptionText(catalog, "\n");
     fs::create_directories(tree.qenDir(1000));
     WriteWholeFile(tree.qenDir(1000) + "/cdrom.des", description);
     WriteWholeFile(tree.qenDir(1000) + "/preferences", "*installedVersion: 4.1\n" + preferences);

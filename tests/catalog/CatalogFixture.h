@@ -29,6 +29,10 @@ void StartOnTestCatalog(const UserTree& tree, const std::string& preferences = "
 // The same with a catalog of the test's own.
 void StartOnCatalog(const UserTree& tree, const std::vector<DiscNode>& catalog,
                     const char* onlySets, const std::string& preferences = "");
+// The same on the disc the test wrote in <tree>/disc (in either layout),
+// whose catalog is `catalog`.
+void StartOnDisc(const UserTree& tree, const std::vector<DiscNode>& catalog,
+                 const std::string& preferences = "");
 
 // The toolkit with qen's fallback resources and no start-up, its shell
 // hidden and realized as start-up leaves it; once per process.

@@ -33,6 +33,20 @@ std::string SampleMacDisc()
     return BuildDir() + "/disc-mac";
 }
 
+std::string WithoutLibraryWarnings(const std::string& errors)
+{
+    std::string rest;
+    bool inWarning = false;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "%% DPS Client Library Warning:")
+            inWarning = true;
+        else if (!inWarning || line.empty() || line[0] != ' ')
+            inWarning = false, rest += line + "\n";
+    }
+    return rest;
+}
+
 std::map<std::string, std::string> PreferenceLines(const std::string& path)
 {
     std::map<std::string, std::string> lines;

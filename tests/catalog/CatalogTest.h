@@ -22,6 +22,9 @@ std::string BuildDir();
 // The build's sample discs, in the PFB and the Macintosh layout.
 std::string SampleDisc();
 std::string SampleMacDisc();
+// Standard error without the Display PostScript library's warnings: each is
+// its heading line and the indented lines after it.
+std::string WithoutLibraryWarnings(const std::string& errors);
 
 // A preferences file as resource and value, whatever blanks separate them.
 std::map<std::string, std::string> PreferenceLines(const std::string& path);

@@ -464,29 +464,6 @@ TEST_F(QenMainWindow, AboutShowsTheSplashScreenAgain)
     splash->button();
 }
 
-// What later work brings says so until it comes, rather than doing nothing.
-TEST_F(QenMainWindow, WhatIsNotThereYetSaysSo)
-{
-    const struct {
-        const char* what;
-        std::function<void()> act;
-        const char* shown;
-    } cases[] = {
-        {"Preview of a font",
-         [] {
-             ProductList* serif = OpenSet("Serif Family");
-             SelectRows(serif, {"Serif Bold"});
-             PressListButton(serif, "preview");
-             XmListDeselectAllItems(serif->list()->widget());
-         },
-         "Quenmark: Font preview is not available yet."},
-    };
-    for (const auto& c : cases) {
-        c.act();
-        EXPECT_EQ(TakeShownInformation(), c.shown) << c.what;
-    }
-}
-
 TEST_F(QenMainWindow, DocumentShowsWhereTheDocumentsAre)
 {
     EXPECT_TRUE(pressMenu("*Info.documents"));

@@ -4,6 +4,9 @@
 #ifndef TESTS_FONTFILES_URWFONTS_H
 #define TESTS_FONTFILES_URWFONTS_H
 
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,21 @@ inline std::string UrwPfbPath(const std::string& fontName)
 inline std::string UrwAfmPath(const std::string& fontName)
 {
     return std::string(kUrwAfmDir) + "/" + fontName + ".afm";
+}
+
+// The advance width of each named glyph of the font's AFM file, in units of
+// 1/1000 of the font size.
+inline std::map<std::string, int> UrwGlyphWidths(const std::string& fontName)
+{
+    std::map<std::string, int> widths;
+    std::ifstream afm(UrwAfmPath(fontName));
+    for (std::string line; std::getline(afm, line);) {
+        int width;
+        char name[64];
+        if (sscanf(line.c_str(), "C %*d ; WX %d ; N %63s ;", &width, name) == 2)
+            widths[name] = width;
+    }
+    return widths;
 }
 
 #endif

@@ -1,0 +1,480 @@
+#include "FontPreview.h"
+
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DiscFile.h"
+#include "ErrorDialogManager.h"
+#include "FontNames.h"
+#include "FontPreviewTables.h"
+#include "PfaConversion.h"
+#include "PreviewLocation.h"
+#include "PreviewWraps.h"
+#include "PrinterChoosers.h"
+#include "PrinterList.h"
+#include "QenApp.h"
+#include "ReplaceFile.h"
+#include "ReplyWord.h"
+#include "ScratchFile.h"
+#include "ScriptDirectory.h"
+#include "SetItem.h"
+#include "ShellCommand.h"
+#include "ShellQuote.h"
+#include "XDPSClient.h"
+#include "dpsfontpanelwraps.h"
+
+namespace {
+
+const int defaultSize = 36;
+// Where the row of glyphs starts, in user space: the context puts the origin
+// 100 pixels below the drawing area's top-left corner.
+const float rowX = 4.0f;
+const float rowY = 36.0f;
+const int originOffset = 100;
+
+const char* const errorTitle = "Preview Error";
+const char* const printErrorTitle = "Print Error";
+
+// A new[] string of SetItem's as a std::string ("" for none).
+std::string take(char* text)
+{
+    std::string copy = text ? text : "";
+    delete[] text;
+    return copy;
+}
+
+std::string format(const char* pattern, const std::string& value)
+{
+    std::string text(strlen(pattern) + value.size() + 1, '\0');
+    int n = snprintf(&text[0], text.size(), pattern, value.c_str());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+// The preview copy as the disc holds it, copied into a file of our own
+// (it must be a regular file inside the disc, and is read no further than
+// its size), with the size and owner of the disc's file.
+bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchFile* copy,
+                  off_t* size, uid_t* owner, std::string* reason)
+{
+    int in = OpenDiscFile(mountDir, path, size, reason);
+    if (in < 0)
+        return false;
+    struct stat st;
+    std::string contents;
+    bool read = fstat(in, &st) == 0 &&
+                ReadDescriptorContents(in, static_cast<size_t>(*size), &contents);
+    int error = errno;
+    close(in);
+    if (!read) {
+        *reason = strerror(error);
+        return false;
+    }
+    *owner = st.st_uid;
+    if (!copy->made()) {
+        *reason = std::string("cannot make a temporary file: ") + strerror(copy->error());
+        return false;
+    }
+    int out = open(copy->path().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool written = out >= 0 && WriteAll(out, contents.data(), contents.size());
+    error = errno;
+    if (out >= 0 && close(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written)
+        *reason = copy->path() + ": " + strerror(error);
+    return written;
+}
+
+std::string ownerName(uid_t uid)
+{
+    if (struct passwd* entry = getpwuid(uid))
+        return entry->pw_name;
+    return std::to_string(uid);
+}
+
+} // namespace
+
+FontPreview::FontPreview(const char* name, QenApp* app)
+    : UIComponent(name), _app(app), _reply(0), _sizeLabel(nullptr), _sizeField(nullptr),
+      _scrollBar(nullptr), _drawingArea(nullptr), _drawingWindow(0), _gc(nullptr),
+      _sampleLabel(nullptr), _printerChooser(nullptr), _printButton(nullptr), _context(nullptr),
+      _downloadProcedureSent(false), _macPreview(false), _macName(nullptr),
+      _resources{nullptr, nullptr}
+{
+}
+
+FontPreview::~FontPreview()
+{
+    // The dialog shell goes with its dialog; the context lives to the end
+    // of the process with the connection it draws through.
+    if (_w) {
+        Widget shell = XtParent(_w);
+        if (_gc)
+            XFreeGC(XtDisplay(_w), _gc);
+        XtRemoveAllCallbacks(_drawingArea, XmNexposeCallback);
+        XtDestroyWidget(shell);
+    }
+}
+
+void FontPreview::initialize(Widget parent)
+{
+    createDialog(parent);
+    Widget rc = XtVaCreateManagedWidget("rc", xmRowColumnWidgetClass, _w, nullptr);
+    createSampleArea(rc);
+    createSizeArea(rc);
+    XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, rc, nullptr);
+    createPrinterArea(rc);
+
+    // The dialog is not managed yet, so it is realized on its own: the
+    // context needs the drawing area's window from the start.
+    XtRealizeWidget(XtParent(_w));
+    XtRealizeWidget(_w);
+    _drawingWindow = XtWindow(_drawingArea);
+    _gc = XCreateGC(XtDisplay(_w), _drawingWindow, 0, nullptr);
+    if (_app->hasDisplayPostScript())
+        createContext();
+    else
+        disableDrawing();
+}
+
+void FontPreview::createDialog(Widget parent)
+{
+    Arg args[2];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
+    XtSetArg(args[n], XmNdefaultButtonType, XmDIALOG_NONE); n++;
+    _w = XmCreateInformationDialog(parent, const_cast<char*>("fontpreviewdialog"), args, n);
+    installDestroyHandler();
+    XtUnmanageChild(XmMessageBoxGetChild(_w, XmDIALOG_HELP_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(_w, XmDIALOG_OK_BUTTON));
+    readResources();
+}
+
+// getResources hands the toolkit the object as the base of the offsets.
+void FontPreview::readResources()
+{
+    const Cardinal base =
+        static_cast<Cardinal>(reinterpret_cast<char*>(&_resources) - reinterpret_cast<char*>(this));
+    XtResource table[] = {
+        {const_cast<char*>("noDPSExtention"), const_cast<char*>("NoDPSExtention"), XmRString,
+         sizeof(char*), base + Cardinal(offsetof(Resources, noDPSExtention)), XmRString,
+         const_cast<char*>("No DPS Extension")},
+        {const_cast<char*>("cantPreviewOblique"), const_cast<char*>("CantPreviewOblique"),
+         XmRString, sizeof(char*), base + Cardinal(offsetof(Resources, cantPreviewOblique)),
+         XmRString, const_cast<char*>("Can't Preview Oblique Fonts")},
+    };
+    getResources(table, XtNumber(table));
+}
+
+// The label naming the sample, and the area the glyphs are drawn in.
+void FontPreview::createSampleArea(Widget parent)
+{
+    _sampleLabel = XtVaCreateManagedWidget("fontwidget_label", xmLabelWidgetClass, parent, nullptr);
+    // Wide enough from the start for a row at the scroll bar's largest size.
+    _drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, parent,
+                                           XmNwidth, 640, XmNheight, 72, XmNborderWidth, 1,
+                                           XmNresizePolicy, XmRESIZE_NONE, nullptr);
+}
+
+// "Size:", the size field and, beside it, the scroll bar that steps it.
+void FontPreview::createSizeArea(Widget parent)
+{
+    Widget form = XtVaCreateManagedWidget("formX", xmFormWidgetClass, parent, nullptr);
+    _sizeLabel = XtVaCreateManagedWidget(
+        "size_label", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    _sizeField = XtVaCreateManagedWidget(
+        "display_size_tf", xmTextFieldWidgetClass, form, XmNcolumns, 3, XmNmaxLength, 3,
+        XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+        _sizeLabel, XmNleftOffset, 4, nullptr);
+    Dimension fieldHeight = 0;
+    XtVaGetValues(_sizeField, XmNheight, &fieldHeight, nullptr);
+    _scrollBar = XtVaCreateManagedWidget(
+        "scrollbar", xmScrollBarWidgetClass, form, XmNorientation, XmVERTICAL, XmNheight,
+        fieldHeight > 2 ? fieldHeight - 2 : fieldHeight, XmNtopAttachment, XmATTACH_FORM,
+        XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, _sizeField, nullptr);
+    // Every move of the slider, whichever way it is made, shows its size.
+    for (const char* moved : {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback,
+                              XmNpageIncrementCallback, XmNpageDecrementCallback,
+                              XmNtoTopCallback, XmNtoBottomCallback, XmNvalueChangedCallback})
+        XtAddCallback(_scrollBar, moved, incDecCallback, this);
+}
+
+// The printer chooser and Print Font Sample.
+void FontPreview::createPrinterArea(Widget parent)
+{
+    Widget form = XtVaCreateManagedWidget("printerform", xmFormWidgetClass, parent, nullptr);
+    int count = 0;
+    char** names = GetPrinterNames(&count);
+    _printerChooser = CreatePrinterComboBox(form, names, count);
+    XtVaSetValues(_printerChooser, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                  XmATTACH_FORM, nullptr);
+    XtManageChild(_printerChooser);
+    _printButton = XtVaCreateManagedWidget(
+        "printSample", xmPushButtonWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+        XmNtopOffset, 3, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, _printerChooser,
+        XmNleftOffset, 10, nullptr);
+    XtAddCallback(_printButton, XmNactivateCallback, printCallback, this);
+}
+
+void FontPreview::createContext()
+{
+    _context = XDPSCreateSimpleContext(XtDisplay(_w), _drawingWindow, _gc, 0, originOffset,
+                                       DPSDefaultTextBackstop, DPSDefaultErrorProc, nullptr);
+    if (!_context) {
+        disableDrawing();
+        return;
+    }
+    DPSSetContext(_context);
+    XtAddCallback(_drawingArea, XmNexposeCallback, redisplayCallback, this);
+    XtAddCallback(_sizeField, XmNactivateCallback, redisplayCallback, this);
+    for (const char* moved : {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback,
+                              XmNpageIncrementCallback, XmNpageDecrementCallback,
+                              XmNtoTopCallback, XmNtoBottomCallback, XmNvalueChangedCallback})
+        XtAddCallback(_scrollBar, moved, redisplayCallback, this);
+}
+
+// Nothing can be drawn: the user is told, and the size and print controls
+// are out of use.
+void FontPreview::disableDrawing()
+{
+    fprintf(stderr, "%s\n", _resources.noDPSExtention);
+    for (Widget w : {_sizeLabel, _sizeField, _scrollBar, _printerChooser, _printButton})
+        XtSetSensitive(w, False);
+}
+
+void FontPreview::postError(const char* title, const std::string& text)
+{
+    theErrorDialogManager->post(text.c_str(), &_reply, setChoice1);
+    theErrorDialogManager->title(title);
+}
+
+void FontPreview::CreateMessageAndSetFont(SetItem* item)
+{
+    PreviewItemNames names;
+    names.dir = take(item->get_dir());
+    names.file = take(item->get_file());
+    names.macDir = take(item->get_mac_dir());
+    names.macFile = take(item->get_mac_file());
+    names.code = static_cast<uint32_t>(item->code());
+    const char* macName = FindMacFontName(PreviewShortName(names.file).c_str());
+    const bool mac = _app->discLayout() == QEN_MAC_LAYOUT;
+    PreviewPaths paths;
+    if (!FindPreviewPaths(mac, _app->mountDirectory(), names, macName, &paths)) {
+        postError(errorTitle, "Error finding font to preview");
+        return;
+    }
+
+    // Taken from the disc once; the download and the sample read this copy.
+    auto copy = std::make_unique<ScratchFile>("qen");
+    off_t size = 0;
+    uid_t owner = 0;
+    std::string reason;
+    const std::string cannotRead = format("Error obtaining information for: %s", paths.preview);
+    if (!copyFromDisc(_app->mountDirectory(), paths.preview, copy.get(), &size, &owner, &reason)) {
+        postError(errorTitle, cannotRead + "\n" + reason);
+        return;
+    }
+    const char* found =
+        mac ? FindFontNameInMac(copy->path().c_str()) : FindFontNameInPfb(copy->path().c_str());
+    if (!found) {
+        postError(errorTitle, cannotRead);
+        return;
+    }
+    const std::string fontName = found;
+    if (fontName.find("Obl") != std::string::npos) {
+        postError(errorTitle, _resources.cantPreviewOblique);
+        return;
+    }
+
+    _fontName = fontName;
+    _itemPath = paths.item;
+    _previewPath = paths.preview;
+    _previewCopy = std::move(copy);
+    _macPreview = mac;
+    _macName = macName;
+
+    char message[4096];
+    snprintf(message, sizeof message, "%-18s%s\n%-18s%s\n%-18s%s\n%-18s%ldK\n%-18s%s\n", "Name:",
+             _fontName.c_str(), "File on disc:", _itemPath.c_str(), "Preview copy:",
+             _previewPath.c_str(), "Installed Size:", static_cast<long>((size + 512) / 1024 * 2),
+             "Owner:", ownerName(owner).c_str());
+
+    if (_context) {
+        DPSSetContext(_context);
+        if (_loadedFontName != _fontName) {
+            if (!_loadedFontName.empty())
+                _DPSFUndefineFont(_context, _fontName.c_str(), 0);
+            LoadFont(_context);
+        }
+        CreateFont(defaultSize, _fontName.c_str());
+    }
+
+    XtVaSetValues(_scrollBar, XmNvalue, defaultSize, nullptr);
+    XmTextFieldSetString(_sizeField, const_cast<char*>("36"));
+    XmTextFieldSetInsertionPosition(_sizeField, 2);
+    XmString text = XmStringCreateLtoR(message, const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(_w, XmNmessageString, text, nullptr);
+    XmStringFree(text);
+    // Without a context the sample's place says why it stays empty.
+    std::string sample = _context ? "This is a sampling of some of the characters in " +
+                                        _fontName + ":"
+                                  : std::string(_resources.noDPSExtention);
+    XmString label = XmStringCreateLocalized(const_cast<char*>(sample.c_str()));
+    XtVaSetValues(_sampleLabel, XmNlabelString, label, nullptr);
+    XmStringFree(label);
+
+    manage();
+    XRaiseWindow(XtDisplay(_w), XtWindow(XtParent(_w)));
+    // A dialog already up is not exposed again: the new font is drawn now.
+    XClearArea(XtDisplay(_w), _drawingWindow, 0, 0, 0, 0, True);
+}
+
+void FontPreview::LoadFont(DPSContext context)
+{
+    if (!_downloadProcedureSent) {
+        DownloadPS();
+        _downloadProcedureSent = true;
+    }
+    ScratchFile pfa("qen");
+    if (!pfa.made()) {
+        postError(errorTitle, "Error loading font " + _fontName + ".\nCannot make a temporary file: " +
+                                  strerror(pfa.error()));
+        return;
+    }
+    if (!convertPreviewCopy(pfa.path())) {
+        postError(errorTitle, "Error loading font " + _fontName +
+                                  ".\nIts preview copy cannot be converted to PFA: " +
+                                  _previewPath);
+        return;
+    }
+    if (!DPSDownloadFontFile(context, pfa.path().c_str(), 1)) {
+        postError(errorTitle, "Error loading font " + _fontName + ".");
+        return;
+    }
+    _loadedFontName = _fontName;
+}
+
+// Says on standard error what failed, as the converters do.
+bool FontPreview::convertPreviewCopy(const std::string& pfa)
+{
+    const char* input = _previewCopy->path().c_str();
+    char* failing = nullptr;
+    if (_macPreview) {
+        if (ConvertMacToPfa(input, pfa.c_str(), nullptr) != -1)
+            return true;
+        fprintf(stderr, "Unable to convert %s (mac) to %s (pfa)\n", _previewPath.c_str(),
+                pfa.c_str());
+        return false;
+    }
+    if (ConvertPfbToPfa(input, pfa.c_str(), &failing) != -1)
+        return true;
+    fprintf(stderr, "Unable to convert %s (pfb) to %s (pfa): %s\n", _previewPath.c_str(),
+            pfa.c_str(), failing ? failing : "");
+    free(failing);
+    return false;
+}
+
+void FontPreview::redisplay()
+{
+    if (!_context || _fontName.empty())
+        return;
+    char* text = XmTextFieldGetString(_sizeField);
+    int size = atoi(text);
+    XtFree(text);
+    if (size < 1)
+        size = 1;
+    DPSSetContext(_context);
+    CreateFont(size, _fontName.c_str());
+    XClearWindow(XtDisplay(_w), _drawingWindow);
+    const char* glyphs[PREVIEW_GLYPH_COUNT];
+    if (!FindCharsInPreviewFont(_macName, glyphs))
+        for (int i = 0; i < PREVIEW_GLYPH_COUNT; i++)
+            glyphs[i] = DefaultPreviewGlyphs[i];
+    RenderGlyphs(rowX, rowY, glyphs, 1);
+    DPSFlushContext(_context);
+}
+
+void FontPreview::incDec(int value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    XmTextFieldSetString(_sizeField, text);
+    XmTextFieldSetInsertionPosition(_sizeField, static_cast<XmTextPosition>(strlen(text)));
+}
+
+void FontPreview::print()
+{
+    char* printer = GetPrinterFromComboBox(_printerChooser);
+    printFontSample(printer ? printer : "");
+    XtFree(printer);
+    unmanage();
+}
+
+void FontPreview::printFontSample(const char* printer)
+{
+    if (!_previewCopy)
+        return;
+    ScratchFile pfa("qen");
+    if (!pfa.made()) {
+        postError(printErrorTitle,
+                  std::string("Cannot make a temporary file: ") + strerror(pfa.error()));
+        return;
+    }
+    if (!convertPreviewCopy(pfa.path())) {
+        postError(printErrorTitle,
+                  "The preview copy cannot be converted to PFA: " + _previewPath);
+        return;
+    }
+    PrintSample(printer, pfa.path().c_str(), _fontName.c_str());
+}
+
+void FontPreview::PrintSample(const char* printer, const char* pfaPath, const char* fontName)
+{
+    const char* scripts = FindScriptDirectory(_app->rootDirectory());
+    if (!scripts) {
+        postError(printErrorTitle, "Can't find scripts directory.");
+        return;
+    }
+    std::string command = "/bin/sh " + ShellQuote(scripts) + "/qenprt.scr PrintSample " +
+                          ShellQuote(printer) + " " + ShellQuote(pfaPath) + " " +
+                          ShellQuote(fontName);
+    ShellCommandResult ran = RunShellCommand(command);
+    if (!ran.succeeded())
+        postError(printErrorTitle, "The font sample was not printed.\n" + ran.reason());
+}
+
+void FontPreview::redisplayCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<FontPreview*>(clientData)->redisplay();
+}
+
+void FontPreview::incDecCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    static_cast<FontPreview*>(clientData)
+        ->incDec(static_cast<XmScrollBarCallbackStruct*>(callData)->value);
+}
+
+void FontPreview::printCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<FontPreview*>(clientData)->print();
+}

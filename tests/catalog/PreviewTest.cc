@@ -1,0 +1,587 @@
+// The font previewer as a user meets it: Preview in a set's window on a disc
+// written for the test from the URW fonts (in the layout PREVIEW_LAYOUT
+// names, "pfb" or "mac"), with the Display PostScript agent drawing in the
+// dialog, or, when PREVIEW_AGENT is 0, with no agent to be found. The
+// glyphs are read back from the drawing area's pixels; font samples go to a
+// private print service and are drawn again by Ghostscript.
+#include "CatalogFixture.h"
+
+#include <X11/Xlib.h>
+#include <Xm/List.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/TextF.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DiscWriter.h"
+#include "FontPreview.h"
+#include "FontPreviewTables.h"
+#include "PrintService.h"
+#include "ProductList.h"
+#include "QenApp.h"
+#include "QenScrollingList.h"
+#include "QenWindow.h"
+#include "ScrollingList.h"
+#include "UrwFonts.h"
+#include "XDPSClient.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool macLayout()
+{
+    const char* layout = getenv("PREVIEW_LAYOUT");
+    return layout && std::string(layout) == "mac";
+}
+
+bool withAgent()
+{
+    const char* agent = getenv("PREVIEW_AGENT");
+    return !agent || std::string(agent) != "0";
+}
+
+// A font item with a preview copy of the glyphs the previewer draws of it.
+DiscNode font(uint32_t code, const char* stem, const char* source, const char* name,
+              bool preview = true)
+{
+    DiscNode n;
+    n.code = code;
+    n.kind = 2;
+    n.type = 50;
+    n.name = name;
+    n.stem = stem;
+    n.font = source;
+    n.dir = "/DATA/FONTS";
+    n.file = std::string(stem) + ".PF_";
+    for (char& c : n.file)
+        c = static_cast<char>(toupper(c));
+    if (!preview)
+        return n;
+    n.macName = FindMacFontName(std::string(stem).substr(0, 5).c_str());
+    const char* glyphs[PREVIEW_GLYPH_COUNT];
+    if (!FindCharsInPreviewFont(n.macName.c_str(), glyphs))
+        std::copy(DefaultPreviewGlyphs, DefaultPreviewGlyphs + PREVIEW_GLYPH_COUNT, glyphs);
+    for (const char* glyph : glyphs)
+        if (std::find(n.previewGlyphs.begin(), n.previewGlyphs.end(), glyph) ==
+            n.previewGlyphs.end())
+            n.previewGlyphs.push_back(glyph);
+    return n;
+}
+
+std::vector<DiscNode> previewCatalog()
+{
+    DiscNode root;
+    root.kind = 3;
+    root.name = "[Preview Library]";
+    root.members = {100};
+    DiscNode set;
+    set.code = 100;
+    set.kind = 1;
+    set.name = "Preview Fonts";
+    std::vector<DiscNode> fonts = {
+        font(10101, "nr_rg___", "NimbusRoman-Regular", "Roman"),
+        font(10201, "ns_rg___", "NimbusSans-Regular", "Sans"),
+        font(10302, "nn_ob___", "NimbusSansNarrow-Oblique", "Narrow Oblique"),
+        font(10902, "d0_rg___", "D050000L", "Dingbats"),
+        font(11001, "z0_mi___", "Z003-MediumItalic", "Script"),
+        // Old codes: one the code table files under 902, one it does not know.
+        font(95101, "nr_it___", "NimbusRoman-Italic", "Old Italic"),
+        font(95105, "nr_bd___", "NimbusRoman-Bold", "Old Bold"),
+        font(20101, "xx_rg___", "NimbusSans-Bold", "No Preview", false),
+    };
+    std::vector<DiscNode> nodes = {root, set};
+    for (DiscNode& f : fonts) {
+        nodes[1].members.push_back(f.code);
+        nodes.push_back(f);
+    }
+    return nodes;
+}
+
+harness::PrivateCups* gCups;
+UserTree* gTree;
+std::string gStderr;  // what start-up and the first preview wrote on standard error
+
+// The disc in the layout asked for; a preview the disc maker files under an
+// old code is moved to where its new code puts it.
+void writeDisc(const std::string& disc)
+{
+    Manifest manifest;
+    manifest.nodes = previewCatalog();
+    std::string error;
+    DiscSources sources{kUrwPfbDir, kUrwAfmDir};
+    ASSERT_TRUE(WriteDisc(manifest, macLayout() ? DiscLayout::Macintosh : DiscLayout::Pfb, sources,
+                          disc, &error))
+        << error;
+    if (macLayout()) {
+        fs::create_directories(disc + "/Bitmaps/902/.HSResource");
+        fs::rename(disc + "/Bitmaps/951/.HSResource/.NimbRomIta",
+                   disc + "/Bitmaps/902/.HSResource/.NimbRomIta");
+    }
+}
+
+// Standard error into a file while it lives.
+class StderrCapture {
+  public:
+    StderrCapture() : _saved(dup(2))
+    {
+        fflush(stderr);
+        int fd = open(_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    std::string restore()
+    {
+        if (_saved >= 0) {
+            fflush(stderr);
+            dup2(_saved, 2);
+            close(_saved);
+            _saved = -1;
+        }
+        return ReadWholeFile(_file);
+    }
+
+  private:
+    TempDir _dir;
+    std::string _file = _dir / "stderr";
+    int _saved;
+};
+
+// Where the drawing area's pixels differ from its background.
+struct Ink {
+    int pixels = 0;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    int width() const { return pixels ? right - left + 1 : 0; }
+    int height() const { return pixels ? bottom - top + 1 : 0; }
+    std::vector<bool> map;
+};
+
+} // namespace
+
+class Preview : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        if (gTree)
+            return;
+        gCups = new harness::PrivateCups({{"lw", true, true}, {"Alpha"}});
+        ASSERT_TRUE(gCups->started()) << gCups->error();
+        gCups->useForThisProcess();
+        // The agent the build made, or none at all.
+        std::string path = withAgent() ? BuildDir() + "/catalog:" + getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", path.c_str(), 1);
+        gTree = new UserTree();
+        writeDisc(gTree->path() + "/disc");
+        StderrCapture errors;
+        StartOnDisc(*gTree, previewCatalog());
+        XrmDatabase database = XrmGetDatabase(XtDisplay(Top()));
+        XrmPutStringResource(&database, "qen*rootDirectory", SampleDisc().c_str());
+        theQenApp->readApplicationResources();
+        gStderr = errors.restore();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(TakeShownDialog("ErrorDialog"), "");
+        closePreview();
+    }
+
+    static FontPreview* preview(const char* name)
+    {
+        ProductList* list = OpenSet("Preview Fonts");
+        EXPECT_NE(list, nullptr);
+        SelectRows(list, {name});
+        StderrCapture errors;
+        PressListButton(list, "preview");
+        XmListDeselectAllItems(list->list()->widget());
+        gStderr += errors.restore();
+        return theQenApp->fontPreview();
+    }
+
+    static void closePreview()
+    {
+        FontPreview* p = theQenApp->fontPreview();
+        if (p && harness::isShown(p->widget())) {
+            harness::pressButton(XtNameToWidget(p->widget(), "Cancel"));
+            harness::processPending(App());
+        }
+    }
+
+    static bool shown() { return harness::isShown(theQenApp->fontPreview()->widget()); }
+
+    static Widget child(const char* name)
+    {
+        return harness::findWidget(theQenApp->fontPreview()->widget(), name);
+    }
+
+    // The glyphs once the agent has drawn what is asked of it.
+    static Ink ink()
+    {
+        FontPreview* p = theQenApp->fontPreview();
+        harness::processPending(App());
+        if (p->context())
+            DPSWaitContext(p->context());
+        Widget area = child("*fontwidget");
+        Display* dpy = XtDisplay(area);
+        XSync(dpy, False);
+        Dimension width = 0, height = 0;
+        Pixel background = 0;
+        XtVaGetValues(area, XmNwidth, &width, XmNheight, &height, XmNbackground, &background,
+                      nullptr);
+        XImage* image = XGetImage(dpy, XtWindow(area), 0, 0, width, height, AllPlanes, ZPixmap);
+        Ink found;
+        if (!image)
+            return found;
+        found.map.assign(size_t(width) * height, false);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                if (XGetPixel(image, x, y) != background) {
+                    found.map[size_t(y) * width + x] = true;
+                    found.pixels++;
+                    found.left = std::min(found.left, x);
+                    found.right = std::max(found.right, x);
+                    found.top = std::min(found.top, y);
+                    found.bottom = std::max(found.bottom, y);
+                }
+        XDestroyImage(image);
+        return found;
+    }
+
+    // Typed into the size field and entered.
+    static Ink atSize(const char* size)
+    {
+        Widget field = child("*display_size_tf");
+        XmTextFieldSetString(field, const_cast<char*>(size));
+        XmAnyCallbackStruct cbs = {XmCR_ACTIVATE, nullptr};
+        XtCallCallbacks(field, XmNactivateCallback, &cbs);
+        return ink();
+    }
+
+    // The number the PostScript leaves, asked of the previewer's context.
+    static int askInt(const std::string& postscript)
+    {
+        DPSContext ctx = theQenApp->fontPreview()->context();
+        int value = -1;
+        DPSResultRecord table[1] = {{DPSTypeInt, -1, reinterpret_cast<char*>(&value)}};
+        DPSSetResultTable(ctx, table, 1);
+        DPSPrintf(ctx, "%s 0 printobject 0 1 printobject flush\n", postscript.c_str());
+        DPSAwaitReturnValues(ctx);
+        return value;
+    }
+
+    static int glyphCount(const std::string& fontName)
+    {
+        return askInt("/" + fontName + " findfont /CharStrings get length");
+    }
+
+    static std::string previewPath(const std::string& stem, unsigned code, const char* macName)
+    {
+        std::string disc = gTree->path() + "/disc";
+        if (!macLayout())
+            return disc + "/free/pc/browser/fonts/" + stem.substr(0, 1) + "/" + stem + ".pfb";
+        char dir[16];
+        snprintf(dir, sizeof dir, "%03u", code / 100);
+        return disc + "/Bitmaps/" + dir + "/.HSResource/." + macName;
+    }
+};
+
+TEST_F(Preview, ShowsTheFontsFactsAndDrawsItsGlyphsAtTheSizeSet)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    FontPreview* p = preview("Roman");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(WithoutLibraryWarnings(gStderr), "") << "nothing on standard error";
+    String title = nullptr;
+    XtVaGetValues(harness::shellOf(p->widget()), XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, "Font Previewer");
+
+    std::string copy = previewPath("nr_rg___", 10101, "NimbRomReg");
+    std::string item = gTree->path() + "/disc" +
+                       (macLayout() ? "/.data/fonts/.nr_rg___.pf_" : "/data/fonts/nr_rg___.pf_");
+    struct stat st;
+    ASSERT_EQ(stat(copy.c_str(), &st), 0) << copy;
+    char expected[4096];
+    snprintf(expected, sizeof expected,
+             "Name:             NimbusRoman-Regular\n"
+             "File on disc:     %s\n"
+             "Preview copy:     %s\n"
+             "Installed Size:   %ldK\n"
+             "Owner:            %s\n",
+             item.c_str(), copy.c_str(), long((st.st_size + 512) / 1024 * 2),
+             getpwuid(st.st_uid)->pw_name);
+    EXPECT_EQ(MessageOf(p->widget()), expected);
+    EXPECT_EQ(harness::labelText(child("*fontwidget_label")),
+              "This is a sampling of some of the characters in NimbusRoman-Regular:");
+    char* size = XmTextFieldGetString(child("*display_size_tf"));
+    EXPECT_STREQ(size, "36");
+    XtFree(size);
+    int value = 0;
+    XtVaGetValues(child("*scrollbar"), XmNvalue, &value, nullptr);
+    EXPECT_EQ(value, 36);
+
+    // The row starts 4 points right of the area's edge, on a baseline 64
+    // pixels down (36 points above the origin 100 pixels below the top).
+    Ink at36 = ink();
+    ASSERT_GT(at36.pixels, 500);
+    EXPECT_NEAR(at36.left, 4, 3);
+    std::map<std::string, int> widths = UrwGlyphWidths("NimbusRoman-Regular");
+    double advance = 0;
+    for (const char* glyph : DefaultPreviewGlyphs)
+        advance += widths.at(glyph) * 36 / 1000.0;
+    EXPECT_NEAR(at36.right, 4 + advance, 6) << "the whole row is drawn";
+    EXPECT_LT(at36.top, 64 - 20) << "capitals reach 24 points above the baseline";
+    EXPECT_GT(at36.bottom, 64) << "g descends below it";
+    Ink at18 = atSize("18");
+    EXPECT_NEAR(at18.width(), at36.width() / 2.0, at36.width() / 10.0);
+    EXPECT_LT(at18.height(), at36.height());
+    // Sizes below 1 draw at 1 point: a dot or two at most.
+    Ink at0 = atSize("0");
+    EXPECT_LT(at0.width(), 25);
+    EXPECT_LT(atSize("-5").width(), 25);
+
+    // Every move of the scroll bar shows its value and draws at it.
+    Widget bar = child("*scrollbar");
+    XmScrollBarSetValues(bar, 24, 1, 1, 10, True);
+    char* text = XmTextFieldGetString(child("*display_size_tf"));
+    EXPECT_STREQ(text, "24");
+    XtFree(text);
+    Ink at24 = ink();
+    EXPECT_GT(at24.width(), at18.width());
+    EXPECT_LT(at24.width(), at36.width());
+
+    // The picture of the previewer, for people to look at.
+    atSize("36");
+    std::string shot = BuildDir() + (macLayout() ? "/previewer-mac.png" : "/previewer.png");
+    char window[32];
+    snprintf(window, sizeof window, "0x%lx", XtWindow(harness::shellOf(p->widget())));
+    harness::ChildResult saved = harness::runChild({"import", "-window", window, shot});
+    EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
+}
+
+TEST_F(Preview, ASecondFontReplacesTheFirst)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    preview("Roman");
+    Ink roman = ink();
+    closePreview();
+    FontPreview* p = preview("Sans");
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(p->fontName(), "NimbusSans-Regular");
+    EXPECT_EQ(harness::labelText(child("*fontwidget_label")),
+              "This is a sampling of some of the characters in NimbusSans-Regular:");
+    Ink sans = ink();
+    ASSERT_GT(sans.pixels, 500);
+    EXPECT_NE(sans.map, roman.map);
+    // What is drawn is the preview copy, not the interpreter's own font.
+    EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
+}
+
+TEST_F(Preview, TheSameFontTwiceIsDownloadedOnce)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is downloaded";
+    preview("Roman");
+    closePreview();
+    // Taken away behind the previewer's back: a second preview of the same
+    // font does not bring it back, so the interpreter's whole font is found.
+    askInt("currentshared true setshared /NimbusRoman-Regular undefinefont setshared 0");
+    preview("Roman");
+    closePreview();
+    EXPECT_GT(glyphCount("NimbusRoman-Regular"), 500);
+    // Another font in between, and it is downloaded again.
+    preview("Sans");
+    closePreview();
+    preview("Roman");
+    EXPECT_EQ(glyphCount("NimbusRoman-Regular"), 20);
+}
+
+TEST_F(Preview, FontsWithARowOfTheirOwnDrawIt)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    const struct {
+        const char* item;
+        const char* fontName;
+        int glyphs;  // .notdef and the distinct names of its row
+    } cases[] = {
+        {"Dingbats", "D050000L", 23},
+        {"Script", "Z003-MediumItalic", 14},
+        {"Old Italic", "NimbusRoman-Italic", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        preview(c.item);
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(theQenApp->fontPreview()->fontName(), c.fontName);
+        Ink drawn = ink();
+        EXPECT_GT(drawn.pixels, 300);
+        EXPECT_GT(drawn.width(), 200) << "the whole row, not its first glyph";
+        EXPECT_EQ(glyphCount(c.fontName), c.glyphs);
+        closePreview();
+    }
+}
+
+TEST_F(Preview, WhatCannotBePreviewedIsSaidAndChangesNothing)
+{
+    preview("Roman");
+    closePreview();
+    std::string missing = previewPath("xx_rg___", 20101, "");
+    const struct {
+        const char* item;
+        std::string shown;  // title: message
+    } cases[] = {
+        {"Narrow Oblique", "Preview Error: Can't Preview Oblique Fonts"},
+        {"No Preview", macLayout() ? "Preview Error: Error finding font to preview"
+                                   : "Preview Error: Error obtaining information for: " +
+                                         missing + "\nNo such file or directory"},
+        // The Macintosh layout files previews by code; the PFB layout by name.
+        {"Old Bold", macLayout() ? "Preview Error: Error finding font to preview" : ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        preview(c.item);
+        EXPECT_EQ(TakeShownDialog("ErrorDialog"), c.shown);
+        if (!c.shown.empty()) {
+            EXPECT_FALSE(shown());
+            EXPECT_EQ(theQenApp->fontPreview()->fontName(), "NimbusRoman-Regular");
+        }
+        closePreview();
+    }
+}
+
+// What the printer received, drawn by Ghostscript into a grey map: the
+// number of dark pixels.
+int darkPixels(const std::string& postscript, const TempDir& dir)
+{
+    std::string page = dir / "page.pgm";
+    harness::ChildResult drawn =
+        harness::runChild({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+                           "-sOutputFile=" + page, postscript});
+    EXPECT_TRUE(drawn.exited && drawn.exitCode == 0) << drawn.output;
+    std::string data = ReadWholeFile(page);
+    // The header's numbers, after "P5" and any comment lines.
+    std::istringstream header(data);
+    std::vector<int> numbers;
+    for (std::string line; numbers.size() < 3 && std::getline(header, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string word; words >> word;)
+            if (word != "P5")
+                numbers.push_back(atoi(word.c_str()));
+    }
+    EXPECT_EQ(numbers.size(), 3u);
+    size_t pixels = numbers.size() == 3 ? size_t(numbers[0]) * size_t(numbers[1]) : 0;
+    size_t start = data.size() - std::min(pixels, data.size());
+    int dark = 0;
+    for (size_t i = start; i < data.size(); i++)
+        dark += static_cast<unsigned char>(data[i]) < 128;
+    return dark;
+}
+
+TEST_F(Preview, PrintSampleSendsThePreviewedFontToThePrinter)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent the sample cannot be printed";
+    preview("Roman");
+    TempDir tmp;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    size_t before = gCups->jobFiles("Alpha").size();
+    XmTextFieldSetString(child("*printertextfield"), const_cast<char*>("Alpha"));
+    ASSERT_TRUE(harness::pressButton(child("*printSample")));
+    harness::processPending(App());
+    unsetenv("TMPDIR");
+    EXPECT_FALSE(shown()) << "the dialog goes down once the sample is printed";
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << "the PFA copy is removed";
+    ASSERT_TRUE(gCups->waitForJobs("Alpha", before + 1, 30000)) << gCups->log();
+    std::string job = gCups->jobFiles("Alpha").back();
+    std::string sent = ReadWholeFile(job);
+    EXPECT_TRUE(Holds(sent, "/FontName /NimbusRoman-Regular def")) << "the font goes with it";
+
+    harness::PrintedText text = harness::readPrintedText(job);
+    ASSERT_TRUE(text.rendered) << text.messages;
+    EXPECT_TRUE(Holds(text.all(), "NimbusRoman-Regular"));
+    // Drawn with the preview copy, the page holds far less ink than with
+    // the interpreter's whole font of the same name.
+    TempDir dir;
+    WriteWholeFile(dir / "sample.ps", sent);
+    std::string whole = sent;
+    size_t begin = whole.find("%%BeginResource: font"), end = whole.find("%%EndResource");
+    ASSERT_NE(end, std::string::npos);
+    whole.erase(begin, end - begin);
+    WriteWholeFile(dir / "whole.ps", whole);
+    int copy = darkPixels(dir / "sample.ps", dir), full = darkPixels(dir / "whole.ps", dir);
+    EXPECT_GT(copy, 0);
+    EXPECT_LT(copy, full * 7 / 10) << copy << " against " << full;
+}
+
+// A recording printer script: every argument it was given on a line of its own.
+TEST_F(Preview, ThePrinterNameReachesTheScriptAsOneArgument)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent the sample cannot be printed";
+    TempDir root;
+    fs::create_directories(root / "scripts");
+    WriteWholeFile(root / "scripts/qenprt.scr",
+                   "for a in \"$@\"; do echo \"[$a]\"; done > \"${0%/*}/../log\"\n"
+                   "head -c 2 \"$3\" >> \"${0%/*}/../log\"\n");
+    XrmDatabase database = XrmGetDatabase(XtDisplay(Top()));
+    XrmPutStringResource(&database, "qen*rootDirectory", root.path().c_str());
+    theQenApp->readApplicationResources();
+    preview("Sans");
+    XmTextFieldSetString(child("*printertextfield"), const_cast<char*>("my 'odd' printer"));
+    ASSERT_TRUE(harness::pressButton(child("*printSample")));
+    harness::processPending(App());
+    std::vector<std::string> lines = harness::fileLines(root / "log");
+    ASSERT_EQ(lines.size(), 5u) << ReadWholeFile(root / "log");
+    EXPECT_EQ(lines[0], "[PrintSample]");
+    EXPECT_EQ(lines[1], "[my 'odd' printer]");
+    EXPECT_EQ(lines[3], "[NimbusSans-Regular]");
+    EXPECT_EQ(lines[4], "%!") << "a PFA file";
+
+    // Without a scripts directory nothing runs, and the user is told.
+    XrmPutStringResource(&database, "qen*rootDirectory", (root / "none").c_str());
+    theQenApp->readApplicationResources();
+    preview("Sans");
+    ASSERT_TRUE(harness::pressButton(child("*printSample")));
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Print Error: Can't find scripts directory.");
+    XrmPutStringResource(&database, "qen*rootDirectory", SampleDisc().c_str());
+    theQenApp->readApplicationResources();
+}
+
+TEST_F(Preview, WithoutDisplayPostScriptTheFactsAreShownAndNothingElseChanges)
+{
+    if (withAgent())
+        GTEST_SKIP() << "the agent is there";
+    EXPECT_FALSE(theQenApp->hasDisplayPostScript());
+    FontPreview* p = preview("Roman");
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(p->context(), nullptr);
+    EXPECT_EQ(WithoutLibraryWarnings(gStderr), "No DPS Extension\n");
+    EXPECT_TRUE(Holds(MessageOf(p->widget()), "Name:             NimbusRoman-Regular\n"));
+    EXPECT_EQ(harness::labelText(child("*fontwidget_label")), "No DPS Extension");
+    for (const char* control : {"*size_label", "*display_size_tf", "*scrollbar", "*printSample",
+                                "*printerform.printerform"})
+        EXPECT_FALSE(XtIsSensitive(child(control))) << control;
+    EXPECT_EQ(ink().pixels, 0);
+    closePreview();
+
+    // The rest of the program goes on as before.
+    preview("Sans");
+    EXPECT_EQ(p->fontName(), "NimbusSans-Regular");
+    closePreview();
+    AddToOrder("Preview Fonts", {"Roman"});
+    EXPECT_EQ(RequestRows(), std::vector<std::string>{"101-01 Roman"});
+    EmptyRequestList();
+}
