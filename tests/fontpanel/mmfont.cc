@@ -9,6 +9,9 @@
 // Each glyph is run through a small charstring interpreter (subroutines,
 // hint replacement and flex followed, hints dropped) and written again as
 // absolute outline steps, every number blended by the othersubrs 14 to 18.
+// The font carries no WeightVector of its own: the Ghostscript of this
+// platform refuses every Type 1 font that has one at definefont, so the
+// font as made draws as its first master.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -376,8 +379,6 @@ int main(int argc, char** argv)
                    "/BlendAxisTypes [/Width] def\n"
                    "/BlendDesignPositions [[0] [1]] def\n"
                    "/BlendDesignMap [[[100 0] [145 1]]] def";
-        } else if (line.rfind("/FontType", 0) == 0) {
-            line += "\n/WeightVector [1 0] def";
         } else if (line.find(" dict begin") != std::string::npos && line[0] >= '0' && line[0] <= '9' &&
                    line.find('/') == std::string::npos) {
             line = "20 dict begin";
