@@ -107,7 +107,7 @@ Widget shellOf(Widget w)
 
 void createChoice(FontSamplerWidget s, FontSamplerPart& p)
 {
-    Widget rowColumn = XtVaCreateManagedWidget("rowColumn", xmRowColumnWidgetClass, p.panelChild,
+    Widget rowColumn = XtVaCreateWidget("rowColumn", xmRowColumnWidgetClass, p.panelChild,
                                                XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                                nullptr);
     p.radioFrameChild = XtVaCreateManagedWidget("radioFrame", xmFrameWidgetClass, rowColumn, nullptr);
@@ -134,6 +134,7 @@ void createChoice(FontSamplerWidget s, FontSamplerPart& p)
         XtAddCallback(p.filterWidgets[i], XmNvalueChangedCallback, filterCallback, s);
     }
     XtManageChild(p.filterBoxChild);
+    XtManageChild(rowColumn);
 
     p.filterTextChild = XtVaCreateManagedWidget(
         "filterText", xmTextFieldWidgetClass, p.panelChild, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
@@ -221,6 +222,9 @@ void SamplerCreateChildren(FontSamplerWidget s)
     createArea(s, p);
     XtVaSetValues(p.panelChild, XmNdefaultButton, p.displayButtonChild, nullptr);
     XtManageChild(p.panelChild);
+    // From now on the panel takes the sampler's size rather than asking for
+    // its own.
+    XtVaSetValues(p.panelChild, XmNresizePolicy, XmRESIZE_NONE, nullptr);
 
     if (Widget shell = shellOf(w))
         XtAddCallback(shell, XtNpopdownCallback, shellPoppedDown, s);

@@ -582,6 +582,24 @@ void SamplerClick(FontSamplerWidget s, XEvent* event)
     _FSBSetCurrentFont(p.fontSelectionBox, item->blend ? item->blend->fontName : item->face->fontName);
 }
 
+namespace {
+
+// Points a captured graphics state at a drawable of the new height.
+void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int depth)
+{
+    DPSContext ctx = contextOf(s);
+    XDPSSetContextGState(ctx, gstate);
+    XDPSSetContextParameters(ctx, XtScreen(s->sampler.areaChild), depth, drawable, height, nullptr, nullptr,
+                             XDPSContextScreenDepth | XDPSContextDrawable);
+    _DPSFReclip(ctx);
+    if (drawable == XtWindow(s->sampler.areaChild))
+        _DPSFGetCTM(ctx, s->sampler.ctm, s->sampler.invctm);
+    XDPSUpdateContextGState(ctx, gstate);
+    _DPSFClearWindow(ctx);
+}
+
+}  // namespace
+
 void SamplerClipConfigured(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
@@ -603,6 +621,29 @@ void SamplerClipConfigured(FontSamplerWidget s)
     Pixmap old = p.pixmap;
     p.pixmap = XCreatePixmap(dpy, XtWindow(p.areaChild), static_cast<unsigned>(newWidth),
                              static_cast<unsigned>(newHeight), static_cast<unsigned>(depth));
+
+    DPSContext ctx = contextOf(s);
+    if (ctx && p.windowGState) {
+        int oldTop = 0, oldRight = 0;
+        edges(s, width, height, &oldTop, &oldRight);
+        repoint(s, p.windowGState, XtWindow(p.areaChild), newHeight, depth);
+        repoint(s, p.pixmapGState, p.pixmap, newHeight, depth);
+        // Both are cleared through the context first, so that its painting
+        // is over before the old pixmap is copied in.
+        DPSWaitContext(ctx);
+        if (SamplerDisplayRec* d = p.current) {
+            int top = 0, right = 0;
+            edges(s, static_cast<Dimension>(newWidth), static_cast<Dimension>(newHeight), &top, &right);
+            int shift = top - oldTop;
+            d->top = top;
+            d->right = right;
+            d->y += shift;
+            d->height = newHeight;
+            for (SampleItemRec* item = d->items; item; item = item->next)
+                item->y += shift;
+        }
+    }
+
     XGCValues values;
     values.foreground = background;
     GC fill = XCreateGC(dpy, p.pixmap, GCForeground, &values);
@@ -610,35 +651,8 @@ void SamplerClipConfigured(FontSamplerWidget s)
     XFreeGC(dpy, fill);
     XCopyArea(dpy, old, p.pixmap, p.gc, 0, 0, width, height, 0, 0);
     XFreePixmap(dpy, old);
-
-    DPSContext ctx = contextOf(s);
-    if (!ctx || !p.windowGState)
-        return;
-    Screen* screen = XtScreen(p.areaChild);
-    unsigned int flags = XDPSContextScreenDepth | XDPSContextDrawable;
-    int oldTop = 0, oldRight = 0;
-    edges(s, width, height, &oldTop, &oldRight);
-    XDPSSetContextGState(ctx, p.windowGState);
-    XDPSSetContextParameters(ctx, screen, depth, XtWindow(p.areaChild), newHeight, nullptr, nullptr, flags);
-    _DPSFReclip(ctx);
-    _DPSFGetCTM(ctx, p.ctm, p.invctm);
-    XDPSUpdateContextGState(ctx, p.windowGState);
-    XDPSSetContextGState(ctx, p.pixmapGState);
-    XDPSSetContextParameters(ctx, screen, depth, p.pixmap, newHeight, nullptr, nullptr, flags);
-    _DPSFReclip(ctx);
-    XDPSUpdateContextGState(ctx, p.pixmapGState);
-
-    if (SamplerDisplayRec* d = p.current) {
-        int top = 0, right = 0;
-        edges(s, static_cast<Dimension>(newWidth), static_cast<Dimension>(newHeight), &top, &right);
-        int shift = top - oldTop;
-        d->top = top;
-        d->right = right;
-        d->y += shift;
-        d->height = newHeight;
-        for (SampleItemRec* item = d->items; item; item = item->next)
-            item->y += shift;
-    }
+    copyFromPixmap(s, 0, 0, newWidth, newHeight);
+    drawHighlight(s);
 }
 
 void RefreshSampler(FontSamplerWidget s)
