@@ -4,6 +4,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -264,6 +265,23 @@ bool QenProgram::waitForWindow(const std::string& title, int ms)
 bool QenProgram::type(const std::string& title, const std::string& key)
 {
     return type(title, std::vector<std::string>{key});
+}
+
+bool QenProgram::answer(const std::string& title, const std::vector<std::string>& keys, int ms)
+{
+    const auto retypeAfter = std::chrono::seconds(6);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!type(title, keys))
+            return !windowShown(title);
+        auto retype = std::min(deadline, std::chrono::steady_clock::now() + retypeAfter);
+        while (std::chrono::steady_clock::now() < retype) {
+            if (!windowShown(title) || reaped())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return false;
 }
 
 bool QenProgram::type(const std::string& title, const std::vector<std::string>& keys)

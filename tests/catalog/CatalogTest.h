@@ -111,6 +111,10 @@ class QenProgram {
     // The same with several keys, one after the other ("F10", "Down", "x"
     // is File > Exit: the menu bar, its first menu, the entry's mnemonic).
     bool type(const std::string& title, const std::vector<std::string>& keys);
+    // Types keys that close the window and waits until it has closed. A
+    // busy machine may map a window before it takes keys: a key that was
+    // lost so are typed again after a while, never while the window closes.
+    bool answer(const std::string& title, const std::vector<std::string>& keys, int ms = 20000);
     // Asks the window with this title to close, as a window manager does
     // (WM_DELETE_WINDOW).
     bool close(const std::string& title);

@@ -64,7 +64,8 @@ class QenProcess : public ::testing::Test {
         auto qen = std::make_unique<QenProgram>(server->display(), args, tree.environment(1000));
         for (const Answer& answer : answers) {
             EXPECT_TRUE(qen->waitForWindow(answer.title)) << answer.title << "\n" << qen->output();
-            qen->type(answer.title, answer.key);
+            EXPECT_TRUE(qen->answer(answer.title, {answer.key})) << answer.title << "\n"
+                                                               << qen->output();
         }
         return qen;
     }
@@ -253,7 +254,7 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_TRUE(qen.windowShown(kMainWindow)) << qen.output();
         }
-        qen.type(kMainWindow, fileExit);
+        EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
         EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
         std::string text = ReadWholeFile(curorder);
         size_t end = text.find('\n');
@@ -266,7 +267,7 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
                    tree.environment(1000));
     ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
     qen.type(kMainWindow, "ctrl+n");
-    qen.type(kMainWindow, fileExit);
+    EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
     EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
     EXPECT_FALSE(fs::exists(curorder));
 }
@@ -284,7 +285,7 @@ TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
         auto qen = run(tree, discArgs(SampleDisc(), SampleDisc()),
                        firstRun ? kAcceptAll : std::vector<Answer>{});
         ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
-        qen->type(kMainWindow, {"F10", "Down", "x"});
+        EXPECT_TRUE(qen->answer(kMainWindow, {"F10", "Down", "x"}));
         EXPECT_EQ(qen->waitForExit(), 0) << qen->output();
         EXPECT_EQ(qen->errors(), "");
     }
