@@ -195,9 +195,15 @@ TEST_F(Sampler, AClickMakesTheSamplesFontTheBoxsAndAResizeKeepsTheLines)
     XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
     EXPECT_EQ(part().highlighted, nullptr);
 
+    // A button press on the area reaches the action through the area's
+    // translations (from the resource file).
     press.xbutton.x = (third->x1 + third->x2) / 2;
     press.xbutton.y = (third->y1 + third->y2) / 2;
-    XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    press.xbutton.root = DefaultRootWindow(XtDisplay(area()));
+    XSendEvent(XtDisplay(area()), XtWindow(area()), False, ButtonPressMask, &press);
+    harness::runUntil(app, [&] { return part().highlighted != nullptr; }, 5000);
     EXPECT_EQ(part().highlighted, third);
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     EXPECT_EQ(f.currentFace, third->face);
