@@ -263,6 +263,7 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
     XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextField,
                   XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, separator, nullptr);
     XtManageChild(p.sizeOptionMenu);
+    ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, PanelFieldText(p.sizeTextField).c_str());
 
     Widget textLabel = XtVaCreateManagedWidget("displayTextLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
                                                XmATTACH_POSITION, XmNleftPosition, 40, XmNbottomAttachment,

@@ -178,6 +178,8 @@ void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
     XtVaSetValues(p.sizeOptionMenuChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextFieldChild,
                   XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, p.sizeLabelChild, nullptr);
     XtManageChild(p.sizeOptionMenuChild);
+    ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton,
+                       PanelFieldText(p.sizeTextFieldChild).c_str());
 
     p.textChild = XtVaCreateManagedWidget("text", xmTextFieldWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET,
                                           XmNleftWidget, p.sizeOptionMenuChild, XmNrightAttachment, XmATTACH_FORM,

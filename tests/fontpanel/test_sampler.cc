@@ -296,3 +296,48 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
 }
 
 }  // namespace
+
+namespace {
+
+// The two-master font the build makes, in a resource directory with its
+// axis: the box downloads and previews it, and the creator shows its axis.
+TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontWithItsAxis)
+{
+    XtDestroyWidget(shell);
+    harness::processPending(app);
+    // The resource files are read again for this box.
+    FreePSResourceStorage(1);
+    std::string pfa = std::string(getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa";
+    tree.write("PSres.upr",
+               boxtest::uprText({{"Vorel MM", {{"Regular", "VorelMM"}}}}, {{"VorelMM", pfa}},
+                                "FontAxes\nVorelMM=/Width\n.\nFontBlendMap\nVorelMM=[[100 0][145 1]]\n.\n"
+                                "FontBlendPositions\nVorelMM=[0] [1]\n.\n",
+                                "FontAxes\nFontBlendMap\nFontBlendPositions\n"));
+    shell = XtVaCreatePopupShell("creatorTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+    box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
+                                  tree.root().c_str(), XtNfontName, "VorelMM", XtNpreviewString, "Hamburgefonstiv",
+                                  nullptr);
+    XtPopup(shell, XtGrabNone);
+    harness::processPending(app);
+    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNmultipleMasterButtonChild)));
+    Widget creator = harness::findWidget(box, "*creator");
+    ASSERT_NE(creator, nullptr);
+    harness::runUntil(app, [&] { return XtIsRealized(creator); }, 10000);
+    harness::processPending(app);
+    EXPECT_EQ(harness::labelText(harness::findWidget(creator, "*axisLabel1")), "Width");
+    EXPECT_FALSE(XtIsManaged(harness::findWidget(creator, "*axisLabel2")));
+    Widget value = harness::findWidget(creator, "*axisValue1");
+    XmTextFieldSetString(value, const_cast<char*>("130"));
+    XtCallCallbacks(value, XmNactivateCallback, nullptr);
+    harness::processPending(app);
+    // The box drew the font (its first master) in its preview.
+    FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
+    ASSERT_NE(f.currentFace, nullptr);
+    EXPECT_STREQ(f.currentFace->fontName, "VorelMM");
+    EXPECT_TRUE(f.currentFace->resident || f.currentFace->downloaded);
+    EXPECT_TRUE(f.currentFace->inCreator);
+    EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
+    screenshot("fontpanel-creator.png");
+}
+
+}  // namespace
