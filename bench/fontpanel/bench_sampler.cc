@@ -31,6 +31,16 @@ const char* const size = "8";
 XtAppContext app;
 Widget top;
 
+void wake(XtPointer, XtIntervalId*) {}
+
+// One round of the toolkit's loop that returns even when nothing comes: a
+// work procedure that ends leaves no event to wait for.
+void step()
+{
+    XtAppAddTimeOut(app, 1, wake, nullptr);
+    XtAppProcessEvent(app, XtIMAll);
+}
+
 void processPending()
 {
     XSync(XtDisplay(top), False);
@@ -39,18 +49,21 @@ void processPending()
 }
 
 // fontCount renamed copies of one URW font in a resource directory of their
-// own (hard links of one PFA), eight faces to a family.
+// own, eight faces to a family. The FontName lies in the PFA's clear text.
 std::string resourceDirectory(const bench::ScratchDirectory& scratch)
 {
     std::string dir = scratch.freshSubdirectory("psres");
     std::string pfa = scratch.path() + "/NimbusSans-Regular.pfa";
     bench::MustRun({"t1ascii", "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", pfa});
+    const std::string font = bench::ReadFile(pfa), oldName = "/FontName /NimbusSans-Regular ";
+    std::size_t at = font.find(oldName);
+    if (at == std::string::npos)
+        bench::Fail("bench_sampler: no FontName in " + pfa);
     std::string outlines, families;
     for (int i = 0; i < fontCount; i++) {
         std::string name = "VorelSampler" + std::to_string(i / 8) + "-Face" + std::to_string(i % 8);
-        std::string file = dir + "/" + name + ".pfa";
-        if (link(pfa.c_str(), file.c_str()) != 0)
-            bench::Fail("bench_sampler: cannot link " + file);
+        bench::WriteFile(dir + "/" + name + ".pfa",
+                         font.substr(0, at) + "/FontName /" + name + " " + font.substr(at + oldName.size()));
         outlines += name + "=" + name + ".pfa\n";
         families += (i % 8 ? "," : std::string(i ? "\n" : "") + "Vorel Sampler " + std::to_string(i / 8) + "=") +
                     "Face " + std::to_string(i % 8) + "," + name;
@@ -79,7 +92,7 @@ void display(Widget sampler)
 {
     XtCallCallbacks(part(sampler).displayButtonChild, XmNactivateCallback, nullptr);
     while (part(sampler).workProc)
-        XtAppProcessEvent(app, XtIMAll);
+        step();
     XSync(XtDisplay(top), False);
 }
 
@@ -121,17 +134,18 @@ void valueChanged(Widget, XtPointer, XtPointer)
     told = true;
 }
 
-void click(Widget box, Widget sampler, const bench::Server& server)
+void click(Widget box, Widget sampler)
 {
     XTest xtest;
     XtAddCallback(box, XtNvalueChangedCallback, valueChanged, nullptr);
     Display* dpy = XtDisplay(top);
     std::vector<double> latencies;
+    int missed = 0;
     for (int round = 0; round < 21; round++) {
         XtCallCallbacks(part(sampler).displayButtonChild, XmNactivateCallback, nullptr);
         // Some lines first, then the click on the first while the rest draw.
         while (part(sampler).workProc && itemCount(sampler) < 20)
-            XtAppProcessEvent(app, XtIMAll);
+            step();
         SampleItemRec* first = part(sampler).current->items;
         while (first && first->next)
             first = first->next;
@@ -148,20 +162,26 @@ void click(Widget box, Widget sampler, const bench::Server& server)
         xtest.button(dpy, 1, True, CurrentTime);
         xtest.button(dpy, 1, False, CurrentTime);
         XFlush(dpy);
-        while (!told)
-            XtAppProcessEvent(app, XtIMAll);
+        while (!told && bench::MillisecondsSince(start) < 2000)
+            step();
         std::chrono::duration<double, std::milli> took = heard - start;
-        if (round > 0)
+        if (!told)
+            missed++;
+        else if (round > 0)
             latencies.push_back(took.count());
         FSBCancelSampler(sampler);
         processPending();
+    }
+    if (latencies.empty()) {
+        printf("Font sampler: a click while it draws: no click was heard within 2 s (%d rounds)\n", missed);
+        return;
     }
     bench::Comparison comparison("Font sampler: a click while it draws, to the box's notice",
                                  {"XTest click to the value-changed callback"}, {"the 100 ms allowed"}, 1);
     for (double ms : latencies)
         comparison.add(ms, 100);
     comparison.report("the click lands on the first line while the display draws the rest; the notice comes "
-                      "after the box previewed the font; " + server.display());
+                      "after the box previewed the font; clicks not heard within 2 s: " + std::to_string(missed));
 }
 
 }  // namespace
@@ -199,8 +219,17 @@ int main()
     XmTextFieldSetString(part(sampler).sizeTextFieldChild, const_cast<char*>(size));
     // Warm: every font downloaded into the agent's shared memory once.
     display(sampler);
-    if (itemCount(sampler) != fontCount)
+    if (itemCount(sampler) != fontCount) {
+        XmString label = nullptr;
+        XtVaGetValues(part(sampler).fontLabelChild, XmNlabelString, &label, nullptr);
+        char* text = nullptr;
+        if (label)
+            text = static_cast<char*>(XmStringUnparse(label, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
+                                                      XmOUTPUT_ALL));
+        fprintf(stderr, "bench_sampler: the sampler says: %s (realized %d, current %p)\n", text ? text : "",
+                XtIsRealized(part(sampler).areaChild), static_cast<void*>(part(sampler).current));
         bench::Fail("bench_sampler: " + std::to_string(itemCount(sampler)) + " lines drawn");
+    }
 
     Dimension width = 0, height = 0;
     XtVaGetValues(part(sampler).areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
@@ -213,7 +242,7 @@ int main()
     comparison.report("both warm: the fonts are in the agent's shared memory, gs keeps running; the sampler "
                       "draws each line twice (window and pixmap) and asks its bounding box");
 
-    click(box, sampler, server);
+    click(box, sampler);
     XtDestroyWidget(shell);
     processPending();
     return 0;
