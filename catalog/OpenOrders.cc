@@ -119,10 +119,13 @@ void OpenOrders::createWorkArea()
         XtAddCallback(toggle, XmNvalueChangedCallback, toggleCallback, this);
     XtManageChild(_radiobox);
 
-    Arg listArgs[2];
+    // The list keeps its width whatever names it shows, so the dialog keeps
+    // its size when it switches between the pending and previous orders.
+    Arg listArgs[3];
     XtSetArg(listArgs[0], XmNvisibleItemCount, 10);
     XtSetArg(listArgs[1], XmNselectionPolicy, XmBROWSE_SELECT);
-    _list = new ScrollingList(form, "list", listArgs, 2);
+    XtSetArg(listArgs[2], XmNlistSizePolicy, XmCONSTANT);
+    _list = new ScrollingList(form, "list", listArgs, 3);
     XtVaSetValues(XtParent(_list->widget()), XmNwidth, 120, XmNtopAttachment, XmATTACH_WIDGET,
                   XmNtopWidget, _label, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment,
                   XmATTACH_FORM, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, _radiobox,

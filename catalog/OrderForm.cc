@@ -163,6 +163,9 @@ int print_order(const OrderFormDetails& order, const char* printer, const char* 
     const bool chosen = printer && *printer;
     const std::string date = orderDate();
     const int pages = OrderFormPageCount(order.items.size());
+    // Without a print service the printer script writes the pages to our
+    // standard output: what the program wrote before goes out first.
+    fflush(stdout);
 
     for (int page = 0; page < pages; page++) {
         ScratchFile edit("qen");

@@ -9,6 +9,7 @@
 
 #include "CatalogHelpers.h"
 #include "ErrorDialogManager.h"
+#include "InfoDialogManager.h"
 #include "OwnerInfo.h"
 #include "PaymentInfo.h"
 #include "PrinterChoosers.h"
@@ -115,13 +116,33 @@ void OrderPrinter::print(int number, const ItemSource& items)
         return;
 
     std::string reason;
-    if (print_order(order, _chosen.c_str(), theQenApp->rootDirectory(), &reason))
+    if (print_order(order, _chosen.c_str(), theQenApp->rootDirectory(), &reason)) {
+        printed(order);
         return;
+    }
     static int reply;  // nothing waits for it
     std::string text = "Can't print order\n" + reason;
     reply = 0;
     theBlockErrorDialogManager->post(text.c_str(), &reply, setChoice1);
     theBlockErrorDialogManager->title("Printer Error");
+}
+
+// Printing shows nothing of itself: say where the form went. Without a
+// chosen printer the printer script picks the destination.
+void OrderPrinter::printed(const OrderFormDetails& order)
+{
+    const int pages = OrderFormPageCount(order.items.size());
+    std::string text = "Order " + std::to_string(order.orderNumber) + " was printed: " +
+                       std::to_string(pages) + (pages == 1 ? " page" : " pages");
+    if (_chosen.empty())
+        text += " sent to the default printer,\nor to standard output when the print service "
+                "has none.";
+    else
+        text += " sent to the printer " + _chosen + ".";
+    static int reply;  // nothing waits for it
+    reply = 0;
+    theInfoDialogManager->post(text.c_str(), &reply, setChoice1);
+    theInfoDialogManager->title("Quenmark");
 }
 
 void OrderPrinter::okCallback(Widget, XtPointer clientData, XtPointer)

@@ -40,6 +40,7 @@ class OrderPrinter : public UIComponent {
     bool choosePrinter();
     void cancel();
     OrderFormDetails details(int number);
+    void printed(const OrderFormDetails& order);
 
     static void okCallback(Widget, XtPointer clientData, XtPointer);
     static void cancelCallback(Widget, XtPointer clientData, XtPointer);

@@ -113,25 +113,27 @@ Widget OrderWindow::createContacts(Widget form)
     return scrolled;
 }
 
-// Remove Item, Print Order..., Save & Close and Close side by side, in one
-// row; they are spread over it at the first pop-up, once the form's width is
-// known.
+// Save & Close alone in the first row, above Close; Remove Item, Print
+// Order... and Close in the second. The rows keep the same room above,
+// between and below them. The buttons are spread over their row at the
+// first pop-up, once the form's width is known.
 Widget OrderWindow::createButtons(Widget form, Widget bottom)
 {
     Widget buttonrc = XtVaCreateManagedWidget(
         "buttonrc", xmFormWidgetClass, form, XmNverticalSpacing, 15, XmNleftAttachment,
         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, bottom, XmNbottomOffset, 15, nullptr);
+        XmNbottomWidget, bottom, nullptr);
+    _saveClose = CreateOrderButton(buttonrc, "save_close", saveAndCloseCallback, this);
     _remove = CreateOrderButton(buttonrc, "remove", removeCallback, this);
     _print = CreateOrderButton(buttonrc, "print", printCallback, this);
-    _saveClose = CreateOrderButton(buttonrc, "save_close", saveAndCloseCallback, this);
     _close = CreateOrderButton(buttonrc, "close", closeCallback, this);
 
-    for (Widget button : {_remove, _print, _saveClose, _close})
-        XtVaSetValues(button, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                      XmATTACH_FORM, nullptr);
-    const Widget buttons[] = {_remove, _print, _saveClose, _close};
-    ReserveRowWidth(buttonrc, GiveButtonsOneWidth(buttons, 4), 4);
+    XtVaSetValues(_saveClose, XmNtopAttachment, XmATTACH_FORM, nullptr);
+    for (Widget button : {_remove, _print, _close})
+        XtVaSetValues(button, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, _saveClose,
+                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    const Widget buttons[] = {_saveClose, _remove, _print, _close};
+    ReserveRowWidth(buttonrc, GiveButtonsOneWidth(buttons, 4), 3);
     XtSetSensitive(_remove, False);
     return buttonrc;
 }
@@ -139,8 +141,11 @@ Widget OrderWindow::createButtons(Widget form, Widget bottom)
 void OrderWindow::placeButtons()
 {
     XtRemoveCallback(_w, XmNpopupCallback, placeButtonsCallback, this);
-    const Widget buttons[] = {_remove, _print, _saveClose, _close};
-    SpreadButtons(buttons, 4, widthOf(_ow_form));
+    const Widget second[] = {_remove, _print, _close};
+    SpreadButtons(second, 3, widthOf(_ow_form));
+    int closeColumn = 0;
+    XtVaGetValues(_close, XmNleftPosition, &closeColumn, nullptr);
+    XtVaSetValues(_saveClose, XmNleftPosition, closeColumn, nullptr);
 }
 
 // ---- Filling the window ----------------------------------------------------------

@@ -108,6 +108,10 @@ void OwnerInfo::manage()
     for (int i = 0; i < FieldCount; i++)
         ShowInField(_fields[i], _values[i]);
     UIComponent::manage();
+    // Typing goes into the first field, each time the dialog is shown: its
+    // shell would give the focus back to the button pressed last, where
+    // Space saves and closes the dialog.
+    XmProcessTraversal(_fields[Name], XmTRAVERSE_CURRENT);
 }
 
 std::string OwnerInfo::text(Field field) const

@@ -141,8 +141,9 @@ Widget PaymentInfo::createField(Widget form, Field field, int columns, Widget ab
 
 Widget PaymentInfo::createToggle(Widget form, Kind kind)
 {
+    // One kind of payment of the six: drawn as radio buttons.
     _toggles[kind] = XtVaCreateManagedWidget(toggleNames[kind], xmToggleButtonWidgetClass, form,
-                                             XmNuserData,
+                                             XmNindicatorType, XmONE_OF_MANY, XmNuserData,
                                              reinterpret_cast<XtPointer>(static_cast<intptr_t>(kind)),
                                              nullptr);
     XtAddCallback(_toggles[kind], XmNvalueChangedCallback, valueChangedCallback, this);
@@ -214,6 +215,10 @@ void PaymentInfo::manage()
     for (int k = 0; k < KindCount; k++)
         XmToggleButtonSetState(_toggles[k], k == _choice, False);
     UIComponent::manage();
+    // Typing goes into the first field, each time the dialog is shown: its
+    // shell would give the focus back to the button pressed last, where
+    // Space saves and closes the dialog.
+    XmProcessTraversal(_fields[CardNumber], XmTRAVERSE_CURRENT);
 }
 
 int PaymentInfo::kind() const

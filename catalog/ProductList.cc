@@ -112,8 +112,11 @@ void ProductList::initialize(ProductWindow* owner, unsigned long code, Widget pa
     }
 
     // A set of leaf items previews its members instead of opening them.
-    if (withClose)
+    if (withClose) {
         _close = createButton("close", nullptr, closeCallback);
+        // Escape anywhere in the set window presses Close, as in a dialog.
+        XtVaSetValues(_w, XmNcancelButton, _close, nullptr);
+    }
     if (setsAmongMembers)
         _open = createButton("open", _close, openCallback);
     else

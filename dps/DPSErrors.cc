@@ -106,12 +106,25 @@ void DPSDefaultErrorProc(DPSContext ctx, int errorCode, unsigned long arg1, unsi
     }
 }
 
+// The library's own messages are no context's output: through the default
+// backstop they go to standard error, and a program's standard output (an
+// order form it prints there, say) holds only what the program writes.
+static void writeToStandardError(DPSContext, const char *buf, unsigned int count)
+{
+    if (buf && count)
+        fwrite(buf, 1, count, stderr);
+    fflush(stderr);
+}
+
 void DPSDefaultPrivateHandler(DPSContext ctx, int errorCode, unsigned long arg1,
                               unsigned long arg2, const char *prefix, const char *suffix)
 {
     DPSTextProc text = DPSGetCurrentTextBackstop();
     if (!text)
         return;
+    if (text == DPSDefaultTextBackstop &&
+        (errorCode == DPS_ERR_WARNING || errorCode == DPS_ERR_FATAL))
+        text = writeToStandardError;
     const char *message = reinterpret_cast<const char *>(arg1);
     char line[100];
     switch (errorCode) {

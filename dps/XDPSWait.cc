@@ -60,9 +60,13 @@ void XDPSForceEvents(Display *dpy)
 {
     XDPSLReadInput(dpy);
     XEvent event;
-    while (XCheckIfEvent(
-        dpy, &event, [](Display *, XEvent *e, XPointer) -> Bool { return (e->type & 0x7f) == 0; },
-        nullptr)) {
+    // The reading left every event in the queue: an empty one needs no sweep
+    // (XCheckIfEvent would read the socket twice more to find nothing).
+    while (XQLength(dpy) > 0 &&
+           XCheckIfEvent(
+               dpy, &event,
+               [](Display *, XEvent *e, XPointer) -> Bool { return (e->type & 0x7f) == 0; },
+               nullptr)) {
         XErrorHandler handler = XSetErrorHandler(nullptr);
         XSetErrorHandler(handler);
         if (handler && event.type < 256)

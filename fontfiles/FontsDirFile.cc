@@ -65,7 +65,7 @@ bool Rewrite(const std::string& path, const std::string& contents, bool empty)
     return ReplaceFileContents(path, contents, kFileMode) != 0;
 }
 
-bool RemoveFromFontsDir(const InstallHost* host, const std::string& fontName,
+bool RemoveFromFontsDir(const InstallHost* host, const std::set<std::string>& fontNames,
                         const std::string& path)
 {
     std::vector<std::string> lines;
@@ -75,11 +75,15 @@ bool RemoveFromFontsDir(const InstallHost* host, const std::string& fontName,
     }
     // Only as many lines as the count line promises are entries.
     long count = lines.empty() ? 0 : atol(lines[0].c_str());
-    std::string prefix = "fonts/" + fontName + ".font/";
     std::vector<std::string> kept;
     for (size_t i = 1; i < lines.size() && static_cast<long>(i) <= count; ++i) {
-        if (lines[i].compare(0, prefix.size(), prefix) != 0)
-            kept.push_back(lines[i]);
+        // "fonts/F.font/...": the package's FontName F.
+        const std::string& line = lines[i];
+        size_t end = line.find(".font/");
+        bool removed = line.compare(0, 6, "fonts/") == 0 && end != std::string::npos &&
+                       fontNames.count(line.substr(6, end - 6)) != 0;
+        if (!removed)
+            kept.push_back(line);
     }
     std::string text = std::to_string(kept.size()) + "\n" + Joined(kept);
     if (!Rewrite(path, text, kept.empty())) {
@@ -89,7 +93,7 @@ bool RemoveFromFontsDir(const InstallHost* host, const std::string& fontName,
     return true;
 }
 
-void RemoveFromFontsAlias(const InstallHost* host, const std::string& fontName,
+void RemoveFromFontsAlias(const InstallHost* host, const std::set<std::string>& fontNames,
                           const std::string& path)
 {
     std::vector<std::string> lines;
@@ -97,10 +101,12 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::string& fontName,
         host->procs->fileError(host, path.c_str(), errno);
         return;
     }
-    const std::string alias = FontsAliasName(fontName);
+    std::set<std::string> aliases;
+    for (const std::string& fontName : fontNames)
+        aliases.insert(FontsAliasName(fontName));
     std::vector<std::string> kept;
     for (const std::string& line : lines) {
-        if (line.substr(0, line.find('\t')) != alias)
+        if (aliases.count(line.substr(0, line.find('\t'))) == 0)
             kept.push_back(line);
     }
     if (!Rewrite(path, Joined(kept), kept.empty()))
@@ -243,11 +249,17 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
 
 void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory)
 {
+    RemoveXLFDEntries(host, {entry->fontName}, directory);
+}
+
+void RemoveXLFDEntries(const InstallHost* host, const std::set<std::string>& fontNames,
+                       const char* directory)
+{
     std::string dirPath = std::string(directory) + "/fonts.dir";
     std::string aliasPath = std::string(directory) + "/fonts.alias";
     struct stat st;
-    if (stat(dirPath.c_str(), &st) == 0 && !RemoveFromFontsDir(host, entry->fontName, dirPath))
+    if (stat(dirPath.c_str(), &st) == 0 && !RemoveFromFontsDir(host, fontNames, dirPath))
         return;
     if (stat(aliasPath.c_str(), &st) == 0)
-        RemoveFromFontsAlias(host, entry->fontName, aliasPath);
+        RemoveFromFontsAlias(host, fontNames, aliasPath);
 }

@@ -7,6 +7,7 @@
 
 #include "FontScan.h"
 
+#include <set>
 #include <string>
 
 struct InstallHost;
@@ -19,6 +20,9 @@ void MakeFontsDir(const InstallHost* host, const char* directory);
 // Drops the lines of the font `entry` from D/fonts.dir and D/fonts.alias; a
 // file left without entries is removed.
 void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory);
+// The same for many fonts at once: each file is read and rewritten once.
+void RemoveXLFDEntries(const InstallHost* host, const std::set<std::string>& fontNames,
+                       const char* directory);
 
 // The FontName as the first field of a fonts.alias line: the server reads a
 // backslash as an escape, a double quote as the start of a quoted run and a

@@ -211,12 +211,18 @@ std::string XlfdFromKeys(const char* fontName, const XlfdKeys& keys, const std::
     std::string name(fontName, strnlen(fontName, kFieldSize - 1));
     std::string weight = XlfdFieldText(keys.weight);
     bool standard = EqualsNoCase(keys.encoding, "standardencoding");
+    // A font that fills an encoding array of its own (a symbol or dingbat
+    // font) is drawn through that encoding: as ISO 8859-1 X would look for
+    // Latin letters it does not have and draw nothing.
+    bool own = !keys.encoding.empty() && isdigit(static_cast<unsigned char>(keys.encoding[0]));
+    const char* registry = standard ? "vorel" : own ? "adobe" : "iso8859";
+    const char* encoding = standard || own ? "fontspecific" : "1";
     char xlfd[kNameSize];
     snprintf(xlfd, sizeof xlfd, "-vorel-%s-%s-%s-%s-%s-0-0-0-0-%s-0-%s-%s",
              XlfdFieldText(name.substr(0, name.find('-'))).c_str(), weight.c_str(),
              Slant(name, keys.italicAngle), Setwidth(name.c_str(), weight.c_str()).c_str(),
              XlfdFieldText(addStyle).c_str(), EqualsNoCase(keys.fixedPitch, "true") ? "m" : "P",
-             standard ? "vorel" : "iso8859", standard ? "fontspecific" : "1");
+             registry, encoding);
     return xlfd;
 }
 

@@ -1,8 +1,11 @@
 #include "PrinterChoosers.h"
 
+#include "DialogWidth.h"
+
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
@@ -46,6 +49,15 @@ std::string textOf(XmString string)
     return copy;
 }
 
+const Dimension kChooserWidth = 240;
+
+// The window manager's Close takes the chooser down as its button does, so
+// that the next press of "..." shows it again.
+void chooser_closed_cb(Widget, XtPointer dialog, XtPointer)
+{
+    XtUnmanageChild(static_cast<Widget>(dialog));
+}
+
 } // namespace
 
 Widget CreatePrinterScrolledList(Widget parent, char** names, int count)
@@ -85,15 +97,24 @@ Widget CreatePrinterComboBox(Widget parent, char** names, int count)
         field, nullptr);
 
     NameStrings strings(names, count);
-    Arg args[2];
+    Arg args[3];
     Cardinal n = 0;
     XtSetArg(args[n], XmNlistItems, strings.table()); n++;
     XtSetArg(args[n], XmNlistItemCount, strings.count()); n++;
+    XtSetArg(args[n], XmNlistVisibleItemCount, 6); n++;
     Widget dialog = XmCreateSelectionDialog(form, const_cast<char*>("selectionDialog"), args, n);
     // Only the list and Cancel stay; the resources call Cancel "OK".
     for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_SELECTION_LABEL, XmDIALOG_HELP_BUTTON,
                                 XmDIALOG_APPLY_BUTTON, XmDIALOG_OK_BUTTON})
         XtUnmanageChild(XmSelectionBoxGetChild(dialog, child));
+    // Room for printer names of some length, whatever the names (or none).
+    FitDialogWidth(dialog, kChooserWidth);
+    Widget shell = XtParent(dialog);
+    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    XmAddWMProtocolCallback(shell,
+                            XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"),
+                                         False),
+                            chooser_closed_cb, dialog);
 
     XtAddCallback(button, XmNactivateCallback, button_cb, dialog);
     Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
@@ -109,9 +130,13 @@ char* GetPrinterFromComboBox(Widget form)
     return field ? XmTextFieldGetString(field) : XtNewString("");
 }
 
-void button_cb(Widget, XtPointer dialog, XtPointer)
+void button_cb(Widget, XtPointer data, XtPointer)
 {
-    XtManageChild(static_cast<Widget>(dialog));
+    auto dialog = static_cast<Widget>(data);
+    XtManageChild(dialog);
+    Widget shell = XtParent(dialog);
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
 }
 
 void sel_cb(Widget list, XtPointer textField, XtPointer)

@@ -2,7 +2,9 @@
 
 #include "FontChooser.h"
 #include "InstallerResources.h"
-#include "ProgressDialog.h"
+#include "RunEvents.h"
+
+#include <Xm/FileSB.h>
 
 bool InterruptRun(InstallerData* record, bool running)
 {
@@ -19,7 +21,9 @@ void BeginButtonRun(InstallerData* record, Widget button, bool* running)
 
 FontFileEntry* NextRunRecord(InstallerData* record, Widget button, Widget list, int position)
 {
-    UpdateButtonEvent(button);
+    // A font takes long enough that a look at the server per font costs
+    // little, and a press is then seen before the next font starts.
+    HandleRunEvents(button, true);
     return record->interrupt ? nullptr : RecordAt(list, position);
 }
 
@@ -30,4 +34,10 @@ void EndButtonRun(InstallerData* record, Widget button, bool* running,
     *running = false;
     record->interrupt = False;
     XtSetSensitive(button, True);
+    // The run selected and took out fonts without telling the lists' callbacks.
+    Widget box = button;
+    while (box && !XmIsFileSelectionBox(box))
+        box = XtParent(box);
+    if (box)
+        UpdateInfoButton(box);
 }

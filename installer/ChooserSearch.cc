@@ -201,6 +201,7 @@ void ListFontDirectories(Widget box, XtPointer searchData)
     XtVaSetValues(box, XmNdirListItems, items, XmNdirListItemCount, static_cast<int>(paths.size()),
                   XmNlistUpdated, True, XmNdirectoryValid, True, nullptr);
     freeItems(items, paths.size());
+    EvenChooserColumns(box);
     if (paths.empty()) {
         XBell(XtDisplay(box), 100);
         return;
@@ -239,14 +240,9 @@ void searchForFonts(Widget box, XtPointer searchData, int mask)
                   static_cast<int>(texts.size()), XmNlistUpdated, True, nullptr);
     freeItems(items, texts.size());
     SetListRecords(fileList, records);
+    EvenChooserColumns(box);
 
     // The box searches once while it is made, before its work area exists.
-    Widget selectedList = XtNameToWidget(box, "*selectedFontsList");
-    Widget info = XtNameToWidget(box, "*info");
-    int selected = 0;
-    if (selectedList)
-        XtVaGetValues(selectedList, XmNselectedItemCount, &selected, nullptr);
-    if (info && selected != 1)
-        XtSetSensitive(info, False);
+    UpdateInfoButton(box);
     unsetBusyCursor(box);
 }

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "ModalReply.h"
+#include "WindowPlacement.h"
 
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
@@ -78,6 +79,14 @@ XtPointer valueData(int value)
     return reinterpret_cast<XtPointer>(static_cast<intptr_t>(value));
 }
 
+// A dialog shown again is mapped where it stood in the stack, which may be
+// below a window raised meanwhile (a chooser): it goes on top.
+void raise_cb(Widget shell, XtPointer, XtPointer)
+{
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
 Widget dialogOf(DialogKind& kind, Widget parent)
 {
     if (kind.dialog)
@@ -98,8 +107,22 @@ Widget dialogOf(DialogKind& kind, Widget parent)
         if (!kind.okOnly)
             XtAddCallback(dialog, XmNcancelCallback, kind.choice, valueData(kind.cancelValue));
     }
+    XtAddCallback(XtParent(dialog), XmNpopupCallback, raise_cb, nullptr);
     ForgetWhenDestroyed(dialog, &kind.dialog);
     kind.dialog = dialog;
+    return dialog;
+}
+
+// The dialog with its text, sized for it and placed over the window the
+// call is about, which need not be the one it was first made under.
+Widget prepared(DialogKind& kind, Widget parent, const char* text)
+{
+    Widget dialog = dialogOf(kind, parent);
+    XmString message = XmStringCreateLtoR(const_cast<char*>(text),
+                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(dialog, XmNmessageString, message, nullptr);
+    XmStringFree(message);
+    PlaceOver(dialog, parent);
     return dialog;
 }
 
@@ -107,7 +130,7 @@ Widget dialogOf(DialogKind& kind, Widget parent)
 // Cancel would, or as the only button where there is no Cancel.
 int ask(DialogKind& kind, Widget parent, const char* text)
 {
-    return PostAndWait(dialogOf(kind, parent), text, kind.reply,
+    return PostAndWait(prepared(kind, parent, text), text, kind.reply,
                        kind.okOnly ? kind.okValue : kind.cancelValue);
 }
 
@@ -115,7 +138,7 @@ int ask(DialogKind& kind, Widget parent, const char* text)
 
 void errordialog(Widget parent, const char* text)
 {
-    ShowModalDialog(dialogOf(errorKind, parent), text);
+    ShowModalDialog(prepared(errorKind, parent, text), text);
 }
 
 int qenquestiondialog(Widget parent, const char* text)

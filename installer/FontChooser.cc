@@ -91,7 +91,7 @@ void remove_button_cb(Widget, XtPointer box, XtPointer)
 {
     Widget b = static_cast<Widget>(box);
     remove_font_from_list(selectedListOf(b));
-    XtSetSensitive(infoButtonOf(b), False);
+    UpdateInfoButton(b);
 }
 
 Widget createWorkArea(InstallerData* record, Widget box, int mask, Boolean selectAll,
@@ -205,6 +205,7 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
     }
     XtAddCallback(fileList, XmNdefaultActionCallback, add_to_selected_cb, selected);
     XtAddCallback(box, XmNcancelCallback, cancel_cb, box);
+    KeepChooserColumns(box);
 
     *selectedList = selected;
     *workArea = work;
@@ -213,8 +214,17 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
 
 void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first)
 {
-    ShowBeside(box, record->toplevel, first);
     XtManageChild(XtParent(selectedList));
+    if (first) {
+        // Laid out with all its parts, out of sight, before it is widened:
+        // a form squeezed before its first layout keeps the squeezed size.
+        XtSetMappedWhenManaged(box, False);
+        XtManageChild(box);
+        FitChooserWidth(box);
+    }
+    ShowBeside(box, record->toplevel, first);
+    if (first)
+        FixChooserSize(box);
     XRaiseWindow(XtDisplay(box), XtWindow(XtParent(box)));
 }
 
@@ -320,11 +330,23 @@ void font_info_cb(Widget, XtPointer boxData, XtPointer)
     unsetBusyCursor(box);
 }
 
-void update_info_button_cb(Widget list, XtPointer box, XtPointer)
+void update_info_button_cb(Widget, XtPointer box, XtPointer)
 {
-    int count = 0;
-    XtVaGetValues(list, XmNselectedItemCount, &count, nullptr);
-    XtSetSensitive(infoButtonOf(static_cast<Widget>(box)), count == 1);
+    UpdateInfoButton(static_cast<Widget>(box));
+}
+
+void UpdateInfoButton(Widget box)
+{
+    // Only one of the lists holds a selection at a time.
+    int total = 0;
+    for (Widget list : {fileListOf(box), selectedListOf(box)}) {
+        int count = 0;
+        if (list)
+            XtVaGetValues(list, XmNselectedItemCount, &count, nullptr);
+        total += count;
+    }
+    if (Widget info = infoButtonOf(box))
+        XtSetSensitive(info, total == 1);
 }
 
 void deselect_other_list_cb(Widget list, XtPointer boxData, XtPointer)

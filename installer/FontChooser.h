@@ -39,6 +39,14 @@ Widget CreateFontSelectionBox(InstallerData* record, Widget parent, const char* 
                               Widget* selectedList, Widget* workArea, int mask, Boolean confined,
                               Boolean selectAll);
 
+// The two lists share the row half and half, whatever they hold: set up
+// once when the box is made, kept after each search. Once the box is first
+// shown with all its parts, its size no longer follows what it holds.
+void KeepChooserColumns(Widget box);
+void EvenChooserColumns(Widget box);
+void FitChooserWidth(Widget box);
+void FixChooserSize(Widget box);
+
 // Shows a command's chooser with its Selected Fonts part, on top; the first
 // time it is placed beside the main window.
 void ShowChooser(InstallerData* record, Widget box, Widget selectedList, bool first);
@@ -63,6 +71,9 @@ void remove_font_from_list(Widget selectedList);
 void font_info_cb(Widget button, XtPointer box, XtPointer callData);
 void select_all_cb(Widget button, XtPointer record, XtPointer callData);
 void update_info_button_cb(Widget list, XtPointer box, XtPointer callData);
+// Font Preview... takes one font: it is sensitive while exactly one item of
+// the two lists is selected, and so never over an empty list.
+void UpdateInfoButton(Widget box);
 void deselect_other_list_cb(Widget list, XtPointer box, XtPointer callData);
 // Unmanages the widget given as client data.
 void cancel_cb(Widget widget, XtPointer toUnmanage, XtPointer callData);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 FontFileEntry* CopyFontEntry(FontFileEntry* list, const FontFileEntry* entry)
@@ -40,17 +41,24 @@ void MergeIntoSelectedList(Widget selectedList, const FontFileEntry* found)
                      [](const FontFileEntry* a, const FontFileEntry* b) {
                          return strcmp(a->fontName, b->fontName) < 0;
                      });
+    // Thousands of fonts at once (Select All): names held are looked up,
+    // not searched for, and the list takes its new items in one call.
     FontFileEntry* records = ListRecords(selectedList);
+    FontFileEntry** end = &records;
+    std::unordered_set<std::string> held;
+    for (; *end; end = &(*end)->next)
+        held.insert((*end)->fontName);
+    std::vector<XmString> items;
     for (const FontFileEntry* entry : entries) {
-        const FontFileEntry* held = records;
-        while (held && strcmp(held->fontName, entry->fontName) != 0)
-            held = held->next;
-        if (held)
+        if (!held.insert(entry->fontName).second)
             continue;
-        XmString item = XmStringCreateLocalized(entry->fontName);
-        XmListAddItemUnselected(selectedList, item, 0);
-        XmStringFree(item);
-        records = CopyFontEntry(records, entry);
+        items.push_back(XmStringCreateLocalized(entry->fontName));
+        *end = AddFontListEntry(entry->path, entry->fontName, nullptr, entry->kind);
+        end = &(*end)->next;
     }
+    if (!items.empty())
+        XmListAddItemsUnselected(selectedList, items.data(), static_cast<int>(items.size()), 0);
+    for (XmString item : items)
+        XmStringFree(item);
     SetListRecords(selectedList, records);
 }

@@ -3,6 +3,7 @@
 #include "InstallFonts.h"
 
 #include "Commands.h"
+#include "DialogWidth.h"
 #include "Dialogs.h"
 #include "FallbackResources.h"
 #include "FileUtils.h"
@@ -28,6 +29,23 @@
 namespace {
 
 const char kFreeFontsDirectory[] = "/cdrom/cdrom0/free/unix_sun/freefnts";
+const Dimension kCustomDestinationWidth = 400;
+// Where a disc keeps its free fonts, below its top.
+const char kDiscFreeFonts[] = "/free/unix_sun/freefnts";
+
+// The free fonts of the disc in the drive: below /cdrom/cdrom0 as the drive
+// mounts it, or below the install-from directory when the disc is mounted
+// there. Out of the chooser's reach, the first is what is asked for, so that
+// the chooser says why it cannot go there.
+std::string freeFontsDirectory(const InstallerData* record)
+{
+    const char* from = record->installFromDirectory ? record->installFromDirectory : "";
+    for (const std::string& candidate : {std::string(kFreeFontsDirectory), from + std::string(kDiscFreeFonts)}) {
+        if (IsDirectory(candidate.c_str()) && IsInsideDirectory(candidate.c_str(), from))
+            return candidate;
+    }
+    return kFreeFontsDirectory;
+}
 
 XmString compound(const char* text)
 {
@@ -115,15 +133,16 @@ void installfonts(InstallerData* record)
     if (first)
         createInstallDialog(record);
     Widget box = record->install.dialog;
+    ShowChooser(record, box, record->install.selectedList, first);
+    // Once the dialog is up, so that a refusal opens over it.
     if (freeFonts) {
-        XmString directory = compound(kFreeFontsDirectory);
+        XmString directory = compound(freeFontsDirectory(record).c_str());
         XmString pattern = compound("*");
         XtVaSetValues(box, XmNdirMask, directory, XmNdirectory, directory, XmNpattern, pattern,
                       nullptr);
         XmStringFree(directory);
         XmStringFree(pattern);
     }
-    ShowChooser(record, box, record->install.selectedList, first);
     unsetBusyCursor(record->toplevel);
 }
 
@@ -172,6 +191,8 @@ void custom_destination_cb(Widget, XtPointer data, XtPointer)
         XtAddCallback(prompt, XmNcancelCallback, cancel_cb, prompt);
         XtAddCallback(prompt, XmNokCallback, custom_destination_ok_cb, record);
         record->install.customDestinationPrompt = prompt;
+        // Room for a path of some length and the whole title.
+        FitDialogWidth(prompt, kCustomDestinationWidth);
         ShowBeside(prompt, record->install.dialog, true);
         return;
     }

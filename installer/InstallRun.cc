@@ -18,6 +18,7 @@
 #include "OverwriteDialog.h"
 #include "Readme.h"
 #include "ResourcePathEnv.h"
+#include "RunEvents.h"
 #include "WindowPlacement.h"
 
 #include <Xm/List.h>
@@ -121,6 +122,8 @@ class InstallRun {
         } else {
             installEach();
             XtSetSensitive(_button, False);
+            // Drawn so while the directory is made known, which takes a while.
+            HandleRunEvents(_button, true);
             if (_installed > 0)
                 makeKnown();
         }

@@ -63,6 +63,7 @@ struct InstallerMessages {
     char* selectAll;
     char* uprMsg;             // template: %s the resource directory
     char* qenLaunch;
+    char* noFontsFound;       // template: %s the directory Select All walked
 };
 
 enum InstallType { INSTALL_UNIX = 0, INSTALL_NEXT = 1, INSTALL_BOTH = 2 };

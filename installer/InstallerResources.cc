@@ -163,6 +163,10 @@ const InstallerMessageText installer_message_texts[] = {
      "\n"
      "The Vezavuzez is used to browse, order and install Vorel\n"
      "Type 1 fonts from the Quenmark CD-ROM."},
+    {"noFontsFound",
+     "Select All found no fonts in %s\n"
+     "or its subdirectories.",
+     nullptr},
 };
 const Cardinal installer_message_count = XtNumber(installer_message_texts);
 

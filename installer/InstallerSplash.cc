@@ -8,11 +8,35 @@
 #include <X11/xpm.h>
 #include <Xm/Label.h>
 #include <Xm/MwmUtil.h>
+#include <Xm/Protocols.h>
 #include <Xm/Xm.h>
 
 namespace {
 
 Widget splashShell;
+
+// Down, by a click or the window manager's Close: the shell stays for About
+// to show again, and the start-up timeout has nothing left to do.
+void takeDown(InstallerData* record)
+{
+    if (record->splashShell)
+        XtPopdown(record->splashShell);
+    if (record->splashTimer) {
+        XtRemoveTimeOut(record->splashTimer);
+        record->splashTimer = 0;
+    }
+}
+
+void splash_closed_cb(Widget, XtPointer record, XtPointer)
+{
+    takeDown(static_cast<InstallerData*>(record));
+}
+
+void forget_splash_cb(Widget, XtPointer record, XtPointer)
+{
+    splashShell = nullptr;
+    static_cast<InstallerData*>(record)->splashShell = nullptr;
+}
 
 // Asks an OPEN LOOK window manager to leave off the title bar and the resize
 // corners, as the Motif hints do for other window managers.
@@ -30,7 +54,12 @@ Widget createSplash(InstallerData* record)
 {
     Widget shell = XtVaCreatePopupShell("splashscreen", transientShellWidgetClass,
                                         record->toplevel, XmNmappedWhenManaged, False,
-                                        XmNmwmDecorations, MWM_DECOR_BORDER, nullptr);
+                                        XmNmwmDecorations, MWM_DECOR_BORDER,
+                                        XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"),
+                                     False);
+    XmAddWMProtocolCallback(shell, deleteWindow, splash_closed_cb, record);
+    XtAddCallback(shell, XmNdestroyCallback, forget_splash_cb, record);
     Display* display = XtDisplay(shell);
     Pixmap picture = 0, mask = 0;
     XpmAttributes attributes = {};
@@ -74,12 +103,6 @@ void ss_down(Widget widget, XEvent*, String*, Cardinal*)
     XtPointer data = nullptr;
     XtVaGetValues(widget, XmNuserData, &data, nullptr);
     auto* record = static_cast<InstallerData*>(data);
-    if (!record)
-        return;
-    if (record->splashShell)
-        XtPopdown(record->splashShell);
-    if (record->splashTimer) {
-        XtRemoveTimeOut(record->splashTimer);
-        record->splashTimer = 0;
-    }
+    if (record)
+        takeDown(record);
 }

@@ -1,5 +1,6 @@
 // The splash window: the picture in a border-only popup, centred on the
-// screen, taken down by a click.
+// screen, taken down by a click or by the window manager's Close and shown
+// again by About.
 #ifndef INSTALLER_INSTALLERSPLASH_H
 #define INSTALLER_INSTALLERSPLASH_H
 

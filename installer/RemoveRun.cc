@@ -2,6 +2,12 @@
 // Fonts list loses its package (the list keeps what could not be removed),
 // its lines in fonts.dir and fonts.alias, and its entry in PSres.upr, which
 // is rebuilt once for each resource directory that lost fonts.
+//
+// fonts.dir and fonts.alias are rewritten once per run: the lines of every
+// font to go leave them before any package goes, so that a run killed
+// midway leaves files that name only packages still there. Fonts that then
+// stay (a refusal, an interrupt) are listed again at the end, and the X
+// server rereads the directories so that removed fonts leave its lists.
 #include "RemoveFonts.h"
 
 #include "BrowsePanel.h"
@@ -9,9 +15,11 @@
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "FontChooser.h"
+#include "FontPath.h"
 #include "FontsDirFile.h"
 #include "InstallerResources.h"
 #include "MakepsresRunner.h"
+#include "RunEvents.h"
 #include "WindowPlacement.h"
 
 #include <Xm/FileSB.h>
@@ -22,6 +30,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +86,7 @@ class RemoveRun {
         } else if (removedialog(_dialog, text(&InstallerMessages::undoableAction).c_str()) == 1) {
             XmListDeselectAllItems(_list);
             BeginButtonRun(_record, _button, &removeRunning);
+            unlistAll();
             removeEach();
             finish();
         }
@@ -86,6 +97,19 @@ class RemoveRun {
     std::string text(char* InstallerMessages::*field) const
     {
         return InstallerMessage(_record, field, {});
+    }
+
+    // Every package of the list leaves its directory's fonts.dir and
+    // fonts.alias, one rewrite of each file per directory.
+    void unlistAll()
+    {
+        for (const FontFileEntry* entry = ListRecords(_list); entry; entry = entry->next) {
+            std::string resource = ResourceDirectoryOf(entry->path);
+            if (!resource.empty())
+                _unlisted[resource].insert(entry->fontName);
+        }
+        for (const auto& directory : _unlisted)
+            RemoveXLFDEntries(_record->installHost, directory.second, directory.first.c_str());
     }
 
     void removeEach()
@@ -122,9 +146,7 @@ class RemoveRun {
         std::string resource = ResourceDirectoryOf(font.path);
         takeOut(position);
         if (!resource.empty()) {
-            FontFileEntry entry = {nullptr, const_cast<char*>(font.path.c_str()),
-                                   const_cast<char*>(font.fontName.c_str()), font.kind};
-            RemoveXLFDEntry(_record->installHost, &entry, resource.c_str());
+            _unlisted[resource].erase(font.fontName);
             if (std::find(_changed.begin(), _changed.end(), resource) == _changed.end())
                 _changed.push_back(resource);
         }
@@ -167,9 +189,26 @@ class RemoveRun {
         do_makepsres(_record->installHost, resource.c_str());
     }
 
+    // Directories whose unlisted fonts did not all go are listed anew, and
+    // the server forgets the fonts of the directories it reads.
+    void relist()
+    {
+        Display* display = XtDisplay(_dialog);
+        for (const auto& directory : _unlisted) {
+            const char* path = directory.first.c_str();
+            if (!directory.second.empty())
+                MakeFontsDir(_record->installHost, path);
+            std::string reason;
+            if (FontPathHolds(display, path))
+                ResetFontPath(display, nullptr, path, &reason);
+        }
+    }
+
     void finish()
     {
         XtSetSensitive(_button, False);
+        HandleRunEvents(_button, true);
+        relist();
         if (_removed > 0) {
             while (!_changed.empty())
                 rebuildWhenChanged(_changed.front());
@@ -186,6 +225,9 @@ class RemoveRun {
     int _removed = 0;
     // Resource directories that lost fonts since their PSres.upr was made.
     std::vector<std::string> _changed;
+    // Each resource directory of the run, with the fonts taken out of its
+    // fonts.dir that are still installed.
+    std::map<std::string, std::set<std::string>> _unlisted;
 };
 
 // The user is asked about the first entry that would not go.

@@ -1,14 +1,16 @@
 // Select All: every font below the chooser's directory joins the Selected
 // Fonts list. The walk shows where it is in the progress label and stops at
 // the next file or directory once Interrupt (the relabelled button) is
-// pressed; a directory reached twice, through a link, is walked once.
+// pressed; a directory reached twice, through a link, is walked once. The
+// label shows the latest place a few times a second, when the walk also
+// lets the chooser be drawn and Interrupt be pressed.
 #include "FontChooser.h"
 
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "InstallHost.h"
 #include "InstallerResources.h"
-#include "ProgressDialog.h"
+#include "RunEvents.h"
 #include "WindowPlacement.h"
 
 #include <Xm/FileSB.h>
@@ -76,26 +78,33 @@ class SelectAllWalk {
   private:
     void show(const char* text)
     {
-        setLabel(_record->chooser.selectAllLabel, text);
-        if (_record->chooser.selectAllLabel)
-            XmUpdateDisplay(_record->chooser.selectAllLabel);
+        _place = text;
+        look();
+    }
+
+    void look()
+    {
+        if (!RunEventsDue())
+            return;
+        setLabel(_record->chooser.selectAllLabel, _place.c_str());
+        HandleRunEvents(_record->chooser.selectAllButton, true);
     }
 
     static void showProgress(void* client, const char* text)
     {
-        static_cast<SelectAllWalk*>(client)->show(text);
+        static_cast<SelectAllWalk*>(client)->_place = text;
     }
 
     static int interrupted(void* client)
     {
-        InstallerData* record = static_cast<SelectAllWalk*>(client)->_record;
-        if (record->chooser.selectAllButton)
-            UpdateButtonEvent(record->chooser.selectAllButton);
-        return record->interrupt;
+        auto* walk = static_cast<SelectAllWalk*>(client);
+        walk->look();
+        return walk->_record->interrupt;
     }
 
     InstallerData* _record;
     SelectAllProgress _progress;
+    std::string _place;
     std::set<std::pair<dev_t, ino_t>> _visited;
 };
 
@@ -151,10 +160,18 @@ void select_all_cb(Widget button, XtPointer data, XtPointer)
     setLabel(button, record->messages.interrupt);
     int rules = record->installHost ? record->installHost->scanRules : 0;
     int mask = static_cast<int>(reinterpret_cast<intptr_t>(maskData)) | rules;
+    // The chooser drawn again where the question was, before the walk.
+    HandleRunEvents(button, true);
     FontFileEntry* found = selectAllFonts(record, box, directory.c_str(), nullptr, mask);
     MergeIntoSelectedList(XtNameToWidget(box, "*selectedFontsList"), found);
+    // A walk that ran its course and added nothing would otherwise look
+    // like a button that does nothing.
+    bool nothing = !found && !record->interrupt;
     FreeFontFileList(found);
     selectAllRunning = false;
     record->interrupt = False;
     setLabel(button, record->messages.selectAll);
+    if (nothing)
+        errordialog(box,
+                    InstallerMessage(record, &InstallerMessages::noFontsFound, {directory}).c_str());
 }

@@ -3,6 +3,8 @@
 #include <X11/cursorfont.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
+
 namespace {
 
 Cursor watchCursor(Display* display)
@@ -14,6 +16,28 @@ Cursor watchCursor(Display* display)
         madeFor = display;
     }
     return watch;
+}
+
+Widget shellOf(Widget widget)
+{
+    while (widget && !XtIsShell(widget))
+        widget = XtParent(widget);
+    return widget;
+}
+
+Widget applicationShellOf(Widget widget)
+{
+    while (XtParent(widget))
+        widget = XtParent(widget);
+    return widget;
+}
+
+bool isViewable(Widget shell)
+{
+    XWindowAttributes attributes;
+    return shell && XtIsRealized(shell) &&
+           XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) &&
+           attributes.map_state == IsViewable;
 }
 
 } // namespace
@@ -48,6 +72,38 @@ void place_popup(const WmFrame& parent, const WmFrame& dialog, int screenWidth,
         *x = static_cast<Position>(parent.x - 14 - dialog.width);
     else
         *x = static_cast<Position>(screenWidth - dialog.width - 11);
+}
+
+void place_centred(const WmFrame& over, int width, int height, int screenWidth,
+                   int screenHeight, Position* x, Position* y)
+{
+    int left = over.x + (over.width - width) / 2;
+    int top = over.y + (over.height - height) / 2;
+    *x = static_cast<Position>(std::max(0, std::min(left, screenWidth - width)));
+    *y = static_cast<Position>(std::max(0, std::min(top, screenHeight - height)));
+}
+
+void PlaceOver(Widget dialog, Widget parent)
+{
+    Widget shell = shellOf(parent);
+    if (!isViewable(shell))
+        shell = applicationShellOf(parent);
+    WmFrame frame = {};
+    get_attributes_of_wm(shell, &frame.x, &frame.y, &frame.width, &frame.height);
+    XtWidgetGeometry preferred = {};
+    XtQueryGeometry(dialog, nullptr, &preferred);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(dialog, XmNwidth, &width, XmNheight, &height, nullptr);
+    if (preferred.request_mode & CWWidth)
+        width = preferred.width;
+    if (preferred.request_mode & CWHeight)
+        height = preferred.height;
+    Screen* screen = XtScreen(dialog);
+    Position x = 0, y = 0;
+    place_centred(frame, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
+    // A dialog shell takes its place from the dialog inside it.
+    XtVaSetValues(dialog, XmNdefaultPosition, False, XmNx, x, XmNy, y, XmNwidth, width,
+                  XmNheight, height, nullptr);
 }
 
 void determine_popup_position(Widget parent, Widget dialog, Position* x, Position* y)

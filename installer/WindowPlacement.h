@@ -30,6 +30,16 @@ void place_popup(const WmFrame& parent, const WmFrame& dialog, int screenWidth,
 // realized, since its own frame is measured.
 void determine_popup_position(Widget parent, Widget dialog, Position* x, Position* y);
 
+// Where a dialog of the given size goes centred over the frame `over`, kept
+// whole on the screen.
+void place_centred(const WmFrame& over, int width, int height, int screenWidth,
+                   int screenHeight, Position* x, Position* y);
+
+// Before a message dialog is shown: centred over the window that `parent`
+// stands in, or over the main window when that one is not on the screen,
+// at the size its present contents ask for.
+void PlaceOver(Widget dialog, Widget parent);
+
 // Manages a command's dialog and pops its shell up. The first time it is
 // placed beside `near`, measured while it is managed but not yet mapped.
 void ShowBeside(Widget dialog, Widget near, bool first);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,32 @@ bool writeFontItem(const DiscNode& node, DiscLayout layout, const DiscSources& s
     if (layout == DiscLayout::Macintosh)
         return linkMacintoshName(disc, dir, dataName, error) &&
                linkMacintoshName(disc, dir, afmName, error);
+    return true;
+}
+
+// The free fonts as a user copies them: PFB and AFM side by side, plain.
+bool writeFreeFonts(const Manifest& manifest, const DiscSources& sources, const fs::path& disc,
+                    std::string* error)
+{
+    if (manifest.freeFonts.empty())
+        return true;
+    fs::path where = disc / "free" / "unix_sun" / "freefnts";
+    std::error_code ec;
+    fs::create_directories(where, ec);
+    for (const std::string& font : manifest.freeFonts) {
+        for (const auto& [dir, suffix] : {std::pair{sources.fontDir, ".pfb"},
+                                          std::pair{sources.afmDir, ".afm"}}) {
+            std::string data, from = dir + "/" + font + suffix;
+            if (!readFile(from, &data)) {
+                *error = "cannot read " + from;
+                return false;
+            }
+            if (!writeFile(where / (font + suffix), data)) {
+                *error = "cannot write into " + where.string();
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -193,6 +220,9 @@ bool WriteDisc(const Manifest& manifest, DiscLayout layout, const DiscSources& s
         if (IsArchiveType(node.type) && !WriteArchiveItem(node, sources, disc, error))
             return false;
     }
+
+    if (!writeFreeFonts(manifest, sources, disc, error))
+        return false;
 
     bool pfbLayout = layout == DiscLayout::Pfb;
     const char* lineEnd = pfbLayout ? "\n" : "\r";

@@ -39,6 +39,15 @@ bool validFileName(const std::string& name)
            });
 }
 
+// A font's source name: a file name without its suffix, no path.
+bool validFontName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
+}
+
 std::string upper(std::string s)
 {
     for (char& c : s)
@@ -151,6 +160,13 @@ bool ReadManifest(const std::string& path, Manifest* out, std::string* error)
             if (itemCode > 99999 || setCode > 99999)
                 return fail("onlyset codes have five digits at most");
             out->onlySets.emplace_back(itemCode, setCode);
+        } else if (word == "free") {
+            std::string font;
+            while (in >> font) {
+                if (!validFontName(font))
+                    return fail("bad free font name \"" + font + "\"");
+                out->freeFonts.push_back(font);
+            }
         } else if (word == "license") {
             DiscLicense license;
             std::string ends;

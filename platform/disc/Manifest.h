@@ -23,6 +23,10 @@
 //   discontinued CODE...          codes that lists name but no node has
 //   onlyset ITEM SET              ITEM is sold only as part of SET
 //                                 (SET 0: not sold on its own at all)
+//   free FONT...                  fonts the disc gives away: FONT.pfb and
+//                                 FONT.afm (source names as for font items)
+//                                 as plain files in free/unix_sun/freefnts,
+//                                 where the installer looks for them
 //   license FILE ENDS COUNTRY     a licence agreement licenses/FILE below the
 //                                 disc root, a sample text naming COUNTRY;
 //                                 ENDS: its line ends, lf, cr or crlf (the
@@ -69,6 +73,7 @@ struct Manifest {
     std::vector<DiscLicense> licenses;
     std::vector<std::pair<uint32_t, uint32_t>> onlySets;  // item, set
     std::set<uint32_t> discontinued;
+    std::vector<std::string> freeFonts;  // source font names
 };
 
 // Reads and checks a manifest; false with a message naming the line.

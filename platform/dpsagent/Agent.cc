@@ -1,5 +1,7 @@
 #include "Agent.h"
 
+#include "Tally.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -157,6 +159,9 @@ int Agent::run()
         _log.line("private directory %s", _scratch.c_str());
     else
         _log.line("no private directory: %s", std::strerror(errno));
+    // Before the zygote is forked, so that every context's process shares it.
+    if (!Tally::map())
+        _log.line("no tally: contexts report every batch");
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
         _log.line("%s", problem.c_str());
@@ -188,9 +193,12 @@ int Agent::run()
     auto spawned = [this](uint32_t token, pid_t pid, int fd) { _requests->spawned(token, pid, fd); };
     auto readiness = [this] { _requests->zygoteReadiness(); };
     _quietSince = now();
+    const std::set<int> none;
     for (;;) {
         for (auto& [name, display] : _links)
-            XFlush(display->display());
+            display->flush();
+        // A RESUME read meanwhile may free input that waited.
+        drainDisplays(none);
         std::vector<pollfd> fds;
         fds.push_back({signalPipe[0], POLLIN, 0});
         for (auto& listener : _listeners)
@@ -202,6 +210,7 @@ int Agent::run()
         size_t watchesAt = fds.size();
         for (const Requests::Watch& w : watches)
             fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
+        size_t displaysAt = fds.size();
         for (auto& [name, display] : _links)
             fds.push_back({display->fd(), POLLIN, 0});
         size_t connectionsAt = fds.size();
@@ -237,7 +246,11 @@ int Agent::run()
         for (size_t i = 0; i < _listeners.size(); ++i)
             if (fds[1 + i].revents & POLLIN)
                 accept(*_listeners[i]);
-        drainDisplays();
+        std::set<int> readable;
+        for (size_t i = displaysAt; i < connectionsAt; ++i)
+            if (fds[i].revents)
+                readable.insert(fds[i].fd);
+        drainDisplays(readable);
         for (size_t i = 0; i < ids.size(); ++i) {
             short revents = fds[connectionsAt + i].revents;
             auto it = _connections.find(ids[i]);
@@ -245,9 +258,12 @@ int Agent::run()
                 continue;
             Connection& connection = *it->second;
             bool alive = true;
-            if (revents & (POLLIN | POLLHUP | POLLERR))
+            bool input = revents & (POLLIN | POLLHUP | POLLERR);
+            if (input)
                 alive = connection.receive();
-            if (alive)
+            // Only new input has requests to run: a connection that waits at a
+            // pause goes on when its RESUME comes (drainDisplays).
+            if (alive && input)
                 serve(connection);
             // Replies go at once; what does not fit waits for POLLOUT.
             if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
@@ -259,8 +275,6 @@ int Agent::run()
             if (fds[i].revents)
                 drainRefused(fds[i].fd, fds[i].revents);
         expire();
-        // A RESUME may have freed input that waited.
-        drainDisplays();
     }
     _log.line("ending");
     return 0;
@@ -315,11 +329,14 @@ void Agent::expire()
     }
 }
 
-void Agent::drainDisplays()
+void Agent::drainDisplays(const std::set<int>& readable)
 {
     bool resumed = false;
     for (auto& [name, display] : _links) {
         DisplayLink* current = display.get();
+        // Asking Xlib for events that nobody sent costs a read of the socket.
+        if (!readable.count(current->fd()) && XQLength(current->display()) == 0)
+            continue;
         current->drain([&](uint32_t cxid, uint32_t number) {
             _requests->resumed(*current, cxid, number);
             resumed = true;

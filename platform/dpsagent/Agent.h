@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@ class Agent {
     void serve(Connection& connection);
     void closeConnection(int id);
     DisplayLink* link(const std::string& name, std::string* problem);
-    void drainDisplays();
+    // Reads the X events of the displays whose connection is `readable`, and
+    // those Xlib has queued meanwhile.
+    void drainDisplays(const std::set<int>& readable);
     int pollTimeout() const;
     void expire();
 

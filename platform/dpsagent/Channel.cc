@@ -130,6 +130,9 @@ bool Channel::receive()
                     }
                 }
             _in.append(buffer, size_t(n));
+            // A short read took all there was: no second call to learn it.
+            if (size_t(n) < sizeof buffer)
+                return true;
             continue;
         }
         if (n == 0)

@@ -204,14 +204,14 @@ void Context::deliver()
         _link.sendOutput(_sink.window, _sink.bigEndian, _sink.cxid, bytes.data(), bytes.size());
         _log.line("message PSOUTPUT cxid=0x%x bytes=%zu", _sink.cxid, bytes.size());
     }
-    XFlush(_link.display());
+    _link.flush();
 }
 
 void Context::feed(const std::string& bytes)
 {
     if (bytes.empty() || _interpreter.finished())
         return;
-    _interpreter.feed(bytes.data(), bytes.size());
+    _interpreter.give(bytes.data(), bytes.size());
 }
 
 void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
@@ -260,7 +260,7 @@ void Context::finishBatch()
     if (!_held)
         deliver();
     else
-        XFlush(_link.display());
+        _link.flush();
     if (_interpreter.finished()) {
         // It quit: a zombie from now on.
         deliver();
@@ -269,7 +269,7 @@ void Context::finishBatch()
         return;
     }
     setStatus(kNeedsInput);
-    XFlush(_link.display());
+    _link.flush();
     if (_interruptPending && _scanner.atTokenBoundary()) {
         _interruptPending = false;
         interrupt();
@@ -281,7 +281,7 @@ void Context::notifyReady(const SinkInfo& sink, const uint32_t values[4])
     _sink = sink;
     uint32_t words[5] = {_sink.cxid, values[0], values[1], values[2], values[3]};
     _link.send(_sink.window, DisplayLink::PSReady, words);
-    XFlush(_link.display());
+    _link.flush();
     _log.line("message PSREADY cxid=0x%x values=%u,%u,%u,%u", _sink.cxid, values[0], values[1],
               values[2], values[3]);
 }

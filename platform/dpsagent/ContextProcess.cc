@@ -3,6 +3,7 @@
 #include "Channel.h"
 #include "Context.h"
 #include "DisplayLink.h"
+#include "Tally.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -49,6 +50,18 @@ class ContextRunner : public Context::Host {
             _exit(0);
     }
 
+    // One more input or ready notice has run: counted where the agent looks
+    // when asked, or else told.
+    void ran()
+    {
+        if (Tally::counts(id))
+            Tally::add(id);
+        else
+            tell(kDone, std::string());
+    }
+
+    uint32_t id = 0;  // the context's, once set up
+
     // The next frame to handle. Input that a reset behind it discards is
     // dropped here (and counted as run).
     bool next(Frame* frame)
@@ -61,7 +74,7 @@ class ContextRunner : public Context::Host {
             _waiting.pop_front();
             if (frame->type != kInput || !resetBehind())
                 return true;
-            tell(kDone, std::string());
+            ran();
         }
         return false;
     }
@@ -90,7 +103,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
         std::string bytes = in.str();
         if (in.ok())
             context.giveInput(sink, bytes);
-        runner.tell(kDone, std::string());
+        runner.ran();
         log.line("context %u: ran %zu bytes", context.id(), bytes.size());
         break;
     }
@@ -101,7 +114,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
             v = in.u32();
         if (in.ok())
             context.notifyReady(sink, values);
-        runner.tell(kDone, std::string());
+        runner.ran();
         break;
     }
     case kFence: {
@@ -205,6 +218,7 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         runner.tell(kFailed, Writer().str("no setup").bytes());
         _exit(1);
     }
+    runner.id = setup.id;
     std::string problem;
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
@@ -228,7 +242,7 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
             }
         }
         context.reportErrors();
-        XFlush(link->display());
+        link->flush();
         pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
             continue;
@@ -250,7 +264,7 @@ void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestL
     static const char setup[] = "0 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 16 16\n";
     interpreter.feed(setup, sizeof setup - 1);
     host.names.clear();
-    interpreter.feed(kCensusProgram, sizeof kCensusProgram - 1);
+    interpreter.give(kCensusProgram, sizeof kCensusProgram - 1);
     log.line("font census: %zu bytes of names: %.200s", host.names.size(), host.names.c_str());
     channel.send(kCensus, Writer().str(host.names).bytes());
     _exit(0);

@@ -81,6 +81,15 @@ int DisplayLink::fd() const
     return ConnectionNumber(_display);
 }
 
+void DisplayLink::flush()
+{
+    unsigned long last = NextRequest(_display) - 1;
+    if (last == _flushedThrough)
+        return;
+    XFlush(_display);
+    _flushedThrough = last;
+}
+
 void DisplayLink::send(Window to, MessageType type, const uint32_t words[5])
 {
     XEvent event;

@@ -42,6 +42,9 @@ class DisplayLink {
     const std::string& name() const { return _name; }
     Window window() const { return _window; }
     int fd() const;
+    // Sends the requests Xlib holds. With none made since the last flush it
+    // does nothing: XFlush itself would read the socket as well.
+    void flush();
 
     // A ClientMessage of format 32 to a client's window.
     void send(Window to, MessageType type, const uint32_t words[5]);
@@ -111,6 +114,7 @@ class DisplayLink {
     Display* _display = nullptr;
     std::string _name;
     Window _window = 0;
+    unsigned long _flushedThrough = 0;  // the last request flush() sent
     Atom _types[kMessageTypes] = {};
     bool _advertised = false;
     Trap* _trap = nullptr;

@@ -1,21 +1,75 @@
 #include "Interpreter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ghostscript/gdevdsp.h>
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 namespace dpsagent {
 
 namespace {
+
+// Ghostscript's entry points. The zygote loads the library when it starts
+// its instance: the agent itself, which never runs PostScript, starts and
+// listens without mapping Ghostscript and the sixty libraries it needs.
+struct Ghostscript {
+    decltype(&gsapi_new_instance) newInstance;
+    decltype(&gsapi_set_stdio) setStdio;
+    decltype(&gsapi_register_callout) registerCallout;
+    decltype(&gsapi_init_with_args) initWithArgs;
+    decltype(&gsapi_run_string_begin) runStringBegin;
+    decltype(&gsapi_run_string_continue) runStringContinue;
+    decltype(&gsapi_purge_control_paths) purgeControlPaths;
+    decltype(&gsapi_add_control_path) addControlPath;
+    decltype(&gsapi_exit) exit;
+    decltype(&gsapi_delete_instance) deleteInstance;
+};
+const Ghostscript* gs = nullptr;
+
+bool loadGhostscript(std::string* problem)
+{
+    static Ghostscript api;
+    if (gs)
+        return true;
+    void* library = dlopen(DPSAGENT_GHOSTSCRIPT, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        *problem = std::string("cannot load Ghostscript: ") + dlerror();
+        return false;
+    }
+    const char* missing = nullptr;
+    auto take = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+        if (!entry && !missing)
+            missing = name;
+    };
+    take(api.newInstance, "gsapi_new_instance");
+    take(api.setStdio, "gsapi_set_stdio");
+    take(api.registerCallout, "gsapi_register_callout");
+    take(api.initWithArgs, "gsapi_init_with_args");
+    take(api.runStringBegin, "gsapi_run_string_begin");
+    take(api.runStringContinue, "gsapi_run_string_continue");
+    take(api.purgeControlPaths, "gsapi_purge_control_paths");
+    take(api.addControlPath, "gsapi_add_control_path");
+    take(api.exit, "gsapi_exit");
+    take(api.deleteInstance, "gsapi_delete_instance");
+    if (missing) {
+        *problem = std::string("Ghostscript has no ") + missing;
+        return false;
+    }
+    gs = &api;
+    return true;
+}
 
 // Ghostscript hands every callback the handle given with the instance.
 Interpreter* self(void* handle)
@@ -158,6 +212,8 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
                                                 const std::string& scratchDirectory,
                                                 std::string* problem)
 {
+    if (!loadGhostscript(problem))
+        return nullptr;
     std::unique_ptr<Interpreter> interpreter(new Interpreter(host));
     if (!interpreter->openRequests()) {
         *problem = std::string("no pipe for the prologue: ") + std::strerror(errno);
@@ -168,14 +224,14 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
     setenv("TMPDIR", scratchDirectory.c_str(), 1);
     // A non-null instance pointer would ask for one sharing another's library.
     void* instance = nullptr;
-    int code = gsapi_new_instance(&instance, interpreter.get());
+    int code = gs->newInstance(&instance, interpreter.get());
     if (code < 0) {
         *problem = "cannot create a Ghostscript instance (" + std::to_string(code) + ")";
         return nullptr;
     }
     interpreter->_instance = instance;
-    gsapi_set_stdio(instance, dpsagent::readIn, dpsagent::writeOut, dpsagent::writeErr);
-    gsapi_register_callout(instance, displayCallout, interpreter.get());
+    gs->setStdio(instance, dpsagent::readIn, dpsagent::writeOut, dpsagent::writeErr);
+    gs->registerCallout(instance, displayCallout, interpreter.get());
 
     std::string requests = "/dev/fd/" + std::to_string(interpreter->_requestFd);
     std::string format =
@@ -190,14 +246,14 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
-    code = gsapi_init_with_args(instance, int(argv.size()), argv.data());
+    code = gs->initWithArgs(instance, int(argv.size()), argv.data());
     if (code < 0) {
         *problem = "Ghostscript did not start (" + std::to_string(code) + ")";
         interpreter->_finished = true;
         return nullptr;
     }
     int exitCode = 0;
-    code = gsapi_run_string_begin(instance, 0, &exitCode);
+    code = gs->runStringBegin(instance, 0, &exitCode);
     if (code < 0) {
         *problem = "Ghostscript refused a job (" + std::to_string(code) + ")";
         interpreter->_finished = true;
@@ -211,11 +267,11 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
     interpreter->findRequestFiles();
     // The prologue holds its pipe: from now on contexts write nowhere and
     // read nothing but fonts.
-    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_WRITING);
-    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_CONTROL);
-    gsapi_purge_control_paths(instance, GS_PERMIT_FILE_READING);
+    gs->purgeControlPaths(instance, GS_PERMIT_FILE_WRITING);
+    gs->purgeControlPaths(instance, GS_PERMIT_FILE_CONTROL);
+    gs->purgeControlPaths(instance, GS_PERMIT_FILE_READING);
     for (const char* directory : kFontDirectories)
-        gsapi_add_control_path(instance, GS_PERMIT_FILE_READING, directory);
+        gs->addControlPath(instance, GS_PERMIT_FILE_READING, directory);
     return interpreter;
 }
 
@@ -224,8 +280,8 @@ Interpreter::~Interpreter()
     if (_instance) {
         // The job is left unfinished: ending it would run its input to an
         // end of file, and a program reading its input in a loop never ends then.
-        gsapi_exit(_instance);
-        gsapi_delete_instance(_instance);
+        gs->exit(_instance);
+        gs->deleteInstance(_instance);
     }
     if (_requestReadFd >= 0)
         close(_requestReadFd);
@@ -249,7 +305,7 @@ Interpreter::Result Interpreter::feed(const char* bytes, size_t size)
     const size_t part = 1u << 20;
     do {
         unsigned int length = unsigned(size < part ? size : part);
-        code = gsapi_run_string_continue(_instance, bytes, length, 0, &exitCode);
+        code = gs->runStringContinue(_instance, bytes, length, 0, &exitCode);
         bytes += length;
         size -= length;
     } while (size > 0 && code == gs_error_NeedInput);
@@ -259,6 +315,20 @@ Interpreter::Result Interpreter::feed(const char* bytes, size_t size)
     return code == gs_error_Quit ? Result::Quit : Result::Failed;
 }
 
+Interpreter::Result Interpreter::give(const char* bytes, size_t size)
+{
+    Result result = Result::NeedsInput;
+    while (size > 0 && result == Result::NeedsInput) {
+        size_t length = std::min(size, kPieceAtMost);
+        std::string piece = std::to_string(length) + "\n";
+        piece.append(bytes, length);
+        result = feed(piece.data(), piece.size());
+        bytes += length;
+        size -= length;
+    }
+    return result;
+}
+
 void Interpreter::takeRequests()
 {
     char buffer[65536];
@@ -266,6 +336,8 @@ void Interpreter::takeRequests()
         ssize_t n = read(_requestReadFd, buffer, sizeof buffer);
         if (n > 0) {
             _requests.append(buffer, size_t(n));
+            if (size_t(n) < sizeof buffer)
+                break;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -288,7 +360,11 @@ void Interpreter::takeRequests()
 
 int Interpreter::readIn(char* buffer, int size)
 {
-    takeRequests();
+    // The prologue reads an answer whole before it asks again (and
+    // Ghostscript asks for it a byte at a time): no request can be waiting
+    // while some of the last answer is.
+    if (_answers.empty())
+        takeRequests();
     if (_answers.empty()) {
         // Read by the context itself, not the prologue: an empty line, never
         // an end of file, which would stay with the file.

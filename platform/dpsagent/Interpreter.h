@@ -62,6 +62,12 @@ class Interpreter {
 
     // Runs more of the job's input. Once it has quit or failed, nothing runs.
     Result feed(const char* bytes, size_t size);
+    // Runs more of the context's own input, once the setup line has gone
+    // (the executive reads it as counted pieces: see the prologue's input).
+    Result give(const char* bytes, size_t size);
+    // The longest piece. What a longer one holds beyond the input filter's
+    // buffers (about 2.5K) would run only once more input came.
+    static constexpr size_t kPieceAtMost = 2048;
 
     const Raster& raster() const { return _raster; }
     bool finished() const { return _finished; }

@@ -629,7 +629,7 @@ void Requests::finishSyncs()
         while (!waits.empty() && waits.front().fences.empty()) {
             uint32_t words[5] = {waits.front().number, 0, 0, 0, 0};
             connection->link->send(connection->clientWindow, DisplayLink::Sync, words);
-            XFlush(connection->link->display());
+            connection->link->flush();
             _log.line("message conn=%d SYNC data=%u", connection->id(), waits.front().number);
             waits.pop_front();
         }
@@ -872,7 +872,7 @@ void Requests::gone(Context& context, bool report)
         ((context.mask | context.nextMask) & statusMaskBit(kZombie))) {
         uint32_t words[5] = {uint32_t(kZombie), context.sinkXid, 0, 0, 0};
         context.sink->link->send(context.sink->clientWindow, DisplayLink::PSStatus, words);
-        XFlush(context.sink->link->display());
+        context.sink->link->flush();
         _log.line("message conn=%d PSSTATUS cxid=0x%x status=3", context.sink->id(),
                   context.sinkXid);
     }

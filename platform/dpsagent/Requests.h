@@ -16,6 +16,7 @@
 #include "Incubator.h"
 #include "Messages.h"
 #include "RequestLog.h"
+#include "Tally.h"
 
 #include <sys/types.h>
 
@@ -128,13 +129,19 @@ class Requests {
         Connection* sink = nullptr;  // the client its results go to
         uint32_t sinkXid = 0;
         uint32_t pausedAt = 0, resumedAt = 0;
-        unsigned long sent = 0, done = 0;  // inputs and ready notices
+        // Inputs and ready notices sent, and those the process said it ran
+        // (when the tally does not count them).
+        unsigned long sent = 0, done = 0;
         bool zombie = false;
         uint32_t mask = 0, nextMask = 0;  // the status mask, as the process keeps it
         // Paused while the last pause note is ahead of the last resume: a
         // resume may overtake its note, which then finds the context running.
         bool paused() const { return int32_t(pausedAt - resumedAt) > 0; }
-        int status() const { return zombie ? 3 : sent > done ? 1 : 2; }
+        int status() const
+        {
+            unsigned long ran = Tally::counts(id) ? Tally::ran(id) : done;
+            return zombie ? 3 : sent > ran ? 1 : 2;
+        }
     };
     struct SpaceEntry {
         std::shared_ptr<Space> space;

@@ -352,3 +352,8 @@ std::string QenProgram::errors() const
 {
     return ReadWholeFile(_dir / "errors");
 }
+
+std::string QenProgram::standardOutput() const
+{
+    return ReadWholeFile(_dir / "output");
+}

@@ -124,6 +124,8 @@ class QenProgram {
     // What it wrote: standard output, then standard error; standard error alone.
     std::string output() const;
     std::string errors() const;
+    // Standard output alone.
+    std::string standardOutput() const;
 
   private:
     std::vector<std::string> xdotool(const std::vector<std::string>& args);

@@ -4,6 +4,8 @@
 // toggles, and the details kept in the preferences from one run to the next.
 #include "CatalogFixture.h"
 
+#include <X11/keysym.h>
+#include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
@@ -282,12 +284,53 @@ TEST_F(Details, ClosingTheDialogCancelsTheCheck)
     }
 }
 
+// Each time a dialog is shown, what the user types goes into its first
+// field, even when the keyboard was last on the button that saves and
+// closes it (where Space would press it again).
+TEST_F(Details, TypingGoesIntoTheFirstFieldEachTimeTheDialogIsShown)
+{
+    makeDialogs();
+    const struct {
+        UIComponent* dialog;
+        const char* first;
+    } dialogs[] = {{owner.get(), "name"}, {payment.get(), "cardNumberTf"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.first);
+        Widget dialog = d.dialog->widget();
+        Widget ok = XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON);
+        for (int shown = 1; shown <= 2; shown++) {
+            SCOPED_TRACE(shown == 1 ? "first shown" : "shown again");
+            d.dialog->manage();
+            harness::processPending(App());
+            ASSERT_TRUE(harness::isShown(dialog));
+            for (KeySym key : {XK_a, XK_space, XK_b})
+                ASSERT_TRUE(harness::typeKey(dialog, key));
+            EXPECT_EQ(XmGetFocusWidget(dialog), TextField(dialog, d.first));
+            // Shown again, it holds what was saved; typing goes on at its end.
+            EXPECT_EQ(textOf(dialog, d.first), shown == 1 ? "a b" : "a ba b");
+            EXPECT_TRUE(harness::isShown(dialog)) << "Space did not close it";
+
+            // Saved and closed from the keyboard: Space on its button.
+            XmProcessTraversal(ok, XmTRAVERSE_CURRENT);
+            ASSERT_TRUE(harness::typeKey(dialog, XK_space));
+            EXPECT_TRUE(harness::runUntil(App(), [dialog] { return !harness::isShown(dialog); },
+                                          2000));
+        }
+    }
+}
+
 TEST_F(Details, AtMostOnePaymentKindIsChosen)
 {
     actAs("*paymentInfo*visa.set: True\n");
     makeDialogs();
     Widget dialog = payment->widget();
     payment->manage();
+    // They look like what they are: one choice of many.
+    for (const char* name : kToggles) {
+        unsigned char indicator = 0;
+        XtVaGetValues(toggle(dialog, name), XmNindicatorType, &indicator, nullptr);
+        EXPECT_EQ(indicator, XmONE_OF_MANY) << name;
+    }
     EXPECT_EQ(setToggles(dialog), std::vector<std::string>{"visa"});
     EXPECT_EQ(payment->rememberedKind(), PaymentInfo::Visa);
 

@@ -284,36 +284,53 @@ TEST_F(QenLayout, AWidenedWindowMayBeMadeNarrowAgain)
     EXPECT_EQ(resourceOf(shell, XmNminWidth), minWidth);
 }
 
-// The order window's buttons stand in one row, spread with even room around
-// them, right above the destination fields.
-TEST_F(QenLayout, OrderWindowButtonsShareOneBalancedRow)
+// The order window's buttons in two rows: Save & Close alone above Close,
+// then Remove Item, Print Order... and Close spread with even room around
+// them; the rows have the same room above, between and below them, and no
+// empty band under them before the destination fields.
+TEST_F(QenLayout, OrderWindowPutsSaveAndCloseAboveTheOtherButtons)
 {
     Widget shell = openOrderWindow()->widget();
     for (bool minimum : {false, true}) {
         SCOPED_TRACE(minimum ? "at the minimum size" : "as opened");
         if (minimum)
             toMinimumSize(shell);
-        std::vector<Box> boxes;
-        for (const char* name : {"*remove", "*print", "*save_close", "*close"}) {
-            Box visible;
-            boxes.push_back(shellBox(harness::findWidget(shell, name), &visible));
-        }
-        Widget row = XtParent(harness::findWidget(shell, "*remove"));
-        Box rowVisible;
-        Box rowBox = shellBox(row, &rowVisible);
-        std::vector<int> gaps = {boxes[0].x - rowBox.x};
-        for (size_t i = 0; i < boxes.size(); i++) {
-            EXPECT_EQ(boxes[i].y, boxes[0].y) << i;
-            int next = i + 1 < boxes.size() ? boxes[i + 1].x : rowBox.x + rowBox.width;
-            gaps.push_back(next - (boxes[i].x + boxes[i].width));
+        Box visible;
+        auto box = [&](const char* name) {
+            return shellBox(harness::findWidget(shell, name), &visible);
+        };
+        Box saveClose = box("*save_close");
+        std::vector<Box> second = {box("*remove"), box("*print"), box("*close")};
+        Box row = shellBox(XtParent(harness::findWidget(shell, "*remove")), &visible);
+
+        for (const Box& b : second)
+            EXPECT_EQ(b.y, second[0].y);
+        EXPECT_LT(saveClose.y + saveClose.height, second[0].y) << "a row of its own, above";
+        EXPECT_EQ(saveClose.x, second[2].x) << "above Close";
+        EXPECT_EQ(saveClose.width, second[2].width);
+
+        std::vector<int> gaps = {second[0].x - row.x};
+        for (size_t i = 0; i < second.size(); i++) {
+            int next = i + 1 < second.size() ? second[i + 1].x : row.x + row.width;
+            gaps.push_back(next - (second[i].x + second[i].width));
         }
         for (int gap : gaps) {
             EXPECT_GT(gap, 0);
-            EXPECT_LE(std::abs(gap - gaps[1]), 4) << "gaps " << gaps[0] << " " << gaps[1] << " "
-                                                   << gaps[2] << " " << gaps[3] << " " << gaps[4];
+            EXPECT_LE(std::abs(gap - gaps[1]), 4)
+                << "gaps " << gaps[0] << " " << gaps[1] << " " << gaps[2] << " " << gaps[3];
         }
-        // No empty band: the row is about as tall as its buttons.
-        EXPECT_LE(rowBox.height, boxes[0].height + 2 * 15 + 2);
+
+        // The separators above and below the rows.
+        std::vector<Widget> separators = harness::findAllWidgets(shell, "separator");
+        ASSERT_EQ(separators.size(), 2u);
+        Box first = shellBox(separators[0], &visible), other = shellBox(separators[1], &visible);
+        Box upper = first.y < other.y ? first : other, lower = first.y < other.y ? other : first;
+        int above = saveClose.y - (upper.y + upper.height);
+        int between = second[0].y - (saveClose.y + saveClose.height);
+        int below = lower.y - (second[0].y + second[0].height);
+        EXPECT_GT(above, 0);
+        EXPECT_LE(std::abs(between - above), 2) << above << " " << between << " " << below;
+        EXPECT_LE(std::abs(below - above), 2) << above << " " << between << " " << below;
     }
 }
 

@@ -3,6 +3,7 @@
 // the request list with its sales checks, the splash screen and the pictures.
 #include "CatalogFixture.h"
 
+#include <X11/keysym.h>
 #include <X11/xpm.h>
 #include <Xm/List.h>
 #include <Xm/ToggleB.h>
@@ -135,6 +136,21 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
     PressListButton(catalog, "open");
     EXPECT_EQ(item->window(), window) << "the same window comes back";
     EXPECT_TRUE(harness::isShown(window->widget()));
+
+    // Escape closes it too, wherever the keyboard is in it.
+    for (const char* where : {"*list", "*sortBy"}) {
+        SCOPED_TRACE(where);
+        Widget target = harness::findWidget(window->widget(), where);
+        XmProcessTraversal(target, XmTRAVERSE_CURRENT);
+        ASSERT_TRUE(harness::typeKey(target, XK_Escape));
+        EXPECT_EQ(XmGetFocusWidget(target), target);
+        // Close is pressed as a click presses it: shown pressed, then let go.
+        EXPECT_TRUE(harness::runUntil(
+            App(), [window] { return !harness::isShown(window->widget()); }, 2000));
+        PressListButton(catalog, "open");
+        ASSERT_TRUE(harness::isShown(window->widget()));
+    }
+    PressListButton(window->list(), "close");
     XmListDeselectAllItems(catalog->list()->widget());
 }
 

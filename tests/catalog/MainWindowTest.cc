@@ -5,6 +5,7 @@
 #include "CatalogFixture.h"
 
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <X11/xpm.h>
 #include <Xm/List.h>
 #include <Xm/RowColumn.h>
@@ -136,19 +137,21 @@ TEST_F(QenMainWindow, MenusAreBuiltFromTheCommandListsWithInfoAsTheHelpMenu)
     ASSERT_NE(help, nullptr);
     EXPECT_STREQ(XtName(help), "Info");
 
+    // Each title has a mnemonic of its own (Alt and the letter opens it).
     const struct {
         const char* menu;
+        KeySym mnemonic;
         std::vector<std::string> entries;
         std::vector<std::string> labels;  // "" for a separator
     } menus[] = {
-        {"File",
+        {"File", XK_F,
          {"new", "openOrders", "installOrderedProducts", "Separator", "exit"},
          {"New", "Open Orders...", "Install Ordered Products...", "", "Exit"}},
-        {"Setup",
+        {"Setup", XK_S,
          {"ownerInfo", "softwareSetup", "paymentInfo", "Separator", "contactingVorel"},
          {"Owner Info...", "Setup Info...", "Payment Information...", "",
           "Contacting Vorel/Pricing..."}},
-        {"Info",
+        {"Info", XK_I,
          {"aboutVorelPurchaser", "documents"},
          {"About Vorel Vezavuzez...", "Document..."}},
     };
@@ -156,6 +159,9 @@ TEST_F(QenMainWindow, MenusAreBuiltFromTheCommandListsWithInfoAsTheHelpMenu)
         SCOPED_TRACE(m.menu);
         Widget cascade = XtNameToWidget(menuBar, m.menu);
         ASSERT_NE(cascade, nullptr);
+        KeySym mnemonic = NoSymbol;
+        XtVaGetValues(cascade, XmNmnemonic, &mnemonic, nullptr);
+        EXPECT_EQ(mnemonic, m.mnemonic);
         Widget pulldown = nullptr;
         XtVaGetValues(cascade, XmNsubMenuId, &pulldown, nullptr);
         ASSERT_NE(pulldown, nullptr);

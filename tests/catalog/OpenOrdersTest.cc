@@ -257,6 +257,35 @@ TEST_F(OpenOrdersTest, ListsTheOrderFilesOfBothDirectoriesByName)
     }
 }
 
+// The dialog keeps its size, and its list its width, whichever orders it
+// shows, or when it shows none.
+TEST_F(OpenOrdersTest, TheDialogKeepsItsSizeWhateverItLists)
+{
+    writeOrder("pend", "pend.002", "1\n\n  00101\n");
+    writeOrder("pend", "prev.100", "1\n\n  00101\n");
+    writeOrder("prev", "prev.001", "1\n\n  00101\n");
+    openDialog();
+    Widget shell = harness::shellOf(dialog());
+    Widget scrolled = XtParent(dialogList());
+    auto size = [&] {
+        harness::processPending(App());
+        Dimension width = 0, height = 0, listWidth = 0;
+        XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+        XtVaGetValues(scrolled, XmNwidth, &listWidth, nullptr);
+        return std::vector<int>{width, height, listWidth};
+    };
+    const std::vector<int> opened = size();
+    EXPECT_EQ(opened[2], 120) << "the list's width";
+    choose("*prev");
+    EXPECT_EQ(size(), opened) << "previous orders";
+    choose("*pend");
+    EXPECT_EQ(size(), opened) << "pending orders again";
+    fs::remove_all(qenDir() + "/pend");
+    harness::pressButton(dialogChild("Cancel"));
+    openDialog();
+    EXPECT_EQ(size(), opened) << "no pending orders";
+}
+
 // A new processed order makes "Previous orders" choosable at once.
 TEST_F(OpenOrdersTest, SavingAnOrderMakesPreviousOrdersChoosable)
 {

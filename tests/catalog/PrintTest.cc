@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "OrderForm.h"
+#include "dpsclient.h"
 #include "OrderPrinter.h"
 #include "OrderWindow.h"
 #include "OwnerInfo.h"
@@ -295,6 +296,8 @@ TEST_F(Printing, TwentyFiveItemsPrintOnThreePages)
     size_t before = gCups->jobFiles("Alpha").size();
     ASSERT_TRUE(print(window->widget(), "Alpha"));
     EXPECT_EQ(TakeShownError(), "");
+    EXPECT_EQ(TakeShownInformation(),
+              "Quenmark: Order 7 was printed: 3 pages sent to the printer Alpha.");
     std::vector<PrintedText> pages = jobsOf("Alpha", before, 3);
     ASSERT_EQ(pages.size(), 3u);
     for (size_t p = 0; p < pages.size(); p++) {
@@ -342,6 +345,9 @@ TEST_F(Printing, ChequeFromThePreviousOrderWindowGoesToTheDefaultPrinter)
     size_t all = jobCount();
     ASSERT_TRUE(print(window->widget(), ""));
     EXPECT_EQ(TakeShownError(), "");
+    EXPECT_EQ(TakeShownInformation(),
+              "Quenmark: Order 1000 was printed: 1 page sent to the default printer,\n"
+              "or to standard output when the print service has none.");
     std::vector<PrintedText> pages = jobsOf("lw", before, 1);
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_TRUE(pages[0].rendered) << pages[0].messages;
@@ -402,6 +408,7 @@ TEST_F(Printing, WhatThePrinterScriptIsGiven)
         OrderWindow* window = openOrder(3, printCodes(13));
         print(window->widget(), c.printer, c.button, c.more);
         EXPECT_EQ(TakeShownError(), "");
+        EXPECT_EQ(TakeShownInformation() != "", !c.logged.empty()) << "a sign when printed";
         if (c.logged.empty()) {
             EXPECT_FALSE(fs::exists(log)) << ReadWholeFile(log);
             continue;
@@ -469,10 +476,50 @@ TEST_F(Printing, FailuresAreShownWithTheirReason)
         const std::string heading = "Printer Error: Can't print order\n";
         EXPECT_EQ(shown.compare(0, heading.size(), heading), 0) << shown;
         EXPECT_TRUE(Holds(shown, "\n" + c.reason)) << shown;
+        EXPECT_EQ(TakeShownInformation(), "") << "no sign of a print";
         EXPECT_EQ(jobCount(), all) << "the first page failed: nothing more is printed";
         if (c.after)
             c.after();
     }
+}
+
+// With no print service at all, an order printed to the default printer
+// comes out on standard output: a whole order form that Ghostscript prints,
+// and nothing else, though the library warned before (on standard error).
+TEST_F(Printing, WithoutAPrintServiceStandardOutputHoldsOnlyTheForm)
+{
+    Owner owner;
+    Payment payment;
+    enterDetails(owner, payment);
+    OrderWindow* window = openOrder(5, printCodes(3));
+    TempDir out;
+    const std::string savedServer = getenv("CUPS_SERVER") ? getenv("CUPS_SERVER") : "";
+    setenv("CUPS_SERVER", (out / "no-scheduler").c_str(), 1);
+    DPSTextProc savedBackstop = DPSGetCurrentTextBackstop();
+    DPSSetTextBackstop(DPSDefaultTextBackstop);
+    size_t all = jobCount();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DPSWarnProc(nullptr, "Auto-launching DPS NX agent.");
+    bool printed = print(window->widget(), "");
+    std::string error = testing::internal::GetCapturedStderr();
+    std::string form = testing::internal::GetCapturedStdout();
+    DPSSetTextBackstop(savedBackstop);
+    setenv("CUPS_SERVER", savedServer.c_str(), 1);
+
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(TakeShownError(), "");
+    EXPECT_NE(TakeShownInformation(), "");
+    EXPECT_TRUE(Holds(error, "Auto-launching DPS NX agent.")) << error;
+    EXPECT_EQ(form.compare(0, 4, "%!PS"), 0) << form.substr(0, 200);
+    WriteWholeFile(out / "form.ps", form);
+    PrintedText text = harness::readPrintedText(out / "form.ps");
+    ASSERT_TRUE(text.rendered) << text.messages;
+    ASSERT_EQ(text.pages.size(), 1u);
+    EXPECT_TRUE(Holds(LineWith(text.pages[0], "Order number:"), "5")) << text.pages[0];
+    EXPECT_TRUE(Holds(LineWith(text.pages[0], "Product 02"), "2.")) << text.pages[0];
+    EXPECT_EQ(jobCount(), all);
 }
 
 // A text field cannot hold a line end, but the edit keeps one that reaches

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -272,9 +273,26 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
     EXPECT_FALSE(fs::exists(curorder));
 }
 
+// Standard error without the Display PostScript library's warnings: each is
+// its heading line and the indented lines after it.
+std::string withoutLibraryWarnings(const std::string& errors)
+{
+    std::string rest;
+    bool inWarning = false;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "%% DPS Client Library Warning:")
+            inWarning = true;
+        else if (!inWarning || line.empty() || line[0] != ' ')
+            inWarning = false, rest += line + "\n";
+    }
+    return rest;
+}
+
 // A start on a stock X server (its own fonts only) and File > Exit: the
 // resources, fonts and widgets ask the toolkit for nothing it lacks, so
-// nothing reaches standard error. The first run says nothing either.
+// nothing reaches standard error but the library's word about launching its
+// agent, and nothing standard output. The first run says nothing either.
 TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
 {
     for (bool firstRun : {false, true}) {
@@ -287,6 +305,9 @@ TEST_F(QenProcess, StartsAndExitsWithNothingOnStandardError)
         ASSERT_TRUE(qen->waitForWindow(kMainWindow)) << qen->output();
         EXPECT_TRUE(qen->answer(kMainWindow, {"F10", "Down", "x"}));
         EXPECT_EQ(qen->waitForExit(), 0) << qen->output();
-        EXPECT_EQ(qen->errors(), "");
+        EXPECT_EQ(withoutLibraryWarnings(qen->errors()), "") << qen->errors();
+        EXPECT_NE(qen->errors().find("Auto-launching DPS NX agent."), std::string::npos)
+            << qen->errors();
+        EXPECT_EQ(qen->standardOutput(), "");
     }
 }

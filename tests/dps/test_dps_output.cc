@@ -505,6 +505,24 @@ TEST_F(DefaultErrorTest, WithoutATextBackstopNothingIsWrittenAndNothingAborts)
     EXPECT_TRUE(recorder.backstopTexts.empty());
 }
 
+// With the library's own backstop, a warning is written to standard error,
+// while a context's error report, output of the context, stays on standard
+// output: a program that prints a page to standard output gets only the page.
+TEST_F(DefaultErrorTest, ThroughTheDefaultBackstopWarningsGoToStandardError)
+{
+    DPSSetTextBackstop(DPSDefaultTextBackstop);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DPSWarnProc(nullptr, "Auto-launching DPS NX agent.");
+    DPSHandleBogusError(ctx, "%%[ Error: ", " ]%%\n");
+    feed(errorReport(false, "typecheck", "moveto"));
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "%% DPS Client Library Warning:\n   Auto-launching DPS NX agent.\n"
+                   "%% DPS Client Library Warning:\n   bogus error output from context\n");
+    EXPECT_EQ(out, "%%[ Error: typecheck; OffendingCommand: moveto ]%%\n");
+}
+
 void textToStderr(DPSContext, const char *buf, unsigned int count)
 {
     fwrite(buf, 1, count, stderr);

@@ -71,6 +71,14 @@ bool pressButton(Widget root, const char* path);
 // action, which tells the list's selection callbacks.
 void selectAllRows(Widget list);
 
+// Tells w's shell that it has the keyboard, as the server does when a window
+// manager gives it the focus, then presses and lets go the key of `key`
+// (with the modifiers in `state`) there, through the server: the toolkit
+// hands it to the widget that has the focus. The server's own focus is left
+// alone, so tests sharing the server do not take it from each other. Returns false when the
+// key has no keycode on this server or the shell is not shown within 5 s.
+bool typeKey(Widget w, KeySym key, unsigned int state = 0);
+
 // ---- Timers: acting while a modal wait runs ---------------------------------
 
 // Runs fn once from the event loop after ms milliseconds.

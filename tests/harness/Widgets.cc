@@ -321,6 +321,51 @@ void selectAllRows(Widget list)
     XtCallActionProc(list, "ListKbdSelectAll", &key, nullptr, 0);
 }
 
+bool typeKey(Widget w, KeySym key, unsigned int state)
+{
+    Widget shell = shellOf(w);
+    Display* display = XtDisplay(shell);
+    KeyCode code = XKeysymToKeycode(display, key);
+    if (!code)
+        return false;
+    // Keys go to a window on the screen.
+    XtAppContext app = XtWidgetToApplicationContext(shell);
+    auto viewable = [display, shell] {
+        XWindowAttributes attributes;
+        return XtIsRealized(shell) &&
+               XGetWindowAttributes(display, XtWindow(shell), &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    if (!runUntil(app, viewable, 5000))
+        return false;
+    // The focus as the server announces it, sent to this shell alone: the
+    // server's own focus stays where it is, for tests that share the server.
+    XEvent focus = {};
+    focus.xfocus.type = FocusIn;
+    focus.xfocus.display = display;
+    focus.xfocus.window = XtWindow(shell);
+    focus.xfocus.mode = NotifyNormal;
+    focus.xfocus.detail = NotifyNonlinear;
+    XSendEvent(display, XtWindow(shell), False, FocusChangeMask, &focus);
+    processPending(app);
+    XEvent event = {};
+    event.xkey.display = display;
+    event.xkey.window = XtWindow(shell);
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = code;
+    event.xkey.state = state;
+    event.xkey.time = XtLastTimestampProcessed(display) + 10;
+    for (int type : {KeyPress, KeyRelease}) {
+        event.xkey.type = type;
+        XSendEvent(display, event.xkey.window, False,
+                   type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        event.xkey.time += 10;
+    }
+    processPending(app);
+    return true;
+}
+
 void closeWindow(Widget w)
 {
     Widget shell = shellOf(w);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +212,58 @@ TEST(Chooser, SelectAllWalksATreeWithALinkCycleOnce)
     EXPECT_EQ("Select All...", harness::labelText(button));
     EXPECT_FALSE(Record()->interrupt);
     ClearSelected();
+}
+
+// Select All over a tree that holds no font adds nothing and says so.
+TEST(Chooser, SelectAllThatFindsNothingSaysSo)
+{
+    std::string top = SourceRoot() + "/nofonts";
+    mkdir(top.c_str(), 0755);
+    mkdir((top + "/sub").c_str(), 0755);
+    WriteText(top + "/sub/notes.txt", "no fonts here\n");
+    ShowDirectory(top);
+    ClearSelected();
+    Answers answers(std::map<std::string, std::string>{{"selectalldialog", "OK"},
+                                                       {"errordialog", "OK"}});
+    {
+        harness::Watchdog watchdog(20000, "Select All over a tree without fonts");
+        ASSERT_TRUE(harness::pressButton(XtNameToWidget(InstallDialog(), "*selectall")));
+        answers.settle();
+    }
+    EXPECT_TRUE(ItemTexts(SelectedList()).empty());
+    ASSERT_EQ(1u, answers.textsOf("errordialog").size());
+    EXPECT_NE(std::string::npos, answers.textsOf("errordialog")[0].find(top + "/"))
+        << answers.textsOf("errordialog")[0];
+    ShowDirectory(SourceRoot());
+}
+
+// The two lists share the row half and half, whatever the directory holds,
+// and keep their width from directory to directory.
+TEST(Chooser, TheListsKeepEvenStableColumns)
+{
+    std::string deep = SourceRoot() + "/a-directory-with-a-rather-long-name";
+    mkdir(deep.c_str(), 0755);
+    mkdir((deep + "/and-a-subdirectory-whose-name-is-longer-still").c_str(), 0755);
+    PutPfa("NimbusMonoPS-Bold", deep);
+    Widget dirs = XtParent(DirList());
+    Widget fonts = XtParent(FileList());
+    auto widthOf = [](Widget w) {
+        Dimension width = 0;
+        XtVaGetValues(w, XmNwidth, &width, nullptr);
+        return static_cast<int>(width);
+    };
+    std::vector<int> seen;
+    for (const std::string& dir : {SourceRoot(), deep, SourceRoot() + "/listing"}) {
+        ShowDirectory(dir);
+        harness::processPending(App());
+        SCOPED_TRACE(dir);
+        EXPECT_LE(std::abs(widthOf(dirs) - widthOf(fonts)), 1);
+        seen.push_back(widthOf(fonts));
+    }
+    EXPECT_GE(seen[0], 250);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    ShowDirectory(SourceRoot());
 }
 
 void FillSelected(const std::vector<std::string>& names)

@@ -1,7 +1,7 @@
 // The installer's dialogs on a real X server: what each button (and the
 // window manager's close) answers, the reuse of a dialog, a dialog destroyed
 // while waited for, the dialogs as the install host's, the placement beside
-// a parent, and the splash window.
+// a parent, the splash window, and the document Info > Document names.
 #include <gtest/gtest.h>
 
 #include "Dialogs.h"
@@ -10,6 +10,7 @@
 #include "InstallDialogs.h"
 #include "InstallerData.h"
 #include "InstallerSplash.h"
+#include "InstallerWindow.h"
 #include "MakepsresRunner.h"
 #include "WindowPlacement.h"
 
@@ -23,8 +24,10 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -263,6 +266,29 @@ TEST(PopupPosition, BesideTheParent)
     }
 }
 
+// A message dialog opens centred over the window it is about, and whole
+// on the screen however near an edge that window stands.
+TEST(PopupPosition, CentredOverTheParentAndOnTheScreen)
+{
+    const struct {
+        const char* what;
+        WmFrame over;
+        int width, height;
+        Position x, y;
+    } cases[] = {
+        {"centred", {400, 300, 400, 300}, 200, 100, 500, 400},
+        {"a dialog wider than its parent", {400, 300, 100, 100}, 300, 100, 300, 300},
+        {"kept off the left and top edges", {0, 0, 100, 100}, 300, 200, 0, 0},
+        {"kept off the right and bottom edges", {1200, 1000, 80, 24}, 300, 200, 980, 824},
+    };
+    for (const auto& c : cases) {
+        Position x = -1, y = -1;
+        place_centred(c.over, c.width, c.height, screenWidth, screenHeight, &x, &y);
+        EXPECT_EQ(c.x, x) << c.what;
+        EXPECT_EQ(c.y, y) << c.what;
+    }
+}
+
 Widget shellAt(const char* name, Position x, Position y, Dimension width, Dimension height)
 {
     Widget shell = XtVaCreatePopupShell(name, topLevelShellWidgetClass, toplevel(), XmNx, x,
@@ -377,6 +403,50 @@ TEST(SplashScreen, ClickTakesItDownAndCancelsTheTimeout)
     harness::queueClick(label);
     harness::processPending(app());
     EXPECT_FALSE(isViewable(again));
+}
+
+// The window manager's Close takes the splash down as a click does, at
+// start-up and after About, and About shows it again each time.
+TEST(SplashScreen, TheWindowManagersCloseTakesItDownAndAboutShowsItAgain)
+{
+    InstallerData record = {};
+    record.toplevel = toplevel();
+    record.splashShell = splash_screen(&record);
+    record.splashTimer = XtAppAddTimeOut(app(), 60000, splashTimeout, nullptr);
+    harness::processPending(app());
+    ASSERT_TRUE(isViewable(record.splashShell));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "at start-up" : "after About");
+        harness::closeWindow(record.splashShell);
+        harness::processPending(app());
+        ASSERT_NE(nullptr, record.splashShell);
+        EXPECT_FALSE(isViewable(record.splashShell));
+        EXPECT_EQ(0u, record.splashTimer);
+        Widget again = splash_screen(&record);
+        harness::processPending(app());
+        EXPECT_EQ(record.splashShell, again);
+        EXPECT_TRUE(isViewable(again));
+    }
+    EXPECT_FALSE(timeoutFired);
+    harness::queueClick(XtNameToWidget(record.splashShell, "label"));
+    harness::processPending(app());
+    EXPECT_FALSE(isViewable(record.splashShell));
+}
+
+// Info > Document names the user guide's directory in the installer's
+// tree, and the build's tree has it.
+TEST(InstallerDocument, NamesTheGuideTheTreeHolds)
+{
+    const char* tree = getenv("KERNWRIGHT_TREE");
+    ASSERT_NE(nullptr, tree);
+    InstallerData record = {};
+    record.rootDirectory = const_cast<char*>(tree);
+    std::string text = DocumentText(&record);
+    std::string doc = std::string(tree) + "/doc";
+    EXPECT_NE(std::string::npos, text.find(doc + ".")) << text;
+    struct stat st;
+    EXPECT_EQ(0, stat((doc + "/KernwrightUserGuide.txt").c_str(), &st));
+    EXPECT_GT(st.st_size, 1000);
 }
 
 } // namespace

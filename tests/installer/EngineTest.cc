@@ -231,11 +231,18 @@ TEST(InstallRun, TheServerListsAndOpensTheFontsAndKeepsItsOwn)
     std::string P = destination / "psres";
     SelectFrom(FourFonts(), {"NimbusMonoPS-Regular", "NimbusSans-Bold"});
     SetDestination(P);
+    // One font picked for Font Preview...; the run empties the list, and
+    // the button has nothing left to show.
+    Widget preview = XtNameToWidget(InstallDialog(), "*info");
+    XmListSelectPos(SelectedList(), 1, True);
+    ASSERT_TRUE(XtIsSensitive(preview));
     {
         Answers answers(Agreeing());
         Install(answers);
         EXPECT_EQ(1u, Count(answers.textsOf("infodialog"), "searched by the X server"));
     }
+    EXPECT_TRUE(ItemTexts(SelectedList()).empty());
+    EXPECT_FALSE(XtIsSensitive(preview));
     std::vector<std::string> after = FontPath();
     ASSERT_EQ(before.size() + 1, after.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
@@ -273,6 +280,17 @@ TEST(InstallRun, TheServerListsAndOpensTheFontsAndKeepsItsOwn)
     EXPECT_EQ(ReadmeText(Record()), ReadText(P + "/readme"));
     EXPECT_TRUE(Opens("cursor"));
     EXPECT_TRUE(Opens("fixed"));
+
+    // The symbol font is drawn through its own encoding: code 0x61 is its
+    // alpha, which an ISO 8859-1 name would look for as "a" and not find.
+    XFontStruct* symbol =
+        XLoadQueryFont(TheDisplay(), "-vorel-standardsymbolsps-*-*-*-*-20-*-*-*-*-*-*-*");
+    ASSERT_NE(nullptr, symbol);
+    ASSERT_NE(nullptr, symbol->per_char);
+    ASSERT_LE(symbol->min_char_or_byte2, 0x61u);
+    ASSERT_GE(symbol->max_char_or_byte2, 0x61u);
+    EXPECT_GT(symbol->per_char[0x61 - symbol->min_char_or_byte2].width, 0);
+    XFreeFont(TheDisplay(), symbol);
 }
 
 TEST(FontPath, KeepsWhatIsNotALocalDirectoryAndRefusedPathsChangeNothing)

@@ -279,6 +279,24 @@ TEST(PrinterDialogs, WithoutPrintersNothingCanBeSent)
     char* printer = XmTextFieldGetString(PrinterText());
     EXPECT_STREQ("", printer);
     XtFree(printer);
+
+    // Choose Printer, even with no printer to list, is wide enough for its
+    // title and list, and opens again after the window manager closed it.
+    Widget field = Record()->download.printerField;
+    Widget choices = harness::findWidget(field, "selectionDialog");
+    ASSERT_NE(nullptr, choices);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(harness::pressButton(field, "printerbutton"));
+        harness::processPending(App());
+        ASSERT_TRUE(harness::isShown(choices));
+        Dimension width = 0;
+        XtVaGetValues(XtParent(choices), XmNwidth, &width, nullptr);
+        EXPECT_GE(width, 240);
+        harness::closeWindow(choices);
+        harness::processPending(App());
+        EXPECT_FALSE(harness::isShown(choices));
+    }
     unsetenv("CUPS_SERVER");
 
     XtDestroyWidget(XtParent(list));

@@ -8,6 +8,7 @@
 #include "EngineFixture.h"
 
 #include "Commands.h"
+#include "FontPath.h"
 #include "FontChooser.h"
 #include "InstallHost.h"
 #include "RemoveFonts.h"
@@ -21,7 +22,10 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <map>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace engine_test;
 
@@ -282,6 +286,75 @@ TEST(Removal, AFontThatCannotBeRemovedIsSkippedOrEndsTheRun)
         EXPECT_FALSE(Record()->interrupt);
     }
     ClearSelected(RemoveDialog());
+}
+
+// How often each name of a directory was put in place by a rename, as the
+// files of an installed-font directory are replaced.
+class Renames {
+  public:
+    explicit Renames(const std::string& directory)
+        : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(_fd, directory.c_str(), IN_MOVED_TO);
+    }
+    ~Renames() { close(_fd); }
+    Renames(const Renames&) = delete;
+    Renames& operator=(const Renames&) = delete;
+
+    std::map<std::string, int> counts() const
+    {
+        std::map<std::string, int> seen;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0)
+                    seen[event->name]++;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return seen;
+    }
+
+  private:
+    int _fd;
+};
+
+// Four fonts go from one directory on the server's font path: fonts.dir and
+// fonts.alias are each replaced once, and the server lists the fonts no
+// more, without an `xset fp rehash`.
+TEST(Removal, EachFileIsRewrittenOnceAndTheServerForgetsTheFonts)
+{
+    Scratch scratch("rehash");
+    std::string P = scratch / "psres";
+    InstallInto(P, kFive);
+    Display* display = TheDisplay();
+    ASSERT_TRUE(FontPathHolds(display, P.c_str()));
+    auto listed = [display](const std::string& fontName) {
+        int count = 0;
+        char** names = XListFonts(display, fontName.c_str(), 10, &count);
+        XFreeFontNames(names);
+        return count;
+    };
+    for (const std::string& font : kFive)
+        ASSERT_EQ(1, listed(font)) << font;
+
+    const std::vector<std::string> gone = {kFive[0], kFive[2], kFive[3], kFive[4]};
+    Pick({{P, gone}});
+    Renames renames(P);
+    {
+        Answers answers(Agreeing());
+        Remove(answers);
+    }
+    EXPECT_EQ((std::vector<std::string>{"1", kFive[1]}), FontsDirNames(P));
+    std::map<std::string, int> counts = renames.counts();
+    EXPECT_EQ(1, counts["fonts.dir"]);
+    EXPECT_EQ(1, counts["fonts.alias"]);
+    for (const std::string& font : gone)
+        EXPECT_EQ(0, listed(font)) << font;
+    EXPECT_EQ(1, listed(kFive[1]));
+    EXPECT_TRUE(FontPathHolds(display, P.c_str()));
 }
 
 // Only a package in a directory named "fonts" has a resource directory

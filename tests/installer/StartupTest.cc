@@ -410,8 +410,9 @@ TEST(InstallerStartup, MessageTextsComeFromTheFallbackList)
     std::istringstream in(run.probe);
     for (std::string entry; std::getline(in, entry, '\x02');)
         shown[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
-    ASSERT_EQ(shown.size(), 43u);
+    ASSERT_EQ(shown.size(), 44u);
     EXPECT_EQ(shown["noneInstalled"], "Nothing here");
+    EXPECT_EQ(shown["noFontsFound"], "Select All found no fonts in %s\nor its subdirectories.");
     EXPECT_EQ(shown["noPath"], "No Path ");
     EXPECT_EQ(shown["errorWriting"], "Error writing ");
     EXPECT_EQ(shown["selectAll"], "Select All...");

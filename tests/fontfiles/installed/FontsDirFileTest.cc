@@ -47,14 +47,16 @@ TEST_F(FontsDirFile, ListsEveryPackageSortedByWholeLines)
 
     EXPECT_EQ(ReadWholeFile(dir_ / "fonts.dir"),
               "4\n"
-              "fonts/D050000L.font/D050000L.pfa -vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1\n"
+              "fonts/D050000L.font/D050000L.pfa "
+              "-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-adobe-fontspecific\n"
               "fonts/NimbusMonoPS-Regular.font/NimbusMonoPS-Regular.pfa "
               "-vorel-NimbusMonoPS-Regular-r-normal--0-0-0-0-m-0-vorel-fontspecific\n"
               "fonts/NimbusSans-Bold.font/NimbusSans-Bold.pfa "
               "-vorel-NimbusSans-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific\n"
               "fonts/ab%sc-100%.font/ab%sc-100%.pfa -vorel-ab%sc-Bold%d-r-normal--0-0-0-0-P-0-iso8859-1\n");
     EXPECT_EQ(ReadWholeFile(dir_ / "fonts.alias"),
-              "D050000L\t\"-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1\"\n"
+              "D050000L\t"
+              "\"-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-adobe-fontspecific\"\n"
               "NimbusMonoPS-Regular\t\"-vorel-NimbusMonoPS-Regular-r-normal--0-0-0-0-m-0-vorel-fontspecific\"\n"
               "NimbusSans-Bold\t\"-vorel-NimbusSans-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific\"\n"
               "ab%sc-100%\t\"-vorel-ab%sc-Bold%d-r-normal--0-0-0-0-P-0-iso8859-1\"\n");

@@ -38,9 +38,11 @@ TEST(MakeXLFD, NamesRealUrwFonts)
         {"C059-BdIta", "-vorel-C059-Bold-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
         {"C059-Bold", "-vorel-C059-Bold-r-normal--0-0-0-0-P-0-vorel-fontspecific"},
         {"Z003-MediumItalic", "-vorel-Z003-Medium-i-normal--0-0-0-0-P-0-vorel-fontspecific"},
-        // no '-': the whole name is the family; a font's own encoding is iso8859-1
-        {"StandardSymbolsPS", "-vorel-StandardSymbolsPS-Regular-r-normal--0-0-0-0-P-0-iso8859-1"},
-        {"D050000L", "-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-iso8859-1"},
+        // no '-': the whole name is the family; an encoding array of the
+        // font's own is font-specific, as X tools name such fonts
+        {"StandardSymbolsPS",
+         "-vorel-StandardSymbolsPS-Regular-r-normal--0-0-0-0-P-0-adobe-fontspecific"},
+        {"D050000L", "-vorel-D050000L-Regular-r-normal--0-0-0-0-P-0-adobe-fontspecific"},
     };
     TempDir dir;
     for (const UrwRow& row : rows) {
@@ -79,6 +81,9 @@ TEST(MakeXLFD, FollowsTheFieldRules)
         {"AbcItalic", "", "-vorel-AbcItalic--i-normal--0-0-0-0-P-0-iso8859-1"},
         {"Abc", "/isFixedPitch TRUE def /Encoding /standardEncoding def",
          "-vorel-Abc--r-normal--0-0-0-0-m-0-vorel-fontspecific"},
+        {"Abc", "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for",
+         "-vorel-Abc--r-normal--0-0-0-0-P-0-adobe-fontspecific"},
+        {"Abc", "/Encoding ISOLatin1Encoding def", "-vorel-Abc--r-normal--0-0-0-0-P-0-iso8859-1"},
         // keys that only start like the wanted one do not count
         {"Abc", "/WeightVector [1] /Weight(Light)/isFixedPitchX true",
          "-vorel-Abc-Light-r-normal--0-0-0-0-P-0-iso8859-1"},

@@ -2,6 +2,7 @@
 // installation read it, and mkdisc's handling of bad manifests.
 #include "CatalogReader.h"
 #include "FileUtils.h"
+#include "FontNames.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,23 @@ TEST(SampleDisc, CarriesItsReadMeAndUserGuide)
     }
 }
 
+// The free fonts lie where the font installer looks for them below a disc's
+// top, as the fonts themselves with their metrics beside them.
+TEST(SampleDisc, CarriesItsFreeFontsAsPlainFontFiles)
+{
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.disc);
+        std::string free = buildDir() + "/" + layout.disc + "/free/unix_sun/freefnts";
+        for (const char* font : {"NimbusSans-Regular", "StandardSymbolsPS", "D050000L"}) {
+            std::string pfb = free + "/" + font + ".pfb";
+            const char* fontName = FindFontNameInPfb(pfb.c_str());
+            EXPECT_STREQ(fontName, font);
+            std::string afm = ReadWholeFile(free + "/" + font + ".afm");
+            EXPECT_NE(afm.find(std::string("FontName ") + font), std::string::npos) << font;
+        }
+    }
+}
+
 TEST(Mkdisc, RefusesBadManifestsAndWritesNoCatalog)
 {
     struct { const char* manifest; const char* message; } cases[] = {
@@ -187,6 +205,8 @@ TEST(Mkdisc, RefusesBadManifestsAndWritesNoCatalog)
         {"font 1 ns_rg___ NimbusSans-Regular Sans\nmembers 1 1\n", "an item has no members"},
         {"onlyset 123456 1\n", "five digits"},
         {"frobnicate 1\n", "unknown statement"},
+        {"free ../NimbusSans-Regular\n", "bad free font name"},
+        {"free NoSuchFont\n", "cannot read"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.manifest);

@@ -94,6 +94,31 @@ TEST_F(ResultsTest, OutputComesInSixteenBytePiecesAndAShortLastOne)
     EXPECT_EQ(outputOf(got, cxid), expected);
 }
 
+TEST_F(ResultsTest, ALongBatchRunsWholeBeforeItsSync)
+{
+    // The context takes its input in pieces: nothing at the end of a long
+    // batch may wait for the next one, nor a token cut between two pieces.
+    uint32_t cxid = createContext(0);
+    for (int items : {10, 400, 3000, 12000}) {
+        std::string input, expected;
+        for (int i = 0; i < items; ++i) {
+            input += "(" + std::to_string(i) + ") print ";
+            expected += std::to_string(i);
+        }
+        EXPECT_EQ(outputOf(run(cxid, input + "flush\n"), cxid), expected) << items << " items";
+    }
+    for (size_t length : {2040, 2100, 5000, 70000}) {
+        std::string input = "(" + std::string(length, 'x') + ") length =only flush\n";
+        EXPECT_EQ(outputOf(run(cxid, input), cxid), std::to_string(length)) << length;
+    }
+    // A restore in the middle of a piece leaves the rest of it alone.
+    std::string filler(500, ' ');
+    EXPECT_EQ(outputOf(run(cxid, "save" + filler + "(a) print restore" + filler + "(b) print" +
+                                     filler + "save restore (c) print flush\n"),
+                       cxid),
+              "abc");
+}
+
 TEST_F(ResultsTest, WrapsWithUserNamesGetTheirResults)
 {
     uint32_t cxid = createContext(0);
@@ -169,6 +194,30 @@ TEST_F(ResultsTest, ErrorsAreReportedAndTheContextGoesOn)
     uint32_t other = createContext(0);
     client->giveInput(cxid, "1 0 div\n");
     EXPECT_EQ(outputOf(run(other, "(fine) print flush\n"), other), "fine");
+}
+
+TEST_F(ResultsTest, GetStatusTellsWhetherAllInputHasRun)
+{
+    uint32_t cxid = createContext(0);
+    auto status = [&] {
+        client->getStatus(cxid);
+        Unit reply = client->read();
+        EXPECT_TRUE(reply.received && !reply.error);
+        return int(reply.code);
+    };
+    run(cxid, "(a) print flush\n");
+    EXPECT_EQ(status(), 2);
+    // A ready notice counts as input too.
+    client->request(125, 14, {cxid, 1, 2, 3, 4});
+    sync();
+    EXPECT_EQ(status(), 2);
+    // Input that has not all run: the context loops on it.
+    client->giveInput(cxid, "{ } loop\n");
+    EXPECT_EQ(status(), 1);
+    EXPECT_EQ(status(), 1);
+    client->notifyContext(cxid, 0);
+    sync();
+    EXPECT_EQ(status(), 3);
 }
 
 TEST_F(ResultsTest, StatusAndReadyMessages)
