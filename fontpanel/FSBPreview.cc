@@ -25,6 +25,39 @@ int selectedRow(Widget list)
     return row;
 }
 
+// While a preview is drawn the context's wraps do not wait each on its own:
+// the preview's answer comes after all of them. A context that waits after
+// every wrap waits once at the end when nothing was drawn after the last
+// wrap (also when a rejected font made the box clear the area again).
+class OneWait {
+  public:
+    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx)), _outer(current)
+    {
+        current = this;
+        DPSSetWrapSynchronization(ctx, 0);
+    }
+    ~OneWait()
+    {
+        current = _outer;
+        DPSSetWrapSynchronization(_ctx, _sync);
+        if (!answered && _outer && _outer->_ctx == _ctx)
+            _outer->answered = false;
+        else if (_sync && !answered)
+            DPSWaitContext(_ctx);
+    }
+    OneWait(const OneWait&) = delete;
+    OneWait& operator=(const OneWait&) = delete;
+    bool answered = false;
+
+  private:
+    static OneWait* current;
+    DPSContext _ctx;
+    int _sync;
+    OneWait* _outer;
+};
+
+OneWait* OneWait::current = nullptr;
+
 // Makes the context draw into the preview window.
 void pointContextAtPreview(FSBWidget box, int height, int depth)
 {
@@ -44,7 +77,7 @@ void pointContextAtPreview(FSBWidget box, int height, int depth)
     XDPSCaptureContextGState(ctx, &f.previewGState);
 }
 
-void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int height)
+void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int height, OneWait& wait)
 {
     FontSelectionBoxPart& f = box->fsb;
     f.previewSize = size;
@@ -56,6 +89,7 @@ void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int hei
     int bad = 0;
     _DPSFPreviewString(f.db.context, blend ? blend->fontName : face->fontName, size, text ? text : "", height,
                        &bad);
+    wait.answered = true;
     if (bad)
         _FSBBogusFont(reinterpret_cast<Widget>(box), face);
 }
@@ -70,6 +104,7 @@ void RenderPreview(FSBWidget box, Boolean redraw)
     Dimension height = 0;
     int depth = 0;
     XtVaGetValues(f.previewChild, XmNheight, &height, XmNdepth, &depth, nullptr);
+    OneWait wait(f.db.context);
     pointContextAtPreview(box, height, depth);
     _DPSFClearWindow(f.db.context);
 
@@ -77,7 +112,7 @@ void RenderPreview(FSBWidget box, Boolean redraw)
         if (f.familyMultiple || f.faceMultiple || f.sizeMultiple)
             return;
         if (f.previewFace && f.previewSize != 0.0f) {
-            draw(box, f.previewFace, f.previewBlend, f.previewSize, height);
+            draw(box, f.previewFace, f.previewBlend, f.previewSize, height, wait);
             return;
         }
         // Nothing drawn yet (the box had no window when its selection was
@@ -96,7 +131,7 @@ void RenderPreview(FSBWidget box, Boolean redraw)
     XtFree(text);
     if (!(size > 0.0f))
         return;
-    draw(box, face, blend, size, height);
+    draw(box, face, blend, size, height, wait);
 }
 
 void PreviewExpose(FSBWidget box)

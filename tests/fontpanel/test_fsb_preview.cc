@@ -141,7 +141,14 @@ TEST_F(Preview, GlyphsAreDrawnAndChangeWithTheFontAndTheSize)
     std::vector<bool> roman = glyphs();
     EXPECT_GT(dark(roman), 100);
 
+    // The preview's answer is the one wait: the context's own setting to
+    // wait after each wrap is as the box found it.
+    DPSContext context = nullptr;
+    XtVaGetValues(box, XtNcontext, &context, nullptr);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(DPSGetWrapSynchronization(context), 1);
     FSBSetFontName(box, const_cast<String>("NimbusSans-Bold"), False);
+    EXPECT_EQ(DPSGetWrapSynchronization(context), 1);
     std::vector<bool> sansBold = glyphs();
     EXPECT_GT(dark(sansBold), 100);
     EXPECT_NE(sansBold, roman);
