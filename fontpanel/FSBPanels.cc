@@ -1,8 +1,13 @@
 // How the FontSelectionBox drives its font sampler and its font creator.
-// Neither widget is built yet: with no entries here the box's Font
-// Sampler... and Multiple Master... buttons say that they are not
-// available, and an application may still supply its own through the
+// An application may still supply its own through the box's
 // createSamplerCallback and createCreatorCallback.
-#include "FontSelectionBoxP.h"
+#include "FontCreatorP.h"
 
-extern "C" const FSBPanelProcs _FSBPanels = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+Widget FSBCreateSamplerPanel(Widget shell, Widget box);
+void FSBPrepareToRefreshSamplerPanel(Widget shell);
+void FSBRefreshSamplerPanel(Widget shell);
+Widget FSBCreateCreatorPanel(Widget shell, Widget box);
+
+extern "C" const FSBPanelProcs _FSBPanels = {
+    FSBCreateSamplerPanel,       FSBPrepareToRefreshSamplerPanel, FSBRefreshSamplerPanel, FSBCreateCreatorPanel,
+    _FSBPrepareToRefreshCreator, _FSBRefreshCreator,              _FSBSetCreatorFamily};

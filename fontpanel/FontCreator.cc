@@ -1,0 +1,211 @@
+// The FontCreator class: class record and resources, the Xt methods, and
+// the entries through which the box shows a family in it and refreshes it.
+#include "FontCreatorI.h"
+#include "FontDatabasePrivate.h"
+
+#include "PanelKit.h"
+#include "XDPSShare.h"
+
+#include <X11/Shell.h>
+
+namespace {
+
+float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
+
+#define OFFSET(field) XtOffsetOf(FontCreatorRec, creator.field)
+#define STR(s) const_cast<String>(s)
+
+XtResource resources[] = {
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(defaultSizes)},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(10)},
+    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
+     STR(XtRImmediate), nullptr},
+};
+
+void ClassInitialize()
+{
+    // The box's converter gives the FloatList type.
+    XtInitializeWidgetClass(fontSelectionBoxWidgetClass);
+}
+
+void warn(Widget w, const char* method, const char* name, const char* text)
+{
+    XtAppWarningMsg(XtWidgetToApplicationContext(w), STR(name), STR(method), STR("FontSelectionBoxError"), STR(text),
+                    nullptr, nullptr);
+}
+
+void checkCounts(FontCreatorWidget c, const char* method)
+{
+    FontCreatorPart& p = c->creator;
+    Widget w = reinterpret_cast<Widget>(c);
+    if (p.sizeCount > 0 && !p.sizes) {
+        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
+        p.sizeCount = 0;
+    }
+    if (p.sizeCount < 0) {
+        warn(w, method, "negativeSize", "Size count should not be negative");
+        p.sizeCount = 0;
+    }
+}
+
+void boxSizeChangedCallback(Widget, XtPointer data, XtPointer)
+{
+    CreatorBoxSizeChanged(CreatorOf(reinterpret_cast<Widget>(data)));
+}
+
+void Initialize(Widget, Widget w, ArgList, Cardinal*)
+{
+    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorPart& p = c->creator;
+    if (!p.fontSelectionBox)
+        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontCreator"),
+                      STR("FontSelectionBoxError"), STR("No font selection box given to font creator"), nullptr,
+                      nullptr);
+    checkCounts(c, "initializeFontCreator");
+    p.gstate = 0;
+    p.family = nullptr;
+    p.face = nullptr;
+    p.numAxesShown = 0;
+    p.exposedOnce = False;
+    p.familyName = nullptr;
+    p.writingSizeField = False;
+    CreatorCreateChildren(c);
+    // The OpticalSize axis follows the box's size.
+    XtAddCallback(CreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+}
+
+void Destroy(Widget w)
+{
+    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorPart& p = c->creator;
+    FSBWidget box = CreatorBox(c);
+    if (p.face)
+        p.face->inCreator = False;
+    if (p.gstate && box->fsb.db.context)
+        XDPSFreeContextGState(box->fsb.db.context, p.gstate);
+    if (!box->core.being_destroyed)
+        XtRemoveCallback(box->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+}
+
+void Resize(Widget w)
+{
+    FontCreatorPart& p = CreatorOf(w)->creator;
+    if (p.pane)
+        XtResizeWidget(p.pane, w->core.width, w->core.height, 0);
+}
+
+void ChangeManaged(Widget w)
+{
+    TakeChildSize(w, CreatorOf(w)->creator.pane);
+}
+
+Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
+{
+    FontCreatorPart& o = CreatorOf(oldW)->creator;
+    FontCreatorPart& p = CreatorOf(newW)->creator;
+    p.fontSelectionBox = o.fontSelectionBox;
+    checkCounts(CreatorOf(newW), "setValuesFontCreator");
+    if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
+        CreatorBuildSizeMenu(CreatorOf(newW));
+    return False;
+}
+
+Widget createCreator(Widget shell, Widget box)
+{
+    return XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+}
+
+}  // namespace
+
+void _FSBPrepareToRefreshCreator(Widget w)
+{
+    FontCreatorPart& p = CreatorOf(w)->creator;
+    p.familyName = p.family ? p.family->name : nullptr;
+    p.family = nullptr;
+    p.face = nullptr;
+}
+
+void _FSBRefreshCreator(Widget w)
+{
+    FontCreatorWidget c = CreatorOf(w);
+    String name = c->creator.familyName;
+    c->creator.familyName = nullptr;
+    _FSBSetCreatorFamily(w, name ? FSBFindFamily(&CreatorBox(c)->fsb.db, name) : nullptr);
+}
+
+// The box's panel entries for the creator.
+Widget FSBCreateCreatorPanel(Widget shell, Widget box)
+{
+    return createCreator(shell, box);
+}
+
+FontCreatorClassRec fontCreatorClassRec = {
+    {
+        /* superclass */ reinterpret_cast<WidgetClass>(&xmManagerClassRec),
+        /* class_name */ STR("FontCreator"),
+        /* widget_size */ sizeof(FontCreatorRec),
+        /* class_initialize */ ClassInitialize,
+        /* class_part_initialize */ nullptr,
+        /* class_inited */ False,
+        /* initialize */ Initialize,
+        /* initialize_hook */ nullptr,
+        /* realize */ XtInheritRealize,
+        /* actions */ nullptr,
+        /* num_actions */ 0,
+        /* resources */ resources,
+        /* num_resources */ XtNumber(resources),
+        /* xrm_class */ NULLQUARK,
+        /* compress_motion */ True,
+        /* compress_exposure */ XtExposeCompressMultiple,
+        /* compress_enterleave */ True,
+        /* visible_interest */ False,
+        /* destroy */ Destroy,
+        /* resize */ Resize,
+        /* expose */ nullptr,
+        /* set_values */ SetValues,
+        /* set_values_hook */ nullptr,
+        /* set_values_almost */ XtInheritSetValuesAlmost,
+        /* get_values_hook */ nullptr,
+        /* accept_focus */ nullptr,
+        /* version */ XtVersion,
+        /* callback_private */ nullptr,
+        /* tm_table */ XtInheritTranslations,
+        /* query_geometry */ XtInheritQueryGeometry,
+        /* display_accelerator */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* geometry_manager */ GrantChildGeometry,
+        /* change_managed */ ChangeManaged,
+        /* insert_child */ XtInheritInsertChild,
+        /* delete_child */ XtInheritDeleteChild,
+        /* extension */ nullptr,
+    },
+    {
+        /* resources */ nullptr,
+        /* num_resources */ 0,
+        /* constraint_size */ 0,
+        /* initialize */ nullptr,
+        /* destroy */ nullptr,
+        /* set_values */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* translations */ XtInheritTranslations,
+        /* syn_resources */ nullptr,
+        /* num_syn_resources */ 0,
+        /* syn_constraint_resources */ nullptr,
+        /* num_syn_constraint_resources */ 0,
+        /* parent_process */ XmInheritParentProcess,
+        /* extension */ nullptr,
+    },
+    {
+        /* extension */ nullptr,
+    },
+};
+
+WidgetClass fontCreatorWidgetClass = reinterpret_cast<WidgetClass>(&fontCreatorClassRec);

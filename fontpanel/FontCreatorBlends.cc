@@ -1,0 +1,230 @@
+// The FontCreator's named blends: Add, Replace and Delete in the current
+// face or in every face of the family alike, Generate Name, and the alerts
+// that tell what went wrong with a name.
+#include "FontCreatorI.h"
+#include "FontSamplerP.h"
+#include "PanelKit.h"
+
+#include <Xm/MessageB.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleBG.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+void _FSBCleanBlendName(const char* typed, char* out, int room)
+{
+    int n = 0;
+    for (const char* p = typed; *p && n < room - 1; p++) {
+        unsigned char ch = static_cast<unsigned char>(*p);
+        if (isalnum(ch) || ispunct(ch) || ch == ' ')
+            out[n++] = *p;
+    }
+    out[n] = '\0';
+}
+
+namespace {
+
+void alertDismissed(Widget w, XtPointer, XtPointer)
+{
+    XtDestroyWidget(XtParent(w));
+}
+
+// An information dialog named after the message; its texts come from the
+// resources.
+void alert(FontCreatorWidget c, const char* name)
+{
+    Arg args[3];
+    Cardinal n = ShellLookArgs(CreatorBox(c), args);
+    Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(c), const_cast<char*>(name), args, n);
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+    XtAddCallback(dialog, XmNokCallback, alertDismissed, nullptr);
+    XtVaSetValues(XtParent(dialog), XmNdeleteResponse, XmDESTROY, nullptr);
+    XtManageChild(dialog);
+}
+
+// The name typed, cleaned; empty means none (the user is told).
+String blendName(FontCreatorWidget c)
+{
+    std::string typed = PanelFieldText(c->creator.nameText);
+    std::string clean(typed.size() + 1, '\0');
+    _FSBCleanBlendName(typed.c_str(), &clean[0], static_cast<int>(clean.size()));
+    if (clean[0] == '\0') {
+        alert(c, "noNameMessage");
+        return nullptr;
+    }
+    return XrmQuarkToString(XrmStringToQuark(clean.c_str()));
+}
+
+bool doAll(FontCreatorWidget c)
+{
+    return XmToggleButtonGadgetGetState(c->creator.doAllToggle);
+}
+
+bool sameAxes(const BlendDataRec* a, const BlendDataRec* b)
+{
+    if (a->numAxes != b->numAxes)
+        return false;
+    for (int i = 0; i < a->numAxes; i++)
+        if (a->axisName[i] != b->axisName[i])
+            return false;
+    return true;
+}
+
+// The faces an operation works on: the current face, or with apply-to-all
+// every face of the family with blend data (with the current face's axes
+// unless anyAxes).
+std::vector<FontFaceRec*> facesConcerned(FontCreatorWidget c, bool anyAxes)
+{
+    FontCreatorPart& p = c->creator;
+    std::vector<FontFaceRec*> faces;
+    if (!doAll(c)) {
+        faces.push_back(p.face);
+        return faces;
+    }
+    for (FontFaceRec* face = p.family->faces; face; face = face->next)
+        if (face->blendData && (anyAxes || sameAxes(face->blendData, p.face->blendData)))
+            faces.push_back(face);
+    return faces;
+}
+
+BlendRec* findBlend(FontFaceRec* face, String name)
+{
+    for (BlendRec* b = face->blendData->blends; b; b = b->next)
+        if (b->blendName == name)
+            return b;
+    return nullptr;
+}
+
+// The sliders as a blend of face: normalized values and instance FontName.
+String sliderBlend(FontCreatorWidget c, FontFaceRec* face, float* values)
+{
+    int design[FSB_MAX_AXES] = {};
+    SliderValues(c, design);
+    BlendDataRec* bd = face->blendData;
+    for (int i = 0; i < FSB_MAX_AXES; i++)
+        values[i] = i < bd->numAxes ? _FSBNormalize(design[i], bd, i) : 0.0f;
+    return _FSBGenFontName(face->fontName, design, bd);
+}
+
+void blendsChanged(FontCreatorWidget c, Bool notify)
+{
+    FillBlendList(c);
+    _FSBSetUpFaceList(c->creator.fontSelectionBox, notify);
+}
+
+}  // namespace
+
+void CreatorAdd(FontCreatorWidget c)
+{
+    FontCreatorPart& p = c->creator;
+    if (!p.face || !p.face->blendData)
+        return;
+    String name = blendName(c);
+    if (!name)
+        return;
+    FSBWidget box = CreatorBox(c);
+    bool anyUsed = false;
+    for (FontFaceRec* face : facesConcerned(c, false)) {
+        if (findBlend(face, name)) {
+            anyUsed = true;
+            continue;
+        }
+        float values[FSB_MAX_AXES];
+        String fontName = sliderBlend(c, face, values);
+        _FSBAddBlend(&box->fsb.db, p.family, face, name, fontName, values);
+    }
+    if (anyUsed)
+        alert(c, doAll(c) ? "someUsedNameMessage" : "usedNameMessage");
+    blendsChanged(c, False);
+}
+
+void CreatorReplace(FontCreatorWidget c)
+{
+    FontCreatorPart& p = c->creator;
+    if (!p.face || !p.face->blendData)
+        return;
+    String name = blendName(c);
+    if (!name)
+        return;
+    FSBWidget box = CreatorBox(c);
+    bool found = false, current = false;
+    for (FontFaceRec* face : facesConcerned(c, false)) {
+        BlendRec* blend = findBlend(face, name);
+        if (!blend)
+            continue;
+        found = true;
+        blend->fontName = sliderBlend(c, face, blend->values);
+        if (blend == box->fsb.currentBlend)
+            current = true;
+    }
+    if (!found) {
+        alert(c, "noSuchNameMessage");
+        return;
+    }
+    box->fsb.db.blendsChanged = True;
+    if (current)
+        _FSBSetUpFaceList(p.fontSelectionBox, True);
+}
+
+void CreatorDelete(FontCreatorWidget c)
+{
+    FontCreatorPart& p = c->creator;
+    if (!p.face || !p.face->blendData)
+        return;
+    String name = blendName(c);
+    if (!name)
+        return;
+    FontSelectionBoxPart& f = CreatorBox(c)->fsb;
+    bool found = false, current = false;
+    for (FontFaceRec* face : facesConcerned(c, true)) {
+        BlendRec* blend = findBlend(face, name);
+        if (!blend)
+            continue;
+        found = true;
+        // Nothing may point at the blend once it is freed.
+        if (f.samplerShell)
+            _FSBSamplerForgetBlend(f.samplerShell, blend);
+        if (blend == f.currentBlend) {
+            f.currentBlend = nullptr;
+            current = true;
+        }
+        if (blend == f.previewBlend)
+            f.previewBlend = nullptr;
+        for (BlendRec** link = &face->blendData->blends; *link; link = &(*link)->next)
+            if (*link == blend) {
+                *link = blend->next;
+                break;
+            }
+        face->blendCount--;
+        p.family->blendCount--;
+        XtFree(reinterpret_cast<char*>(blend));
+    }
+    if (!found) {
+        alert(c, "noSuchNameMessage");
+        return;
+    }
+    blendsChanged(c, current);
+}
+
+void CreatorGenerateName(FontCreatorWidget c)
+{
+    FontCreatorPart& p = c->creator;
+    if (!p.face || !p.face->blendData)
+        return;
+    int values[FSB_MAX_AXES] = {};
+    SliderValues(c, values);
+    std::string name;
+    for (int i = 0; i < p.numAxesShown; i++) {
+        char number[16];
+        snprintf(number, sizeof number, "%d ", values[i]);
+        name += number;
+        name += p.face->blendData->axisName[i];
+        if (i + 1 < p.numAxesShown)
+            name += ' ';
+    }
+    XmTextFieldSetString(p.nameText, const_cast<char*>(name.c_str()));
+}

@@ -1,0 +1,338 @@
+// The FontSampler class: class record and resources, the Xt methods, the
+// cancel method behind FSBCancelSampler, and the entries through which the
+// box refreshes it.
+#include "FontDatabasePrivate.h"
+#include "FontSamplerI.h"
+
+#include "PanelKit.h"
+#include "XDPSShare.h"
+
+#include <X11/Shell.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
+
+#define OFFSET(field) XtOffsetOf(FontSamplerRec, sampler.field)
+#define STR(s) const_cast<String>(s)
+#define MESSAGE(name, field, text)                                                                         \
+    {                                                                                                      \
+        STR(name), STR(XtCMessage), STR(XmRXmString), sizeof(XmString), OFFSET(field), STR(XtRString),     \
+            const_cast<char*>(text)                                                                        \
+    }
+#define CHILD(name, field)                                                                                 \
+    {                                                                                                      \
+        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field), STR(XtRImmediate),    \
+            nullptr                                                                                        \
+    }
+
+XtResource resources[] = {
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(defaultSizes)},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(10)},
+    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNminimumWidth), STR(XtCMinimumWidth), STR(XtRDimension), sizeof(Dimension), OFFSET(minimumWidth),
+     STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
+    {STR(XtNminimumHeight), STR(XtCMinimumHeight), STR(XtRDimension), sizeof(Dimension), OFFSET(minimumHeight),
+     STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
+    MESSAGE(XtNnoRoomMessage, noRoomMessage, "Current size is too large or panel is too small"),
+    MESSAGE(XtNnoFontMessage, noFontMessage, "There are no fonts!"),
+    MESSAGE(XtNnoSelectedFontMessage, noSelectedFontMessage, "No font is currently selected"),
+    MESSAGE(XtNnoSelectedFamilyMessage, noSelectedFamilyMessage, "No family is currently selected"),
+    MESSAGE(XtNnoFamilyFontMessage, noFamilyFontMessage, "Selected family has no fonts!"),
+    MESSAGE(XtNnoMatchMessage, noMatchMessage, "No fonts match filters"),
+    CHILD(XtNpanelChild, panelChild),
+    CHILD(XtNareaChild, areaChild),
+    CHILD(XtNtextChild, textChild),
+    CHILD(XtNfontLabelChild, fontLabelChild),
+    CHILD(XtNscrolledWindowChild, scrolledWindowChild),
+    CHILD(XtNdisplayButtonChild, displayButtonChild),
+    CHILD(XtNdismissButtonChild, dismissButtonChild),
+    CHILD(XtNstopButtonChild, stopButtonChild),
+    CHILD(XtNclearButtonChild, clearButtonChild),
+    CHILD(XtNradioFrameChild, radioFrameChild),
+    CHILD(XtNradioBoxChild, radioBoxChild),
+    CHILD(XtNallToggleChild, allToggleChild),
+    CHILD(XtNselectedToggleChild, selectedToggleChild),
+    CHILD(XtNselectedFamilyToggleChild, selectedFamilyToggleChild),
+    CHILD(XtNfilterToggleChild, filterToggleChild),
+    CHILD(XtNfilterTextChild, filterTextChild),
+    CHILD(XtNfilterBoxChild, filterBoxChild),
+    CHILD(XtNfilterFrameChild, filterFrameChild),
+    CHILD(XtNsizeLabelChild, sizeLabelChild),
+    CHILD(XtNsizeTextFieldChild, sizeTextFieldChild),
+    CHILD(XtNsizeOptionMenuChild, sizeOptionMenuChild),
+};
+
+#undef CHILD
+#undef MESSAGE
+
+void clickAction(Widget w, XEvent* event, String*, Cardinal*)
+{
+    while (w && !XtIsSubclass(w, fontSamplerWidgetClass))
+        w = XtParent(w);
+    if (w)
+        SamplerClick(SamplerOf(w), event);
+}
+
+XtActionsRec actions[] = {{STR("FSBClickAction"), clickAction}};
+
+void ClassInitialize()
+{
+    // The box's converter gives the FloatList type.
+    XtInitializeWidgetClass(fontSelectionBoxWidgetClass);
+}
+
+void ClassPartInitialize(WidgetClass wc)
+{
+    if (wc == fontSamplerWidgetClass)
+        return;
+    auto* self = reinterpret_cast<FontSamplerClassRec*>(wc);
+    auto* super = reinterpret_cast<FontSamplerClassRec*>(wc->core_class.superclass);
+    if (self->sampler_class.cancel == InheritCancel)
+        self->sampler_class.cancel = super->sampler_class.cancel;
+}
+
+void warn(Widget w, const char* method, const char* name, const char* text)
+{
+    XtAppWarningMsg(XtWidgetToApplicationContext(w), STR(name), STR(method), STR("FontSelectionBoxError"), STR(text),
+                    nullptr, nullptr);
+}
+
+void checkCounts(FontSamplerWidget s, const char* method)
+{
+    FontSamplerPart& p = s->sampler;
+    Widget w = reinterpret_cast<Widget>(s);
+    if (p.sizeCount > 0 && !p.sizes) {
+        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
+        p.sizeCount = 0;
+    }
+    if (p.sizeCount < 0) {
+        warn(w, method, "negativeSize", "Size count should not be negative");
+        p.sizeCount = 0;
+    }
+}
+
+void Initialize(Widget, Widget w, ArgList, Cardinal*)
+{
+    FontSamplerWidget s = SamplerOf(w);
+    FontSamplerPart& p = s->sampler;
+    if (!p.fontSelectionBox)
+        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontSampler"),
+                      STR("FontSelectionBoxError"), STR("No font selection box given to font sampler"), nullptr,
+                      nullptr);
+    checkCounts(s, "initializeFontSampler");
+    p.sizeMenu = p.otherSizeButton = p.clipWidget = nullptr;
+    p.filterWidgets = nullptr;
+    p.displaying = False;
+    p.pixmap = None;
+    p.workProc = 0;
+    p.current = nullptr;
+    p.highlighted = nullptr;
+    p.windowGState = p.pixmapGState = 0;
+    p.gc = nullptr;
+    p.filterText = nullptr;
+    p.filterFlags = reinterpret_cast<Boolean*>(XtCalloc(static_cast<Cardinal>(_FSBFilterCount()), sizeof(Boolean)));
+    p.filtersChanged = True;
+    p.writingSizeField = False;
+    // Messages from the resources are the toolkit's; the sampler keeps copies.
+    for (XmString* m : {&p.noRoomMessage, &p.noFontMessage, &p.noSelectedFontMessage, &p.noSelectedFamilyMessage,
+                        &p.noFamilyFontMessage, &p.noMatchMessage})
+        *m = *m ? XmStringCopy(*m) : nullptr;
+    SamplerCreateChildren(s);
+}
+
+void Destroy(Widget w)
+{
+    FontSamplerWidget s = SamplerOf(w);
+    FontSamplerPart& p = s->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    p.workProc = 0;
+    FreeSampleDisplay(s);
+    DPSContext ctx = SamplerBox(s)->fsb.db.context;
+    if (ctx) {
+        if (p.windowGState)
+            XDPSFreeContextGState(ctx, p.windowGState);
+        if (p.pixmapGState)
+            XDPSFreeContextGState(ctx, p.pixmapGState);
+    }
+    if (p.gc)
+        XtReleaseGC(w, p.gc);
+    if (p.pixmap)
+        XFreePixmap(XtDisplay(w), p.pixmap);
+    XtFree(reinterpret_cast<char*>(p.filterWidgets));
+    XtFree(reinterpret_cast<char*>(p.filterFlags));
+    XtFree(p.filterText);
+    for (XmString m : {p.noRoomMessage, p.noFontMessage, p.noSelectedFontMessage, p.noSelectedFamilyMessage,
+                       p.noFamilyFontMessage, p.noMatchMessage})
+        if (m)
+            XmStringFree(m);
+}
+
+void Resize(Widget w)
+{
+    FontSamplerPart& p = SamplerOf(w)->sampler;
+    if (p.panelChild)
+        XtResizeWidget(p.panelChild, w->core.width, w->core.height, 0);
+}
+
+void ChangeManaged(Widget w)
+{
+    TakeChildSize(w, SamplerOf(w)->sampler.panelChild);
+}
+
+Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
+{
+    FontSamplerPart& o = SamplerOf(oldW)->sampler;
+    FontSamplerPart& p = SamplerOf(newW)->sampler;
+    // The children and the box are fixed once made.
+    constexpr std::size_t first = offsetof(FontSamplerPart, panelChild);
+    constexpr std::size_t last = offsetof(FontSamplerPart, sizeLabelChild) + sizeof(Widget);
+    memcpy(reinterpret_cast<char*>(&p) + first, reinterpret_cast<const char*>(&o) + first, last - first);
+    p.fontSelectionBox = o.fontSelectionBox;
+    checkCounts(SamplerOf(newW), "setValuesFontSampler");
+    if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
+        SamplerBuildSizeMenu(SamplerOf(newW));
+    return False;
+}
+
+void Cancel(Widget w)
+{
+    FontSamplerPart& p = SamplerOf(w)->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    p.workProc = 0;
+}
+
+// ---- The box's entries ----
+
+Widget samplerIn(Widget shell)
+{
+    if (!shell)
+        return nullptr;
+    auto* composite = reinterpret_cast<CompositeWidget>(shell);
+    for (Cardinal i = 0; i < composite->composite.num_children; i++)
+        if (XtIsSubclass(composite->composite.children[i], fontSamplerWidgetClass))
+            return composite->composite.children[i];
+    return nullptr;
+}
+
+Widget createSampler(Widget shell, Widget box)
+{
+    Widget sampler =
+        XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    return sampler;
+}
+
+void prepareToRefreshSampler(Widget) {}
+
+void refreshSampler(Widget shell)
+{
+    if (Widget sampler = samplerIn(shell))
+        RefreshSampler(SamplerOf(sampler));
+}
+
+}  // namespace
+
+extern "C" void FSBCancelSampler(Widget w)
+{
+    auto* cls = reinterpret_cast<FontSamplerClassRec*>(XtClass(w));
+    if (cls->sampler_class.cancel)
+        cls->sampler_class.cancel(w);
+}
+
+extern "C" void _FSBSamplerForgetBlend(Widget shell, BlendRec* blend)
+{
+    if (Widget sampler = samplerIn(shell))
+        _FSBSamplerForgetBlendIn(SamplerOf(sampler), blend);
+}
+
+// The box's panel entries for the sampler; the creator's are in FontCreator.cc.
+Widget FSBCreateSamplerPanel(Widget shell, Widget box)
+{
+    return createSampler(shell, box);
+}
+void FSBPrepareToRefreshSamplerPanel(Widget shell)
+{
+    prepareToRefreshSampler(shell);
+}
+void FSBRefreshSamplerPanel(Widget shell)
+{
+    refreshSampler(shell);
+}
+
+FontSamplerClassRec fontSamplerClassRec = {
+    {
+        /* superclass */ reinterpret_cast<WidgetClass>(&xmManagerClassRec),
+        /* class_name */ STR("FontSampler"),
+        /* widget_size */ sizeof(FontSamplerRec),
+        /* class_initialize */ ClassInitialize,
+        /* class_part_initialize */ ClassPartInitialize,
+        /* class_inited */ False,
+        /* initialize */ Initialize,
+        /* initialize_hook */ nullptr,
+        /* realize */ XtInheritRealize,
+        /* actions */ actions,
+        /* num_actions */ XtNumber(actions),
+        /* resources */ resources,
+        /* num_resources */ XtNumber(resources),
+        /* xrm_class */ NULLQUARK,
+        /* compress_motion */ True,
+        /* compress_exposure */ XtExposeCompressMultiple,
+        /* compress_enterleave */ True,
+        /* visible_interest */ False,
+        /* destroy */ Destroy,
+        /* resize */ Resize,
+        /* expose */ nullptr,
+        /* set_values */ SetValues,
+        /* set_values_hook */ nullptr,
+        /* set_values_almost */ XtInheritSetValuesAlmost,
+        /* get_values_hook */ nullptr,
+        /* accept_focus */ nullptr,
+        /* version */ XtVersion,
+        /* callback_private */ nullptr,
+        /* tm_table */ XtInheritTranslations,
+        /* query_geometry */ XtInheritQueryGeometry,
+        /* display_accelerator */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* geometry_manager */ GrantChildGeometry,
+        /* change_managed */ ChangeManaged,
+        /* insert_child */ XtInheritInsertChild,
+        /* delete_child */ XtInheritDeleteChild,
+        /* extension */ nullptr,
+    },
+    {
+        /* resources */ nullptr,
+        /* num_resources */ 0,
+        /* constraint_size */ 0,
+        /* initialize */ nullptr,
+        /* destroy */ nullptr,
+        /* set_values */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* translations */ XtInheritTranslations,
+        /* syn_resources */ nullptr,
+        /* num_syn_resources */ 0,
+        /* syn_constraint_resources */ nullptr,
+        /* num_syn_constraint_resources */ 0,
+        /* parent_process */ XmInheritParentProcess,
+        /* extension */ nullptr,
+    },
+    {
+        /* cancel */ Cancel,
+        /* extension */ nullptr,
+    },
+};
+
+WidgetClass fontSamplerWidgetClass = reinterpret_cast<WidgetClass>(&fontSamplerClassRec);

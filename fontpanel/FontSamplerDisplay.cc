@@ -1,0 +1,688 @@
+// The FontSampler's display: Display starts a work procedure of the chosen
+// mode that draws one font per call, on the window and into the backing
+// pixmap; clicks, exposures and resizes are served from the pixmap.
+#include "FontSamplerI.h"
+#include "FontSelectionBoxI.h"
+#include "PanelKit.h"
+
+#include "XDPSShare.h"
+#include "dpsfontpanelwraps.h"
+#include "dpsops.h"
+
+#include <Xm/TextF.h>
+#include <Xm/ToggleBG.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+Boolean _FSBPlaceSample(int top, int right, float size, int* x, int* y, int* columnWidth)
+{
+    int baseline = static_cast<int>(*y - 1.25f * size);
+    if (baseline < 0) {
+        if (*columnWidth == 0)
+            return False;
+        int column = static_cast<int>(*x + *columnWidth + 0.25f * size);
+        baseline = static_cast<int>(top - 1.25f * size);
+        if (column > right || baseline < 0)
+            return False;
+        *x = column;
+        *columnWidth = 0;
+    }
+    *y = baseline;
+    return True;
+}
+
+namespace {
+
+DPSContext contextOf(FontSamplerWidget s)
+{
+    return SamplerBox(s)->fsb.db.context;
+}
+
+Display* displayOf(FontSamplerWidget s)
+{
+    return XtDisplay(reinterpret_cast<Widget>(s));
+}
+
+void setLabel(FontSamplerWidget s, XmString message)
+{
+    XtVaSetValues(s->sampler.fontLabelChild, XmNlabelString, message, nullptr);
+}
+
+void setLabelText(FontSamplerWidget s, const char* text)
+{
+    XmString label = XmStringCreateLocalized(const_cast<char*>(text));
+    setLabel(s, label);
+    XmStringFree(label);
+}
+
+// The font after (face, blend): the face's blends follow it, then the next
+// face, then the next family's first face. Families without faces are
+// passed over.
+void nextFont(FontFamilyRec** family, FontFaceRec** face, BlendRec** blend)
+{
+    if (*blend)
+        *blend = (*blend)->next;
+    else if ((*face)->blendData)
+        *blend = (*face)->blendData->blends;
+    if (*blend)
+        return;
+    *face = (*face)->next;
+    while (!*face && *family) {
+        *family = (*family)->next;
+        *face = *family ? (*family)->faces : nullptr;
+    }
+}
+
+// The first font from family on.
+void firstFont(FontFamilyRec* family, SamplerDisplayRec* d)
+{
+    while (family && !family->faces)
+        family = family->next;
+    d->family = family;
+    d->face = family ? family->faces : nullptr;
+    d->blend = nullptr;
+}
+
+SampleTextRec* pushSampleText(SamplerDisplayRec* d, const std::string& text, float size)
+{
+    auto* rec = reinterpret_cast<SampleTextRec*>(XtCalloc(1, sizeof(SampleTextRec)));
+    rec->text = XtNewString(text.c_str());
+    rec->size = size;
+    rec->next = d->samples;
+    d->samples = rec;
+    return rec;
+}
+
+float fieldSize(FontSamplerWidget s)
+{
+    std::string text = PanelFieldText(s->sampler.sizeTextFieldChild);
+    float size = text.empty() ? 0.0f : static_cast<float>(atof(text.c_str()));
+    return size > 0.0f ? size : 24.0f;
+}
+
+void copyFromPixmap(FontSamplerWidget s, int x, int y, int width, int height)
+{
+    FontSamplerPart& p = s->sampler;
+    if (!p.pixmap || !XtIsRealized(p.areaChild))
+        return;
+    XCopyArea(displayOf(s), p.pixmap, XtWindow(p.areaChild), p.gc, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height), x, y);
+}
+
+void drawHighlight(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    SampleItemRec* item = p.highlighted;
+    DPSContext ctx = contextOf(s);
+    if (!item || !ctx || !p.windowGState)
+        return;
+    const char* font = item->blend ? item->blend->fontName : item->face->fontName;
+    XDPSSetContextGState(ctx, p.windowGState);
+    DPSsetrgbcolor(ctx, 1, 0, 0);
+    int failed = 0;
+    _DPSFShowText(ctx, item->text->text ? item->text->text : "", font, item->text->size, item->x, item->y, &failed);
+    DPSsetgray(ctx, 0);
+}
+
+void unhighlight(FontSamplerWidget s)
+{
+    SampleItemRec* item = s->sampler.highlighted;
+    if (item)
+        copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
+    s->sampler.highlighted = nullptr;
+}
+
+void stopped(FontSamplerWidget s)
+{
+    s->sampler.workProc = 0;
+    XtSetSensitive(s->sampler.stopButtonChild, False);
+}
+
+void ensurePixmap(FontSamplerWidget s, Dimension width, Dimension height, int depth)
+{
+    FontSamplerPart& p = s->sampler;
+    if (!p.gc) {
+        XGCValues values;
+        values.graphics_exposures = False;
+        p.gc = XtGetGC(reinterpret_cast<Widget>(s), GCGraphicsExposures, &values);
+    }
+    if (!p.pixmap)
+        p.pixmap = XCreatePixmap(displayOf(s), XtWindow(p.areaChild), width, height, static_cast<unsigned>(depth));
+}
+
+// The user-space point of a device point of the area (y measured from its
+// bottom edge, as the context's origin lies there).
+void toUser(const float* inv, double dx, double dy, double* ux, double* uy)
+{
+    *ux = inv[0] * dx + inv[2] * dy + inv[4];
+    *uy = inv[1] * dx + inv[3] * dy + inv[5];
+}
+
+void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int* right)
+{
+    double ux, uy;
+    toUser(s->sampler.invctm, width, -static_cast<double>(height), &ux, &uy);
+    *right = static_cast<int>(ux);
+    *top = static_cast<int>(uy);
+}
+
+// ---- Drawing one font ----
+
+bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
+{
+    FontSamplerPart& p = s->sampler;
+    if (!d->face)
+        return true;
+    SampleTextRec* sample = d->samples;
+    float size = sample->size;
+    int oldX = d->x, oldY = d->y, oldWidth = d->columnWidth;
+    if (!_FSBPlaceSample(d->top, d->right, size, &d->x, &d->y, &d->columnWidth))
+        return false;
+
+    FontFamilyRec* family = d->family;
+    FontFaceRec* face = d->face;
+    BlendRec* blend = d->blend;
+    // Where to go on, worked out before the box may take the face out of
+    // its model (which reuses the face's links).
+    FontFamilyRec* nextFamily = family;
+    FontFaceRec* nextFace = face;
+    BlendRec* nextBlend = blend;
+    nextFont(&nextFamily, &nextFace, &nextBlend);
+    FontFamilyRec* afterFamily = family;
+    FontFaceRec* afterFace = face->next;
+    while (!afterFace && afterFamily) {
+        afterFamily = afterFamily->next;
+        afterFace = afterFamily ? afterFamily->faces : nullptr;
+    }
+
+    Widget box = p.fontSelectionBox;
+    if (!_FSBDownloadFontIfNecessary(face, box)) {
+        d->x = oldX;
+        d->y = oldY;
+        d->columnWidth = oldWidth;
+        d->family = afterFamily;
+        d->face = afterFace;
+        d->blend = nullptr;
+        return true;
+    }
+    DPSContext ctx = contextOf(s);
+    const char* font = blend ? blend->fontName : face->fontName;
+    const char* text = sample->text ? sample->text : "";
+    int failed = 0;
+    XDPSSetContextGState(ctx, p.windowGState);
+    _DPSFShowText(ctx, text, font, size, d->x, d->y, &failed);
+    d->family = nextFamily;
+    d->face = nextFace;
+    d->blend = nextBlend;
+    if (failed) {
+        d->x = oldX;
+        d->y = oldY;
+        d->columnWidth = oldWidth;
+        Dimension width = 0, height = 0;
+        XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
+        copyFromPixmap(s, 0, 0, width, height);
+        drawHighlight(s);
+        d->family = afterFamily;
+        d->face = afterFace;
+        d->blend = nullptr;
+        _FSBFlushFont(box, face);
+        return true;
+    }
+
+    float advance = 0, left = 0, right = 0, top = 0, bottom = 0;
+    XDPSSetContextGState(ctx, p.pixmapGState);
+    _DPSFShowTextAndGetDimensions(ctx, text, font, size, d->x, d->y, &advance, &left, &right, &top, &bottom);
+    int width = static_cast<int>(std::ceil(advance));
+    if (width > d->columnWidth)
+        d->columnWidth = width;
+
+    const float* m = p.ctm;
+    auto* item = reinterpret_cast<SampleItemRec*>(XtCalloc(1, sizeof(SampleItemRec)));
+    item->x1 = static_cast<int>(m[0] * left + m[2] * top + m[4]);
+    item->y1 = static_cast<int>(m[1] * left + m[3] * top + m[5]) + d->height;
+    item->x2 = static_cast<int>(std::ceil(m[0] * right + m[2] * bottom + m[4]));
+    item->y2 = static_cast<int>(std::ceil(m[1] * right + m[3] * bottom + m[5])) + d->height;
+    item->x = d->x;
+    item->y = d->y;
+    item->face = face;
+    item->blend = blend;
+    item->text = sample;
+    item->next = d->items;
+    d->items = item;
+    return true;
+}
+
+// ---- The work procedures, one per mode ----
+
+FontSamplerWidget samplerOf(XtPointer data)
+{
+    return reinterpret_cast<FontSamplerWidget>(data);
+}
+
+Boolean done(FontSamplerWidget s, XmString message)
+{
+    if (message)
+        setLabel(s, message);
+    stopped(s);
+    return True;
+}
+
+Boolean displayAll(XtPointer data)
+{
+    FontSamplerWidget s = samplerOf(data);
+    SamplerDisplayRec* d = s->sampler.current;
+    if (!d->started) {
+        d->started = True;
+        firstFont(SamplerBox(s)->fsb.db.families, d);
+        if (!d->face)
+            return done(s, s->sampler.noFontMessage);
+    }
+    if (!d->face)
+        return done(s, nullptr);
+    if (!drawNextSample(s, d))
+        return done(s, s->sampler.noRoomMessage);
+    return False;
+}
+
+Boolean displaySelected(XtPointer data)
+{
+    FontSamplerWidget s = samplerOf(data);
+    SamplerDisplayRec* d = s->sampler.current;
+    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    d->started = True;
+    d->family = f.currentFamily;
+    d->face = f.currentFace;
+    d->blend = f.currentBlend;
+    if (!d->face)
+        return done(s, s->sampler.noSelectedFontMessage);
+    if (!drawNextSample(s, d))
+        return done(s, s->sampler.noRoomMessage);
+    return done(s, nullptr);
+}
+
+Boolean displayFamily(XtPointer data)
+{
+    FontSamplerWidget s = samplerOf(data);
+    SamplerDisplayRec* d = s->sampler.current;
+    if (!d->started) {
+        d->started = True;
+        FontFamilyRec* family = SamplerBox(s)->fsb.currentFamily;
+        if (!family)
+            return done(s, s->sampler.noSelectedFamilyMessage);
+        if (!family->faces)
+            return done(s, s->sampler.noFamilyFontMessage);
+        d->family = family;
+        d->face = family->faces;
+        d->blend = nullptr;
+    }
+    FontFamilyRec* family = d->family;
+    if (!d->face)
+        return done(s, nullptr);
+    if (!drawNextSample(s, d))
+        return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
+    d->anyDrawn = True;
+    // Past the family's last font the next one lies in another family.
+    return d->family != family ? done(s, nullptr) : False;
+}
+
+std::string filterName(FontFaceRec* face, BlendRec* blend)
+{
+    std::string text = face->fullName ? face->fullName : "";
+    if (blend)
+        text += std::string(" ") + blend->blendName;
+    return text;
+}
+
+void readFilters(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    int rows = _FSBFilterCount();
+    for (int i = 0; i < rows; i++)
+        p.filterFlags[i] = _FSBFilters[i].words[0] && XmToggleButtonGadgetGetState(p.filterWidgets[i]);
+    XtFree(p.filterText);
+    p.filterText = XmTextFieldGetString(p.filterTextChild);
+}
+
+Boolean displayFilter(XtPointer data)
+{
+    FontSamplerWidget s = samplerOf(data);
+    FontSamplerPart& p = s->sampler;
+    SamplerDisplayRec* d = p.current;
+    if (!d->started) {
+        d->started = True;
+        firstFont(SamplerBox(s)->fsb.db.families, d);
+        p.filtersChanged = True;
+    }
+    if (!d->face)
+        return done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
+    if (p.filtersChanged) {
+        readFilters(s);
+        p.filtersChanged = False;
+    }
+    if (!_FSBFontPassesFilters(filterName(d->face, d->blend).c_str(), p.filterFlags, p.filterText)) {
+        nextFont(&d->family, &d->face, &d->blend);
+        return False;
+    }
+    if (!drawNextSample(s, d))
+        return done(s, d->anyDrawn ? nullptr : p.noRoomMessage);
+    d->anyDrawn = True;
+    return False;
+}
+
+// The first Display points the box's context at the area's window and at
+// the backing pixmap and keeps a graphics state for each.
+bool captureStates(FontSamplerWidget s, Dimension height, int depth)
+{
+    FontSamplerPart& p = s->sampler;
+    DPSContext ctx = contextOf(s);
+    if (!ctx)
+        return false;
+    if (p.windowGState)
+        return true;
+    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    if (f.previewGState)
+        XDPSSetContextGState(ctx, f.previewGState);
+    Screen* screen = XtScreen(p.areaChild);
+    unsigned int flags = XDPSContextScreenDepth | XDPSContextDrawable;
+    XDPSSetContextParameters(ctx, screen, depth, XtWindow(p.areaChild), height, nullptr, nullptr, flags);
+    DPSsetgray(ctx, 0);
+    XDPSCaptureContextGState(ctx, &p.windowGState);
+    _DPSFGetCTM(ctx, p.ctm, p.invctm);
+    XDPSSetContextParameters(ctx, screen, depth, p.pixmap, height, nullptr, nullptr, flags);
+    DPSsetgray(ctx, 0);
+    XDPSCaptureContextGState(ctx, &p.pixmapGState);
+    return true;
+}
+
+void clearBoth(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    DPSContext ctx = contextOf(s);
+    XDPSSetContextGState(ctx, p.windowGState);
+    _DPSFClearWindow(ctx);
+    XDPSSetContextGState(ctx, p.pixmapGState);
+    _DPSFClearWindow(ctx);
+}
+
+}  // namespace
+
+void FreeSampleDisplay(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    p.highlighted = nullptr;
+    SamplerDisplayRec* d = p.current;
+    if (!d)
+        return;
+    for (SampleItemRec* item = d->items; item;) {
+        SampleItemRec* next = item->next;
+        XtFree(reinterpret_cast<char*>(item));
+        item = next;
+    }
+    for (SampleTextRec* text = d->samples; text;) {
+        SampleTextRec* next = text->next;
+        XtFree(text->text);
+        XtFree(reinterpret_cast<char*>(text));
+        text = next;
+    }
+    XtFree(reinterpret_cast<char*>(d));
+    p.current = nullptr;
+}
+
+void StartSampleDisplay(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    p.workProc = 0;
+    FreeSampleDisplay(s);
+    setLabelText(s, " ");
+    if (!XtIsRealized(p.areaChild))
+        return;
+
+    Dimension width = 0, height = 0;
+    int depth = 0;
+    XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, XmNdepth, &depth, nullptr);
+    ensurePixmap(s, width, height, depth);
+    if (!captureStates(s, height, depth))
+        return;
+
+    auto* d = reinterpret_cast<SamplerDisplayRec*>(XtCalloc(1, sizeof(SamplerDisplayRec)));
+    d->sampler = reinterpret_cast<Widget>(s);
+    d->height = height;
+    d->depth = depth;
+    edges(s, width, height, &d->top, &d->right);
+    d->x = 5;
+    d->y = d->top;
+    p.current = d;
+    pushSampleText(d, PanelFieldText(p.textChild), fieldSize(s));
+
+    p.displaying = True;
+    clearBoth(s);
+    XtSetSensitive(p.stopButtonChild, True);
+
+    XtWorkProc proc = nullptr;
+    if (XmToggleButtonGadgetGetState(p.allToggleChild))
+        proc = displayAll;
+    else if (XmToggleButtonGadgetGetState(p.selectedToggleChild))
+        proc = displaySelected;
+    else if (XmToggleButtonGadgetGetState(p.selectedFamilyToggleChild))
+        proc = displayFamily;
+    else if (XmToggleButtonGadgetGetState(p.filterToggleChild))
+        proc = displayFilter;
+    if (proc)
+        p.workProc = XtAppAddWorkProc(XtWidgetToApplicationContext(reinterpret_cast<Widget>(s)), proc, s);
+    else
+        XtSetSensitive(p.stopButtonChild, False);
+}
+
+void StopSampleDisplay(FontSamplerWidget s)
+{
+    FSBCancelSampler(reinterpret_cast<Widget>(s));
+    XtSetSensitive(s->sampler.stopButtonChild, False);
+}
+
+void DismissSampler(FontSamplerWidget s)
+{
+    Widget parent = XtParent(reinterpret_cast<Widget>(s));
+    if (XtIsShell(parent))
+        XtPopdown(parent);
+    StopSampleDisplay(s);
+    XtCallCallbackList(reinterpret_cast<Widget>(s), s->sampler.dismissCallback, nullptr);
+}
+
+void ResetFilters(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    int rows = _FSBFilterCount();
+    for (int i = 0; i < rows; i++)
+        if (_FSBFilters[i].words[0])
+            XmToggleButtonGadgetSetState(p.filterWidgets[i], False, False);
+    p.resettingFilters = True;
+    XmTextFieldSetString(p.filterTextChild, const_cast<char*>(""));
+    p.resettingFilters = False;
+    p.filtersChanged = True;
+}
+
+void FilterChanged(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    p.filtersChanged = True;
+    if (p.resettingFilters || XmToggleButtonGadgetGetState(p.filterToggleChild))
+        return;
+    XmToggleButtonGadgetSetState(p.filterToggleChild, True, True);
+    for (Widget t : {p.allToggleChild, p.selectedToggleChild, p.selectedFamilyToggleChild})
+        XmToggleButtonGadgetSetState(t, False, False);
+}
+
+void SampleTextChanged(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.current)
+        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+}
+
+void SamplerSizeChanged(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    std::string text = PanelFieldText(p.sizeTextFieldChild);
+    if (!text.empty() && atof(text.c_str()) > 10000.0) {
+        // Writing the field calls this again with the bounded size.
+        XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>("10000"));
+        return;
+    }
+    ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
+    if (p.current)
+        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+}
+
+void SamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
+{
+    if (s->sampler.writingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
+        return;
+    std::string present = PanelFieldText(s->sampler.sizeTextFieldChild);
+    if (!PanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+        cbs->doit = False;
+}
+
+void SamplerSizeEntry(FontSamplerWidget s, Widget entry)
+{
+    s->sampler.writingSizeField = True;
+    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(PanelSizeEntryText(entry).c_str()));
+    s->sampler.writingSizeField = False;
+}
+
+void SamplerExpose(FontSamplerWidget s, XEvent* event)
+{
+    if (!s->sampler.displaying || !event || event->type != Expose)
+        return;
+    const XExposeEvent& e = event->xexpose;
+    copyFromPixmap(s, e.x, e.y, e.width, e.height);
+    drawHighlight(s);
+}
+
+void SamplerClick(FontSamplerWidget s, XEvent* event)
+{
+    FontSamplerPart& p = s->sampler;
+    if (!event || event->type != ButtonPress || !p.current)
+        return;
+    int x = event->xbutton.x, y = event->xbutton.y;
+    SampleItemRec* item = p.current->items;
+    while (item && !(item->x1 <= x && x <= item->x2 && item->y1 <= y && y <= item->y2))
+        item = item->next;
+    if (!item || item == p.highlighted)
+        return;
+    unhighlight(s);
+    p.highlighted = item;
+    drawHighlight(s);
+    std::string label = filterName(item->face, item->blend);
+    setLabelText(s, label.c_str());
+    _FSBSetCurrentFont(p.fontSelectionBox, item->blend ? item->blend->fontName : item->face->fontName);
+}
+
+namespace {
+
+// Points a captured graphics state at a drawable of the new height.
+void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int depth)
+{
+    DPSContext ctx = contextOf(s);
+    XDPSSetContextGState(ctx, gstate);
+    XDPSSetContextParameters(ctx, XtScreen(s->sampler.areaChild), depth, drawable, height, nullptr, nullptr,
+                             XDPSContextScreenDepth | XDPSContextDrawable);
+    _DPSFReclip(ctx);
+    if (drawable == XtWindow(s->sampler.areaChild))
+        _DPSFGetCTM(ctx, s->sampler.ctm, s->sampler.invctm);
+    XDPSUpdateContextGState(ctx, gstate);
+    _DPSFClearWindow(ctx);
+}
+
+}  // namespace
+
+void SamplerClipConfigured(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    Dimension clipWidth = 0, clipHeight = 0, width = 0, height = 0;
+    XtVaGetValues(p.clipWidget, XmNwidth, &clipWidth, XmNheight, &clipHeight, nullptr);
+    XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
+    int newWidth = clipWidth - 2 > p.minimumWidth ? clipWidth - 2 : p.minimumWidth;
+    int newHeight = clipHeight - 2 > p.minimumHeight ? clipHeight - 2 : p.minimumHeight;
+    if (newWidth == width && newHeight == height)
+        return;
+    XtVaSetValues(p.areaChild, XmNwidth, newWidth, XmNheight, newHeight, nullptr);
+    if (!p.pixmap || !XtIsRealized(p.areaChild))
+        return;
+
+    int depth = 0;
+    Pixel background = 0;
+    XtVaGetValues(p.areaChild, XmNdepth, &depth, XmNbackground, &background, nullptr);
+    Display* dpy = displayOf(s);
+    Pixmap old = p.pixmap;
+    p.pixmap = XCreatePixmap(dpy, XtWindow(p.areaChild), static_cast<unsigned>(newWidth),
+                             static_cast<unsigned>(newHeight), static_cast<unsigned>(depth));
+
+    DPSContext ctx = contextOf(s);
+    if (ctx && p.windowGState) {
+        int oldTop = 0, oldRight = 0;
+        edges(s, width, height, &oldTop, &oldRight);
+        repoint(s, p.windowGState, XtWindow(p.areaChild), newHeight, depth);
+        repoint(s, p.pixmapGState, p.pixmap, newHeight, depth);
+        // Both are cleared through the context first, so that its painting
+        // is over before the old pixmap is copied in.
+        DPSWaitContext(ctx);
+        if (SamplerDisplayRec* d = p.current) {
+            int top = 0, right = 0;
+            edges(s, static_cast<Dimension>(newWidth), static_cast<Dimension>(newHeight), &top, &right);
+            int shift = top - oldTop;
+            d->top = top;
+            d->right = right;
+            d->y += shift;
+            d->height = newHeight;
+            for (SampleItemRec* item = d->items; item; item = item->next)
+                item->y += shift;
+        }
+    }
+
+    XGCValues values;
+    values.foreground = background;
+    GC fill = XCreateGC(dpy, p.pixmap, GCForeground, &values);
+    XFillRectangle(dpy, p.pixmap, fill, 0, 0, static_cast<unsigned>(newWidth), static_cast<unsigned>(newHeight));
+    XFreeGC(dpy, fill);
+    XCopyArea(dpy, old, p.pixmap, p.gc, 0, 0, width, height, 0, 0);
+    XFreePixmap(dpy, old);
+    copyFromPixmap(s, 0, 0, newWidth, newHeight);
+    drawHighlight(s);
+}
+
+void RefreshSampler(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    stopped(s);
+    FreeSampleDisplay(s);
+    if (p.windowGState && contextOf(s))
+        clearBoth(s);
+}
+
+void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)
+{
+    FontSamplerPart& p = s->sampler;
+    SamplerDisplayRec* d = p.current;
+    if (!d)
+        return;
+    for (SampleItemRec** link = &d->items; *link;) {
+        SampleItemRec* item = *link;
+        if (item->blend != blend) {
+            link = &item->next;
+            continue;
+        }
+        if (item == p.highlighted)
+            p.highlighted = nullptr;
+        *link = item->next;
+        XtFree(reinterpret_cast<char*>(item));
+    }
+    if (d->blend == blend && d->face)
+        nextFont(&d->family, &d->face, &d->blend);
+}

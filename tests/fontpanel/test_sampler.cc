@@ -1,0 +1,343 @@
+// The font sampler on an X server of its own, drawing through the Display
+// PostScript agent (the one beside this test program) as a user drives it
+// from the font selection box: one line per font, lines that differ between
+// fonts, a resize that keeps what was drawn, a click that makes a sample's
+// font the box's, Stop, and the filters over the server's URW fonts. Saves
+// screenshots of the sampler and of the font creator in the build tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "BoxFixture.h"
+#include "FontSamplerP.h"
+#include "XDPSShare.h"
+
+#include <X11/Shell.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleBG.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using ::testing::Contains;
+
+harness::PrivateXvfb* xvfb;
+XtAppContext app;
+Widget top;
+bool haveDPS;
+
+class Sampler : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        xvfb = new harness::PrivateXvfb();
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        unsetenv("DPSNXHOST");
+        top = harness::openToolkit("SamplerTest", &app);
+        boxtest::mergeBoxResources(top);
+        haveDPS = XDPSAvailableToProgram(XtDisplay(top));
+    }
+
+    static void TearDownTestSuite()
+    {
+        XtCloseDisplay(XtDisplay(top));
+        delete xvfb;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(haveDPS) << "no Display PostScript agent on " << xvfb->display();
+        tree.write("PSres.upr", boxtest::uprText({}));
+        shell = XtVaCreatePopupShell("samplerTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+        box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
+                                      tree.root().c_str(), XtNfontName, "NimbusRoman-Regular", nullptr);
+        XtPopup(shell, XtGrabNone);
+        harness::processPending(app);
+        ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
+        sampler = harness::findWidget(box, "*sampler");
+        ASSERT_NE(sampler, nullptr);
+        harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000);
+        harness::processPending(app);
+    }
+
+    void TearDown() override
+    {
+        if (shell)
+            XtDestroyWidget(shell);
+        harness::processPending(app);
+    }
+
+    FontSamplerPart& part() { return reinterpret_cast<FontSamplerWidget>(sampler)->sampler; }
+    Widget area() { return part().areaChild; }
+
+    void mode(Widget toggle)
+    {
+        for (Widget t : {part().allToggleChild, part().selectedToggleChild, part().selectedFamilyToggleChild,
+                         part().filterToggleChild})
+            XmToggleButtonGadgetSetState(t, t == toggle, False);
+    }
+
+    // Display, then the work procedure run until it stops.
+    void display(const char* size = "12")
+    {
+        XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>(size));
+        ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
+        ASSERT_TRUE(harness::runUntil(app, [&] { return part().workProc == 0; }, 60000));
+        harness::processPending(app);
+    }
+
+    std::vector<SampleItemRec*> items()
+    {
+        std::vector<SampleItemRec*> out;
+        for (SampleItemRec* item = part().current ? part().current->items : nullptr; item; item = item->next)
+            out.insert(out.begin(), item);
+        return out;
+    }
+
+    // The area's pixels in a rectangle, true where something was drawn.
+    std::vector<bool> pixels(int x, int y, int width, int height)
+    {
+        harness::processPending(app);
+        XImage* image = XGetImage(XtDisplay(area()), XtWindow(area()), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        std::vector<bool> out;
+        if (!image)
+            return out;
+        for (int j = 0; j < height; j++)
+            for (int i = 0; i < width; i++)
+                out.push_back((XGetPixel(image, i, j) & 0xFFFFFF) != 0xFFFFFF);
+        XDestroyImage(image);
+        return out;
+    }
+
+    static long dark(const std::vector<bool>& p)
+    {
+        long n = 0;
+        for (bool b : p)
+            n += b;
+        return n;
+    }
+
+    std::string label() { return harness::labelText(part().fontLabelChild); }
+
+    void screenshot(const char* name)
+    {
+        std::string shot = std::string(getenv("QEN_BINARY_DIR")) + "/" + name;
+        harness::ChildResult saved =
+            harness::runChild({"import", "-display", xvfb->display(), "-window", "root", shot});
+        EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
+    }
+
+    TempTree tree;
+    Widget shell = nullptr, box = nullptr, sampler = nullptr;
+    harness::Watchdog watchdog{120000, "font sampler"};
+};
+
+TEST_F(Sampler, AllDrawsOneLinePerFontDownTheColumnsAndTheLinesDiffer)
+{
+    EXPECT_TRUE(harness::isShown(sampler));
+    mode(part().allToggleChild);
+    display();
+    std::vector<SampleItemRec*> drawn = items();
+    int faces = 0;
+    for (FontFamilyRec* f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.db.families; f; f = f->next)
+        faces += f->faceCount;
+    ASSERT_GE(faces, 30);
+    EXPECT_EQ(static_cast<int>(drawn.size()), faces);
+    std::set<FontFaceRec*> distinct;
+    for (SampleItemRec* item : drawn)
+        distinct.insert(item->face);
+    EXPECT_EQ(static_cast<int>(distinct.size()), faces);
+    EXPECT_FALSE(XtIsSensitive(part().stopButtonChild));
+
+    // Down the first column, 15 units apart at size 12.
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0]->x, 5);
+    EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
+    EXPECT_LT(drawn[0]->y1, drawn[1]->y1);
+
+    // Two fonts give two different lines.
+    auto line = [&](const char* fontName) {
+        for (SampleItemRec* item : drawn)
+            if (!strcmp(item->face->fontName, fontName))
+                return pixels(item->x1, item->y1, 60, 16);
+        ADD_FAILURE() << "no line of " << fontName;
+        return std::vector<bool>();
+    };
+    std::vector<bool> first = line("NimbusRoman-Regular"), second = line("NimbusSans-Regular");
+    EXPECT_GT(dark(first), 20);
+    EXPECT_GT(dark(second), 20);
+    first.resize(std::min(first.size(), second.size()));
+    second.resize(first.size());
+    EXPECT_NE(first, second);
+    screenshot("fontpanel-sampler.png");
+}
+
+TEST_F(Sampler, AClickMakesTheSamplesFontTheBoxsAndAResizeKeepsTheLines)
+{
+    mode(part().allToggleChild);
+    display("18");
+    std::vector<SampleItemRec*> drawn = items();
+    ASSERT_GE(drawn.size(), 3u);
+    SampleItemRec* third = drawn[2];
+    std::vector<bool> before = pixels(0, 0, 200, third->y2 + 2);
+    ASSERT_GT(dark(before), 100);
+
+    // Between the samples: nothing.
+    XEvent press = {};
+    press.type = ButtonPress;
+    press.xbutton.display = XtDisplay(area());
+    press.xbutton.window = XtWindow(area());
+    press.xbutton.x = 1;
+    press.xbutton.y = 1;
+    XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    EXPECT_EQ(part().highlighted, nullptr);
+
+    // A button press on the area reaches the action through the area's
+    // translations (from the resource file).
+    press.xbutton.x = (third->x1 + third->x2) / 2;
+    press.xbutton.y = (third->y1 + third->y2) / 2;
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    press.xbutton.root = DefaultRootWindow(XtDisplay(area()));
+    XSendEvent(XtDisplay(area()), XtWindow(area()), False, ButtonPressMask, &press);
+    harness::runUntil(app, [&] { return part().highlighted != nullptr; }, 5000);
+    EXPECT_EQ(part().highlighted, third);
+    FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
+    EXPECT_EQ(f.currentFace, third->face);
+    EXPECT_EQ(label(), third->face->fullName);
+    EXPECT_TRUE(XtIsSensitive(boxtest::child(box, XtNresetButtonChild)));
+    // Clicked again: it stays highlighted.
+    XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    EXPECT_EQ(part().highlighted, third);
+
+    // Another sample: the first loses its red.
+    press.xbutton.x = (drawn[0]->x1 + drawn[0]->x2) / 2;
+    press.xbutton.y = (drawn[0]->y1 + drawn[0]->y2) / 2;
+    XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    EXPECT_EQ(part().highlighted, drawn[0]);
+    EXPECT_EQ(f.currentFace, drawn[0]->face);
+    harness::processPending(app);
+    before = pixels(0, 0, 200, third->y2 + 2);
+
+    // Taller than the area: the area grows and keeps its lines.
+    Widget samplerShell = harness::shellOf(sampler);
+    Dimension height = 0;
+    XtVaGetValues(area(), XtNheight, &height, nullptr);
+    XtVaSetValues(samplerShell, XtNwidth, 1000, XtNheight, 740, nullptr);
+    harness::runUntil(app, [&] {
+        Dimension now = 0;
+        XtVaGetValues(area(), XtNheight, &now, nullptr);
+        return now > height;
+    }, 10000);
+    harness::processPending(app);
+    Dimension grown = 0;
+    XtVaGetValues(area(), XtNheight, &grown, nullptr);
+    EXPECT_GT(grown, height);
+    std::vector<bool> after = pixels(0, 0, 200, third->y2 + 2);
+    EXPECT_EQ(dark(after), dark(before));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
+{
+    mode(part().allToggleChild);
+    XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>("10"));
+    ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
+    EXPECT_NE(part().workProc, 0u);
+    EXPECT_TRUE(XtIsSensitive(part().stopButtonChild));
+    ASSERT_TRUE(harness::pressButton(part().stopButtonChild));
+    EXPECT_EQ(part().workProc, 0u);
+    EXPECT_FALSE(XtIsSensitive(part().stopButtonChild));
+    std::size_t drawn = items().size();
+    harness::processPending(app);
+    EXPECT_EQ(items().size(), drawn);
+
+    // A filter toggle switches to the Filter mode.
+    Widget italic = harness::findWidget(sampler, "*filterBox.italic");
+    ASSERT_NE(italic, nullptr);
+    XmToggleButtonGadgetSetState(italic, True, True);
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(part().filterToggleChild));
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(part().allToggleChild));
+    XmTextFieldSetString(part().filterTextChild, const_cast<char*>("Sans"));
+    display();
+    std::vector<SampleItemRec*> found = items();
+    ASSERT_FALSE(found.empty());
+    for (SampleItemRec* item : found) {
+        std::string name = item->face->fullName;
+        EXPECT_NE(name.find("Sans"), std::string::npos) << name;
+        EXPECT_TRUE(name.find("Italic") != std::string::npos || name.find("Oblique") != std::string::npos) << name;
+    }
+
+    // Nothing matches: the user is told.
+    XmTextFieldSetString(part().filterTextChild, const_cast<char*>("No Such Font"));
+    display();
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(label(), "No matching fonts");
+
+    // Reset Filters leaves the mode but clears the filters.
+    ASSERT_TRUE(harness::pressButton(part().clearButtonChild));
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(italic));
+    EXPECT_EQ(boxtest::TextCapture::take(), "");
+    char* text = XmTextFieldGetString(part().filterTextChild);
+    EXPECT_STREQ(text, "");
+    XtFree(text);
+
+    // The selected font alone; a size too large for the area.
+    mode(part().selectedToggleChild);
+    display();
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_STREQ(items()[0]->face->fontName, "NimbusRoman-Regular");
+    display("900");
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(label(), "Current size is too large or panel is too small");
+}
+
+}  // namespace
+
+namespace {
+
+// The two-master font the build makes, in a resource directory with its
+// axis: the box downloads and previews it, and the creator shows its axis.
+TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontWithItsAxis)
+{
+    XtDestroyWidget(shell);
+    harness::processPending(app);
+    // The resource files are read again for this box.
+    FreePSResourceStorage(1);
+    std::string pfa = std::string(getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa";
+    tree.write("PSres.upr",
+               boxtest::uprText({{"Vorel MM", {{"Regular", "VorelMM"}}}}, {{"VorelMM", pfa}},
+                                "FontAxes\nVorelMM=/Width\n.\nFontBlendMap\nVorelMM=[[100 0][145 1]]\n.\n"
+                                "FontBlendPositions\nVorelMM=[0] [1]\n.\n",
+                                "FontAxes\nFontBlendMap\nFontBlendPositions\n"));
+    shell = XtVaCreatePopupShell("creatorTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+    box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
+                                  tree.root().c_str(), XtNfontName, "VorelMM", XtNpreviewString, "Hamburgefonstiv",
+                                  nullptr);
+    XtPopup(shell, XtGrabNone);
+    harness::processPending(app);
+    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNmultipleMasterButtonChild)));
+    Widget creator = harness::findWidget(box, "*creator");
+    ASSERT_NE(creator, nullptr);
+    harness::runUntil(app, [&] { return XtIsRealized(creator); }, 10000);
+    harness::processPending(app);
+    EXPECT_EQ(harness::labelText(harness::findWidget(creator, "*axisLabel1")), "Width");
+    EXPECT_FALSE(XtIsManaged(harness::findWidget(creator, "*axisLabel2")));
+    Widget value = harness::findWidget(creator, "*axisValue1");
+    XmTextFieldSetString(value, const_cast<char*>("130"));
+    XtCallCallbacks(value, XmNactivateCallback, nullptr);
+    harness::processPending(app);
+    // The box drew the font (its first master) in its preview.
+    FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
+    ASSERT_NE(f.currentFace, nullptr);
+    EXPECT_STREQ(f.currentFace->fontName, "VorelMM");
+    EXPECT_TRUE(f.currentFace->resident || f.currentFace->downloaded);
+    EXPECT_TRUE(f.currentFace->inCreator);
+    EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
+    screenshot("fontpanel-creator.png");
+}
+
+}  // namespace
