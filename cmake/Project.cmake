@@ -97,13 +97,19 @@ function(qen_test name)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home})
   set(leaks 1)
+  set(memcmp "")
   if(A_TOOLKIT)
     set(leaks 0)
+    # Xrm compares a looked-up name with the interned one over the longer
+    # length and stops at the first difference: a widget's resource names
+    # are interned from its own string literals, which a strict check
+    # would take for an overflow.
+    set(memcmp ":strict_memcmp=0")
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+    ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0${memcmp};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
 endfunction()
 
 # qen_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built by `make fuzz`;

@@ -289,6 +289,11 @@ void DPSSetWrapSynchronization(DPSContext ctx, int on)
     setFlag(ctx, DPS_FLAG_WRAP_SYNC, on);
 }
 
+int DPSGetWrapSynchronization(DPSContext ctx)
+{
+    return (ctx->contextFlags & DPS_FLAG_WRAP_SYNC) != 0;
+}
+
 void DPSSetNumStringConversion(DPSContext ctx, int on)
 {
     setFlag(ctx, DPS_FLAG_CONVERT_NUMSTRINGS, on);

@@ -92,6 +92,9 @@ XmString _FSBCreateSharedCS(const char* text, Widget w)
     to.size = sizeof result;
     if (!XtConvertAndStore(w, XmRString, &from, XmRXmString, &to) || !result)
         return nullptr;
+    // The conversion's own result goes when the widget does; the shared
+    // copy lives for the process.
+    result = XmStringCopy(result);
     shared[key] = result;
     return result;
 }

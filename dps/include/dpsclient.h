@@ -125,6 +125,7 @@ void DPSSetResultTable(DPSContext ctx, DPSResults table, unsigned int length);
 
 /* Flags. */
 void DPSSetWrapSynchronization(DPSContext ctx, int on);
+int DPSGetWrapSynchronization(DPSContext ctx);
 void DPSSetNumStringConversion(DPSContext ctx, int on);
 void DPSSuppressBinaryConversion(DPSContext ctx, int on);
 void DPSSetAbbrevMode(DPSContext ctx, int on);

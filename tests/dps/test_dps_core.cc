@@ -93,6 +93,7 @@ TEST_F(CoreTest, FlagsSetAndClearTheirBits)
     for (const auto &f : flags) {
         f.set(ctx, 5);
         EXPECT_EQ(ctx->contextFlags, f.bit);
+        EXPECT_EQ(DPSGetWrapSynchronization(ctx), f.bit == 1 ? 1 : 0);
         f.set(ctx, 0);
         EXPECT_EQ(ctx->contextFlags, 0u);
     }

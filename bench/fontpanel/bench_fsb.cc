@@ -1,0 +1,227 @@
+// The font selection box's speed.
+// - A redraw: from FSBSetFontName to the preview's pixels in the window
+//   (after the context's wait), the box warm on a private Xvfb with its own
+//   agent; against a running gs on its x11 device drawing the same line fed
+//   through a pipe, also warm. The two fonts alternate, so that every round
+//   draws.
+// - Opening the box on a PSres.upr of 500, 1,000 and 2,000 fonts (renamed
+//   copies of the URW fonts in a private resource directory, server fonts
+//   off): creating, realizing and showing it, against listing the same .upr
+//   in a fresh process (listpsres).
+#include "BenchKit.h"
+#include "BenchServer.h"
+#include "FontSelectionBox.h"
+#include "FontSelectionBoxResources.h"
+#include "PSResource.h"
+
+#include <X11/Shell.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const fonts[2] = {"NimbusSans-Bold", "NimbusRoman-Italic"};
+const char* const sample = "Hamburgefonstiv";
+const int previewHeight = 40, previewWidth = 400;
+const float size = 18;
+
+XtAppContext app;
+Widget top;
+
+void processPending()
+{
+    XSync(XtDisplay(top), False);
+    while (XtAppPending(app))
+        XtAppProcessEvent(app, XtIMAll);
+}
+
+XtArgVal floatArg(float f)
+{
+    union {
+        float f;
+        int i;
+    } u;
+    u.f = f;
+    return u.i;
+}
+
+// gs on its x11 device reading PostScript from a pipe, answering each page
+// with a line once it is drawn.
+class Ghostscript {
+  public:
+    explicit Ghostscript(const std::string& display)
+    {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out))
+            bench::Fail("bench_fsb: no pipe");
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            setenv("DISPLAY", display.c_str(), 1);
+            std::string geometry = "-g" + std::to_string(previewWidth) + "x" + std::to_string(previewHeight);
+            // The interactive executive runs each line as it comes; "-"
+            // would read the pipe to its end first.
+            execlp("gs", "gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER", "-sDEVICE=x11", "-r72",
+                   geometry.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        _to = fdopen(in[1], "w");
+        _from = fdopen(out[0], "r");
+    }
+    ~Ghostscript()
+    {
+        fclose(_to);
+        fclose(_from);
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+    // The box's drawing: clear the area, the line in the font, baseline a
+    // fifth of the height up from the bottom, 5 points in.
+    void draw(const char* font)
+    {
+        fprintf(_to,
+                "1 setgray 0 0 2000 2000 rectfill 0 setgray /%s %g selectfont 5 %d moveto (%s) show "
+                "flushpage (done) = flush\n",
+                font, static_cast<double>(size), previewHeight / 5, sample);
+        fflush(_to);
+        char line[64];
+        if (!fgets(line, sizeof line, _from) || strcmp(line, "done\n") != 0) {
+            int status = 0;
+            waitpid(_pid, &status, WNOHANG);
+            bench::Fail("bench_fsb: gs did not draw (status " + std::to_string(status) + ")");
+        }
+    }
+
+  private:
+    pid_t _pid;
+    FILE* _to;
+    FILE* _from;
+};
+
+void redraw(const bench::Server& server)
+{
+    Widget shell = XtVaCreatePopupShell("benchShell", topLevelShellWidgetClass, top, nullptr);
+    Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNfontName, fonts[0],
+                                         XtNfontSize, floatArg(size), XtNpreviewString, sample, nullptr);
+    XtPopup(shell, XtGrabNone);
+    processPending();
+    Ghostscript gs(server.display());
+    int turn = 0;
+    bench::Comparison comparison(
+        "Font selection box redraw: FSBSetFontName to the preview's pixels",
+        {"FSBSetFontName through the agent",
+         // The preview wrap waits for its result, which the agent sends
+         // once the pixels are in the window.
+         [&] { FSBSetFontName(box, const_cast<String>(fonts[turn % 2]), False); },
+         [&] { turn++; }},
+        {"gs fed through a pipe", [&] { gs.draw(fonts[turn % 2]); }}, 2);
+    comparison.run(41, 4);
+    comparison.report("both warm: the box's fonts are the server's, gs keeps running; each round draws the "
+                      "other font");
+    XtDestroyWidget(shell);
+    processPending();
+}
+
+// A resource directory of `count` fonts: renamed copies of the URW fonts
+// (hard links of their PFA made once), families of four faces.
+std::string resourceDirectory(const bench::ScratchDirectory& scratch, int count)
+{
+    std::string dir = scratch.freshSubdirectory("psres" + std::to_string(count));
+    std::string pfa = scratch.path() + "/NimbusSans-Regular.pfa";
+    if (access(pfa.c_str(), F_OK) != 0)
+        bench::MustRun({"t1ascii", "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", pfa});
+    static const char* const faces[4] = {"Regular", "Italic", "Bold", "Bold Italic"};
+    std::string afms, outlines, families;
+    for (int i = 0; i < count; i++) {
+        std::string name = "VorelBench" + std::to_string(i / 4) + "-Face" + std::to_string(i % 4);
+        std::string file = dir + "/" + name + ".pfa";
+        if (link(pfa.c_str(), file.c_str()) != 0)
+            bench::Fail("bench_fsb: cannot link " + file);
+        afms += name + "=" + name + ".afm\n";
+        outlines += name + "=" + name + ".pfa\n";
+        if (i % 4 == 0)
+            families += (i ? "\n" : "") + std::string("Vorel Bench ") + std::to_string(i / 4) + "=";
+        else
+            families += ",";
+        families += std::string(faces[i % 4]) + "," + name;
+    }
+    bench::WriteFile(dir + "/PSres.upr", "PS-Resources-1.0\nFontAFM\nFontFamily\nFontOutline\n.\n//" + dir +
+                                             "\nFontAFM\n" + afms + ".\nFontFamily\n" + families +
+                                             "\n.\nFontOutline\n" + outlines + ".\n");
+    return dir;
+}
+
+void opening(const bench::ScratchDirectory& scratch)
+{
+    const std::string lister = bench::BuiltProgram("listpsres");
+    for (int count : {500, 1000, 2000}) {
+        std::string dir = resourceDirectory(scratch, count);
+        Widget shell = nullptr;
+        int families = 0;
+        auto close = [&] {
+            if (shell) {
+                XtDestroyWidget(shell);
+                processPending();
+                shell = nullptr;
+            }
+            FreePSResourceStorage(1);
+        };
+        bench::Comparison comparison(
+            "Font selection box opened on a PSres.upr of " + std::to_string(count) + " fonts",
+            {"box created, realized and shown",
+             [&] {
+                 shell = XtVaCreatePopupShell("benchShell", topLevelShellWidgetClass, top, nullptr);
+                 Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell,
+                                                      XtNresourcePathOverride, dir.c_str(), XtNgetServerFonts,
+                                                      False, nullptr);
+                 XtPopup(shell, XtGrabNone);
+                 processPending();
+                 String* names;
+                 FSBGetFamilyList(box, &families, &names);
+                 XtFree(reinterpret_cast<char*>(names));
+             },
+             close},
+            {"listpsres in a fresh process", [&] { bench::MustRun({lister, dir}); }}, 2);
+        comparison.run(9, 1);
+        close();
+        if (families != count / 4)
+            bench::Fail("bench_fsb: the box lists " + std::to_string(families) + " families");
+        comparison.report("server fonts off; the box reads the FontFamily section and looks up each font's "
+                          "multiple-master entries; listpsres prints the FontOutline section");
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    bench::Server server;
+    if (!server.started())
+        bench::Fail("bench_fsb: no X server or no agent");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("DPSNXHOST", server.agentSpec().c_str(), 1);
+    static char name[] = "bench_fsb";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    std::vector<String> fallback;
+    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++)
+        fallback.push_back(const_cast<String>(*line));
+    fallback.push_back(nullptr);
+    top = XtOpenApplication(&app, "BenchFSB", nullptr, 0, &argc, argv, fallback.data(),
+                            applicationShellWidgetClass, nullptr, 0);
+
+    redraw(server);
+    bench::ScratchDirectory scratch("bench-fsb");
+    opening(scratch);
+    return 0;
+}

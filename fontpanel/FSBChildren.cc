@@ -1,0 +1,578 @@
+// The FontSelectionBox's children and their Form layout: the preview area
+// above the panel of lists, size controls and buttons; the size menu; the
+// "multiple" labels and the Multiple Master button that come and go; and
+// filling the two lists from the font model.
+#include "FontSelectionBoxI.h"
+
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/PanedW.h>
+#include <Xm/PushB.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/TextF.h>
+
+#include <string>
+#include <vector>
+
+Boolean fsbWritingSizeField = False;
+
+namespace {
+
+#define STR(s) const_cast<String>(s)
+
+XmString emptyString()
+{
+    // The single row an empty list shows; shared for the process.
+    static XmString empty = XmStringCreateLocalized(STR(""));
+    return empty;
+}
+
+FSBWidget boxOf(XtPointer clientData)
+{
+    return reinterpret_cast<FSBWidget>(clientData);
+}
+
+// ---- Static callbacks: each forwards to the box's operation ----
+
+void previewExposeCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    auto* cbs = reinterpret_cast<XmDrawingAreaCallbackStruct*>(callData);
+    if (cbs && cbs->event && cbs->event->type == Expose && cbs->event->xexpose.count != 0)
+        return;
+    PreviewExpose(boxOf(clientData));
+}
+
+void previewResizeCallback(Widget, XtPointer clientData, XtPointer)
+{
+    PreviewResize(boxOf(clientData));
+}
+
+void previewButtonCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    auto* cbs = reinterpret_cast<XmAnyCallbackStruct*>(callData);
+    PreviewButtonActivate(boxOf(clientData), cbs ? cbs->event : nullptr);
+}
+
+void samplerButtonCallback(Widget, XtPointer clientData, XtPointer)
+{
+    PopUpSampler(boxOf(clientData));
+}
+
+void multipleMasterButtonCallback(Widget, XtPointer clientData, XtPointer)
+{
+    PopUpCreator(boxOf(clientData));
+}
+
+void sizeFocusCallback(Widget, XtPointer clientData, XtPointer)
+{
+    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    XtVaGetValues(f.panelChild, XmNdefaultButton, &f.savedDefaultButton, nullptr);
+    XtVaSetValues(f.panelChild, XmNdefaultButton, f.previewButtonChild, nullptr);
+}
+
+void sizeLosingFocusCallback(Widget, XtPointer clientData, XtPointer)
+{
+    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    XtVaSetValues(f.panelChild, XmNdefaultButton, f.savedDefaultButton, nullptr);
+}
+
+void messageDismissed(Widget w, XtPointer, XtPointer)
+{
+    XtDestroyWidget(XtParent(w));
+}
+
+Widget pushButton(Widget parent, const char* name, XtCallbackProc callback, FSBWidget box)
+{
+    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
+    XtAddCallback(b, XmNactivateCallback, callback, box);
+    return b;
+}
+
+void createLists(FSBWidget box, FontSelectionBoxPart& f)
+{
+    Widget panel = f.panelChild;
+    f.familyLabelChild = XtVaCreateManagedWidget(
+        "familyLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+        XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 50, nullptr);
+    f.faceLabelChild = XtVaCreateManagedWidget(
+        "faceLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+        XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    f.familyMultipleLabelChild = XtVaCreateWidget(
+        "familyMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        f.familyLabelChild, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION,
+        XmNrightPosition, 50, nullptr);
+    f.faceMultipleLabelChild = XtVaCreateWidget(
+        "faceMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        f.faceLabelChild, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment,
+        XmATTACH_FORM, nullptr);
+    f.multipleMasterButtonChild = XtVaCreateWidget(
+        "multipleMasterButton", xmPushButtonWidgetClass, panel, XmNbottomAttachment, XmATTACH_WIDGET,
+        XmNbottomWidget, f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50,
+        XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(f.multipleMasterButtonChild, XmNactivateCallback, multipleMasterButtonCallback, box);
+
+    XmString one[] = {emptyString()};
+    Arg args[4];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNitems, one); n++;
+    XtSetArg(args[n], XmNitemCount, 1); n++;
+    XtSetArg(args[n], XmNselectionPolicy, XmBROWSE_SELECT); n++;
+    f.familyScrolledListChild = XmCreateScrolledList(panel, STR("familyScrolledList"), args, n);
+    f.faceScrolledListChild = XmCreateScrolledList(panel, STR("faceScrolledList"), args, n);
+    XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  f.familyLabelChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
+                  f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION,
+                  XmNrightPosition, 50, nullptr);
+    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  f.faceLabelChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.sizeTextFieldChild,
+                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM,
+                  nullptr);
+    XtManageChild(f.familyScrolledListChild);
+    XtManageChild(f.faceScrolledListChild);
+}
+
+void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
+{
+    Widget panel = f.panelChild;
+    f.sizeLabelChild = XtVaCreateManagedWidget("sizeLabel", xmLabelWidgetClass, panel, XmNleftAttachment,
+                                               XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                               XmNbottomWidget, f.separatorChild, nullptr);
+    f.sizeTextFieldChild = XtVaCreateManagedWidget(
+        "sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+        f.sizeLabelChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild,
+        nullptr);
+
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
+    f.sizeMenu = XmCreatePulldownMenu(panel, STR("sizeMenu"), args, n);
+    BuildSizeMenu(box, False);
+
+    n = 0;
+    XtSetArg(args[n], XmNsubMenuId, f.sizeMenu); n++;
+    f.sizeOptionMenuChild = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
+    XtVaSetValues(f.sizeOptionMenuChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.sizeTextFieldChild,
+                  XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild, nullptr);
+    XtManageChild(f.sizeOptionMenuChild);
+
+    f.sizeMultipleLabelChild = XtVaCreateWidget(
+        "sizeMultipleLabel", xmLabelWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+        f.sizeOptionMenuChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.separatorChild, nullptr);
+
+    f.previewButtonChild = pushButton(panel, "previewButton", previewButtonCallback, box);
+    XtVaSetValues(f.previewButtonChild, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                  XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild, nullptr);
+    f.samplerButtonChild = XtVaCreateWidget(
+        "samplerButton", xmPushButtonWidgetClass, panel, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget,
+        f.previewButtonChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget,
+        f.previewButtonChild, nullptr);
+    XtAddCallback(f.samplerButtonChild, XmNactivateCallback, samplerButtonCallback, box);
+    if (f.showSamplerButton)
+        XtManageChild(f.samplerButtonChild);
+
+    XtAddCallback(f.sizeTextFieldChild, XmNfocusCallback, sizeFocusCallback, box);
+    XtAddCallback(f.sizeTextFieldChild, XmNlosingFocusCallback, sizeLosingFocusCallback, box);
+}
+
+}  // namespace
+
+// The button callbacks and the list and size field callbacks live with the
+// selection; their static halves are registered here.
+void FSBOKCallback(Widget, XtPointer, XtPointer);
+void FSBApplyCallback(Widget, XtPointer, XtPointer);
+void FSBResetCallback(Widget, XtPointer, XtPointer);
+void FSBCancelCallback(Widget, XtPointer, XtPointer);
+void FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
+void FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
+void FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
+void FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
+void FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
+void FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
+
+void FSBCreateChildren(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    f.paneChild = XtVaCreateManagedWidget("pane", xmPanedWindowWidgetClass, reinterpret_cast<Widget>(box),
+                                          nullptr);
+    f.previewChild = XtVaCreateManagedWidget("preview", xmDrawingAreaWidgetClass, f.paneChild, nullptr);
+    XtAddCallback(f.previewChild, XmNexposeCallback, previewExposeCallback, box);
+    XtAddCallback(f.previewChild, XmNresizeCallback, previewResizeCallback, box);
+    f.panelChild = XtVaCreateWidget("panel", xmFormWidgetClass, f.paneChild, nullptr);
+
+    Widget panel = f.panelChild;
+    f.okButtonChild = pushButton(panel, "okButton", FSBOKCallback, box);
+    XtVaSetValues(f.okButtonChild, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    f.applyButtonChild = pushButton(panel, "applyButton", FSBApplyCallback, box);
+    XtVaSetValues(f.applyButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.okButtonChild,
+                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    f.resetButtonChild = pushButton(panel, "resetButton", FSBResetCallback, box);
+    XtVaSetValues(f.resetButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.applyButtonChild,
+                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    f.cancelButtonChild = pushButton(panel, "cancelButton", FSBCancelCallback, box);
+    XtVaSetValues(f.cancelButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.resetButtonChild,
+                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    f.separatorChild = XtVaCreateManagedWidget(
+        "separator", xmSeparatorGadgetClass, panel, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+        XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.okButtonChild, nullptr);
+
+    createSizeControls(box, f);
+    createLists(box, f);
+
+    XtAddCallback(f.sizeTextFieldChild, XmNvalueChangedCallback, FSBSizeValueChangedCallback, box);
+    XtAddCallback(f.sizeTextFieldChild, XmNmodifyVerifyCallback, FSBSizeModifyVerifyCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNbrowseSelectionCallback, FSBFamilyBrowseCallback, box);
+    XtAddCallback(f.faceScrolledListChild, XmNbrowseSelectionCallback, FSBFaceBrowseCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNdefaultActionCallback, FSBListDefaultActionCallback, box);
+    XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, FSBListDefaultActionCallback, box);
+
+    XtVaSetValues(panel, XmNdefaultButton, f.okButtonChild, nullptr);
+    XtManageChild(panel);
+
+    // The box is as large as what it holds until its parent says otherwise.
+    Widget w = reinterpret_cast<Widget>(box);
+    if (w->core.width == 0 || w->core.height == 0) {
+        XtWidgetGeometry preferred;
+        XtQueryGeometry(f.paneChild, nullptr, &preferred);
+        if (w->core.width == 0)
+            w->core.width = preferred.width ? preferred.width : f.paneChild->core.width;
+        if (w->core.height == 0)
+            w->core.height = preferred.height ? preferred.height : f.paneChild->core.height;
+    }
+}
+
+void BuildSizeMenu(FSBWidget box, Boolean rebuild)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (rebuild) {
+        WidgetList children;
+        Cardinal count;
+        XtVaGetValues(f.sizeMenu, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        std::vector<Widget> old(children, children + count);
+        for (Widget child : old)
+            if (child != f.otherSizeButton)
+                XtDestroyWidget(child);
+    } else {
+        f.otherSizeButton = XtVaCreateManagedWidget("other", xmPushButtonGadgetClass, f.sizeMenu, nullptr);
+    }
+
+    std::vector<Widget> entries;
+    for (int i = 0; i < f.sizeCount && f.sizes; i++) {
+        // A list from the converter ends in 0: a list shorter than the count
+        // ends there rather than past its array.
+        if (!(f.sizes[i] > 0))
+            break;
+        char label[32];
+        snprintf(label, sizeof label, "%g", static_cast<double>(f.sizes[i]));
+        std::string name = label;
+        for (char& c : name)
+            if (c == '.')
+                c = '-';
+        XmString text = XmStringCreateLocalized(label);
+        Widget entry = XtVaCreateWidget(name.c_str(), xmPushButtonGadgetClass, f.sizeMenu, XmNlabelString, text,
+                                        nullptr);
+        XmStringFree(text);
+        XtAddCallback(entry, XmNactivateCallback, FSBSizeEntryCallback, box);
+        entries.push_back(entry);
+    }
+    if (!entries.empty())
+        XtManageChildren(entries.data(), static_cast<Cardinal>(entries.size()));
+
+    if (rebuild) {
+        char* text = XmTextFieldGetString(f.sizeTextFieldChild);
+        SetSizeMenuHistory(box, text);
+        XtFree(text);
+    }
+}
+
+void SetSizeMenuHistory(FSBWidget box, const char* text)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    Widget entry = nullptr;
+    if (text && *text) {
+        std::string name = text;
+        for (char& c : name)
+            if (c == '.')
+                c = '-';
+        entry = XtNameToWidget(f.sizeMenu, name.c_str());
+    }
+    XtVaSetValues(f.sizeOptionMenuChild, XmNmenuHistory, entry ? entry : f.otherSizeButton, nullptr);
+}
+
+void WriteSizeField(FSBWidget box, const char* text)
+{
+    Boolean saved = fsbWritingSizeField;
+    fsbWritingSizeField = True;
+    XmTextFieldSetString(box->fsb.sizeTextFieldChild, const_cast<char*>(text));
+    fsbWritingSizeField = saved;
+}
+
+namespace {
+
+// Manages or unmanages `shown` and attaches the given side of `attached`
+// to it, or to `otherwise` while it is hidden. The attachment changes only
+// when the state does: a Form lays out all its children again on every
+// attachment it is given.
+void showAttached(Widget shown, bool show, Widget attached, const char* side, Widget otherwise)
+{
+    if (XtIsManaged(shown) == show)
+        return;
+    if (show) {
+        XtManageChild(shown);
+        XtVaSetValues(attached, side, shown, nullptr);
+    } else {
+        XtVaSetValues(attached, side, otherwise, nullptr);
+        XtUnmanageChild(shown);
+    }
+}
+
+void showFamilyMultiple(FSBWidget box, bool show)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    showAttached(f.familyMultipleLabelChild, show, XtParent(f.familyScrolledListChild), XmNtopWidget,
+                 f.familyLabelChild);
+}
+
+void showFaceMultiple(FSBWidget box, bool show)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    showAttached(f.faceMultipleLabelChild, show, XtParent(f.faceScrolledListChild), XmNtopWidget,
+                 f.faceLabelChild);
+}
+
+void showMultipleMasterButton(FSBWidget box, bool show)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild), XmNbottomWidget,
+                 f.sizeTextFieldChild);
+}
+
+}  // namespace
+
+void ShowFamilyMultiple(FSBWidget box)
+{
+    showFamilyMultiple(box, true);
+}
+
+void HideFamilyMultiple(FSBWidget box)
+{
+    showFamilyMultiple(box, false);
+}
+
+void ShowFaceMultiple(FSBWidget box)
+{
+    showFaceMultiple(box, true);
+}
+
+void HideFaceMultiple(FSBWidget box)
+{
+    showFaceMultiple(box, false);
+}
+
+void ShowMultipleMasterButton(FSBWidget box)
+{
+    showMultipleMasterButton(box, true);
+}
+
+void HideMultipleMasterButton(FSBWidget box)
+{
+    showMultipleMasterButton(box, false);
+}
+
+void ShowSizeMultiple(FSBWidget box)
+{
+    XtManageChild(box->fsb.sizeMultipleLabelChild);
+}
+
+void HideSizeMultiple(FSBWidget box)
+{
+    XtUnmanageChild(box->fsb.sizeMultipleLabelChild);
+}
+
+void EnableReset(FSBWidget box)
+{
+    XtSetSensitive(box->fsb.resetButtonChild, True);
+}
+
+void DisableReset(FSBWidget box)
+{
+    XtSetSensitive(box->fsb.resetButtonChild, False);
+}
+
+void FillFamilyList(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    std::vector<XmString> items;
+    items.reserve(static_cast<std::size_t>(f.db.familyCount));
+    for (FontFamilyRec* family = f.db.families; family; family = family->next)
+        items.push_back(XmStringCreateLocalized(family->name));
+    XmListDeselectAllItems(f.familyScrolledListChild);
+    XtVaSetValues(f.familyScrolledListChild, XmNitems, items.data(), XmNitemCount,
+                  static_cast<int>(items.size()), nullptr);
+    for (XmString s : items)
+        XmStringFree(s);
+}
+
+void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    bool multipleMaster = false;
+    std::vector<XmString> items;
+    for (FontFaceRec* face = family->faces; face; face = face->next) {
+        if (face->blendData)
+            multipleMaster = true;
+        items.push_back(face->label ? face->label : emptyString());
+        if (face->blendData)
+            for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
+                items.push_back(blend->listLabel ? blend->listLabel : emptyString());
+    }
+    if (multipleMaster)
+        ShowMultipleMasterButton(box);
+    else
+        HideMultipleMasterButton(box);
+    // The list keeps its selected items apart from its items; a new set of
+    // items starts with none selected.
+    XmListDeselectAllItems(f.faceScrolledListChild);
+    XtVaSetValues(f.faceScrolledListChild, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
+                  nullptr);
+}
+
+void ClearFaceList(FSBWidget box)
+{
+    XmString one[] = {emptyString()};
+    XmListDeselectAllItems(box->fsb.faceScrolledListChild);
+    XtVaSetValues(box->fsb.faceScrolledListChild, XmNitems, one, XmNitemCount, 1, nullptr);
+}
+
+int FamilyRow(FSBWidget box, FontFamilyRec* family)
+{
+    int row = 1;
+    for (FontFamilyRec* f = box->fsb.db.families; f; f = f->next, row++)
+        if (f == family)
+            return row;
+    return 0;
+}
+
+FontFamilyRec* FamilyAtRow(FSBWidget box, int row)
+{
+    if (row < 1 || row > box->fsb.db.familyCount)
+        return nullptr;
+    FontFamilyRec* family = box->fsb.db.families;
+    for (int i = 1; family && i < row; i++)
+        family = family->next;
+    return family;
+}
+
+bool FaceAtRow(FontFamilyRec* family, int row, FontFaceRec** faceReturn, BlendRec** blendReturn)
+{
+    int first = 1;
+    for (FontFaceRec* face = family->faces; face; face = face->next) {
+        int last = first + face->blendCount;
+        if (row >= first && row <= last) {
+            *faceReturn = face;
+            *blendReturn = nullptr;
+            if (row > first && face->blendData) {
+                BlendRec* blend = face->blendData->blends;
+                for (int i = first + 1; blend && i < row; i++)
+                    blend = blend->next;
+                *blendReturn = blend;
+            }
+            return true;
+        }
+        first = last + 1;
+    }
+    return false;
+}
+
+int FaceRow(FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
+{
+    int row = 1;
+    for (FontFaceRec* f = family->faces; f; f = f->next) {
+        if (f == face) {
+            if (blend && f->blendData)
+                for (BlendRec* b = f->blendData->blends; b; b = b->next) {
+                    row++;
+                    if (b == blend)
+                        return row;
+                }
+            return row;
+        }
+        row += 1 + f->blendCount;
+    }
+    return 0;
+}
+
+namespace {
+
+// Puts the row in the middle of the list's visible rows, as far as the
+// list's ends allow; unless asked, only when it is not visible yet.
+void scrollToRow(Widget list, int position, bool always)
+{
+    int top = 0, visible = 0, count = 0;
+    XtVaGetValues(list, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, XmNitemCount, &count, nullptr);
+    if (!always && position >= top && position < top + visible)
+        return;
+    top = position - (visible - 1) / 2;
+    if (top > count - visible + 1)
+        top = count - visible + 1;
+    if (top < 1)
+        top = 1;
+    XmListSetPos(list, top);
+}
+
+}  // namespace
+
+void SelectListPosition(Widget list, int position, Boolean notify)
+{
+    XmListSelectPos(list, position, notify);
+    scrollToRow(list, position, false);
+}
+
+void ShowSelectedRows(FSBWidget box)
+{
+    for (Widget list : {box->fsb.familyScrolledListChild, box->fsb.faceScrolledListChild}) {
+        int* positions = nullptr;
+        int count = 0;
+        if (XmListGetSelectedPos(list, &positions, &count) && count > 0)
+            scrollToRow(list, positions[0], true);
+        XtFree(reinterpret_cast<char*>(positions));
+    }
+}
+
+Cardinal ShellLookArgs(FSBWidget box, Arg args[3])
+{
+    Widget shell = reinterpret_cast<Widget>(box);
+    while (shell && !XtIsShell(shell))
+        shell = XtParent(shell);
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    XtVaGetValues(shell, XmNvisual, &visual, XmNdepth, &depth, XmNcolormap, &colormap, nullptr);
+    Cardinal n = 0;
+    // A shell on the default visual says none.
+    XtSetArg(args[n], XmNvisual, visual ? visual : DefaultVisualOfScreen(XtScreen(shell))); n++;
+    XtSetArg(args[n], XmNdepth, depth); n++;
+    XtSetArg(args[n], XmNcolormap, colormap); n++;
+    return n;
+}
+
+void FSBShowMessage(FSBWidget box, const char* name, const char* text)
+{
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
+    Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(box), const_cast<char*>(name), args, n);
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+    if (text) {
+        XmString s = XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+        XtVaSetValues(dialog, XmNmessageString, s, nullptr);
+        XmStringFree(s);
+    }
+    XtAddCallback(dialog, XmNokCallback, messageDismissed, nullptr);
+    XtVaSetValues(XtParent(dialog), XmNdeleteResponse, XmDESTROY, nullptr);
+    XtManageChild(dialog);
+}

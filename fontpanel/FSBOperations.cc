@@ -1,0 +1,447 @@
+// The FontSelectionBox's twenty public operations, each calling the method
+// in its slot of the class record, and the box's own methods behind them:
+// setting the selection, rebuilding the font list, questions about the
+// model, and the blends of multiple-master faces.
+#include "FontSelectionBoxI.h"
+
+#include "PSResource.h"
+#include "dpsfontpanelwraps.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <typename T>
+T* newArray(std::size_t count)
+{
+    return reinterpret_cast<T*>(XtMalloc(static_cast<Cardinal>((count ? count : 1) * sizeof(T))));
+}
+
+// A float passed through a varargs resource list keeps its bits.
+XtArgVal floatArg(double value)
+{
+    union {
+        float f;
+        int i;
+    } u;
+    u.f = static_cast<float>(value);
+    return static_cast<XtArgVal>(u.i);
+}
+
+FontFaceRec* faceForBlends(FSBWidget box, String fontName, FontFamilyRec** familyReturn)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    String name = FSBIntern(fontName);
+    if (f.currentFace && f.currentFace->fontName == name) {
+        if (familyReturn)
+            *familyReturn = f.currentFamily;
+        return f.currentFace;
+    }
+    return FSBFindFontName(&f.db, name, familyReturn);
+}
+
+BlendRec* findBlend(FontFaceRec* face, String blendName)
+{
+    for (BlendRec* b = face->blendData->blends; b; b = b->next)
+        if (b->blendName == blendName)
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- The box's methods ----
+
+void SetFontNameMethod(Widget w, String fontName, Bool multiple)
+{
+    XtVaSetValues(w, XtNfontName, fontName, XtNuseFontName, True, XtNfontNameMultiple, multiple, nullptr);
+}
+
+void SetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
+{
+    // A blend left from an earlier choice would be looked for in this face.
+    XtVaSetValues(w, XtNfontFamily, family, XtNfontFace, face, XtNfontBlend, nullptr, XtNuseFontName, False,
+                  XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple, nullptr);
+}
+
+void SetFontSizeMethod(Widget w, double size, Bool multiple)
+{
+    XtVaSetValues(w, XtNfontSize, floatArg(size), XtNfontSizeMultiple, multiple, nullptr);
+}
+
+void RefreshFontListMethod(Widget w)
+{
+    FSBWidget box = FSBOf(w);
+    FSBRebuildFontList(box, True);
+    SetSelectionFromResources(box);
+    FSBRefreshPanels(box);
+}
+
+void GetFamilyListMethod(Widget w, int* count, String** families)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    *count = f.db.familyCount;
+    *families = newArray<String>(static_cast<std::size_t>(f.db.familyCount));
+    int i = 0;
+    for (FontFamilyRec* family = f.db.families; family && i < f.db.familyCount; family = family->next)
+        (*families)[i++] = family->name;
+}
+
+Boolean GetFaceListMethod(Widget w, String familyName, int* count, String** faceNames, String** fontNames)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, FSBIntern(familyName)) : nullptr;
+    if (!family) {
+        *count = 0;
+        *faceNames = *fontNames = nullptr;
+        return False;
+    }
+    *count = family->faceCount;
+    *faceNames = newArray<String>(static_cast<std::size_t>(family->faceCount));
+    *fontNames = newArray<String>(static_cast<std::size_t>(family->faceCount));
+    int i = 0;
+    for (FontFaceRec* face = family->faces; face && i < family->faceCount; face = face->next, i++) {
+        (*faceNames)[i] = face->faceName;
+        (*fontNames)[i] = face->fontName;
+    }
+    return True;
+}
+
+Boolean MatchFontFaceMethod(Widget w, String oldFace, String newFamily, String* newFace)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    FontFamilyRec* family = newFamily ? FSBFindFamily(&f.db, FSBIntern(newFamily)) : nullptr;
+    *newFace = nullptr;
+    if (!family || !family->faces)
+        return False;
+    std::vector<String> names;
+    for (FontFaceRec* face = family->faces; face; face = face->next)
+        names.push_back(face->faceName);
+    Boolean approximate = True;
+    int index = FindMatchingFace(names.data(), static_cast<int>(names.size()), FSBIntern(oldFace), &approximate);
+    if (index < 0 || index >= static_cast<int>(names.size()))
+        return False;
+    *newFace = names[static_cast<std::size_t>(index)];
+    return !approximate;
+}
+
+void FontNameToFamilyFaceMethod(Widget w, String fontName, String* family, String* face)
+{
+    String blend;
+    FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, &blend);
+}
+
+void FontFamilyFaceToNameMethod(Widget w, String family, String face, String* fontName)
+{
+    FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, nullptr, fontName);
+}
+
+String FindAFMMethod(Widget w, String fontName)
+{
+    return FindResourceFile(FSBOf(w), fontName, PSResFontAFM, True);
+}
+
+String FindFontFileMethod(Widget w, String fontName)
+{
+    return FindResourceFile(FSBOf(w), fontName, PSResFontOutline, True);
+}
+
+void GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
+                             float* dy, float* left, float* right, float* top, float* bottom)
+{
+    DPSContext ctx = FSBOf(w)->fsb.db.context;
+    if (!ctx)
+        return;
+    int failed = 0;
+    _DPSFGetTextDimensions(ctx, text, font, static_cast<float>(size), static_cast<float>(x),
+                           static_cast<float>(y), dx, dy, left, right, top, bottom, &failed);
+}
+
+void SetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
+                                  Bool faceMultiple)
+{
+    XtVaSetValues(w, XtNfontFamily, family, XtNfontFace, face, XtNuseFontName, False, XtNfontBlend, blend,
+                  XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple, nullptr);
+}
+
+void FontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
+                                     String* blendName)
+{
+    *familyName = *faceName = *blendName = nullptr;
+    FontFamilyRec* family;
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!fontName || !FindFontName(FSBOf(w), FSBIntern(fontName), &family, &face, &blend))
+        return;
+    *familyName = family->name;
+    *faceName = face->faceName;
+    *blendName = blend ? blend->blendName : nullptr;
+}
+
+void FontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName, String blendName,
+                                     String* fontName)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    *fontName = nullptr;
+    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, FSBIntern(familyName)) : nullptr;
+    FontFaceRec* face = family && faceName ? FSBFindFace(family, FSBIntern(faceName)) : nullptr;
+    if (!face)
+        return;
+    if (!blendName) {
+        *fontName = face->fontName;
+        return;
+    }
+    if (!face->blendData)
+        return;
+    if (BlendRec* blend = findBlend(face, FSBIntern(blendName)))
+        *fontName = blend->fontName;
+}
+
+void GetBlendListMethod(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
+                        float** axisValues)
+{
+    FontFaceRec* face = faceForBlends(FSBOf(w), fontName, nullptr);
+    *count = 0;
+    *blendNames = *fontNames = nullptr;
+    *axisValues = nullptr;
+    if (!face || !face->blendData)
+        return;
+    std::size_t n = static_cast<std::size_t>(face->blendCount);
+    *count = face->blendCount;
+    *blendNames = newArray<String>(n);
+    *fontNames = newArray<String>(n);
+    *axisValues = newArray<float>(n * FSB_MAX_AXES);
+    std::size_t i = 0;
+    for (BlendRec* blend = face->blendData->blends; blend && i < n; blend = blend->next, i++) {
+        (*blendNames)[i] = blend->blendName;
+        (*fontNames)[i] = blend->fontName;
+        memcpy(*axisValues + i * FSB_MAX_AXES, blend->values, sizeof blend->values);
+    }
+}
+
+Boolean GetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
+                           float** designPositions, int** pointCounts, int** designPoints,
+                           float** normalizedPoints)
+{
+    FontFaceRec* face = faceForBlends(FSBOf(w), fontName, nullptr);
+    *numAxes = *numDesigns = 0;
+    *axisNames = nullptr;
+    *designPositions = *normalizedPoints = nullptr;
+    *pointCounts = *designPoints = nullptr;
+    if (!face || !face->blendData)
+        return False;
+    const BlendDataRec* bd = face->blendData;
+    std::size_t axes = static_cast<std::size_t>(bd->numAxes);
+    *numAxes = bd->numAxes;
+    *numDesigns = bd->numDesigns;
+    *axisNames = newArray<String>(axes);
+    *designPositions = newArray<float>(axes * static_cast<std::size_t>(bd->numDesigns));
+    memcpy(*designPositions, bd->designPositions, axes * static_cast<std::size_t>(bd->numDesigns) * sizeof(float));
+    *pointCounts = newArray<int>(axes);
+    std::size_t points = 0;
+    for (std::size_t a = 0; a < axes; a++) {
+        (*axisNames)[a] = bd->axisName[a];
+        (*pointCounts)[a] = bd->numBreakPoints[a] + 2;
+        points += static_cast<std::size_t>(bd->numBreakPoints[a] + 2);
+    }
+    *designPoints = newArray<int>(points);
+    *normalizedPoints = newArray<float>(points);
+    std::size_t p = 0;
+    for (std::size_t a = 0; a < axes; a++) {
+        (*designPoints)[p] = bd->minDesign[a];
+        (*normalizedPoints)[p++] = 0.0f;
+        for (int b = 0; b < bd->numBreakPoints[a]; b++) {
+            (*designPoints)[p] = bd->breakDesign[a][b];
+            (*normalizedPoints)[p++] = bd->breakNormalized[a][b];
+        }
+        (*designPoints)[p] = bd->maxDesign[a];
+        (*normalizedPoints)[p++] = 1.0f;
+    }
+    return True;
+}
+
+Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
+                           int* designValues, float* normalizedValues)
+{
+    FSBWidget box = FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    FontFamilyRec* family = nullptr;
+    FontFaceRec* face = baseFontName ? FSBFindFontName(&f.db, FSBIntern(baseFontName), &family) : nullptr;
+    if (!face || !face->blendData || !blendName)
+        return False;
+    BlendDataRec* bd = face->blendData;
+    String name = FSBIntern(blendName);
+    BlendRec* blend = findBlend(face, name);
+
+    int design[FSB_MAX_AXES] = {};
+    float normalized[FSB_MAX_AXES] = {};
+    if (action == FSBAddBlend || action == FSBReplaceBlend) {
+        if (designValues) {
+            for (int a = 0; a < bd->numAxes; a++) {
+                design[a] = designValues[a];
+                normalized[a] = _FSBNormalize(designValues[a], bd, a);
+            }
+        } else if (normalizedValues) {
+            for (int a = 0; a < bd->numAxes; a++) {
+                normalized[a] = normalizedValues[a];
+                design[a] = _FSBUnnormalize(normalizedValues[a], bd, a);
+            }
+        } else {
+            return False;
+        }
+    }
+
+    switch (action) {
+    case FSBAddBlend:
+        if (blend || !_FSBAddBlend(&f.db, family, face, name, _FSBGenFontName(face->fontName, design, bd),
+                                   normalized))
+            return False;
+        break;
+    case FSBReplaceBlend:
+        if (!blend)
+            return False;
+        memcpy(blend->values, normalized, sizeof blend->values);
+        blend->fontName = _FSBGenFontName(face->fontName, design, bd);
+        if (blend == f.previewBlend)
+            RenderPreview(box, False);
+        break;
+    case FSBDeleteBlend:
+        if (!blend)
+            return False;
+        for (BlendRec** link = &bd->blends; *link; link = &(*link)->next)
+            if (*link == blend) {
+                *link = blend->next;
+                break;
+            }
+        face->blendCount--;
+        family->blendCount--;
+        // The record stays allocated; the selection must not point at it.
+        if (f.currentBlend == blend)
+            f.currentBlend = nullptr;
+        break;
+    default:
+        return False;
+    }
+
+    if (face->inCreator && f.creator && _FSBPanels.setCreatorFamily)
+        _FSBPanels.setCreatorFamily(f.creator, family);
+    if (family == f.currentFamily) {
+        SetFaceListItems(box, family);
+        if (f.currentFace)
+            SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend), False);
+    }
+    f.db.blendsChanged = True;
+    SaveBlendFile(&f.db);
+    return True;
+}
+
+// ---- The public operations: each through its slot of the class record ----
+
+void FSBSetFontName(Widget w, String fontName, Bool multiple)
+{
+    FSBClassOf(w)->set_font_name(w, fontName, multiple);
+}
+
+void FSBSetFontFamilyFace(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
+{
+    FSBClassOf(w)->set_font_family_face(w, family, face, familyMultiple, faceMultiple);
+}
+
+void FSBSetFontSize(Widget w, double size, Bool multiple)
+{
+    FSBClassOf(w)->set_font_size(w, size, multiple);
+}
+
+void FSBRefreshFontList(Widget w)
+{
+    FSBClassOf(w)->refresh_font_list(w);
+}
+
+void FSBGetFamilyList(Widget w, int* count, String** families)
+{
+    FSBClassOf(w)->get_family_list(w, count, families);
+}
+
+Boolean FSBGetFaceList(Widget w, String family, int* count, String** faceNames, String** fontNames)
+{
+    return FSBClassOf(w)->get_face_list(w, family, count, faceNames, fontNames);
+}
+
+void FSBUndefineUnusedFonts(Widget w)
+{
+    FSBClassOf(w)->undef_unused_fonts(w);
+}
+
+Boolean FSBDownloadFontName(Widget w, String fontName)
+{
+    if (!fontName)
+        return False;
+    return FSBClassOf(w)->download_font_name(w, fontName);
+}
+
+Boolean FSBMatchFontFace(Widget w, String oldFace, String newFamily, String* newFace)
+{
+    return FSBClassOf(w)->match_font_face(w, oldFace, newFamily, newFace);
+}
+
+void FSBFontNameToFamilyFace(Widget w, String fontName, String* family, String* face)
+{
+    FSBClassOf(w)->font_name_to_family_face(w, fontName, family, face);
+}
+
+void FSBFontFamilyFaceToName(Widget w, String family, String face, String* fontName)
+{
+    FSBClassOf(w)->font_family_face_to_name(w, family, face, fontName);
+}
+
+String FSBFindAFM(Widget w, String fontName)
+{
+    return FSBClassOf(w)->find_afm(w, fontName);
+}
+
+String FSBFindFontFile(Widget w, String fontName)
+{
+    return FSBClassOf(w)->find_font_file(w, fontName);
+}
+
+void FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float* dx,
+                          float* dy, float* left, float* right, float* top, float* bottom)
+{
+    FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
+}
+
+void FSBSetFontFamilyFaceBlend(Widget w, String family, String face, String blend, Bool familyMultiple,
+                               Bool faceMultiple)
+{
+    FSBClassOf(w)->set_font_family_face_blend(w, family, face, blend, familyMultiple, faceMultiple);
+}
+
+void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String* family, String* face, String* blend)
+{
+    FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, blend);
+}
+
+void FSBFontFamilyFaceBlendToName(Widget w, String family, String face, String blend, String* fontName)
+{
+    FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, blend, fontName);
+}
+
+void FSBGetBlendList(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
+                     float** axisValues)
+{
+    FSBClassOf(w)->get_blend_list(w, fontName, count, blendNames, fontNames, axisValues);
+}
+
+Boolean FSBGetBlendInfo(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
+                        float** designPositions, int** pointCounts, int** designPoints, float** normalizedPoints)
+{
+    return FSBClassOf(w)->get_blend_info(w, fontName, numAxes, numDesigns, axisNames, designPositions, pointCounts,
+                                         designPoints, normalizedPoints);
+}
+
+Boolean FSBChangeBlends(Widget w, String baseFontName, String blendName, FSBBlendAction action, int* designValues,
+                        float* normalizedValues)
+{
+    return FSBClassOf(w)->change_blends(w, baseFontName, blendName, action, designValues, normalizedValues);
+}

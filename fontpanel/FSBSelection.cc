@@ -1,0 +1,763 @@
+// The FontSelectionBox's selection: one current family, face (or blend) and
+// size across the two lists, the size field and the size menu; the
+// "multiple" indications; OK, Apply, Reset and Cancel with their callback
+// records; the sampler and the creator popped up; and the operations the
+// sampler and the creator call.
+#include "FontSelectionBoxI.h"
+
+#include "PSResource.h"
+
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/TextF.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+FSBWidget boxOf(XtPointer clientData)
+{
+    return reinterpret_cast<FSBWidget>(clientData);
+}
+
+Widget widgetOf(FSBWidget box)
+{
+    return reinterpret_cast<Widget>(box);
+}
+
+std::string sizeFieldText(FSBWidget box)
+{
+    char* text = XmTextFieldGetString(box->fsb.sizeTextFieldChild);
+    std::string result = text ? text : "";
+    XtFree(text);
+    return result;
+}
+
+String currentAFM(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.getAFM || !f.currentFace)
+        return nullptr;
+    String path = FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True);
+    XtFree(f.recordAFMFile);
+    f.recordAFMFile = path ? XtNewString(path) : nullptr;
+    return f.recordAFMFile;
+}
+
+Widget shellParent(FSBWidget box)
+{
+    Widget parent = XtParent(widgetOf(box));
+    return parent && XtIsShell(parent) ? parent : nullptr;
+}
+
+void clearFontResources(FontSelectionBoxPart& f)
+{
+    f.fontName = f.fontFamily = f.fontFace = f.fontBlend = nullptr;
+}
+
+void noSelection(FSBWidget box)
+{
+    XmListDeselectAllItems(box->fsb.familyScrolledListChild);
+    ClearFaceList(box);
+}
+
+void hideMultiples(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    HideFamilyMultiple(box);
+    HideFaceMultiple(box);
+    f.familyMultiple = f.faceMultiple = False;
+}
+
+void clearCurrent(FontSelectionBoxPart& f)
+{
+    f.currentFace = nullptr;
+    f.currentFamily = nullptr;
+    f.currentBlend = nullptr;
+}
+
+void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    SetFaceListItems(box, family);
+    SelectListPosition(f.familyScrolledListChild, FamilyRow(box, family), False);
+    SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, blend), False);
+    f.currentFamily = family;
+    f.currentFace = face;
+    f.currentBlend = blend;
+}
+
+void SetSelectionFromFontName(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    clearCurrent(f);
+    if (f.fontNameMultiple || !f.fontName) {
+        clearFontResources(f);
+        if (f.fontNameMultiple) {
+            f.familyMultiple = f.faceMultiple = True;
+            ShowFamilyMultiple(box);
+            ShowFaceMultiple(box);
+            HideMultipleMasterButton(box);
+        } else {
+            hideMultiples(box);
+        }
+        noSelection(box);
+        return;
+    }
+    hideMultiples(box);
+    FontFamilyRec* family;
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!FindFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
+        clearFontResources(f);
+        noSelection(box);
+        return;
+    }
+    f.fontFamily = family->name;
+    f.fontFace = face->faceName;
+    f.fontBlend = blend ? blend->blendName : nullptr;
+    selectFound(box, family, face, blend);
+}
+
+void ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    std::vector<String> names;
+    for (FontFaceRec* face = family->faces; face; face = face->next)
+        names.push_back(face->faceName);
+    if (names.empty())
+        return;
+    FSBFaceSelectCallbackRec rec;
+    rec.availableFaces = names.data();
+    rec.numAvailableFaces = static_cast<int>(names.size());
+    rec.currentFace = f.currentFace ? f.currentFace->faceName : f.fontFace;
+    rec.newFace = nullptr;
+    XtCallCallbackList(widgetOf(box), f.faceSelectCallback, &rec);
+
+    int index = -1;
+    String chosen = FSBIntern(rec.newFace);
+    for (std::size_t i = 0; chosen && i < names.size(); i++)
+        if (names[i] == chosen)
+            index = static_cast<int>(i);
+    if (index < 0) {
+        Boolean approximate;
+        index = FindMatchingFace(names.data(), rec.numAvailableFaces, rec.currentFace, &approximate);
+    }
+    FontFaceRec* face = family->faces;
+    for (int i = 0; face && i < index; i++)
+        face = face->next;
+    if (!face)
+        return;
+    SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, nullptr), False);
+    f.currentFace = face;
+    f.currentBlend = nullptr;
+}
+
+void SetSelectionFromFamilyFace(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    clearCurrent(f);
+    if (f.fontFamilyMultiple) {
+        f.familyMultiple = True;
+        ShowFamilyMultiple(box);
+        f.fontFamily = nullptr;
+        HideMultipleMasterButton(box);
+    } else {
+        f.familyMultiple = False;
+        HideFamilyMultiple(box);
+    }
+    if (f.fontFaceMultiple) {
+        f.faceMultiple = True;
+        ShowFaceMultiple(box);
+        f.fontFace = nullptr;
+    } else {
+        f.faceMultiple = False;
+        HideFaceMultiple(box);
+    }
+    f.fontNameMultiple = f.familyMultiple || f.faceMultiple;
+
+    FontFamilyRec* family = nullptr;
+    if (f.fontFamily) {
+        family = FSBFindFamily(&f.db, FSBIntern(f.fontFamily));
+        if (family) {
+            SelectListPosition(f.familyScrolledListChild, FamilyRow(box, family), False);
+            f.currentFamily = family;
+            SetFaceListItems(box, family);
+        } else {
+            f.fontFamily = nullptr;
+        }
+    }
+    if (!family) {
+        f.fontName = f.fontBlend = f.fontFace = nullptr;
+        noSelection(box);
+        return;
+    }
+
+    FontFaceRec* face = nullptr;
+    if (f.fontFace) {
+        face = FSBFindFace(family, FSBIntern(f.fontFace));
+        if (face) {
+            f.currentFace = face;
+            BlendRec* blend = nullptr;
+            if (f.fontBlend && face->blendData) {
+                String blendName = FSBIntern(f.fontBlend);
+                for (blend = face->blendData->blends; blend && blend->blendName != blendName;)
+                    blend = blend->next;
+            }
+            if (!blend)
+                f.fontBlend = nullptr;
+            f.currentBlend = blend;
+            SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, blend), False);
+        } else {
+            f.fontFace = nullptr;
+        }
+    } else {
+        XmListDeselectAllItems(f.faceScrolledListChild);
+    }
+    if (!face && !f.faceMultiple)
+        ChooseFaceForFamily(box, family);
+}
+
+Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    // The preview first: a font it finds bad leaves the model, and its
+    // notice takes a record of its own.
+    RenderPreview(box, False);
+    String afm = currentAFM(box);
+    FSBCallbackRec rec;
+    rec.reason = reason;
+    if (!FillCallbackRecord(box, &rec, afm, True))
+        return False;
+
+    f.fontFamilyMultiple = f.familyMultiple;
+    f.fontFamily = f.familyMultiple || !f.currentFamily ? nullptr : f.currentFamily->name;
+    f.fontFaceMultiple = f.faceMultiple;
+    f.fontFace = f.faceMultiple || !f.currentFace ? nullptr : f.currentFace->faceName;
+    f.fontNameMultiple = f.familyMultiple || f.faceMultiple;
+    // The blend instance's name, so that a later Reset finds the blend again.
+    f.fontName = f.fontNameMultiple || !f.currentFace
+                     ? nullptr
+                     : (f.currentBlend ? f.currentBlend->fontName : f.currentFace->fontName);
+    f.fontSizeMultiple = f.sizeMultiple;
+    if (!f.sizeMultiple)
+        f.fontSize = rec.size;
+    f.fontBlend = f.currentBlend ? f.currentBlend->blendName : nullptr;
+
+    CommitDownload(box);
+    XtCallCallbackList(widgetOf(box), list, &rec);
+    return True;
+}
+
+void ResetSelection(FSBWidget box, int reason)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    f.currentSize = f.previewSize = 0.0f;
+    f.previewFace = nullptr;
+    SetSelectionFromResources(box);
+    if (f.undefUnusedFonts)
+        PurgeUnusedFonts(box, True);
+
+    FSBCallbackRec rec;
+    memset(&rec, 0, sizeof rec);
+    rec.reason = reason;
+    if (f.fontFamilyMultiple)
+        rec.familyStatus = FSBMultiple;
+    else if (f.fontFamily) {
+        rec.family = f.fontFamily;
+        rec.familyStatus = FSBOne;
+    }
+    if (f.fontFaceMultiple)
+        rec.faceStatus = FSBMultiple;
+    else if (f.fontFace) {
+        rec.face = f.fontFace;
+        rec.faceStatus = FSBOne;
+    }
+    if (f.fontFamilyMultiple || f.fontFaceMultiple)
+        rec.nameStatus = FSBMultiple;
+    else if (f.fontFace) {
+        rec.name = f.fontName;
+        rec.nameStatus = FSBOne;
+    }
+    if (f.fontSizeMultiple)
+        rec.sizeStatus = FSBMultiple;
+    else {
+        rec.size = f.fontSize;
+        rec.sizeStatus = FSBOne;
+    }
+    rec.doit = True;
+    rec.blend = f.fontBlend;
+    if (f.fontBlend && f.currentBlend && f.currentFace) {
+        rec.baseName = f.currentFace->fontName;
+        memcpy(rec.axisValues, f.currentBlend->values, sizeof rec.axisValues);
+    }
+    XtCallCallbackList(widgetOf(box), reason == FSBReset ? f.resetCallback : f.cancelCallback, &rec);
+}
+
+void popDownParent(FSBWidget box)
+{
+    if (Widget shell = shellParent(box))
+        XtPopdown(shell);
+}
+
+void OKButtonActivate(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!CommitSelection(box, FSBOK, f.okCallback))
+        return;
+    popDownParent(box);
+    SaveBlendFile(&f.db);
+    DisableReset(box);
+    if (f.showSampler)
+        PopDownSampler(box);
+}
+
+void ApplyButtonActivate(FSBWidget box)
+{
+    CommitSelection(box, FSBApply, box->fsb.applyCallback);
+    SaveBlendFile(&box->fsb.db);
+    DisableReset(box);
+}
+
+void ResetButtonActivate(FSBWidget box)
+{
+    ResetSelection(box, FSBReset);
+    DisableReset(box);
+}
+
+void CancelButtonActivate(FSBWidget box)
+{
+    ResetSelection(box, FSBCancel);
+    popDownParent(box);
+    DisableReset(box);
+    if (box->fsb.showSampler)
+        PopDownSampler(box);
+}
+
+void FamilyListBrowse(FSBWidget box, int row)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    FontFamilyRec* family = FamilyAtRow(box, row);
+    if (!family)
+        return;
+    if (f.familyMultiple) {
+        HideFamilyMultiple(box);
+        f.familyMultiple = False;
+    }
+    f.currentFamily = family;
+    EnableReset(box);
+    SetFaceListItems(box, family);
+    if (!f.faceMultiple)
+        ChooseFaceForFamily(box, family);
+    PreviewAndNotify(box);
+}
+
+void FaceListBrowse(FSBWidget box, int row)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.currentFamily)
+        return;
+    if (f.faceMultiple) {
+        HideFaceMultiple(box);
+        f.faceMultiple = False;
+    }
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!FaceAtRow(f.currentFamily, row, &face, &blend))
+        return;
+    f.currentFace = face;
+    f.currentBlend = blend;
+    EnableReset(box);
+    PreviewAndNotify(box);
+}
+
+void SizeValueChanged(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    std::string text = sizeFieldText(box);
+    float size = 0.0f;
+    if (!text.empty()) {
+        size = static_cast<float>(atof(text.c_str()));
+        if (size > 10000.0f) {
+            size = 10000.0f;
+            text = "10000";
+            WriteSizeField(box, text.c_str());
+        }
+    }
+    if (!text.empty() && f.sizeMultiple)
+        HideSizeMultiple(box);
+    SetSizeMenuHistory(box, text.c_str());
+    f.currentSize = size;
+    if (!fsbWritingSizeField)
+        EnableReset(box);
+    f.sizeMultiple = False;
+}
+
+void SizeModifyVerify(FSBWidget box, XmTextVerifyCallbackStruct* cbs)
+{
+    if (fsbWritingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
+        return;
+    const char* inserted = cbs->text->ptr;
+    int length = cbs->text->length;
+    if (length == 1 && (inserted[0] == 'p' || inserted[0] == 'P')) {
+        cbs->doit = False;
+        XmPushButtonCallbackStruct press;
+        memset(&press, 0, sizeof press);
+        press.reason = XmCR_ACTIVATE;
+        XtCallCallbacks(box->fsb.previewButtonChild, XmNactivateCallback, &press);
+        return;
+    }
+    int points = 0;
+    for (int i = 0; i < length; i++) {
+        if (inserted[i] == '.')
+            points++;
+        else if (inserted[i] < '0' || inserted[i] > '9') {
+            cbs->doit = False;
+            return;
+        }
+    }
+    // The text that stays: what the insertion does not replace.
+    std::string present = sizeFieldText(box);
+    for (long i = 0; i < static_cast<long>(present.size()); i++)
+        if (present[static_cast<std::size_t>(i)] == '.' && (i < cbs->startPos || i >= cbs->endPos))
+            points++;
+    if (points > 1)
+        cbs->doit = False;
+}
+
+void SizeEntryActivate(FSBWidget box, Widget entry)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.sizeMultiple) {
+        HideSizeMultiple(box);
+        f.sizeMultiple = False;
+    }
+    std::string text = XtName(entry);
+    for (char& c : text)
+        if (c == '-')
+            c = '.';
+    WriteSizeField(box, text.c_str());
+    EnableReset(box);
+    PreviewAndNotify(box);
+}
+
+int listRow(XtPointer callData)
+{
+    return reinterpret_cast<XmListCallbackStruct*>(callData)->item_position;
+}
+
+}  // namespace
+
+bool FindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
+                  BlendRec** blendReturn)
+{
+    for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            BlendRec* blend = nullptr;
+            if (face->fontName != fontName) {
+                if (!face->blendData)
+                    continue;
+                for (blend = face->blendData->blends; blend && blend->fontName != fontName;)
+                    blend = blend->next;
+                if (!blend)
+                    continue;
+            }
+            *familyReturn = family;
+            *faceReturn = face;
+            *blendReturn = blend;
+            return true;
+        }
+    return false;
+}
+
+// ---- Static callbacks registered by the children's code ----
+
+void FSBOKCallback(Widget, XtPointer clientData, XtPointer)
+{
+    OKButtonActivate(boxOf(clientData));
+}
+
+void FSBApplyCallback(Widget, XtPointer clientData, XtPointer)
+{
+    ApplyButtonActivate(boxOf(clientData));
+}
+
+void FSBResetCallback(Widget, XtPointer clientData, XtPointer)
+{
+    ResetButtonActivate(boxOf(clientData));
+}
+
+void FSBCancelCallback(Widget, XtPointer clientData, XtPointer)
+{
+    CancelButtonActivate(boxOf(clientData));
+}
+
+void FSBSizeValueChangedCallback(Widget, XtPointer clientData, XtPointer)
+{
+    SizeValueChanged(boxOf(clientData));
+}
+
+void FSBSizeModifyVerifyCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    SizeModifyVerify(boxOf(clientData), reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
+}
+
+void FSBSizeEntryCallback(Widget w, XtPointer clientData, XtPointer)
+{
+    SizeEntryActivate(boxOf(clientData), w);
+}
+
+void FSBFamilyBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    FamilyListBrowse(boxOf(clientData), listRow(callData));
+}
+
+void FSBFaceBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
+{
+    FaceListBrowse(boxOf(clientData), listRow(callData));
+}
+
+void FSBListDefaultActionCallback(Widget, XtPointer clientData, XtPointer)
+{
+    RenderPreview(boxOf(clientData), False);
+}
+
+// ---- Operations of the other areas ----
+
+void SetFontFromResources(FSBWidget box)
+{
+    if (box->fsb.useFontName)
+        SetSelectionFromFontName(box);
+    else
+        SetSelectionFromFamilyFace(box);
+}
+
+void SetSizeFromResources(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.fontSizeMultiple) {
+        WriteSizeField(box, "");
+        ShowSizeMultiple(box);
+        f.sizeMultiple = True;
+        return;
+    }
+    HideSizeMultiple(box);
+    char text[32];
+    snprintf(text, sizeof text, "%g", static_cast<double>(f.currentSize != 0.0f ? f.currentSize : f.fontSize));
+    WriteSizeField(box, text);
+}
+
+void SetSelectionFromResources(FSBWidget box)
+{
+    SetFontFromResources(box);
+    SetSizeFromResources(box);
+    if (box->fsb.previewOnChange)
+        RenderPreview(box, False);
+    NotifyValueChanged(box);
+}
+
+Boolean FillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, Boolean validate)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    rec->family = rec->face = rec->name = nullptr;
+    rec->familyStatus = rec->faceStatus = rec->nameStatus = rec->sizeStatus = FSBNone;
+    if (f.familyMultiple)
+        rec->familyStatus = FSBMultiple;
+    else if (f.currentFamily) {
+        rec->family = f.currentFamily->name;
+        rec->familyStatus = FSBOne;
+    }
+    if (f.faceMultiple)
+        rec->faceStatus = FSBMultiple;
+    else if (f.currentFace) {
+        rec->face = f.currentFace->faceName;
+        rec->faceStatus = FSBOne;
+    }
+    if (rec->familyStatus == FSBMultiple || rec->faceStatus == FSBMultiple)
+        rec->nameStatus = FSBMultiple;
+    else if (f.currentFace) {
+        rec->name = f.currentBlend ? f.currentBlend->fontName : f.currentFace->fontName;
+        rec->nameStatus = FSBOne;
+    }
+    rec->size = 0.0f;
+    if (f.sizeMultiple)
+        rec->sizeStatus = FSBMultiple;
+    else {
+        std::string text = sizeFieldText(box);
+        if (!text.empty()) {
+            rec->size = static_cast<float>(atof(text.c_str()));
+            rec->sizeStatus = FSBOne;
+        }
+    }
+    rec->afmFile = afmFile;
+    rec->afmPresent = afmFile != nullptr;
+    rec->doit = True;
+    if (f.currentBlend && f.currentFace) {
+        rec->blend = f.currentBlend->blendName;
+        rec->baseName = f.currentFace->fontName;
+        memcpy(rec->axisValues, f.currentBlend->values, sizeof rec->axisValues);
+    } else {
+        rec->blend = rec->baseName = nullptr;
+        memset(rec->axisValues, 0, sizeof rec->axisValues);
+    }
+    if (validate)
+        XtCallCallbackList(widgetOf(box), f.validateCallback, rec);
+    return rec->doit;
+}
+
+void NotifyValueChanged(FSBWidget box)
+{
+    FSBCallbackRec rec;
+    rec.reason = FSBValueChanged;
+    FillCallbackRecord(box, &rec, currentAFM(box), False);
+    XtCallCallbackList(widgetOf(box), box->fsb.valueChangedCallback, &rec);
+}
+
+void PreviewAndNotify(FSBWidget box)
+{
+    if (box->fsb.autoPreview)
+        RenderPreview(box, False);
+    NotifyValueChanged(box);
+}
+
+String FindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry)
+{
+    if (!fontName)
+        return nullptr;
+    FontSelectionBoxPart& f = box->fsb;
+    char** names = nullptr;
+    char** files = nullptr;
+    int n = ListPSResourceFiles(f.db.resourcePathOverride, f.db.defaultResourcePath, const_cast<char*>(kind),
+                                fontName, &names, &files);
+    if (n > 0) {
+        String path = files[0];
+        PSResFree(names);
+        PSResFree(files);
+        return path;
+    }
+    if (!retry)
+        return nullptr;
+    const char* underscore = strchr(fontName, '_');
+    if (!underscore)
+        return nullptr;
+    std::string base(fontName, static_cast<std::size_t>(underscore - fontName));
+    return FindResourceFile(box, const_cast<char*>(base.c_str()), kind, False);
+}
+
+// ---- The sampler and the creator ----
+
+namespace {
+
+Widget panelShell(FSBWidget box, const char* name)
+{
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
+    return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
+}
+
+void raise(Widget shell)
+{
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+}  // namespace
+
+void FSBPanelDismissed(Widget panel, XtPointer clientData, XtPointer)
+{
+    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    if (XtParent(panel) == f.samplerShell)
+        f.showSampler = False;
+}
+
+void PopUpSampler(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.samplerShell) {
+        FSBCreateSamplerCallbackRec rec = {nullptr, nullptr};
+        XtCallCallbackList(widgetOf(box), f.createSamplerCallback, &rec);
+        if (rec.sampler && rec.sampler_shell) {
+            f.samplerShell = rec.sampler_shell;
+            XtAddCallback(rec.sampler, "dismissCallback", FSBPanelDismissed, box);
+        } else if (_FSBPanels.createSampler) {
+            f.samplerShell = panelShell(box, "samplerShell");
+            Widget sampler = _FSBPanels.createSampler(f.samplerShell, widgetOf(box));
+            XtAddCallback(sampler, "dismissCallback", FSBPanelDismissed, box);
+        } else {
+            f.showSampler = False;
+            FSBShowMessage(box, "notAvailableMessage", "Font Sampler is not available yet.");
+            return;
+        }
+    }
+    XtPopup(f.samplerShell, XtGrabNone);
+    raise(f.samplerShell);
+    f.showSampler = True;
+}
+
+void PopDownSampler(FSBWidget box)
+{
+    if (box->fsb.samplerShell)
+        XtPopdown(box->fsb.samplerShell);
+}
+
+void PopUpCreator(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.creatorShell) {
+        FSBCreateCreatorCallbackRec rec = {nullptr, nullptr};
+        XtCallCallbackList(widgetOf(box), f.createCreatorCallback, &rec);
+        if (rec.creator && rec.creator_shell) {
+            f.creator = rec.creator;
+            f.creatorShell = rec.creator_shell;
+        } else if (_FSBPanels.createCreator) {
+            f.creatorShell = panelShell(box, "creatorShell");
+            f.creator = _FSBPanels.createCreator(f.creatorShell, widgetOf(box));
+        } else {
+            FSBShowMessage(box, "notAvailableMessage", "Multiple Master is not available yet.");
+            return;
+        }
+        XtAddCallback(f.creator, "dismissCallback", FSBPanelDismissed, box);
+    }
+    XtPopup(f.creatorShell, XtGrabNone);
+    raise(f.creatorShell);
+    if (_FSBPanels.setCreatorFamily)
+        _FSBPanels.setCreatorFamily(f.creator, f.currentFamily);
+}
+
+// ---- For the sampler and the creator ----
+
+void _FSBSetCurrentFont(Widget w, String fontName)
+{
+    FSBWidget box = FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    f.familyMultiple = f.faceMultiple = False;
+    HideFamilyMultiple(box);
+    HideFaceMultiple(box);
+    FontFamilyRec* family;
+    FontFaceRec* face;
+    BlendRec* blend;
+    if (!fontName || !FindFontName(box, FSBIntern(fontName), &family, &face, &blend))
+        return;
+    selectFound(box, family, face, blend);
+    EnableReset(box);
+    RenderPreview(box, False);
+    NotifyValueChanged(box);
+}
+
+void _FSBSetUpFaceList(Widget w, Bool notify)
+{
+    FSBWidget box = FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.currentFamily) {
+        SetFaceListItems(box, f.currentFamily);
+        if (f.currentFace)
+            SelectListPosition(f.faceScrolledListChild, FaceRow(f.currentFamily, f.currentFace, f.currentBlend),
+                               False);
+    }
+    if (notify)
+        PreviewAndNotify(box);
+    f.db.blendsChanged = True;
+}

@@ -1,0 +1,590 @@
+// The FontSelectionBox class: its class record and resources, the
+// String-to-FloatList converter, and the Xt methods (initialize, destroy,
+// resize, set_values, geometry_manager, change_managed).
+#include "FontDatabasePrivate.h"
+#include "FontSelectionBoxI.h"
+
+#include "PSResource.h"
+#include "XDPSShare.h"
+#include "dpsfontpanelwraps.h"
+#include "dpsops.h"
+
+#include <Xm/PanedW.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The default size list; the 0 after it ends it for readers that look.
+float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
+
+// Component bit of a context that has the font panel procedures defined.
+const unsigned long fontPanelComponent = 4;
+
+#define OFFSET(field) XtOffsetOf(FontSelectionBoxRec, fsb.field)
+#define STR(s) const_cast<String>(s)
+#define BOOLEAN(name, cls, field, value)                                                                   \
+    {                                                                                                      \
+        STR(name), STR(cls), STR(XtRBoolean), sizeof(Boolean), OFFSET(field), STR(XtRImmediate),          \
+            reinterpret_cast<XtPointer>(value)                                                             \
+    }
+#define CALLBACK(name, field)                                                                              \
+    {                                                                                                      \
+        STR(name), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(field),              \
+            STR(XtRImmediate), nullptr                                                                     \
+    }
+#define CHILD(name, field)                                                                                 \
+    {                                                                                                      \
+        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field), STR(XtRImmediate),    \
+            nullptr                                                                                        \
+    }
+
+XtResource resources[] = {
+    {STR(XtNcontext), STR(XtCContext), STR(XtRDPSContext), sizeof(DPSContext), OFFSET(db.context),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNpreviewString), STR(XtCPreviewString), STR(XtRString), sizeof(String), OFFSET(previewString),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(defaultSizes)},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
+     reinterpret_cast<XtPointer>(10)},
+    {STR(XtNdefaultResourcePath), STR(XtCDefaultResourcePath), STR(XtRString), sizeof(String),
+     OFFSET(db.defaultResourcePath), STR(XtRImmediate), const_cast<char*>("NULL")},
+    {STR(XtNresourcePathOverride), STR(XtCResourcePathOverride), STR(XtRString), sizeof(String),
+     OFFSET(db.resourcePathOverride), STR(XtRImmediate), nullptr},
+    BOOLEAN(XtNuseFontName, XtCUseFontName, useFontName, True),
+    {STR(XtNfontName), STR(XtCFontName), STR(XtRString), sizeof(String), OFFSET(fontName), STR(XtRImmediate),
+     nullptr},
+    {STR(XtNfontFamily), STR(XtCFontFamily), STR(XtRString), sizeof(String), OFFSET(fontFamily),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNfontFace), STR(XtCFontFace), STR(XtRString), sizeof(String), OFFSET(fontFace), STR(XtRImmediate),
+     nullptr},
+    {STR(XtNfontBlend), STR(XtCFontBlend), STR(XtRString), sizeof(String), OFFSET(fontBlend),
+     STR(XtRImmediate), nullptr},
+    {STR(XtNfontSize), STR(XtCFontSize), STR(XtRFloat), sizeof(float), OFFSET(fontSize), STR(XtRString),
+     const_cast<char*>("12.0")},
+    BOOLEAN(XtNfontNameMultiple, XtCFontNameMultiple, fontNameMultiple, False),
+    BOOLEAN(XtNfontFamilyMultiple, XtCFontFamilyMultiple, fontFamilyMultiple, False),
+    BOOLEAN(XtNfontFaceMultiple, XtCFontFaceMultiple, fontFaceMultiple, False),
+    BOOLEAN(XtNfontSizeMultiple, XtCFontSizeMultiple, fontSizeMultiple, False),
+    BOOLEAN(XtNgetServerFonts, XtCGetServerFonts, db.getServerFonts, True),
+    BOOLEAN(XtNgetAFM, XtCGetAFM, getAFM, False),
+    BOOLEAN(XtNautoPreview, XtCAutoPreview, autoPreview, True),
+    BOOLEAN(XtNpreviewOnChange, XtCPreviewOnChange, previewOnChange, True),
+    BOOLEAN(XtNundefUnusedFonts, XtCUndefUnusedFonts, undefUnusedFonts, True),
+    {STR(XtNmaxPendingDeletes), STR(XtCMaxPendingDeletes), STR(XtRCardinal), sizeof(Cardinal),
+     OFFSET(maxPendingDeletes), STR(XtRImmediate), reinterpret_cast<XtPointer>(10)},
+    BOOLEAN(XtNmakeFontsShared, XtCMakeFontsShared, makeFontsShared, True),
+    BOOLEAN(XtNshowSampler, XtCShowSampler, showSampler, False),
+    BOOLEAN(XtNshowSamplerButton, XtCShowSamplerButton, showSamplerButton, True),
+    BOOLEAN(XtNtypographicSort, XtCTypographicSort, db.typographicSort, True),
+
+    CALLBACK(XtNokCallback, okCallback),
+    CALLBACK(XtNapplyCallback, applyCallback),
+    CALLBACK(XtNresetCallback, resetCallback),
+    CALLBACK(XtNcancelCallback, cancelCallback),
+    CALLBACK(XtNvalidateCallback, validateCallback),
+    CALLBACK(XtNfaceSelectCallback, faceSelectCallback),
+    CALLBACK(XtNcreateSamplerCallback, createSamplerCallback),
+    CALLBACK(XtNcreateCreatorCallback, createCreatorCallback),
+    CALLBACK(XtNvalueChangedCallback, valueChangedCallback),
+
+    CHILD(XtNpaneChild, paneChild),
+    CHILD(XtNpreviewChild, previewChild),
+    CHILD(XtNpanelChild, panelChild),
+    CHILD(XtNfamilyLabelChild, familyLabelChild),
+    CHILD(XtNfamilyMultipleLabelChild, familyMultipleLabelChild),
+    CHILD(XtNfamilyScrolledListChild, familyScrolledListChild),
+    CHILD(XtNfaceLabelChild, faceLabelChild),
+    CHILD(XtNfaceMultipleLabelChild, faceMultipleLabelChild),
+    CHILD(XtNfaceScrolledListChild, faceScrolledListChild),
+    CHILD(XtNsizeLabelChild, sizeLabelChild),
+    CHILD(XtNsizeTextFieldChild, sizeTextFieldChild),
+    CHILD(XtNsizeOptionMenuChild, sizeOptionMenuChild),
+    CHILD(XtNsizeMultipleLabelChild, sizeMultipleLabelChild),
+    CHILD(XtNpreviewButtonChild, previewButtonChild),
+    CHILD(XtNsamplerButtonChild, samplerButtonChild),
+    CHILD(XtNseparatorChild, separatorChild),
+    CHILD(XtNokButtonChild, okButtonChild),
+    CHILD(XtNapplyButtonChild, applyButtonChild),
+    CHILD(XtNresetButtonChild, resetButtonChild),
+    CHILD(XtNcancelButtonChild, cancelButtonChild),
+    CHILD(XtNmultipleMasterButtonChild, multipleMasterButtonChild),
+};
+
+#undef CHILD
+#undef CALLBACK
+#undef BOOLEAN
+
+// ---- The String-to-FloatList converter ----
+
+Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from, XrmValue* to,
+                             XtPointer*)
+{
+    if (*numArgs != 0)
+        XtAppErrorMsg(XtDisplayToApplicationContext(dpy), STR("cvtStringToFloatList"), STR("wrongParameters"),
+                      STR("XtToolkitError"), STR("String to integer list conversion needs no extra arguments"),
+                      nullptr, nullptr);
+    if (to->addr && to->size < sizeof(float*)) {
+        to->size = sizeof(float*);
+        return False;
+    }
+    const char* text = reinterpret_cast<const char*>(from->addr);
+    float* list = nullptr;
+    if (text && *text) {
+        int pieces = 1;
+        for (const char* p = text; *p; p++) {
+            if (*p == ',')
+                pieces++;
+            else if ((*p < '0' || *p > '9') && *p != '.') {
+                XtDisplayStringConversionWarning(dpy, const_cast<String>(text), STR(XtRFloatList));
+                return False;
+            }
+        }
+        // One slot more than the pieces, left 0: the end for readers that look.
+        list = reinterpret_cast<float*>(XtCalloc(static_cast<Cardinal>(pieces + 1), sizeof(float)));
+        const char* p = text;
+        for (int i = 0; i < pieces; i++) {
+            list[i] = static_cast<float>(atof(p));
+            p = strchr(p, ',');
+            if (!p)
+                break;
+            p++;
+        }
+    }
+    static float* result;
+    if (to->addr)
+        *reinterpret_cast<float**>(to->addr) = list;
+    else {
+        result = list;
+        to->addr = reinterpret_cast<XPointer>(&result);
+    }
+    to->size = sizeof(float*);
+    return True;
+}
+
+void destroyFloatList(XtAppContext, XrmValue* to, XtPointer, XrmValue*, Cardinal*)
+{
+    XtFree(reinterpret_cast<char*>(*reinterpret_cast<float**>(to->addr)));
+}
+
+void ClassInitialize()
+{
+    XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0, XtCacheAll | XtCacheRefCount,
+                       destroyFloatList);
+}
+
+void ClassPartInitialize(WidgetClass wc)
+{
+    auto* self = reinterpret_cast<FontSelectionBoxClassRec*>(wc);
+    if (wc == fontSelectionBoxWidgetClass)
+        return;
+    auto* super = reinterpret_cast<FontSelectionBoxClassRec*>(wc->core_class.superclass);
+    // The slots are function pointers of different types in one record:
+    // walk them as one array of the inherit marker's type.
+    using Slot = void (*)();
+    Slot* own = reinterpret_cast<Slot*>(&self->fsb_class);
+    Slot* inherited = reinterpret_cast<Slot*>(&super->fsb_class);
+    const int slots = offsetof(FontSelectionBoxClassPart, extension) / sizeof(Slot);
+    for (int i = 0; i < slots; i++)
+        if (own[i] == reinterpret_cast<Slot>(_XtInherit))
+            own[i] = inherited[i];
+}
+
+// ---- Checks shared by initialize and set_values ----
+
+void checkCounts(FSBWidget box, const char* method)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.sizeCount > 0 && !f.sizes) {
+        FSBWarning(&f.db, method, "sizeMismatch", "Size count specified but no sizes present", nullptr);
+        f.sizeCount = 0;
+    }
+    if (f.sizeCount < 0) {
+        FSBWarning(&f.db, method, "negativeSize", "Size count should not be negative", nullptr);
+        f.sizeCount = 0;
+    }
+    if (f.maxPendingDeletes == 0) {
+        FSBWarning(&f.db, method, "nonPositivePendingDelete", "Pending delete max must be positive", nullptr);
+        f.maxPendingDeletes = 1;
+    }
+}
+
+char* copyOf(const char* s)
+{
+    return s ? XtNewString(s) : nullptr;
+}
+
+bool differ(const char* a, const char* b)
+{
+    if (!a || !b)
+        return a != b;
+    return strcmp(a, b) != 0;
+}
+
+void Initialize(Widget, Widget w, ArgList, Cardinal*)
+{
+    FSBWidget box = FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    f.db.box = w;
+    checkCounts(box, "initializeFontBox");
+    f.previewString = copyOf(f.previewString);
+    f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
+    f.db.resourcePathOverride = copyOf(f.db.resourcePathOverride);
+    FSBSetUpContext(box);
+
+    char version[20] = {};
+    if (f.db.context) {
+        DPSversion(f.db.context, sizeof version, version);
+        version[sizeof version - 1] = '\0';
+    }
+    f.db.oldServer = f.db.context && atof(version) < 1007.0;
+
+    f.previewGState = 0;
+    f.otherSizeButton = f.sizeMenu = f.samplerShell = f.creator = f.creatorShell = nullptr;
+    f.savedDefaultButton = nullptr;
+    f.previewGravitySet = f.familyMultiple = f.faceMultiple = f.sizeMultiple = False;
+    f.db.families = nullptr;
+    f.db.familyCount = 0;
+    f.db.blendsChanged = False;
+    f.pendingHead = f.previewFace = f.currentFace = nullptr;
+    f.pendingCount = 0;
+    f.currentFamily = nullptr;
+    f.previewBlend = f.currentBlend = nullptr;
+    f.previewSize = f.currentSize = 0.0f;
+    f.recordAFMFile = nullptr;
+    f.removedFaces = nullptr;
+    f.removedFamilies = nullptr;
+
+    BuildFontDatabase(&f.db);
+    FSBCreateChildren(box);
+    FillFamilyList(box);
+    SetSelectionFromResources(box);
+    DisableReset(box);
+    if (f.showSampler)
+        PopUpSampler(box);
+}
+
+void Destroy(Widget w)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    if (f.previewGState && f.db.context)
+        XDPSFreeContextGState(f.db.context, f.previewGState);
+    XtFree(f.previewString);
+    XtFree(f.db.defaultResourcePath);
+    XtFree(f.db.resourcePathOverride);
+    XtFree(f.recordAFMFile);
+    FreeRemovedFaces(FSBOf(w));
+    FreeFontDatabase(&f.db);
+}
+
+void Resize(Widget w)
+{
+    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    if (f.paneChild)
+        XtResizeWidget(f.paneChild, w->core.width, w->core.height, 0);
+}
+
+XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry* request, XtWidgetGeometry*)
+{
+    if (request->request_mode & XtCWQueryOnly)
+        return XtGeometryYes;
+    if (request->request_mode & CWWidth)
+        child->core.width = request->width;
+    if (request->request_mode & CWHeight)
+        child->core.height = request->height;
+    if (request->request_mode & CWX)
+        child->core.x = request->x;
+    if (request->request_mode & CWY)
+        child->core.y = request->y;
+    if (request->request_mode & CWBorderWidth)
+        child->core.border_width = request->border_width;
+    return XtGeometryYes;
+}
+
+void ChangeManaged(Widget w)
+{
+    Widget pane = FSBOf(w)->fsb.paneChild;
+    if (!pane)
+        return;
+    if (XtIsRealized(w))
+        XtMakeResizeRequest(w, pane->core.width, pane->core.height, nullptr, nullptr);
+    else {
+        w->core.width = pane->core.width;
+        w->core.height = pane->core.height;
+    }
+}
+
+// An argument of a set_values call that names the selection or the size
+// marks it even when its value did not change.
+void argumentsMark(ArgList args, Cardinal count, bool* selection, bool* size)
+{
+    for (Cardinal i = 0; i < count; i++) {
+        const char* name = args[i].name;
+        if (!name || strlen(name) < 8 || strncmp(name, "font", 4) != 0)
+            continue;
+        if (!strcmp(name, XtNfontName) || !strcmp(name, XtNfontFamily) || !strcmp(name, XtNfontFace) ||
+            !strcmp(name, XtNfontBlend) || !strcmp(name, XtNfontNameMultiple))
+            *selection = true;
+        else if (!strcmp(name, XtNfontSize) || !strcmp(name, XtNfontSizeMultiple))
+            *size = true;
+    }
+}
+
+Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numArgs)
+{
+    FSBWidget old = FSBOf(oldW);
+    FSBWidget box = FSBOf(newW);
+    FontSelectionBoxPart& o = old->fsb;
+    FontSelectionBoxPart& f = box->fsb;
+
+    f.db.typographicSort = o.db.typographicSort;
+    f.paneChild = o.paneChild;
+    f.previewChild = o.previewChild;
+    f.panelChild = o.panelChild;
+    f.familyLabelChild = o.familyLabelChild;
+    f.familyMultipleLabelChild = o.familyMultipleLabelChild;
+    f.familyScrolledListChild = o.familyScrolledListChild;
+    f.faceLabelChild = o.faceLabelChild;
+    f.faceMultipleLabelChild = o.faceMultipleLabelChild;
+    f.faceScrolledListChild = o.faceScrolledListChild;
+    f.sizeLabelChild = o.sizeLabelChild;
+    f.sizeTextFieldChild = o.sizeTextFieldChild;
+    f.sizeOptionMenuChild = o.sizeOptionMenuChild;
+    f.sizeMultipleLabelChild = o.sizeMultipleLabelChild;
+    f.previewButtonChild = o.previewButtonChild;
+    f.samplerButtonChild = o.samplerButtonChild;
+    f.separatorChild = o.separatorChild;
+    f.okButtonChild = o.okButtonChild;
+    f.applyButtonChild = o.applyButtonChild;
+    f.resetButtonChild = o.resetButtonChild;
+    f.cancelButtonChild = o.cancelButtonChild;
+    f.multipleMasterButtonChild = o.multipleMasterButtonChild;
+
+    checkCounts(box, "setValuesFontBox");
+
+    bool redrawPreview = false, rebuild = false;
+    if (f.previewString != o.previewString) {
+        XtFree(o.previewString);
+        f.previewString = copyOf(f.previewString);
+        redrawPreview = true;
+    }
+    if (f.db.defaultResourcePath != o.db.defaultResourcePath) {
+        XtFree(o.db.defaultResourcePath);
+        f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
+        rebuild = true;
+    }
+    if (f.db.resourcePathOverride != o.db.resourcePathOverride) {
+        XtFree(o.db.resourcePathOverride);
+        f.db.resourcePathOverride = copyOf(f.db.resourcePathOverride);
+        rebuild = true;
+    }
+
+    if (f.undefUnusedFonts)
+        PurgeUnusedFonts(box, False);
+    if (f.db.context != o.db.context)
+        FSBSetUpContext(box);
+
+    bool selection = false, size = false;
+    if (rebuild) {
+        FSBRebuildFontList(box, False);
+        FSBRefreshPanels(box);
+        selection = size = true;
+    }
+    if (f.sizes != o.sizes || f.sizeCount != o.sizeCount)
+        BuildSizeMenu(box, True);
+
+    if (f.showSampler != o.showSampler) {
+        if (f.showSampler)
+            PopUpSampler(box);
+        else
+            PopDownSampler(box);
+    }
+    if (f.showSamplerButton != o.showSamplerButton) {
+        if (f.showSamplerButton)
+            XtManageChild(f.samplerButtonChild);
+        else
+            XtUnmanageChild(f.samplerButtonChild);
+    }
+
+    if (f.useFontName != o.useFontName || differ(f.fontName, o.fontName) || differ(f.fontFamily, o.fontFamily) ||
+        differ(f.fontFace, o.fontFace) || differ(f.fontBlend, o.fontBlend) ||
+        f.fontNameMultiple != o.fontNameMultiple || f.fontFamilyMultiple != o.fontFamilyMultiple ||
+        f.fontFaceMultiple != o.fontFaceMultiple)
+        selection = true;
+    if (f.fontSize != o.fontSize || f.fontSizeMultiple != o.fontSizeMultiple)
+        size = true;
+    if (!selection && !size)
+        argumentsMark(args, *numArgs, &selection, &size);
+
+    if (size)
+        f.currentSize = 0.0f;
+    if (selection)
+        SetFontFromResources(box);
+    if (size)
+        SetSizeFromResources(box);
+    if (selection || size) {
+        if (f.previewOnChange)
+            RenderPreview(box, False);
+        NotifyValueChanged(box);
+    } else if (redrawPreview && f.previewOnChange) {
+        RenderPreview(box, False);
+    }
+
+    bool nameChanged = differ(f.fontName, o.fontName);
+    if ((nameChanged || f.fontSize != o.fontSize) && XtIsSensitive(f.resetButtonChild)) {
+        bool sizeDiffers = !f.fontSizeMultiple && f.fontSize != f.currentSize;
+        bool nameDiffers = !f.fontNameMultiple && f.currentFace && differ(f.fontName, f.currentFace->fontName);
+        if (!sizeDiffers && !nameDiffers)
+            DisableReset(box);
+    }
+    return False;
+}
+
+}  // namespace
+
+void FSBSetUpContext(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.db.context)
+        f.db.context = XDPSGetSharedContext(XtDisplay(reinterpret_cast<Widget>(box)));
+    // Without Display PostScript the box lists the resource files' fonts only.
+    f.db.serverProcs = f.db.context ? &FSBWrapServerFontProcs : nullptr;
+    if (!f.db.context)
+        return;
+    int initialized = 0;
+    if (_XDPSTestComponentInitialized(f.db.context, fontPanelComponent, &initialized) ==
+        dps_status_unregistered_context) {
+        XDPSRegisterContext(f.db.context, False);
+        initialized = 0;
+    }
+    if (!initialized) {
+        _XDPSSetComponentInitialized(f.db.context, fontPanelComponent);
+        _DPSFDefineFontEnumFunctions(f.db.context);
+    }
+}
+
+void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    PurgeUnusedFonts(box, True);
+    // The records the list and the selection point at go with the model.
+    for (FontFaceRec* face = f.pendingHead; face;) {
+        FontFaceRec* next = face->pendingNext;
+        face->pendingNext = nullptr;
+        face = next;
+    }
+    f.pendingHead = nullptr;
+    f.pendingCount = 0;
+    if (f.samplerShell && _FSBPanels.prepareToRefreshSampler)
+        _FSBPanels.prepareToRefreshSampler(f.samplerShell);
+    if (f.creator && _FSBPanels.prepareToRefreshCreator)
+        _FSBPanels.prepareToRefreshCreator(f.creator);
+    f.currentFace = f.previewFace = nullptr;
+    f.currentFamily = nullptr;
+    f.currentBlend = f.previewBlend = nullptr;
+    FreeRemovedFaces(box);
+    FreeFontDatabase(&f.db);
+    if (rereadFiles)
+        FreePSResourceStorage(1);
+    BuildFontDatabase(&f.db);
+    FillFamilyList(box);
+}
+
+void FSBRefreshPanels(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.samplerShell && _FSBPanels.refreshSampler)
+        _FSBPanels.refreshSampler(f.samplerShell);
+    if (f.creator && _FSBPanels.refreshCreator)
+        _FSBPanels.refreshCreator(f.creator);
+}
+
+FontSelectionBoxClassRec fontSelectionBoxClassRec = {
+    {
+        /* superclass */ reinterpret_cast<WidgetClass>(&xmManagerClassRec),
+        /* class_name */ STR("FontSelectionBox"),
+        /* widget_size */ sizeof(FontSelectionBoxRec),
+        /* class_initialize */ ClassInitialize,
+        /* class_part_initialize */ ClassPartInitialize,
+        /* class_inited */ False,
+        /* initialize */ Initialize,
+        /* initialize_hook */ nullptr,
+        /* realize */ XtInheritRealize,
+        /* actions */ nullptr,
+        /* num_actions */ 0,
+        /* resources */ resources,
+        /* num_resources */ XtNumber(resources),
+        /* xrm_class */ NULLQUARK,
+        /* compress_motion */ True,
+        /* compress_exposure */ XtExposeCompressMultiple,
+        /* compress_enterleave */ True,
+        /* visible_interest */ False,
+        /* destroy */ Destroy,
+        /* resize */ Resize,
+        /* expose */ nullptr,
+        /* set_values */ SetValues,
+        /* set_values_hook */ nullptr,
+        /* set_values_almost */ XtInheritSetValuesAlmost,
+        /* get_values_hook */ nullptr,
+        /* accept_focus */ nullptr,
+        /* version */ XtVersion,
+        /* callback_private */ nullptr,
+        /* tm_table */ nullptr,
+        /* query_geometry */ XtInheritQueryGeometry,
+        /* display_accelerator */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* geometry_manager */ GeometryManager,
+        /* change_managed */ ChangeManaged,
+        /* insert_child */ XtInheritInsertChild,
+        /* delete_child */ XtInheritDeleteChild,
+        /* extension */ nullptr,
+    },
+    {
+        /* resources */ nullptr,
+        /* num_resources */ 0,
+        /* constraint_size */ 0,
+        /* initialize */ nullptr,
+        /* destroy */ nullptr,
+        /* set_values */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* translations */ XtInheritTranslations,
+        /* syn_resources */ nullptr,
+        /* num_syn_resources */ 0,
+        /* syn_constraint_resources */ nullptr,
+        /* num_syn_constraint_resources */ 0,
+        /* parent_process */ XmInheritParentProcess,
+        /* extension */ nullptr,
+    },
+    {
+        SetFontNameMethod,
+        SetFontFamilyFaceMethod,
+        SetFontSizeMethod,
+        RefreshFontListMethod,
+        GetFamilyListMethod,
+        GetFaceListMethod,
+        UndefUnusedFontsMethod,
+        DownloadFontNameMethod,
+        MatchFontFaceMethod,
+        FontNameToFamilyFaceMethod,
+        FontFamilyFaceToNameMethod,
+        FindAFMMethod,
+        FindFontFileMethod,
+        GetTextDimensionsMethod,
+        SetFontFamilyFaceBlendMethod,
+        FontNameToFamilyFaceBlendMethod,
+        FontFamilyFaceBlendToNameMethod,
+        GetBlendListMethod,
+        GetBlendInfoMethod,
+        ChangeBlendsMethod,
+        /* extension */ nullptr,
+    },
+};
+
+WidgetClass fontSelectionBoxWidgetClass = reinterpret_cast<WidgetClass>(&fontSelectionBoxClassRec);
