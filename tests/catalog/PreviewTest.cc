@@ -186,6 +186,9 @@ class Preview : public ::testing::Test {
         // The agent the build made, or none at all.
         std::string path = withAgent() ? BuildDir() + "/catalog:" + getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", path.c_str(), 1);
+        // Launched on a port no other run on the machine holds.
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                           reinterpret_cast<void*>(intptr_t(harness::freePort())));
         gTree = new UserTree();
         writeDisc(gTree->path() + "/disc");
         StderrCapture errors;
