@@ -195,10 +195,11 @@ int Agent::run()
     _quietSince = now();
     const std::set<int> none;
     for (;;) {
+        // A RESUME read meanwhile may free input that waited; what serving
+        // it asked of the X servers goes out before the loop sleeps.
+        drainDisplays(none);
         for (auto& [name, display] : _links)
             display->flush();
-        // A RESUME read meanwhile may free input that waited.
-        drainDisplays(none);
         std::vector<pollfd> fds;
         fds.push_back({signalPipe[0], POLLIN, 0});
         for (auto& listener : _listeners)
@@ -228,6 +229,11 @@ int Agent::run()
         int timeout = pollTimeout();
         if (timeout == 0)
             break;
+        // Events Xlib has read already (during a flush, or with a reply)
+        // wait in its queue, not on the socket: they are taken at once.
+        for (auto& [name, display] : _links)
+            if (XQLength(display->display()) > 0)
+                timeout = 0;
         int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR)
             break;

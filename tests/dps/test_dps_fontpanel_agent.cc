@@ -233,16 +233,22 @@ TEST_F(FontPanelAgent, TheFontListHoldsTheURWFontsAndResidentMeansDrawable)
     ASSERT_GE(urw.size(), 35u);
     for (const std::string &name : urw)
         EXPECT_TRUE(listed.count(name)) << name << " is not in the server's font list";
+    // Ghostscript's font map names fonts whose files this machine lacks; it
+    // would draw them with a stand-in under their name.
+    for (const char *missing : {"Charter-Roman", "Utopia-Regular", "Hershey-Gothic-English"})
+        EXPECT_FALSE(listed.count(missing)) << missing << " is listed but its file is missing";
     _DPSFFreeFontInfo(ctx);
 
     // Resident: every font the list holds, an alias Ghostscript knows, never
-    // a name it would draw as Courier (not even after it was asked for).
+    // a name it would draw as Courier or as another stand-in (not even after
+    // it was asked for).
     struct Case {
         const char *font;
         int resident;
     } cases[] = {
         {"NimbusSans-Regular", 1}, {"Helvetica", 1}, {"Times-Roman", 1}, {"C059-Roman", 1},
         {"NoSuchFontAnywhere", 0}, {"Helvetica-Imaginary", 0}, {"NoSuchFontAnywhere", 0},
+        {"Charter-Roman", 0},      {"Utopia-Regular", 0},
     };
     for (const Case &c : cases) {
         int resident = -1;

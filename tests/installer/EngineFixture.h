@@ -106,6 +106,22 @@ void SetDestination(const std::string& path);
 // Presses Install; returns once the run is over and its dialogs are down.
 void Install(Answers& answers);
 
+// The installer's root directory is another one while this exists.
+class RootDirectory {
+  public:
+    explicit RootDirectory(const std::string& root) : _kept(Record()->rootDirectory), _root(root)
+    {
+        Record()->rootDirectory = &_root[0];
+    }
+    ~RootDirectory() { Record()->rootDirectory = _kept; }
+    RootDirectory(const RootDirectory&) = delete;
+    RootDirectory& operator=(const RootDirectory&) = delete;
+
+  private:
+    char* _kept;
+    std::string _root;
+};
+
 std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
 std::vector<std::string> Entries(const std::string& directory);  // sorted names

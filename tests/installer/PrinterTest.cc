@@ -59,23 +59,6 @@ std::map<std::string, std::string> Agreeing()
     return {{"infodialog", "OK"}, {"okdialog", "OK"}, {"errordialog", "OK"}};
 }
 
-// The installer's root directory is another one while this exists.
-class RootDirectory {
-  public:
-    explicit RootDirectory(const std::string& root) : _kept(Record()->rootDirectory)
-    {
-        _root = root;
-        Record()->rootDirectory = &_root[0];
-    }
-    ~RootDirectory() { Record()->rootDirectory = _kept; }
-    RootDirectory(const RootDirectory&) = delete;
-    RootDirectory& operator=(const RootDirectory&) = delete;
-
-  private:
-    char* _kept;
-    std::string _root;
-};
-
 // The temporary directory of the program and its children while this exists.
 class TemporaryDirectory {
   public:

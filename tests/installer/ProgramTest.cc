@@ -200,16 +200,23 @@ TEST_F(KernwrightProgram, MenusAnswerTheKeyboardAndFileExitEndsWithZero)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(kernwright->windowShown("Info"));
 
-    // The first button through the keyboard: Return on it.
+    // The first button through the keyboard, Browse Fonts: Return on it
+    // shows the browse panel (the agent beside the program draws), Escape
+    // takes it down.
     kernwright->type(kMainWindow, std::vector<std::string>{"Tab", "Return"});
-    EXPECT_TRUE(kernwright->waitForWindow("Info", 5000));
-    kernwright->type("Info", "Return");
+    EXPECT_TRUE(kernwright->waitForWindow("Browse Fonts", 10000)) << kernwright->output();
+    kernwright->type("Browse Fonts", "Escape");
+    for (int tries = 0; tries < 100 && kernwright->windowShown("Browse Fonts"); tries++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(kernwright->windowShown("Browse Fonts"));
 
     // File > Exit: the menu bar, its first menu, the entry's mnemonic.
     kernwright->type(kMainWindow, std::vector<std::string>{"F10", "Down", "e"});
     EXPECT_EQ(kernwright->waitForExit(), 0) << kernwright->output();
-    EXPECT_EQ(kernwright->errors(), "");
-    EXPECT_EQ(kernwright->output(), "");
+    // Nothing but the library's word that it started the agent for the panel.
+    EXPECT_EQ(kernwright->errors(),
+              "%% DPS Client Library Warning:\n   Auto-launching DPS NX agent.\n");
+    EXPECT_EQ(kernwright->standardOutput(), "");
 }
 
 } // namespace

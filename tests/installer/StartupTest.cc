@@ -575,14 +575,15 @@ TEST(InstallerStartup, MainWindowHasTheFiveCommandsAndBothMenus)
     EXPECT_EQ(run.output, "");
 }
 
-// Each command, from its button and from its File entry, shows its dialog;
-// Browse Fonts, not built yet, says so.
+// Each command, from its button and from its File entry, shows its dialog
+// (Browse Fonts its panel, drawn by the agent beside the test program).
 TEST(InstallerStartup, EachCommandShowsItsDialog)
 {
     Started run = startInstaller({"-splashtime", "0"}, "", [](InstallerData* record) {
         // No print service: the printer dialogs list no printer.
         setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
         const std::map<std::string, const char*> dialogs = {{"install", "installfonts"},
+                                                            {"browse", "fontpanel_shell"},
                                                             {"remove", "removefonts"},
                                                             {"list", "listfonts"},
                                                             {"download", "downloadfonts"}};
@@ -597,7 +598,9 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
             harness::processPending(appOf(record));
             Widget dialog = harness::findWidget(record->toplevel, name);
             bool shown = dialog && harness::isShown(dialog);
-            if (shown)
+            if (shown && XtIsShell(dialog))
+                XtPopdown(dialog);
+            else if (shown)
                 XtUnmanageChild(dialog);
             return std::string(shown ? name : "(no dialog)");
         };
@@ -618,10 +621,11 @@ TEST(InstallerStartup, EachCommandShowsItsDialog)
     });
     ASSERT_TRUE(run.finished) << run.errors;
     EXPECT_EQ(run.probe, "installfonts\ninstallfonts\n"
-                         "Browse Fonts is not available yet.\nBrowse Fonts is not available yet.\n"
+                         "fontpanel_shell\nfontpanel_shell\n"
                          "removefonts\nremovefonts\nlistfonts\nlistfonts\n"
                          "downloadfonts\ndownloadfonts\n");
-    EXPECT_EQ(run.errors, "");
+    // Nothing but the library's word that it started the agent for the panel.
+    EXPECT_EQ(run.errors, "%% DPS Client Library Warning:\n   Auto-launching DPS NX agent.\n");
 }
 
 // Return on a focused command button activates it.
@@ -635,10 +639,14 @@ TEST(InstallerStartup, ReturnOnACommandButtonActivatesIt)
         // Keys go to the widget with the keyboard focus: give it to the button.
         XmProcessTraversal(browse, XmTRAVERSE_CURRENT);
         XEvent key = keyPress(browse, XK_Return);
-        return infoShownBy(record, [&key] { XtDispatchEvent(&key); });
+        XtDispatchEvent(&key);
+        harness::processPending(appOf(record));
+        Widget panel = record->browse.panel;
+        return std::string(panel && harness::isShown(panel) ? XtName(panel) : "(none)");
     });
     ASSERT_TRUE(run.finished) << run.errors;
-    EXPECT_EQ(run.probe, "Browse Fonts is not available yet.");
+    // The agent beside the test program draws: the browse panel holds the box.
+    EXPECT_EQ(run.probe, "fontpanel_shell");
 }
 
 // ---- Document ----------------------------------------------------------------

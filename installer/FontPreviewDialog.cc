@@ -1,0 +1,602 @@
+#include "FontPreviewDialog.h"
+
+#include "Bitmaps.h"
+#include "BrowsePanel.h"
+#include "Dialogs.h"
+#include "FallbackResources.h"
+#include "InstallerData.h"
+#include "InstallerResources.h"
+#include "InstallerWindow.h"
+#include "PfaConversion.h"
+#include "PreviewWraps.h"
+#include "PrinterChoosers.h"
+#include "PrinterList.h"
+#include "Readme.h"
+#include "ReplyWord.h"
+#include "ScratchFile.h"
+#include "XDPSClient.h"
+
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum { REPLY_PRINT = 1, REPLY_DOWNLOAD = 2, REPLY_CANCEL = 3 };
+
+const int defaultSize = 36;
+const int initialAreaHeight = 72;
+// The context's origin lies this many pixels below the drawing area's top.
+const int originOffset = 72;
+
+// A label of the information text, in a column 15 wide.
+std::string column(const char* label)
+{
+    std::string text = label;
+    if (text.size() < 15)
+        text.resize(15, ' ');
+    return text;
+}
+
+std::string ownerOf(uid_t uid)
+{
+    if (struct passwd* entry = getpwuid(uid))
+        return entry->pw_name;
+    return std::to_string(uid);
+}
+
+// A PFB or Macintosh font takes the room of its PFA form once installed.
+off_t installedSize(const FontFileEntry* entry, off_t ownSize)
+{
+    if (entry->kind == FONTFILE_ASCII)
+        return ownSize;
+    ScratchFile pfa("kwr");
+    struct stat st;
+    if (!pfa.made() || ConvertToPfa(entry, pfa.path().c_str(), nullptr) == -1 ||
+        stat(pfa.path().c_str(), &st) != 0)
+        return ownSize;
+    return st.st_size;
+}
+
+const char* typeName(int kind)
+{
+    switch (kind) {
+    case FONTFILE_PFB:
+        return "PFB";
+    case FONTFILE_ASCII:
+        return "PFA";
+    case FONTFILE_MAC:
+        return "MAC";
+    default:
+        return "";
+    }
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool startsWith(const std::string& name, const std::string& prefix)
+{
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The font as PFA text: a PFA file as it is, a PFB or Macintosh font
+// converted into a scratch file of its own. On failure *error holds the
+// errno and *failing the file at fault.
+struct PfaForm {
+    std::optional<ScratchFile> copy;
+    const char* path = nullptr;
+};
+
+bool makePfaForm(const FontFileEntry* entry, PfaForm* form, int* error, std::string* failing)
+{
+    form->path = entry->path;
+    if (entry->kind == FONTFILE_ASCII)
+        return true;
+    form->copy.emplace("kwr");
+    if (!form->copy->made()) {
+        *error = form->copy->error();
+        *failing = entry->path;
+        return false;
+    }
+    char* at = nullptr;
+    errno = 0;
+    if (ConvertToPfa(entry, form->copy->path().c_str(), &at) == -1) {
+        *error = errno ? errno : EIO;
+        *failing = at ? at : entry->path;
+        free(at);
+        return false;
+    }
+    form->path = form->copy->path().c_str();
+    return true;
+}
+
+void writeText(DPSContext context, const char* text)
+{
+    DPSWritePostScript(context, text, static_cast<unsigned>(strlen(text)));
+}
+
+// ---- The dialog ------------------------------------------------------------
+
+void setReply(InstallerData* record, int reply)
+{
+    record->preview.reply = reply;
+}
+
+void print_cb(Widget, XtPointer record, XtPointer)
+{
+    setReply(static_cast<InstallerData*>(record), REPLY_PRINT);
+}
+
+void download_preview_cb(Widget, XtPointer record, XtPointer)
+{
+    setReply(static_cast<InstallerData*>(record), REPLY_DOWNLOAD);
+}
+
+void cancel_preview_cb(Widget, XtPointer record, XtPointer)
+{
+    setReply(static_cast<InstallerData*>(record), REPLY_CANCEL);
+}
+
+// The value of the scroll bar into the size field; from 100 on it steps by 10.
+void scroll_size_cb(Widget scrollBar, XtPointer record, XtPointer callData)
+{
+    int value = static_cast<XmScrollBarCallbackStruct*>(callData)->value;
+    XtVaSetValues(scrollBar, XmNincrement, value >= 100 ? 10 : 1, nullptr);
+    Widget field = static_cast<InstallerData*>(record)->preview.sizeField;
+    std::string text = std::to_string(value);
+    XmTextFieldSetString(field, &text[0]);
+    XmTextFieldSetInsertionPosition(field, static_cast<XmTextPosition>(text.size()));
+}
+
+void resize_preview_cb(Widget area, XtPointer data, XtPointer)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    if (!XtIsRealized(area))
+        return;
+    Dimension height = 0;
+    XtVaGetValues(area, XmNheight, &height, nullptr);
+    XClearWindow(XtDisplay(area), XtWindow(area));
+    bool lower = height < record->preview.areaHeight;
+    record->preview.areaHeight = height;
+    // A window that got lower is not exposed: it is drawn again now.
+    if (lower)
+        RedrawFontPreview(area, record, nullptr);
+}
+
+const char* const scrollMoves[] = {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback};
+
+Widget pushButton(Widget parent, const char* name, Widget leftOf, XtCallbackProc callback,
+                  InstallerData* record)
+{
+    Widget button = XtVaCreateManagedWidget(
+        name, xmPushButtonWidgetClass, parent, XmNmarginWidth, 6, XmNtopAttachment, XmATTACH_FORM,
+        XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, leftOf, XmNleftOffset, 10, nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, record);
+    return button;
+}
+
+// The printer chooser with Print Font Sample and Download beside it.
+Widget createPrinterRow(InstallerData* record, Widget form)
+{
+    Widget row = XtVaCreateManagedWidget("sub_form2", xmFormWidgetClass, form, XmNbottomAttachment,
+                                         XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                         XmNrightAttachment, XmATTACH_FORM, nullptr);
+    int count = 0;
+    char** printers = GetPrinterNames(&count);
+    Widget chooser = CreatePrinterComboBox(row, printers, count);
+    XtVaSetValues(chooser, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                  nullptr);
+    XtManageChild(chooser);
+    record->preview.printerChooser = chooser;
+    Widget print = pushButton(row, "printSample", chooser, print_cb, record);
+    pushButton(row, "download", print, download_preview_cb, record);
+    return row;
+}
+
+// The drawing area above the row of size label, size field, scroll bar and
+// sample text.
+Widget createSampleArea(InstallerData* record, Widget form, Widget below)
+{
+    PreviewDialogRecord& p = record->preview;
+    Widget area = XtVaCreateManagedWidget("sub_form1", xmFormWidgetClass, form, XmNtopAttachment,
+                                          XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                          XmNbottomWidget, below, XmNleftAttachment, XmATTACH_FORM,
+                                          XmNrightAttachment, XmATTACH_FORM, nullptr);
+    p.drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, area, XmNheight,
+                                            initialAreaHeight, XmNborderWidth, 1, XmNtopAttachment,
+                                            XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget label = XtVaCreateManagedWidget(
+        "size_label", xmLabelWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        p.drawingArea, XmNtopOffset, 6, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    p.sizeField =
+        XtVaCreateManagedWidget("display_size_tf", xmTextFieldWidgetClass, area, XmNcolumns, 3,
+                                XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, p.drawingArea,
+                                XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, label, nullptr);
+    Dimension fieldHeight = 0;
+    XtVaGetValues(p.sizeField, XmNheight, &fieldHeight, nullptr);
+    p.scrollBar = XtVaCreateManagedWidget(
+        "scrollbar", xmScrollBarWidgetClass, area, XmNorientation, XmVERTICAL, XmNheight,
+        fieldHeight > 2 ? fieldHeight - 2 : fieldHeight, XmNtopAttachment, XmATTACH_WIDGET,
+        XmNtopWidget, p.drawingArea, XmNtopOffset, 1, XmNleftAttachment, XmATTACH_WIDGET,
+        XmNleftWidget, p.sizeField, nullptr);
+    p.sampleField = XtVaCreateManagedWidget(
+        "display_string_tf", xmTextFieldWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET,
+        XmNtopWidget, p.drawingArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.scrollBar,
+        XmNleftOffset, 20, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtTranslations keypad = XtParseTranslationTable(kernwright_keypad_translations);
+    XtOverrideTranslations(p.sizeField, keypad);
+    XtOverrideTranslations(p.sampleField, keypad);
+    for (const char* move : scrollMoves)
+        XtAddCallback(p.scrollBar, move, scroll_size_cb, record);
+    return area;
+}
+
+void connectDrawing(InstallerData* record)
+{
+    PreviewDialogRecord& p = record->preview;
+    XtAddCallback(p.sampleField, XmNvalueChangedCallback, RedrawFontPreview, record);
+    XtAddCallback(p.sampleField, XmNactivateCallback, RedrawFontPreview, record);
+    XtAddCallback(p.sizeField, XmNactivateCallback, RedrawFontPreview, record);
+    for (const char* move : scrollMoves)
+        XtAddCallback(p.scrollBar, move, RedrawFontPreview, record);
+    XtAddCallback(p.drawingArea, XmNexposeCallback, RedrawFontPreview, record);
+    XtAddCallback(p.drawingArea, XmNresizeCallback, resize_preview_cb, record);
+}
+
+// Without Display PostScript the sample's place says so; printing and
+// downloading still work.
+void disableDrawing(InstallerData* record, Widget sampleArea)
+{
+    PreviewDialogRecord& p = record->preview;
+    for (Widget w :
+         {XtNameToWidget(sampleArea, "size_label"), p.sizeField, p.scrollBar, p.sampleField})
+        XtSetSensitive(w, False);
+    XmString text = XmStringCreateLocalized(record->messages.cantPreview);
+    XtVaCreateManagedWidget("no_dps_label", xmLabelWidgetClass, p.drawingArea, XmNlabelString, text,
+                            XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    XmStringFree(text);
+}
+
+void createPreviewDialog(InstallerData* record, Widget parent)
+{
+    PreviewDialogRecord& p = record->preview;
+    Arg args[2];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    n++;
+    XtSetArg(args[n], XmNdefaultButtonType, XmDIALOG_NONE);
+    n++;
+    p.dialog = XmCreateInformationDialog(parent, const_cast<char*>("fontpreviewdialog"), args, n);
+    Pixmap symbol = BitsToPixmap(record, p.dialog, kernwright_command_pictures[1]);
+    if (symbol != XmUNSPECIFIED_PIXMAP)
+        XtVaSetValues(p.dialog, XmNsymbolPixmap, symbol, nullptr);
+    XtUnmanageChild(XmMessageBoxGetChild(p.dialog, XmDIALOG_OK_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(p.dialog, XmDIALOG_HELP_BUTTON));
+    XtAddCallback(p.dialog, XmNcancelCallback, cancel_preview_cb, record);
+
+    Widget form = XtVaCreateManagedWidget("main_form", xmFormWidgetClass, p.dialog, nullptr);
+    Widget printerRow = createPrinterRow(record, form);
+    Widget separator =
+        XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form, XmNbottomAttachment,
+                                XmATTACH_WIDGET, XmNbottomWidget, printerRow, XmNleftAttachment,
+                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget sampleArea = createSampleArea(record, form, separator);
+
+    // The context needs the drawing area's window before the dialog shows.
+    XtRealizeWidget(XtParent(p.dialog));
+    XtRealizeWidget(p.dialog);
+    p.window = XtWindow(p.drawingArea);
+    p.areaHeight = initialAreaHeight;
+    p.lastSize = 0;
+    p.resolution = 0;
+    if (DPSPresent(record) == 1) {
+        p.gc = XCreateGC(XtDisplay(p.dialog), p.window, 0, nullptr);
+        p.context = XDPSCreateSimpleContext(XtDisplay(p.dialog), p.window, p.gc, 0, originOffset,
+                                            DPSDefaultTextBackstop, DPSDefaultErrorProc, nullptr);
+    }
+    if (p.context) {
+        connectDrawing(record);
+        DPSSetContext(p.context);
+    } else {
+        disableDrawing(record, sampleArea);
+    }
+}
+
+void setField(Widget field, const char* text)
+{
+    XmTextFieldSetString(field, const_cast<char*>(text));
+    XmTextFieldSetInsertionPosition(field, static_cast<XmTextPosition>(strlen(text)));
+}
+
+void sayFailure(InstallerData* record, char* InstallerMessages::*message, const char* fontName,
+                const std::string& reason)
+{
+    if (reason.empty())
+        return;
+    std::string text = InstallerMessage(record, message, {}) + " " + fontName + ": " + reason;
+    errordialog(record->preview.dialog, text.c_str());
+}
+
+// The font goes to the printer in PFA form, converted for the script alone.
+void downloadFont(InstallerData* record, const char* printer, const FontFileEntry* entry)
+{
+    PfaForm pfa;
+    int error = 0;
+    std::string failing;
+    if (!makePfaForm(entry, &pfa, &error, &failing)) {
+        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, strerror(error));
+        return;
+    }
+    std::string reason;
+    if (!DownloadToRAM(record, printer, pfa.path, &reason))
+        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, reason);
+}
+
+} // namespace
+
+int ConvertToPfa(const FontFileEntry* entry, const char* pfa, char** failing)
+{
+    switch (entry->kind) {
+    case FONTFILE_PFB:
+        return ConvertPfbToPfa(entry->path, pfa, failing);
+    case FONTFILE_MAC:
+        return ConvertMacToPfa(entry->path, pfa, failing);
+    default:
+        return CopyPureAsciiFile(entry->path, pfa, failing);
+    }
+}
+
+char** FindRelatedFiles(const FontFileEntry* entry, int* count)
+{
+    *count = 0;
+    const std::string path = entry->path;
+    size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = fileName.substr(0, fileName.find('.'));
+    // An empty base would take every file of the directory for related.
+    if (base.empty())
+        return nullptr;
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return nullptr;
+    std::string shortBase = base;
+    if (base.size() >= 3 && base.compare(base.size() - 3, 3, "___") == 0)
+        shortBase.resize(base.size() - 3);
+    std::vector<std::string> neighbours;
+    while (struct dirent* d = readdir(dir)) {
+        std::string name = d->d_name;
+        std::string candidate = directory + "/" + name;
+        if ((startsWith(name, base) || startsWith(name, shortBase)) && candidate != path &&
+            isFile(candidate))
+            neighbours.push_back(candidate);
+    }
+    closedir(dir);
+    std::sort(neighbours.begin(), neighbours.end());
+
+    size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    std::vector<std::string> found = neighbours;
+    std::string afm = directory + "/afm/" + stem + ".afm";
+    if (isFile(afm))
+        found.push_back(afm);
+    if (entry->kind == FONTFILE_MAC) {
+        size_t up = directory.rfind('/');
+        std::string parent = up == std::string::npos ? "." : directory.substr(0, up);
+        std::string macAfm = parent + "/AFM Files/" + fileName + ".AFM";
+        if (isFile(macAfm))
+            found.push_back(macAfm);
+    }
+    if (found.empty())
+        return nullptr;
+    // The array grows ten entries at a time, as its users free it.
+    size_t capacity = (found.size() + 9) / 10 * 10;
+    auto** paths = static_cast<char**>(calloc(capacity, sizeof(char*)));
+    if (!paths)
+        return nullptr;
+    for (const std::string& one : found)
+        paths[(*count)++] = strdup(one.c_str());
+    return paths;
+}
+
+std::string FontInfoText(const InstallerData* record, const FontFileEntry* entry)
+{
+    struct stat st;
+    if (stat(entry->path, &st) != 0)
+        return std::string("Error obtaining information for: ") + entry->path;
+    const InstallerMessages& m = record->messages;
+    long size = static_cast<long>(installedSize(entry, st.st_size));
+    std::string text = column(m.font) + entry->fontName + "\n" + column(m.file) + entry->path +
+                       "\n" + column(m.type) + typeName(entry->kind) + "\n" + column(m.size) +
+                       std::to_string(size) + " (" + std::to_string((size + 512) / 1024) + "K)\n" +
+                       column(m.owner) + ownerOf(st.st_uid) + "\n";
+    int count = 0;
+    char** related = FindRelatedFiles(entry, &count);
+    if (count > 0) {
+        text += std::string(m.relatedFiles) + " ";
+        for (int i = 0; i < count; i++) {
+            if (i > 0)
+                text += "\n" + std::string(15, ' ');
+            text += related[i];
+            free(related[i]);
+        }
+    }
+    free(related);
+    return text;
+}
+
+void displayFontInfo(InstallerData* record, Widget parent, const FontFileEntry* list,
+                     const char* name)
+{
+    const char* slash = strrchr(name, '/');
+    const char* fontName = slash ? slash + 1 : name;
+    while (list && strcmp(list->fontName, fontName) != 0)
+        list = list->next;
+    if (!list)
+        return;
+    record->preview.font = list->fontName;
+    std::string text = FontInfoText(record, list);
+    CreateFontPreviewDialog(record, parent, list, text.c_str());
+}
+
+void CreateFontPreviewDialog(InstallerData* record, Widget parent, const FontFileEntry* entry,
+                             const char* text)
+{
+    PreviewDialogRecord& p = record->preview;
+    if (!p.dialog)
+        createPreviewDialog(record, parent);
+    p.font = entry->fontName;
+    if (p.context && LoadFontIntoServer(p.context, entry)) {
+        DPSSetContext(p.context);
+        CreateFont(defaultSize, entry->fontName);
+    }
+    XtVaSetValues(p.scrollBar, XmNvalue, defaultSize, XmNincrement, 1, nullptr);
+    setField(p.sizeField, "36");
+    setField(p.sampleField, entry->fontName);
+
+    XmString message =
+        XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(p.dialog, XmNmessageString, message, nullptr);
+    XmStringFree(message);
+    XtManageChild(p.dialog);
+    XRaiseWindow(XtDisplay(p.dialog), XtWindow(XtParent(p.dialog)));
+    p.reply = 0;
+    int reply = waitForReply(p.dialog, &p.reply, REPLY_CANCEL);
+    if (reply == REPLY_PRINT || reply == REPLY_DOWNLOAD) {
+        char* printer = GetPrinterFromComboBox(p.printerChooser);
+        if (reply == REPLY_PRINT)
+            PrintFontSample(record, printer, entry);
+        else
+            downloadFont(record, printer, entry);
+        XtFree(printer);
+    }
+    XtUnmanageChild(p.dialog);
+    XSync(XtDisplay(p.dialog), False);
+    XFlush(XtDisplay(p.dialog));
+}
+
+bool PreviewNeedsClear(int size, unsigned char sum, int length, int insertion, int lastSize,
+                       unsigned char lastSum, int lastLength)
+{
+    if (size != lastSize)
+        return true;
+    if (sum == lastSum)
+        return false;
+    bool extended = length > lastLength && insertion == length;
+    return !extended;
+}
+
+void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    PreviewDialogRecord& p = record->preview;
+    // A dialog not on the screen has nothing to draw on; its exposure draws.
+    if (record->browse.dpsState != 1 || !p.context || !p.font || !XtIsManaged(p.dialog))
+        return;
+    char* text = XmTextFieldGetString(p.sampleField);
+    char* sizeText = XmTextFieldGetString(p.sizeField);
+    int insertion = static_cast<int>(XmTextFieldGetInsertionPosition(p.sampleField));
+    int size = std::max(atoi(sizeText), 1);
+    XtFree(sizeText);
+
+    auto* call = static_cast<XmAnyCallbackStruct*>(callData);
+    if (widget == p.sizeField && call && call->reason == XmCR_ACTIVATE) {
+        // The slider goes no further than its maximum less its own size.
+        int minimum = 0, maximum = 0, slider = 0;
+        XtVaGetValues(p.scrollBar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize,
+                      &slider, nullptr);
+        XtVaSetValues(p.scrollBar, XmNvalue, std::max(minimum, std::min(size, maximum - slider)),
+                      nullptr);
+    }
+
+    DPSSetContext(p.context);
+    CreateFont(size, p.font);
+    Display* display = XtDisplay(p.dialog);
+    unsigned char sum = CheckSum(text);
+    int length = static_cast<int>(strlen(text));
+    if (PreviewNeedsClear(size, sum, length, insertion, p.lastSize, p.lastSum, p.lastLength)) {
+        XClearWindow(display, p.window);
+        // The agent paints over what the server holds: the clear goes first.
+        XSync(display, False);
+    }
+    p.lastSize = size;
+    p.lastSum = sum;
+    p.lastLength = length;
+
+    if (p.resolution == 0) {
+        Screen* screen = XtScreen(p.dialog);
+        p.resolution = WidthOfScreen(screen) * 254 / (WidthMMOfScreen(screen) * 10);
+        if (p.resolution <= 0)
+            p.resolution = 72;
+    }
+    float h = static_cast<float>(p.areaHeight);
+    float y = (originOffset - h) * 72.0f / static_cast<float>(p.resolution) + h / 5.0f;
+    RenderStringUnguarded(4.0f, y, text);
+    DPSFlushContext(p.context);
+    XtFree(text);
+}
+
+bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry)
+{
+    PfaForm pfa;
+    int error = 0;
+    std::string failing;
+    if (!makePfaForm(entry, &pfa, &error, &failing)) {
+        fprintf(stderr, "%s: %s\n", strerror(error), failing.c_str());
+        return false;
+    }
+    FILE* file = fopen(pfa.path, "r");
+    if (!file) {
+        fprintf(stderr, "%s: %s\n", strerror(errno), pfa.path);
+        return false;
+    }
+    // Into shared memory, where every context finds the font; the allocation
+    // mode the context had comes back after it.
+    writeText(context, "\ncurrentshared true setshared\n");
+    char line[256];
+    while (fgets(line, sizeof line, file))
+        writeText(context, line);
+    writeText(context, "\nsetshared\n");
+    fclose(file);
+    return true;
+}
+
+void PrintFontSample(InstallerData* record, const char* printer, const FontFileEntry* entry)
+{
+    ScratchFile pfa("kwr");
+    char* failing = nullptr;
+    errno = 0;
+    if (!pfa.made() || ConvertToPfa(entry, pfa.path().c_str(), &failing) == -1) {
+        int err = pfa.made() ? (errno ? errno : EIO) : pfa.error();
+        fprintf(stderr, "%s %s: %s\n", record->messages.errorProcessing,
+                failing ? failing : entry->path, strerror(err));
+        free(failing);
+        return;
+    }
+    std::string reason;
+    if (!PrintSample(record, printer, pfa.path().c_str(), entry->fontName, &reason))
+        sayFailure(record, &InstallerMessages::errorProcessing, entry->fontName, reason);
+}
