@@ -107,6 +107,7 @@ std::vector<DiscNode> previewCatalog()
     return nodes;
 }
 
+harness::PrivateXvfb* gXvfb;
 harness::PrivateCups* gCups;
 UserTree* gTree;
 std::string gStderr;  // what start-up and the first preview wrote on standard error
@@ -174,12 +175,20 @@ class Preview : public ::testing::Test {
     {
         if (gTree)
             return;
+        // A server of its own: no other test's window lies over the drawing
+        // area it reads, and no other test's agent offers itself there.
+        gXvfb = new harness::PrivateXvfb();
+        ASSERT_TRUE(gXvfb->started());
+        setenv("DISPLAY", gXvfb->display().c_str(), 1);
         gCups = new harness::PrivateCups({{"lw", true, true}, {"Alpha"}});
         ASSERT_TRUE(gCups->started()) << gCups->error();
         gCups->useForThisProcess();
         // The agent the build made, or none at all.
         std::string path = withAgent() ? BuildDir() + "/catalog:" + getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", path.c_str(), 1);
+        // Launched on a port no other run on the machine holds.
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                           reinterpret_cast<void*>(intptr_t(harness::freePort())));
         gTree = new UserTree();
         writeDisc(gTree->path() + "/disc");
         StderrCapture errors;
