@@ -3,6 +3,7 @@
 // resize, set_values, geometry_manager, change_managed).
 #include "FontDatabasePrivate.h"
 #include "FontSelectionBoxI.h"
+#include "PanelKit.h"
 
 #include "PSResource.h"
 #include "XDPSShare.h"
@@ -287,34 +288,9 @@ void Resize(Widget w)
         XtResizeWidget(f.paneChild, w->core.width, w->core.height, 0);
 }
 
-XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry* request, XtWidgetGeometry*)
-{
-    if (request->request_mode & XtCWQueryOnly)
-        return XtGeometryYes;
-    if (request->request_mode & CWWidth)
-        child->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        child->core.height = request->height;
-    if (request->request_mode & CWX)
-        child->core.x = request->x;
-    if (request->request_mode & CWY)
-        child->core.y = request->y;
-    if (request->request_mode & CWBorderWidth)
-        child->core.border_width = request->border_width;
-    return XtGeometryYes;
-}
-
 void ChangeManaged(Widget w)
 {
-    Widget pane = FSBOf(w)->fsb.paneChild;
-    if (!pane)
-        return;
-    if (XtIsRealized(w))
-        XtMakeResizeRequest(w, pane->core.width, pane->core.height, nullptr, nullptr);
-    else {
-        w->core.width = pane->core.width;
-        w->core.height = pane->core.height;
-    }
+    TakeChildSize(w, FSBOf(w)->fsb.paneChild);
 }
 
 // An argument of a set_values call that names the selection or the size
@@ -538,7 +514,7 @@ FontSelectionBoxClassRec fontSelectionBoxClassRec = {
         /* extension */ nullptr,
     },
     {
-        /* geometry_manager */ GeometryManager,
+        /* geometry_manager */ GrantChildGeometry,
         /* change_managed */ ChangeManaged,
         /* insert_child */ XtInheritInsertChild,
         /* delete_child */ XtInheritDeleteChild,

@@ -12,6 +12,7 @@
 #include "BenchServer.h"
 #include "FontSelectionBox.h"
 #include "FontSelectionBoxResources.h"
+#include "GhostscriptPipe.h"
 #include "PSResource.h"
 
 #include <X11/Shell.h>
@@ -52,61 +53,15 @@ XtArgVal floatArg(float f)
 
 // gs on its x11 device reading PostScript from a pipe, answering each page
 // with a line once it is drawn.
-class Ghostscript {
-  public:
-    explicit Ghostscript(const std::string& display)
-    {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out))
-            bench::Fail("bench_fsb: no pipe");
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            setenv("DISPLAY", display.c_str(), 1);
-            std::string geometry = "-g" + std::to_string(previewWidth) + "x" + std::to_string(previewHeight);
-            // The interactive executive runs each line as it comes; "-"
-            // would read the pipe to its end first.
-            execlp("gs", "gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER", "-sDEVICE=x11", "-r72",
-                   geometry.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        _to = fdopen(in[1], "w");
-        _from = fdopen(out[0], "r");
-    }
-    ~Ghostscript()
-    {
-        fclose(_to);
-        fclose(_from);
-        kill(_pid, SIGTERM);
-        waitpid(_pid, nullptr, 0);
-    }
-    // The box's drawing: clear the area, the line in the font, baseline a
-    // fifth of the height up from the bottom, 5 points in.
-    void draw(const char* font)
-    {
-        fprintf(_to,
-                "1 setgray 0 0 2000 2000 rectfill 0 setgray /%s %g selectfont 5 %d moveto (%s) show "
-                "flushpage (done) = flush\n",
-                font, static_cast<double>(size), previewHeight / 5, sample);
-        fflush(_to);
-        char line[64];
-        if (!fgets(line, sizeof line, _from) || strcmp(line, "done\n") != 0) {
-            int status = 0;
-            waitpid(_pid, &status, WNOHANG);
-            bench::Fail("bench_fsb: gs did not draw (status " + std::to_string(status) + ")");
-        }
-    }
-
-  private:
-    pid_t _pid;
-    FILE* _to;
-    FILE* _from;
-};
+// The box's drawing through gs: clear the area, the line in the font,
+// baseline a fifth of the height up from the bottom, 5 points in.
+void drawWithGhostscript(bench::GhostscriptPipe& gs, const char* font)
+{
+    char line[512];
+    snprintf(line, sizeof line, "1 setgray 0 0 2000 2000 rectfill 0 setgray /%s %g selectfont 5 %d moveto (%s) show",
+             font, static_cast<double>(size), previewHeight / 5, sample);
+    gs.draw(line);
+}
 
 void redraw(const bench::Server& server)
 {
@@ -115,7 +70,7 @@ void redraw(const bench::Server& server)
                                          XtNfontSize, floatArg(size), XtNpreviewString, sample, nullptr);
     XtPopup(shell, XtGrabNone);
     processPending();
-    Ghostscript gs(server.display());
+    bench::GhostscriptPipe gs(server.display(), previewWidth, previewHeight);
     int turn = 0;
     bench::Comparison comparison(
         "Font selection box redraw: FSBSetFontName to the preview's pixels",
@@ -124,7 +79,7 @@ void redraw(const bench::Server& server)
          // once the pixels are in the window.
          [&] { FSBSetFontName(box, const_cast<String>(fonts[turn % 2]), False); },
          [&] { turn++; }},
-        {"gs fed through a pipe", [&] { gs.draw(fonts[turn % 2]); }}, 2);
+        {"gs fed through a pipe", [&] { drawWithGhostscript(gs, fonts[turn % 2]); }}, 2);
     comparison.run(41, 4);
     comparison.report("both warm: the box's fonts are the server's, gs keeps running; each round draws the "
                       "other font");
