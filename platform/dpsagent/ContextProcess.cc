@@ -195,10 +195,17 @@ class CensusHost : public Interpreter::Host {
 };
 
 // Every font name Ghostscript knows that it draws as itself, one a line.
+// Another name for one of them (Helvetica for NimbusSans-Regular, in the
+// font map or as a file of another font) stays drawable but is not listed:
+// a font panel would show its faces twice.
 const char kCensusProgram[] =
     "[ (*) { dup length string copy } 256 string /Font resourceforall ]\n"
-    "{ dup cvn mark exch { findfont } stopped { cleartomark pop }"
-    " { cleartomark print (\\n) print } ifelse } forall flush\n";
+    "{ dup cvn mark exch { findfont } stopped { cleartomark pop } {"
+    " dup /OrigFont known { /OrigFont get } if /FontName get 2 index cvn eq"
+    " 2 index cvn /Fontmap where { /Fontmap get exch .knownget"
+    " { 0 get type /nametype ne } { true } ifelse } { pop true } ifelse and"
+    " { cleartomark print (\\n) print } { cleartomark pop } ifelse"
+    " } ifelse } forall flush\n";
 
 }  // namespace
 

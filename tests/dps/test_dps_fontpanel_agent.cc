@@ -237,6 +237,9 @@ TEST_F(FontPanelAgent, TheFontListHoldsTheURWFontsAndResidentMeansDrawable)
     // would draw them with a stand-in under their name.
     for (const char *missing : {"Charter-Roman", "Utopia-Regular", "Hershey-Gothic-English"})
         EXPECT_FALSE(listed.count(missing)) << missing << " is listed but its file is missing";
+    // Other names of listed fonts are drawn but not listed again.
+    for (const char *alias : {"Helvetica", "Times-Roman", "NimbusSanL-Regu"})
+        EXPECT_FALSE(listed.count(alias)) << alias << " is another name of a listed font";
     _DPSFFreeFontInfo(ctx);
 
     // Resident: every font the list holds, an alias Ghostscript knows, never
