@@ -32,26 +32,6 @@ void ClassInitialize()
     XtInitializeWidgetClass(fontSelectionBoxWidgetClass);
 }
 
-void warn(Widget w, const char* method, const char* name, const char* text)
-{
-    XtAppWarningMsg(XtWidgetToApplicationContext(w), STR(name), STR(method), STR("FontSelectionBoxError"), STR(text),
-                    nullptr, nullptr);
-}
-
-void checkCounts(FontCreatorWidget c, const char* method)
-{
-    FontCreatorPart& p = c->creator;
-    Widget w = reinterpret_cast<Widget>(c);
-    if (p.sizeCount > 0 && !p.sizes) {
-        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
-        p.sizeCount = 0;
-    }
-    if (p.sizeCount < 0) {
-        warn(w, method, "negativeSize", "Size count should not be negative");
-        p.sizeCount = 0;
-    }
-}
-
 void boxSizeChangedCallback(Widget, XtPointer data, XtPointer)
 {
     CreatorBoxSizeChanged(CreatorOf(reinterpret_cast<Widget>(data)));
@@ -65,7 +45,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
         XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontCreator"),
                       STR("FontSelectionBoxError"), STR("No font selection box given to font creator"), nullptr,
                       nullptr);
-    checkCounts(c, "initializeFontCreator");
+    CheckPanelSizeCount(w, "initializeFontCreator", p.sizes, &p.sizeCount);
     p.gstate = 0;
     p.family = nullptr;
     p.face = nullptr;
@@ -108,7 +88,7 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
     FontCreatorPart& o = CreatorOf(oldW)->creator;
     FontCreatorPart& p = CreatorOf(newW)->creator;
     p.fontSelectionBox = o.fontSelectionBox;
-    checkCounts(CreatorOf(newW), "setValuesFontCreator");
+    CheckPanelSizeCount(newW, "setValuesFontCreator", p.sizes, &p.sizeCount);
     if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
         CreatorBuildSizeMenu(CreatorOf(newW));
     return False;

@@ -318,14 +318,7 @@ void CreatorCreateChildren(FontCreatorWidget c)
     createOptionBox(c);
     FillBlendList(c);
 
-    if (w->core.width == 0 || w->core.height == 0) {
-        XtWidgetGeometry preferred;
-        XtQueryGeometry(p.pane, nullptr, &preferred);
-        if (w->core.width == 0)
-            w->core.width = preferred.width ? preferred.width : p.pane->core.width;
-        if (w->core.height == 0)
-            w->core.height = preferred.height ? preferred.height : p.pane->core.height;
-    }
+    TakePreferredSize(w, p.pane);
 }
 
 void CreatorBuildSizeMenu(FontCreatorWidget c)

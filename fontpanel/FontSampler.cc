@@ -100,26 +100,6 @@ void ClassPartInitialize(WidgetClass wc)
         self->sampler_class.cancel = super->sampler_class.cancel;
 }
 
-void warn(Widget w, const char* method, const char* name, const char* text)
-{
-    XtAppWarningMsg(XtWidgetToApplicationContext(w), STR(name), STR(method), STR("FontSelectionBoxError"), STR(text),
-                    nullptr, nullptr);
-}
-
-void checkCounts(FontSamplerWidget s, const char* method)
-{
-    FontSamplerPart& p = s->sampler;
-    Widget w = reinterpret_cast<Widget>(s);
-    if (p.sizeCount > 0 && !p.sizes) {
-        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
-        p.sizeCount = 0;
-    }
-    if (p.sizeCount < 0) {
-        warn(w, method, "negativeSize", "Size count should not be negative");
-        p.sizeCount = 0;
-    }
-}
-
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
     FontSamplerWidget s = SamplerOf(w);
@@ -128,7 +108,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
         XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontSampler"),
                       STR("FontSelectionBoxError"), STR("No font selection box given to font sampler"), nullptr,
                       nullptr);
-    checkCounts(s, "initializeFontSampler");
+    CheckPanelSizeCount(w, "initializeFontSampler", p.sizes, &p.sizeCount);
     p.sizeMenu = p.otherSizeButton = p.clipWidget = nullptr;
     p.filterWidgets = nullptr;
     p.displaying = False;
@@ -198,7 +178,7 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
     constexpr std::size_t last = offsetof(FontSamplerPart, sizeLabelChild) + sizeof(Widget);
     memcpy(reinterpret_cast<char*>(&p) + first, reinterpret_cast<const char*>(&o) + first, last - first);
     p.fontSelectionBox = o.fontSelectionBox;
-    checkCounts(SamplerOf(newW), "setValuesFontSampler");
+    CheckPanelSizeCount(newW, "setValuesFontSampler", p.sizes, &p.sizeCount);
     if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
         SamplerBuildSizeMenu(SamplerOf(newW));
     return False;

@@ -231,14 +231,7 @@ void SamplerCreateChildren(FontSamplerWidget s)
     if (Widget shell = shellOf(w))
         XtAddCallback(shell, XtNpopdownCallback, shellPoppedDown, s);
 
-    if (w->core.width == 0 || w->core.height == 0) {
-        XtWidgetGeometry preferred;
-        XtQueryGeometry(p.panelChild, nullptr, &preferred);
-        if (w->core.width == 0)
-            w->core.width = preferred.width ? preferred.width : p.panelChild->core.width;
-        if (w->core.height == 0)
-            w->core.height = preferred.height ? preferred.height : p.panelChild->core.height;
-    }
+    TakePreferredSize(w, p.panelChild);
 }
 
 void SamplerBuildSizeMenu(FontSamplerWidget s)

@@ -25,6 +25,26 @@ XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtW
     return XtGeometryYes;
 }
 
+namespace {
+void warn(Widget w, const char* method, const char* name, const char* text)
+{
+    XtAppWarningMsg(XtWidgetToApplicationContext(w), const_cast<String>(name), const_cast<String>(method),
+                    const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), nullptr, nullptr);
+}
+}  // namespace
+
+void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount)
+{
+    if (*sizeCount > 0 && !sizes) {
+        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
+        *sizeCount = 0;
+    }
+    if (*sizeCount < 0) {
+        warn(w, method, "negativeSize", "Size count should not be negative");
+        *sizeCount = 0;
+    }
+}
+
 void TakeChildSize(Widget w, Widget child)
 {
     if (!child)
@@ -35,6 +55,18 @@ void TakeChildSize(Widget w, Widget child)
         w->core.width = child->core.width;
         w->core.height = child->core.height;
     }
+}
+
+void TakePreferredSize(Widget w, Widget child)
+{
+    if (w->core.width != 0 && w->core.height != 0)
+        return;
+    XtWidgetGeometry preferred;
+    XtQueryGeometry(child, nullptr, &preferred);
+    if (w->core.width == 0)
+        w->core.width = preferred.width ? preferred.width : child->core.width;
+    if (w->core.height == 0)
+        w->core.height = preferred.height ? preferred.height : child->core.height;
 }
 
 void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,

@@ -13,6 +13,12 @@
 XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry* reply);
 // change_managed: the panel takes the size of its one child.
 void TakeChildSize(Widget w, Widget child);
+// A panel made without a width or height takes its child's preferred one.
+void TakePreferredSize(Widget w, Widget child);
+
+// A size count without sizes, or below zero, is warned about (class
+// FontSelectionBoxError, as the box warns) and made 0.
+void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount);
 
 // Makes "other" (once, in *other) and one entry per size, named by "%g" of
 // the size with '.' as '-'; a rebuild destroys the entries but "other".
