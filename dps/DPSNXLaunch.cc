@@ -1,6 +1,9 @@
 // Opening an agent connection for a display: connecting to the agent that
 // was found, or starting one on a free port when none was and the program
 // allows it; and deciding the display name the agent is to open.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@ const long launchWaitMs = 1000;
 const long launchPollMs = 2;
 // Launches tried when another agent took the port first.
 const int launchAttempts = 4;
+// How long a launch waits for this user's other launches to finish.
+const long launchLockWaitMs = 10000;
 
 long elapsedMs(const timespec &since)
 {
@@ -63,6 +68,49 @@ int launchOn(const DPSCAPClientArgs *args, int port)
     char *launchArgs[] = {whereArg.data(), nullptr};
     return StartXDPSNX(launchArgs, decnet ? 0 : port);
 }
+
+// This user's launches on this machine, one at a time: a port is
+// recommended only after the agent started before it listens, so two
+// programs starting together do not send their agents to the same port.
+// The lock is a file of this user's only; when it cannot be had (someone
+// else's file, or a launch that takes too long) the launch goes ahead and
+// a clash is met by the retries.
+class LaunchLock {
+  public:
+    LaunchLock()
+    {
+        std::string path = "/tmp/.DPSNX-launch-" + std::to_string(geteuid());
+        _fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat info;
+        if (_fd >= 0 && (fstat(_fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                         info.st_uid != geteuid() || (info.st_mode & 077))) {
+            close(_fd);
+            _fd = -1;
+        }
+        if (_fd < 0)
+            return;
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || elapsedMs(start) >= launchLockWaitMs) {
+                close(_fd);
+                _fd = -1;
+                return;
+            }
+            pauseMs(launchPollMs);
+        }
+    }
+    ~LaunchLock()
+    {
+        if (_fd >= 0)
+            close(_fd);
+    }
+    LaunchLock(const LaunchLock &) = delete;
+    LaunchLock &operator=(const LaunchLock &) = delete;
+
+  private:
+    int _fd = -1;
+};
 
 } // namespace
 
@@ -148,6 +196,7 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
         if (args->launchTransport == -1)
             args->launchTransport = DPSCAP_TRANS_UNIX;
         int launchPort = args->launchPort;
+        LaunchLock oneAtATime;
         for (int attempt = 0; found == 1; attempt++) {
             if (launchPort == -1) {
                 launchPort = XDPSNXRecommendPort(args->launchTransport);
@@ -156,12 +205,15 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
                     return nullptr;
                 }
             }
-            if (launchOn(args, launchPort) == 0)
+            // A port someone listens on already is not given to an agent,
+            // which could only fail on it.
+            bool taken = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE;
+            if (!taken && launchOn(args, launchPort) == 0)
                 break;
             // An agent that another client started at the same moment took
             // the port: use it when it serves this display, else another port.
             if (attempt + 1 == launchAttempts ||
-                DPSCAPPortListener(launchPort, 0) == DPSCAP_PORT_FREE) {
+                (!taken && DPSCAPPortListener(launchPort, 0) == DPSCAP_PORT_FREE)) {
                 DPSWarnProc(nullptr, launchFailure(args).c_str());
                 return nullptr;
             }

@@ -4,6 +4,7 @@
 // own drawing and dies with the agent.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,8 +357,9 @@ TEST_F(EndToEnd, KillingTheAgentInTheMiddleOfAWaitEndsItWithAnError)
 }
 
 // A client in a process of its own that launches the agent on the port it is
-// given as soon as the pipe `go` is closed, then asks a context for 3 4 add;
-// it writes what it got to `out`.
+// given (-1: one recommended from base) as soon as the pipe `go` is closed,
+// then asks a context for 3 4 add; it writes what it got to `out`. Its
+// standard error, and its agent's, go to log + ".stderr".
 pid_t startLaunchingClient(const std::string &display, int port, int base,
                            const std::string &log, const int go[2], int out)
 {
@@ -366,6 +369,9 @@ pid_t startLaunchingClient(const std::string &display, int port, int base,
         return pid;
     harness::endWithParent(parent);
     close(go[1]);
+    int err = open((log + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || dup2(err, 2) < 0)
+        _exit(1);
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("DPSNXHOST");
     Display *dpy = XOpenDisplay(display.c_str());
@@ -396,49 +402,64 @@ pid_t startLaunchingClient(const std::string &display, int port, int base,
     _exit(written == ssize_t(result.size()) ? 0 : 1);
 }
 
-// Two programs start together on a display no agent serves yet, both told to
-// launch theirs on the same port: one agent takes the port; the other
-// client finds that agent or launches its own on another port.
-TEST(Launch, TwoClientsStartingTogetherBothGetContexts)
+std::string fileText(const std::string &path)
 {
-    harness::Watchdog watchdog(60000, "two launching clients");
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Programs start together on a display no agent serves yet, all told to
+// launch theirs on the same port, or all on the port recommended from the
+// same base: one agent takes a port, the other clients find that agent or
+// launch their own on another port. No agent is sent to a port another
+// took, so no agent complains on standard error.
+TEST(Launch, ClientsStartingTogetherAllGetContextsAndNoAgentClashes)
+{
+    harness::Watchdog watchdog(120000, "launching clients");
     harness::PrivateXvfb xvfb;
     ASSERT_TRUE(xvfb.started());
-    char dir[] = "/tmp/dps-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const int port = harness::freePort(), base = harness::freePort();
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    struct Client {
-        pid_t pid = -1;
-        int out = -1;
-        std::string log, result;
-    } clients[2];
-    for (int i = 0; i < 2; i++) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        clients[i].log = std::string(dir) + "/agent" + std::to_string(i) + ".log";
-        clients[i].pid = startLaunchingClient(xvfb.display(), port, base, clients[i].log, go,
-                                              out[1]);
-        close(out[1]);
-        clients[i].out = out[0];
+    for (bool recommended : {false, true}) {
+        SCOPED_TRACE(recommended ? "recommended port" : "the same given port");
+        char dir[] = "/tmp/dps-launch-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const int port = recommended ? -1 : harness::freePort(), base = harness::freePort();
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        struct Client {
+            pid_t pid = -1;
+            int out = -1;
+            std::string log, result;
+        } clients[3];
+        for (size_t i = 0; i < std::size(clients); i++) {
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            clients[i].log = std::string(dir) + "/agent" + std::to_string(i) + ".log";
+            clients[i].pid = startLaunchingClient(xvfb.display(), port, base, clients[i].log, go,
+                                                  out[1]);
+            close(out[1]);
+            clients[i].out = out[0];
+        }
+        close(go[0]);
+        close(go[1]);
+        for (Client &c : clients) {
+            pollfd p = {c.out, POLLIN, 0};
+            char buffer[64];
+            ssize_t n = poll(&p, 1, 30000) > 0 ? read(c.out, buffer, sizeof buffer) : 0;
+            c.result.assign(buffer, size_t(n > 0 ? n : 0));
+            close(c.out);
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        for (Client &c : clients)
+            agenttest::endLoggedAgents(c.log);
+        for (Client &c : clients) {
+            EXPECT_EQ(c.result, "sum 7");
+            // The library's warnings go to a backstop these clients leave
+            // unset: anything here came from an agent.
+            EXPECT_EQ(fileText(c.log + ".stderr"), "");
+        }
+        harness::runChild({"rm", "-rf", dir});
     }
-    close(go[0]);
-    close(go[1]);
-    for (Client &c : clients) {
-        pollfd p = {c.out, POLLIN, 0};
-        char buffer[64];
-        ssize_t n = poll(&p, 1, 30000) > 0 ? read(c.out, buffer, sizeof buffer) : 0;
-        c.result.assign(buffer, size_t(n > 0 ? n : 0));
-        close(c.out);
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, nullptr, 0);
-    }
-    EXPECT_EQ(clients[0].result, "sum 7");
-    EXPECT_EQ(clients[1].result, "sum 7");
-    for (Client &c : clients)
-        agenttest::endLoggedAgents(c.log);
-    harness::runChild({"rm", "-rf", dir});
 }
 
 } // namespace
