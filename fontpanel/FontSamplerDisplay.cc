@@ -208,23 +208,20 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         d->blend = nullptr;
         return true;
     }
-    DPSContext ctx = contextOf(s);
     const char* font = blend ? blend->fontName : face->fontName;
     const char* text = sample->text ? sample->text : "";
     int failed = 0;
-    XDPSSetContextGState(ctx, p.windowGState);
-    _DPSFShowText(ctx, text, font, size, d->x, d->y, &failed);
+    float advance = 0, left = 0, right = 0, top = 0, bottom = 0;
+    _FSBDrawSampleLine(contextOf(s), p.pixmapGState, text, font, size, d->x, d->y, &failed, &advance, &left,
+                       &bottom, &right, &top);
     d->family = nextFamily;
     d->face = nextFace;
     d->blend = nextBlend;
     if (failed) {
+        // Nothing of the sample reached the pixmap, nor the window.
         d->x = oldX;
         d->y = oldY;
         d->columnWidth = oldWidth;
-        Dimension width = 0, height = 0;
-        XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
-        copyFromPixmap(s, 0, 0, width, height);
-        drawHighlight(s);
         d->family = afterFamily;
         d->face = afterFace;
         d->blend = nullptr;
@@ -232,9 +229,6 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         return true;
     }
 
-    float advance = 0, left = 0, right = 0, top = 0, bottom = 0;
-    XDPSSetContextGState(ctx, p.pixmapGState);
-    _DPSFShowTextAndGetDimensions(ctx, text, font, size, d->x, d->y, &advance, &left, &right, &top, &bottom);
     int width = static_cast<int>(std::ceil(advance));
     if (width > d->columnWidth)
         d->columnWidth = width;
@@ -245,6 +239,12 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
     item->y1 = static_cast<int>(m[1] * left + m[3] * top + m[5]) + d->height;
     item->x2 = static_cast<int>(std::ceil(m[0] * right + m[2] * bottom + m[4]));
     item->y2 = static_cast<int>(std::ceil(m[1] * right + m[3] * bottom + m[5])) + d->height;
+    // The server has painted the pixmap when its answer came: the window
+    // takes the sample from there, with a pixel to spare on every side.
+    copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
+    if (SampleItemRec* lit = p.highlighted)
+        if (lit->x1 <= item->x2 + 1 && item->x1 <= lit->x2 + 1 && lit->y1 <= item->y2 + 1 && item->y1 <= lit->y2 + 1)
+            drawHighlight(s);
     item->x = d->x;
     item->y = d->y;
     item->face = face;

@@ -38,4 +38,11 @@ void RefreshSampler(FontSamplerWidget s);
 // Drops the samples of a blend about to be freed.
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
 
+// ---- The sampler's wrap (FontSamplerWraps.cc) ----
+// With graphics state gstate, draws text in font at size from (x, y) and
+// gives its advance width and its box in user space; failed is set, with
+// nothing drawn, when the font cannot show the text.
+void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y,
+                        int* failed, float* width, float* left, float* bottom, float* right, float* top);
+
 #endif
