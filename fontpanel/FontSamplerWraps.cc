@@ -1,6 +1,7 @@
-// The sampler's own wrap: one line drawn into the backing pixmap and
-// measured in a single exchange with the server, the window copied from the
-// pixmap afterwards.
+// The sampler's own wraps. A line is drawn into the backing pixmap without
+// waiting for the server: its outcome (drawn or failed, advance width, box)
+// is kept in the context, and the sampler reads the outcomes of the lines
+// sent so far in one exchange, copying them onto the window afterwards.
 // Before the toolkit headers, one of which defines Text.
 #include "DPSWrapCall.h"
 
@@ -10,52 +11,75 @@ using dps::SharedWrap;
 using dps::WrapArg;
 using dps::WrapCall;
 
-void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y,
-                        int* failed, float* width, float* left, float* bottom, float* right, float* top)
+void _FSBStartSampleLines(DPSContext ctx)
 {
-    enum { GSTATE, TEXT, FONT, SIZE, X, Y };
-    // The font is tried (width, outline box) before anything is painted, so
-    // a font that fails leaves no half-drawn sample; should the show itself
-    // fail after that, the box it would have covered is painted white again.
-    // Above size 200 a white dot at the device origin, as the library's
-    // drawing wraps do.
+    enum { SLOTS };
+    static SharedWrap wrap(__func__,
+                           "$Vorel$DPS$Lib$Dict begin /SamplerLines SLOTS array def /SamplerCount 0 def "
+                           "/SamplerFailed false def end",
+                           {{"SLOTS", WrapArg::Int}});
+    wrap.call(ctx, [&](WrapCall& call, DPSResultRecord*) {
+        call.setInt(SLOTS, FSB_SAMPLE_VALUES * FSB_SAMPLER_PENDING);
+        call.send();
+    });
+}
+
+void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y)
+{
+    enum { GSTATE, TEXT, FONT, SIZE, X, Y, SLOTS };
+    // The outcome is status, width, left, bottom, right, top; status 0 drawn,
+    // 1 failed, 2 not tried (a line before it failed). The font is tried
+    // (width, outline box) before anything is painted, so a font that fails
+    // leaves no half-drawn sample; should the show itself fail after that,
+    // the box it would have covered is painted white again. Above size 200
+    // a white dot at the device origin, as the library's drawing wraps do.
     static SharedWrap wrap(
         __func__,
-        "GSTATE execuserobject setgstate "
-        "mark { /FONT SIZE selectfont (TEXT) stringwidth pop "
-        "(TEXT) X Y $Vorel$DPS$Lib$Dict /SafeBBox get exec } stopped "
-        "{ cleartomark true 0 0 0 0 0 } "
+        "GSTATE execuserobject setgstate $Vorel$DPS$Lib$Dict begin SamplerFailed { 2 0 0 0 0 0 } { "
+        "mark { /FONT SIZE selectfont (TEXT) stringwidth pop (TEXT) X Y SafeBBox } stopped "
+        "{ cleartomark 1 0 0 0 0 0 } "
         "{ mark { X Y moveto (TEXT) show "
         "SIZE 200 gt { 0 0 itransform moveto /Courier 10 selectfont 1 setgray (.) show } if } stopped "
-        "{ cleartomark gsave 1 setgray 4 copy 2 index sub exch 3 index sub exch rectfill grestore true } "
-        "{ pop false } ifelse 6 1 roll 7 -1 roll pop } ifelse "
-        "5 printobject 4 printobject 3 printobject 2 printobject 1 printobject 0 printobject "
-        "0 6 printobject flush",
+        "{ cleartomark gsave 1 setgray 4 copy 2 index sub exch 3 index sub exch rectfill grestore 1 } "
+        "{ pop 0 } ifelse 6 1 roll 7 -1 roll pop } ifelse } ifelse "
+        "5 index 1 eq { /SamplerFailed true def } if "
+        "SamplerCount 6 mul SLOTS lt { SamplerLines SamplerCount 6 mul 6 getinterval astore pop "
+        "/SamplerCount SamplerCount 1 add def } { 6 { pop } repeat } ifelse end",
         {{"GSTATE", WrapArg::Int},
          {"TEXT", WrapArg::Text},
          {"FONT", WrapArg::Text},
          {"SIZE", WrapArg::Real},
          {"X", WrapArg::Int},
-         {"Y", WrapArg::Int}});
-    float results[5] = {0, 0, 0, 0, 0};
-    *failed = 1;
+         {"Y", WrapArg::Int},
+         {"SLOTS", WrapArg::Int}});
+    // No wait after it: the reading of the outcomes orders the server's
+    // painting before what the sampler does with the pixmap.
+    int sync = DPSGetWrapSynchronization(ctx);
+    DPSSetWrapSynchronization(ctx, 0);
     wrap.call(ctx, [&](WrapCall& call, DPSResultRecord*) {
         call.setInt(GSTATE, gstate);
         call.setReal(SIZE, size);
         call.setInt(X, x);
         call.setInt(Y, y);
+        call.setInt(SLOTS, FSB_SAMPLE_VALUES * FSB_SAMPLER_PENDING);
         for (int i = 0; i < 3; i++)
             call.addText(TEXT, text);
         call.addText(FONT, font);
-        DPSResultRecord table[6];
-        dps::setResult(&table[0], DPSTypeBoolean, failed);
-        for (int i = 0; i < 5; i++)
-            dps::setResult(&table[i + 1], DPSTypeFloat, &results[i]);
-        call.ask(table, 6);
+        call.send();
     });
-    *width = results[0];
-    *left = results[1];
-    *bottom = results[2];
-    *right = results[3];
-    *top = results[4];
+    DPSSetWrapSynchronization(ctx, sync);
+}
+
+void _FSBReadSampleLines(DPSContext ctx, int count, float* values)
+{
+    static SharedWrap wrap(__func__,
+                           "$Vorel$DPS$Lib$Dict begin SamplerLines 0 SamplerCount 6 mul getinterval "
+                           "0 printobject /SamplerCount 0 def /SamplerFailed false def end 0 1 printobject flush");
+    // What does not come stays "not tried".
+    for (int i = 0; i < count; i++)
+        values[i * FSB_SAMPLE_VALUES] = 2;
+    wrap.call(ctx, [&](WrapCall& call, DPSResultRecord* table) {
+        dps::setResult(&table[0], DPSTypeFloat, values, count * FSB_SAMPLE_VALUES);
+        call.ask(table, 1);
+    });
 }
