@@ -1,6 +1,9 @@
 // The FontSampler's display: Display starts a work procedure of the chosen
-// mode that draws one font per call, on the window and into the backing
-// pixmap; clicks, exposures and resizes are served from the pixmap.
+// mode that draws one font per call into the backing pixmap, without waiting
+// for the server; the outcomes of the lines sent are read in one exchange
+// (before a new column, when the context holds as many as it keeps, when the
+// display ends or stops), and each line drawn is then copied onto the
+// window. Clicks, exposures and resizes are served from the pixmap.
 #include "FontSamplerI.h"
 #include "FontSelectionBoxI.h"
 #include "PanelKit.h"

@@ -1,9 +1,9 @@
 // The font sampler's speed, on a private Xvfb with the agent of its own.
 // - 200 lines, one per font, from Display until the work procedure stops
-//   (each line drawn into the backing pixmap and measured in one exchange,
-//   then copied onto the window), the fonts warm in the agent's shared
-//   memory; against a running gs on its x11 device drawing the same 200
-//   lines fed through a pipe, also warm.
+//   (each line drawn into the backing pixmap without waiting, the outcomes
+//   of the lines sent read in one exchange, then copied onto the window),
+//   the fonts warm in the agent's shared memory; against a running gs on
+//   its x11 device drawing the same 200 lines fed through a pipe, also warm.
 // - A click injected with XTest on a drawn line while a display runs: the
 //   time until the box hears of its new font (the sampler's click callback
 //   sets it), against the 100 ms the sampler must answer within. The click
@@ -245,8 +245,8 @@ int main()
                                      {"gs fed the same lines through a pipe", [&] { gs.draw(lines); }}, 2);
         comparison.run(9, 1);
         comparison.report("both warm: the fonts are in the agent's shared memory, gs keeps running; the sampler "
-                          "draws each line into its pixmap, measuring it in the same exchange, and copies it "
-                          "onto the window");
+                          "draws each line into its pixmap without waiting, reads the outcomes (width, box) of "
+                          "the lines sent in one exchange and copies them onto the window");
     }
 
     click(box, sampler);

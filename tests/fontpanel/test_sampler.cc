@@ -175,6 +175,14 @@ TEST_F(Sampler, AllDrawsOneLinePerFontDownTheColumnsAndTheLinesDiffer)
     first.resize(std::min(first.size(), second.size()));
     second.resize(first.size());
     EXPECT_NE(first, second);
+
+    // The window cleared by the server: the exposure brings every line back.
+    std::vector<bool> shown = pixels(0, 0, 150, 150);
+    EXPECT_GT(dark(shown), 200);
+    XClearArea(XtDisplay(area()), XtWindow(area()), 0, 0, 0, 0, False);
+    EXPECT_EQ(dark(pixels(0, 0, 150, 150)), 0);
+    XClearArea(XtDisplay(area()), XtWindow(area()), 0, 0, 0, 0, True);
+    EXPECT_EQ(pixels(0, 0, 150, 150), shown);
     screenshot("fontpanel-sampler.png");
 }
 
