@@ -69,6 +69,25 @@ int launchOn(const DPSCAPClientArgs *args, int port)
     return StartXDPSNX(launchArgs, decnet ? 0 : port);
 }
 
+// Waits until the agent pid listens on port (none to look at: the whole
+// time), at most limitMs; 1 when it ended meanwhile (it is reaped then).
+int awaitListener(pid_t pid, int port, long limitMs)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return 1; // ended already (reaped now), or the question failed
+        if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
+            return 0;
+        long waited = elapsedMs(start);
+        if (waited >= limitMs)
+            return 0;
+        pauseMs(port > 0 ? launchPollMs : limitMs - waited);
+    }
+}
+
 // This user's launches on this machine, one at a time: a port is
 // recommended only after the agent started before it listens, so two
 // programs starting together do not send their agents to the same port.
@@ -105,6 +124,7 @@ class LaunchLock {
         if (_fd >= 0)
             close(_fd);
     }
+    bool held() const { return _fd >= 0; }
     LaunchLock(const LaunchLock &) = delete;
     LaunchLock &operator=(const LaunchLock &) = delete;
 
@@ -157,19 +177,8 @@ int StartXDPSNX(char **args, int port)
     }
     // The agent is waited for only until it listens: a second at most, after
     // which one still starting is given the connector's retries.
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) != 0)
-            return 1; // ended already (reaped now), or the question failed
-        if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
-            break;
-        long waited = elapsedMs(start);
-        if (waited >= launchWaitMs)
-            break;
-        pauseMs(port > 0 ? launchPollMs : launchWaitMs - waited);
-    }
+    if (awaitListener(pid, port, launchWaitMs) != 0)
+        return 1;
     launched.push_back(pid);
     return 0;
 }
@@ -208,8 +217,14 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
             // A port someone listens on already is not given to an agent,
             // which could only fail on it.
             bool taken = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE;
-            if (!taken && launchOn(args, launchPort) == 0)
+            if (!taken && launchOn(args, launchPort) == 0) {
+                // An agent slow to start still holds the others back, or
+                // its port would be recommended to them too.
+                if (oneAtATime.held() && !launched.empty() &&
+                    args->launchTransport != DPSCAP_TRANS_DECNET)
+                    awaitListener(launched.back(), launchPort, launchLockWaitMs);
                 break;
+            }
             // An agent that another client started at the same moment took
             // the port: use it when it serves this display, else another port.
             if (attempt + 1 == launchAttempts ||

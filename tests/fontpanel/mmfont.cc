@@ -2,16 +2,17 @@
 // ordinary one: reads a font as t1disasm writes it and writes, for t1asm,
 // the same font under another name whose every glyph blends between the
 // original outline and an affinely transformed copy (wider and slanted),
-// with the multiple-master keys in FontInfo that the font panels read.
+// with the multiple-master entries of such a font: the axis in FontInfo
+// (which the font panels read), WeightVector, $Blend, the Blend dictionary,
+// NDV and CDV, and OtherSubrs 14 to 18.
 //
 //   t1disasm Font.pfb | mmfont NewName "New Family" | t1asm -a > NewName.pfa
 //
 // Each glyph is run through a small charstring interpreter (subroutines,
 // hint replacement and flex followed, hints dropped) and written again as
-// absolute outline steps, every number blended by the othersubrs 14 to 18.
-// The font carries no WeightVector of its own: the Ghostscript of this
-// platform refuses every Type 1 font that has one at definefont, so the
-// font as made draws as its first master.
+// absolute outline steps, each step's numbers given for the first master
+// with their differences to the second and blended by OtherSubrs 14 to 18.
+// The font as made is the instance of its first master.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,12 +162,13 @@ private:
             auto a = args(4);
             curveTo(0, a[0], a[1], a[2], a[3], 0);
         } else if (t == "closepath") {
-            // The subpath ends where it began, so that a closepath leaves the
-            // current point in the same place under either reading of it.
+            // A Type 1 closepath leaves the current point where the last
+            // segment ended, and the source's next moveto counts from there.
+            // The copy closes with a line back to the start, so that its own
+            // next moveto means the same to any reader.
             if (cur_.x != start_.x || cur_.y != start_.y)
                 g_.steps.push_back({'L', {start_}});
             g_.steps.push_back({'Z', {}});
-            cur_ = start_;
         } else if (t == "endchar") {
             done_ = true;
         } else if (t == "hstem" || t == "vstem") {
@@ -329,6 +331,133 @@ Tokens tokens(const std::string& body)
     return t;
 }
 
+// The numbers of a line such as "/StdVW [93] def" or "/FontBBox {-210 -299 1032 1075} readonly def".
+std::vector<double> numbersOf(const std::string& line)
+{
+    std::vector<double> out;
+    std::size_t open = line.find_first_of("[{");
+    std::size_t close = line.find_first_of("]}", open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos)
+        return out;
+    std::istringstream in(line.substr(open + 1, close - open - 1));
+    for (double v; in >> v;)
+        out.push_back(v);
+    return out;
+}
+
+// The values of the source font that the second master changes or repeats:
+// what the Blend dictionary holds for both masters.
+struct Metrics {
+    std::vector<double> fontBBox, blueValues, otherBlues, stdHW, stdVW;
+    double italicAngle = 0, underlinePosition = -100, underlineThickness = 50;
+
+    void read(const std::string& line)
+    {
+        double v = 0;
+        if (line.rfind("/FontBBox", 0) == 0)
+            fontBBox = numbersOf(line);
+        else if (line.rfind("/BlueValues", 0) == 0)
+            blueValues = numbersOf(line);
+        else if (line.rfind("/OtherBlues", 0) == 0)
+            otherBlues = numbersOf(line);
+        else if (line.rfind("/StdHW", 0) == 0)
+            stdHW = numbersOf(line);
+        else if (line.rfind("/StdVW", 0) == 0)
+            stdVW = numbersOf(line);
+        else if (sscanf(line.c_str(), "/ItalicAngle %lf", &v) == 1)
+            italicAngle = v;
+        else if (sscanf(line.c_str(), "/UnderlinePosition %lf", &v) == 1)
+            underlinePosition = v;
+        else if (sscanf(line.c_str(), "/UnderlineThickness %lf", &v) == 1)
+            underlineThickness = v;
+    }
+};
+
+// "[[a a'] [b b'] ...]": each value as the first master has it and as the
+// second has it.
+std::string perMaster(const std::vector<double>& values, double (*secondOf)(double))
+{
+    std::ostringstream out;
+    out << "[";
+    for (std::size_t i = 0; i < values.size(); i++)
+        out << (i ? " [" : "[") << values[i] << " " << secondOf(values[i]) << "]";
+    out << "]";
+    return out.str();
+}
+
+double same(double v)
+{
+    return v;
+}
+
+double wider(double v)
+{
+    return static_cast<double>(rounded(1.45 * v));
+}
+
+// The font dictionary's multiple-master entries: the instance the font is
+// (its first master), $Blend for that instance, and the Blend dictionary
+// with both masters' bounding boxes, hint zones and stems and FontInfo.
+std::string blendEntries(const Metrics& m)
+{
+    std::ostringstream out;
+    out << "/WeightVector [1 0] def\n"
+           "/$Blend {0 mul add} bind def\n"
+           "/Blend 3 dict dup begin\n";
+    if (m.fontBBox.size() == 4) {
+        const std::vector<double>& b = m.fontBBox;
+        Point low = second({b[0], b[1]}), high = second({b[2], b[3]});
+        out << "/FontBBox {{" << b[0] << " " << std::floor(low.x) << "} {" << b[1] << " " << b[1] << "} {" << b[2]
+            << " " << std::ceil(high.x) << "} {" << b[3] << " " << b[3] << "}} def\n";
+    }
+    out << "/Private 4 dict dup begin\n";
+    if (!m.blueValues.empty())
+        out << "/BlueValues " << perMaster(m.blueValues, same) << " def\n";
+    if (!m.otherBlues.empty())
+        out << "/OtherBlues " << perMaster(m.otherBlues, same) << " def\n";
+    if (!m.stdHW.empty())
+        out << "/StdHW " << perMaster(m.stdHW, same) << " def\n";
+    if (!m.stdVW.empty())
+        out << "/StdVW " << perMaster(m.stdVW, wider) << " def\n";
+    // The slant makes the second master's italic angle.
+    double slanted = m.italicAngle - std::atan(0.25) * 180 / std::acos(-1.0);
+    out << "end def\n"
+           "/FontInfo 3 dict dup begin\n"
+        << "/ItalicAngle [" << m.italicAngle << " " << std::round(slanted * 100) / 100 << "] def\n"
+        << "/UnderlinePosition [" << m.underlinePosition << " " << m.underlinePosition << "] def\n"
+        << "/UnderlineThickness [" << m.underlineThickness << " " << m.underlineThickness << "] def\n"
+        << "end def\n"
+           "end def\n";
+    return out.str();
+}
+
+// NDV and CDV: the normalised Width (0 to 1) and the Width itself (100 to
+// 145) to the weight vector.
+const char* const designProcedures =
+    "/NDV {dup 1 exch sub exch} bind def\n"
+    "/CDV {100 sub 45 div 0 max 1 min dup 1 exch sub exch} bind def\n";
+
+// OtherSubrs 14 to 18 for interpreters that run them in PostScript rather
+// than blending themselves: each takes n values of the first master and n
+// differences to the second, and leaves the n blended values (through the
+// font's $Blend) for the pops that follow, the first value popped first.
+std::string otherSubrs()
+{
+    std::ostringstream out;
+    out << "/OtherSubrs\n[";
+    for (int i = 0; i < 14; i++)
+        out << "{}";
+    out << "\n";
+    for (int n : {1, 2, 3, 4, 6}) {
+        out << "{" << n << " array astore " << n + 1 << " 1 roll " << n << " array astore " << n << " array\n"
+            << " 0 1 " << n - 1 << " {2 index 1 index get 4 index 2 index get currentfont /$Blend get exec\n"
+            << "  2 index 3 1 roll exch " << n - 1 << " exch sub exch put} for\n"
+            << " 3 1 roll pop pop aload pop}\n";
+    }
+    out << "] noaccess def\n";
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -363,10 +492,28 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    Metrics metrics;
+    for (std::size_t i = 0; i < charStart; i++)
+        metrics.read(lines[i]);
+
     std::string oldName;
+    bool inOtherSubrs = false;
     for (std::size_t i = 0; i < charStart; i++) {
         std::string& line = lines[i];
         char name[256];
+        if (inOtherSubrs) {
+            // The source's own OtherSubrs go: the new charstrings use no flex
+            // and no hint replacement, and the list gains the blends.
+            if (line[0] == ']') {
+                inOtherSubrs = false;
+                std::cout << otherSubrs();
+            }
+            continue;
+        }
+        if (line.rfind("/OtherSubrs", 0) == 0) {
+            inOtherSubrs = true;
+            continue;
+        }
         if (sscanf(line.c_str(), "/FontName /%255s", name) == 1) {
             oldName = name;
             line = "/FontName /" + fontName + " def";
@@ -379,6 +526,12 @@ int main(int argc, char** argv)
                    "/BlendAxisTypes [/Width] def\n"
                    "/BlendDesignPositions [[0] [1]] def\n"
                    "/BlendDesignMap [[[100 0] [145 1]]] def";
+        } else if (line.rfind("/FontBBox", 0) == 0) {
+            line += "\n" + blendEntries(metrics);
+            line.pop_back();
+        } else if (line.find("/Private") != std::string::npos && line.find("dict dup begin") != std::string::npos) {
+            line = "dup /Private 24 dict dup begin\n" + std::string(designProcedures);
+            line.pop_back();
         } else if (line.find(" dict begin") != std::string::npos && line[0] >= '0' && line[0] <= '9' &&
                    line.find('/') == std::string::npos) {
             line = "20 dict begin";

@@ -10,8 +10,10 @@
 #include "BoxFixture.h"
 #include "FontSamplerP.h"
 #include "XDPSShare.h"
+#include "dpsclient.h"
 
 #include <X11/Shell.h>
+#include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
@@ -394,8 +396,9 @@ TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 namespace {
 
 // The two-master font the build makes, in a resource directory with its
-// axis: the box downloads and previews it, and the creator shows its axis.
-TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontWithItsAxis)
+// axis: the box downloads and previews it, and the creator shows its axis
+// and draws its sample in the blend the slider sets.
+TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontsAxisAndDrawsTheBlendTheSliderSets)
 {
     XtDestroyWidget(shell);
     harness::processPending(app);
@@ -420,10 +423,65 @@ TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontWithItsAxis)
     harness::processPending(app);
     EXPECT_EQ(harness::labelText(harness::findWidget(creator, "*axisLabel1")), "Width");
     EXPECT_FALSE(XtIsManaged(harness::findWidget(creator, "*axisLabel2")));
+
+    // The sample as the agent drew it, true where something was drawn; the
+    // rightmost column with ink. The pane's sash sits over the area's
+    // bottom-right corner: the columns under it are left out.
+    Widget preview = harness::findWidget(creator, "*preview");
+    ASSERT_NE(preview, nullptr);
+    Dimension areaWidth = 0, height = 0;
+    XtVaGetValues(preview, XtNwidth, &areaWidth, XtNheight, &height, nullptr);
+    ASSERT_GT(areaWidth, 300);
+    const int width = areaWidth - 30;
+    auto sample = [&] {
+        harness::processPending(app);
+        DPSWaitContext(reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.db.context);
+        XSync(XtDisplay(preview), False);
+        std::vector<bool> out;
+        XImage* image = XGetImage(XtDisplay(preview), XtWindow(preview), 0, 0, static_cast<unsigned>(width), height,
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return out;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                out.push_back((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF);
+        XDestroyImage(image);
+        return out;
+    };
+    auto rightmost = [&](const std::vector<bool>& p) {
+        int last = -1;
+        for (std::size_t i = 0; i < p.size(); i++)
+            if (p[i])
+                last = std::max(last, static_cast<int>(i % width));
+        return last;
+    };
+    // The slider moved as a drag moves it: its value, then its callback.
+    Widget scale = harness::findWidget(creator, "*axisScale1");
+    ASSERT_NE(scale, nullptr);
+    auto slide = [&](int to) {
+        XmScaleSetValue(scale, to);
+        XmScaleCallbackStruct moved = {};
+        moved.reason = XmCR_VALUE_CHANGED;
+        moved.value = to;
+        XtCallCallbacks(scale, XmNvalueChangedCallback, &moved);
+    };
+    slide(100);
+    std::vector<bool> narrow = sample();
+    slide(145);
+    std::vector<bool> wide = sample();
+    EXPECT_GT(dark(narrow), 300);
+    EXPECT_NE(narrow, wide);
+    // The Width axis runs to a master half as wide again.
+    EXPECT_GT(rightmost(wide), rightmost(narrow) * 5 / 4) << rightmost(narrow) << " " << rightmost(wide);
+    slide(100);
+    EXPECT_EQ(sample(), narrow);
+
     Widget value = harness::findWidget(creator, "*axisValue1");
     XmTextFieldSetString(value, const_cast<char*>("130"));
     XtCallCallbacks(value, XmNactivateCallback, nullptr);
-    harness::processPending(app);
+    std::vector<bool> between = sample();
+    EXPECT_GT(rightmost(between), rightmost(narrow));
+    EXPECT_LT(rightmost(between), rightmost(wide));
     // The box drew the font (its first master) in its preview.
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     ASSERT_NE(f.currentFace, nullptr);

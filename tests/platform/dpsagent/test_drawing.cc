@@ -3,6 +3,9 @@
 // client's GC and clip, into the drawable its graphics state names.
 #include "AgentFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
@@ -270,6 +273,65 @@ TEST_F(DrawingTest, AGoneDrawableEndsQuietlyAndOtherErrorsAreReported)
     EXPECT_EQ(errors[0].l[1], uint32_t(X_ChangeGC)) << "major opcode";
     EXPECT_EQ(errors[0].l[2], 0u) << "minor opcode";
     XFreeGC(display, gc);
+}
+
+// The two-master font the build makes (a URW font and a wider, slanted copy)
+// given as a context's input, then drawn in instances that makeblendedfont
+// makes: each weight vector its own outlines, the same one the same pixels.
+TEST_F(DrawingTest, AMultipleMasterFontDrawsTheBlendOfItsWeightVector)
+{
+    std::string font = readFile(std::string(std::getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa");
+    ASSERT_NE(font.find("/WeightVector"), std::string::npos);
+    const int width = 400, height = 60;
+    Window window = makeWindow(display, 10, 620, width, height, kWhite);
+    Pixmap pixmap = XCreatePixmap(display, window, width, height, unsigned(DefaultDepth(display, 0)));
+    XSync(display, False);
+    uint32_t cxid = createContext(pixmap, 0, 0, height);
+    // In pieces: a request carries at most 256 kilobytes.
+    for (size_t at = 0; at < font.size(); at += 16384)
+        client->giveInput(cxid, font.substr(at, 16384));
+    auto got = run(cxid, "\n/VorelMM findfont /WeightVector get ==only flush\n");
+    ASSERT_EQ(outputOf(got, cxid), "[1 0]");
+
+    // The word on a white page; the rightmost column with ink.
+    auto draw = [&](const std::string& font) {
+        run(cxid, "1 setgray 0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                      " rectfill 0 setgray " + font + " 30 scalefont setfont 5 20 moveto (Hamburg) show\n");
+        return capture(display, pixmap, width, height);
+    };
+    auto right = [&](const Pixels& p) {
+        int last = -1;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.at(x, y) == kBlack)
+                    last = std::max(last, x);
+        return last;
+    };
+    auto blend = [](const char* weights) {
+        return std::string("/Instance /VorelMM findfont [") + weights + "] makeblendedfont definefont";
+    };
+    Pixels plain = draw("/VorelMM findfont");
+    Pixels first = draw(blend("1 0")), half = draw(blend("0.5 0.5")), second = draw(blend("0 1"));
+    Pixels again = draw(blend("1 1"));  // weights count as fractions of their sum
+    EXPECT_GT(countColor(first, kBlack, 0, 0, 0, 0).outside, 300);
+    EXPECT_EQ(first.values, plain.values) << "the font as given is its first master";
+    EXPECT_EQ(again.values, half.values);
+    EXPECT_NE(half.values, first.values);
+    EXPECT_NE(second.values, half.values);
+    // The second master is 1.45 times as wide: the word ends further right.
+    EXPECT_LT(right(first) + 20, right(half));
+    EXPECT_LT(right(half) + 20, right(second));
+    EXPECT_NEAR(right(second) - 5, 1.45 * (right(first) - 5), 8)
+        << right(first) << " " << right(half) << " " << right(second);
+
+    // What makeblendedfont refuses.
+    got = run(cxid,
+              "[ [/VorelMM findfont [1 2 3]] [/VorelMM findfont [1 -1]] [/VorelMM findfont (ab)] "
+              "[/NimbusSans-Regular findfont [1 0]] ] "
+              "{ aload pop { makeblendedfont pop } stopped { $error /errorname get =only ( ) print clear } if } "
+              "forall flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "rangecheck rangecheck typecheck invalidfont ");
+    XFreePixmap(display, pixmap);
 }
 
 }  // namespace
