@@ -10,10 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <chrono>
-#include <cstdio>
-double TT[6]; long NN;
-static double nowms(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 namespace dpsagent {
 
 namespace {
@@ -224,7 +220,6 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
         return;
     _sink = sink;
     setStatus(kRunning);
-    double t0 = nowms();
     std::vector<InputScanner::Piece> pieces;
     size_t flushing = _scanner.flushingSequences();
     _scanner.scan(bytes.data(), bytes.size(), &pieces);
@@ -251,11 +246,7 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
             break;
         }
     }
-    double t1 = nowms();
     finishBatch();
-    double t2 = nowms();
-    if (bytes.size() < 200) { TT[0] += t1 - t0; TT[1] += t2 - t1; ++NN; }
-    if (NN == 400) { FILE* f = fopen("/tmp/samplerspeed-agent.log", "a"); fprintf(f, "feed %.1f finish %.1f per 200\n", TT[0]/2, TT[1]/2); fclose(f); TT[0] = TT[1] = 0; NN = 0; }
 }
 
 void Context::finishBatch()
