@@ -17,12 +17,13 @@ void _FSBStartSampleLines(DPSContext ctx)
     enum { SLOTS };
     // SamplerLine (text font size x y) draws a line and keeps its outcome:
     // status, width, left, bottom, right, top; status 0 drawn, 1 failed, 2
-    // not tried (a line before it failed). The font is tried (width, outline
+    // not tried (a line before it failed). The font is tried (its outline
     // box) before anything is painted, so a font that fails leaves no
     // half-drawn sample; should the show itself fail after that, the box it
-    // would have covered is painted white again. Above size 200 a white dot
-    // at the device origin, as the library's drawing wraps do. Not bound:
-    // the server's own font operators stand in for some of these.
+    // would have covered is painted white again. The width is where the show
+    // ends. Above size 200 a white dot at the device origin, as the library's
+    // drawing wraps do. Not bound: the server's own font operators stand in
+    // for some of these.
     static SharedWrap wrap(
         __func__,
         "$Vorel$DPS$Lib$Dict begin /SamplerLines SLOTS array def /SamplerCount 0 def "
