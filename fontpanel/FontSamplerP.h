@@ -61,7 +61,7 @@ typedef struct {
     FontFaceRec *afterFace;
 } SamplePendingRec;
 
-enum { FSB_SAMPLER_PENDING = 32, FSB_SAMPLE_VALUES = 6 };
+enum { FSB_SAMPLER_PENDING = 64, FSB_SAMPLE_VALUES = 6 };
 
 typedef struct {
     Widget sampler;
