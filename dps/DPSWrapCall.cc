@@ -156,6 +156,17 @@ void WrapCall::transmit()
                            unsigned(t_.length() - 4));
         bytes = nullptr;
     }
+    unsigned char whole[WRAP_COPY_BYTES];
+    if (oneWrite_ && bytes && arrayCount_ == 0 && total <= sizeof whole) {
+        size_t at = t_.length();
+        memcpy(whole, bytes, at);
+        for (unsigned int i = 0; i < textCount_; i++) {
+            memcpy(whole + at, texts_[i].chars, texts_[i].length);
+            at += texts_[i].length;
+        }
+        DPSBinObjSeqWrite(ctx_, reinterpret_cast<const char *>(whole), unsigned(at));
+        return;
+    }
     if (bytes)
         DPSBinObjSeqWrite(ctx_, reinterpret_cast<const char *>(bytes), unsigned(t_.length()));
     if (arrayType_ >= 0 && arrayCount_ > 0)
@@ -170,6 +181,12 @@ void WrapCall::send()
     transmit();
     if (ctx_->contextFlags)
         DPSWaitContext(ctx_);
+}
+
+void WrapCall::sendInOneWrite()
+{
+    oneWrite_ = true;
+    send();
 }
 
 void WrapCall::ask(DPSResultRecord *results, unsigned int count)

@@ -190,6 +190,8 @@ void Cancel(Widget w)
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
+    // The lines already sent stay, and answer clicks.
+    SettleSampleDisplay(SamplerOf(w));
 }
 
 // ---- The box's entries ----

@@ -1,6 +1,9 @@
 // The FontSampler's display: Display starts a work procedure of the chosen
-// mode that draws one font per call, on the window and into the backing
-// pixmap; clicks, exposures and resizes are served from the pixmap.
+// mode that draws one font per call into the backing pixmap, without waiting
+// for the server; the outcomes of the lines sent are read in one exchange
+// (before a new column, when the context holds as many as it keeps, when the
+// display ends or stops), and each line drawn is then copied onto the
+// window. Clicks, exposures and resizes are served from the pixmap.
 #include "FontSamplerI.h"
 #include "FontSelectionBoxI.h"
 #include "PanelKit.h"
@@ -171,6 +174,35 @@ void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int
 
 // ---- Drawing one font ----
 
+void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& line, const float* outcome)
+{
+    FontSamplerPart& p = s->sampler;
+    float advance = outcome[1], left = outcome[2], bottom = outcome[3], right = outcome[4], top = outcome[5];
+    int width = static_cast<int>(std::ceil(advance));
+    if (width > d->columnWidth)
+        d->columnWidth = width;
+
+    const float* m = p.ctm;
+    auto* item = reinterpret_cast<SampleItemRec*>(XtCalloc(1, sizeof(SampleItemRec)));
+    item->x1 = static_cast<int>(m[0] * left + m[2] * top + m[4]);
+    item->y1 = static_cast<int>(m[1] * left + m[3] * top + m[5]) + d->height;
+    item->x2 = static_cast<int>(std::ceil(m[0] * right + m[2] * bottom + m[4]));
+    item->y2 = static_cast<int>(std::ceil(m[1] * right + m[3] * bottom + m[5])) + d->height;
+    // The server has painted the pixmap when its answer came: the window
+    // takes the sample from there, with a pixel to spare on every side.
+    copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
+    if (SampleItemRec* lit = p.highlighted)
+        if (lit->x1 <= item->x2 + 1 && item->x1 <= lit->x2 + 1 && lit->y1 <= item->y2 + 1 && item->y1 <= lit->y2 + 1)
+            drawHighlight(s);
+    item->x = line.x;
+    item->y = line.y;
+    item->face = line.face;
+    item->blend = line.blend;
+    item->text = line.text;
+    item->next = d->items;
+    d->items = item;
+}
+
 bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
 {
     FontSamplerPart& p = s->sampler;
@@ -178,6 +210,17 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         return true;
     SampleTextRec* sample = d->samples;
     float size = sample->size;
+    // A new column goes right of the widest line of the one before, and the
+    // context keeps so many outcomes: both need the outcomes read first.
+    if (d->pendingCount > 0) {
+        int x = d->x, y = d->y, width = d->columnWidth;
+        if (d->pendingCount == FSB_SAMPLER_PENDING || !_FSBPlaceSample(d->top, d->right, size, &x, &y, &width) ||
+            x != d->x) {
+            SettleSampleDisplay(s);
+            if (!d->face)
+                return true;
+        }
+    }
     int oldX = d->x, oldY = d->y, oldWidth = d->columnWidth;
     if (!_FSBPlaceSample(d->top, d->right, size, &d->x, &d->y, &d->columnWidth))
         return false;
@@ -198,8 +241,7 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         afterFace = afterFamily ? afterFamily->faces : nullptr;
     }
 
-    Widget box = p.fontSelectionBox;
-    if (!_FSBDownloadFontIfNecessary(face, box)) {
+    if (!_FSBDownloadFontIfNecessary(face, p.fontSelectionBox)) {
         d->x = oldX;
         d->y = oldY;
         d->columnWidth = oldWidth;
@@ -208,50 +250,22 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         d->blend = nullptr;
         return true;
     }
-    DPSContext ctx = contextOf(s);
-    const char* font = blend ? blend->fontName : face->fontName;
-    const char* text = sample->text ? sample->text : "";
-    int failed = 0;
-    XDPSSetContextGState(ctx, p.windowGState);
-    _DPSFShowText(ctx, text, font, size, d->x, d->y, &failed);
+    SamplePendingRec& line = d->pending[d->pendingCount++];
+    line.x = d->x;
+    line.y = d->y;
+    line.oldX = oldX;
+    line.oldY = oldY;
+    line.oldWidth = oldWidth;
+    line.face = face;
+    line.blend = blend;
+    line.text = sample;
+    line.afterFamily = afterFamily;
+    line.afterFace = afterFace;
+    _FSBDrawSampleLine(contextOf(s), p.pixmapGState, sample->text ? sample->text : "",
+                       blend ? blend->fontName : face->fontName, size, d->x, d->y);
     d->family = nextFamily;
     d->face = nextFace;
     d->blend = nextBlend;
-    if (failed) {
-        d->x = oldX;
-        d->y = oldY;
-        d->columnWidth = oldWidth;
-        Dimension width = 0, height = 0;
-        XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
-        copyFromPixmap(s, 0, 0, width, height);
-        drawHighlight(s);
-        d->family = afterFamily;
-        d->face = afterFace;
-        d->blend = nullptr;
-        _FSBFlushFont(box, face);
-        return true;
-    }
-
-    float advance = 0, left = 0, right = 0, top = 0, bottom = 0;
-    XDPSSetContextGState(ctx, p.pixmapGState);
-    _DPSFShowTextAndGetDimensions(ctx, text, font, size, d->x, d->y, &advance, &left, &right, &top, &bottom);
-    int width = static_cast<int>(std::ceil(advance));
-    if (width > d->columnWidth)
-        d->columnWidth = width;
-
-    const float* m = p.ctm;
-    auto* item = reinterpret_cast<SampleItemRec*>(XtCalloc(1, sizeof(SampleItemRec)));
-    item->x1 = static_cast<int>(m[0] * left + m[2] * top + m[4]);
-    item->y1 = static_cast<int>(m[1] * left + m[3] * top + m[5]) + d->height;
-    item->x2 = static_cast<int>(std::ceil(m[0] * right + m[2] * bottom + m[4]));
-    item->y2 = static_cast<int>(std::ceil(m[1] * right + m[3] * bottom + m[5])) + d->height;
-    item->x = d->x;
-    item->y = d->y;
-    item->face = face;
-    item->blend = blend;
-    item->text = sample;
-    item->next = d->items;
-    d->items = item;
     return true;
 }
 
@@ -262,8 +276,19 @@ FontSamplerWidget samplerOf(XtPointer data)
     return reinterpret_cast<FontSamplerWidget>(data);
 }
 
+// No font is left to draw, once the outcomes of the lines sent are read (a
+// font that failed puts the display back to the font after it).
+bool noFontLeft(FontSamplerWidget s, SamplerDisplayRec* d)
+{
+    if (d->face)
+        return false;
+    SettleSampleDisplay(s);
+    return !d->face;
+}
+
 Boolean done(FontSamplerWidget s, XmString message)
 {
+    SettleSampleDisplay(s);
     if (message)
         setLabel(s, message);
     stopped(s);
@@ -280,7 +305,7 @@ Boolean displayAll(XtPointer data)
         if (!d->face)
             return done(s, s->sampler.noFontMessage);
     }
-    if (!d->face)
+    if (noFontLeft(s, d))
         return done(s, nullptr);
     if (!drawNextSample(s, d))
         return done(s, s->sampler.noRoomMessage);
@@ -319,12 +344,14 @@ Boolean displayFamily(XtPointer data)
         d->blend = nullptr;
     }
     FontFamilyRec* family = d->family;
-    if (!d->face)
+    if (noFontLeft(s, d))
         return done(s, nullptr);
     if (!drawNextSample(s, d))
         return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
     d->anyDrawn = True;
     // Past the family's last font the next one lies in another family.
+    if (d->family != family)
+        SettleSampleDisplay(s);
     return d->family != family ? done(s, nullptr) : False;
 }
 
@@ -356,7 +383,7 @@ Boolean displayFilter(XtPointer data)
         firstFont(SamplerBox(s)->fsb.db.families, d);
         p.filtersChanged = True;
     }
-    if (!d->face)
+    if (noFontLeft(s, d))
         return done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
     if (p.filtersChanged) {
         readFilters(s);
@@ -408,6 +435,38 @@ void clearBoth(FontSamplerWidget s)
 }
 
 }  // namespace
+
+void SettleSampleDisplay(FontSamplerWidget s)
+{
+    SamplerDisplayRec* d = s->sampler.current;
+    if (!d || d->pendingCount == 0)
+        return;
+    int count = d->pendingCount;
+    d->pendingCount = 0;
+    float outcomes[FSB_SAMPLER_PENDING * FSB_SAMPLE_VALUES];
+    _FSBReadSampleLines(contextOf(s), count, outcomes);
+    for (int i = 0; i < count; i++) {
+        const SamplePendingRec& line = d->pending[i];
+        const float* outcome = outcomes + i * FSB_SAMPLE_VALUES;
+        if (outcome[0] == 0) {
+            addItem(s, d, line, outcome);
+            continue;
+        }
+        if (outcome[0] == 1) {
+            // Its place goes to the face after it; the lines sent after it
+            // were not drawn and are sent again from there.
+            d->x = line.oldX;
+            d->y = line.oldY;
+            if (line.x != line.oldX)
+                d->columnWidth = line.oldWidth;
+            d->family = line.afterFamily;
+            d->face = line.afterFace;
+            d->blend = nullptr;
+            _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
+        }
+        break;
+    }
+}
 
 void FreeSampleDisplay(FontSamplerWidget s)
 {
@@ -461,6 +520,7 @@ void StartSampleDisplay(FontSamplerWidget s)
 
     p.displaying = True;
     clearBoth(s);
+    _FSBStartSampleLines(contextOf(s));
     XtSetSensitive(p.stopButtonChild, True);
 
     XtWorkProc proc = nullptr;
@@ -603,6 +663,8 @@ void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int
 void SamplerClipConfigured(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
+    // The lines still drawing move with the others.
+    SettleSampleDisplay(s);
     Dimension clipWidth = 0, clipHeight = 0, width = 0, height = 0;
     XtVaGetValues(p.clipWidget, XmNwidth, &clipWidth, XmNheight, &clipHeight, nullptr);
     XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
@@ -669,6 +731,7 @@ void RefreshSampler(FontSamplerWidget s)
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)
 {
     FontSamplerPart& p = s->sampler;
+    SettleSampleDisplay(s);
     SamplerDisplayRec* d = p.current;
     if (!d)
         return;

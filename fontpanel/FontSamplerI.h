@@ -32,10 +32,25 @@ void SamplerSizeEntry(FontSamplerWidget s, Widget entry);
 void SamplerExpose(FontSamplerWidget s, XEvent* event);
 void SamplerClipConfigured(FontSamplerWidget s);
 void SamplerClick(FontSamplerWidget s, XEvent* event);
+// Reads the outcomes of the lines drawn but not yet read: each drawn line
+// becomes an item and is copied onto the window; a failed one puts the
+// display back to its place and the face after it.
+void SettleSampleDisplay(FontSamplerWidget s);
 // Frees the display with its lists and forgets the highlight.
 void FreeSampleDisplay(FontSamplerWidget s);
 void RefreshSampler(FontSamplerWidget s);
 // Drops the samples of a blend about to be freed.
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
+
+// ---- The sampler's wraps (FontSamplerWraps.cc) ----
+// Makes room in the context for the outcomes of FSB_SAMPLER_PENDING lines.
+void _FSBStartSampleLines(DPSContext ctx);
+// With graphics state gstate, draws text in font at size from (x, y) and
+// keeps the outcome in the context; does not wait.
+void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y);
+// Reads the outcomes of the count lines drawn since the last reading,
+// FSB_SAMPLE_VALUES values each: status (0 drawn, 1 failed, 2 not tried as
+// a line before it failed), advance width, left, bottom, right, top.
+void _FSBReadSampleLines(DPSContext ctx, int count, float* values);
 
 #endif

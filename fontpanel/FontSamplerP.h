@@ -50,6 +50,19 @@ typedef struct _SampleItemRec {
     struct _SampleItemRec *next;
 } SampleItemRec;
 
+/* A line sent to the server whose outcome has not been read yet. */
+typedef struct {
+    int x, y;                   /* its origin */
+    int oldX, oldY, oldWidth;   /* the display's position before it */
+    FontFaceRec *face;
+    BlendRec *blend;
+    SampleTextRec *text;
+    FontFamilyRec *afterFamily; /* the face after its face, should it fail */
+    FontFaceRec *afterFace;
+} SamplePendingRec;
+
+enum { FSB_SAMPLER_PENDING = 64, FSB_SAMPLE_VALUES = 6 };
+
 typedef struct {
     Widget sampler;
     Boolean started;            /* the work procedure ran once */
@@ -64,6 +77,8 @@ typedef struct {
     BlendRec *blend;
     SampleTextRec *samples;
     SampleItemRec *items;
+    int pendingCount;           /* lines drawn, outcomes not read */
+    SamplePendingRec pending[FSB_SAMPLER_PENDING];
 } SamplerDisplayRec;
 
 /* ---- Instance record ---------------------------------------------------- */

@@ -1,12 +1,13 @@
 // The font sampler's speed, on a private Xvfb with the agent of its own.
 // - 200 lines, one per font, from Display until the work procedure stops
-//   (each line drawn on the window and into the backing pixmap, with its
-//   bounding box asked), the fonts warm in the agent's shared memory;
-//   against a running gs on its x11 device drawing the same 200 lines fed
-//   through a pipe, also warm.
+//   (each line drawn into the backing pixmap without waiting, the outcomes
+//   of the lines sent read in one exchange, then copied onto the window),
+//   the fonts warm in the agent's shared memory; against a running gs on
+//   its x11 device drawing the same 200 lines fed through a pipe, also warm.
 // - A click injected with XTest on a drawn line while a display runs: the
 //   time until the box hears of its new font (the sampler's click callback
-//   sets it), against the 100 ms the sampler must answer within.
+//   sets it), against the 100 ms the sampler must answer within. The click
+//   goes where the pointer is, so no other window (gs's) may cover the line.
 #include "BenchKit.h"
 #include "BenchServer.h"
 #include "FontSamplerP.h"
@@ -165,6 +166,8 @@ void click(Widget box, Widget sampler)
         while (!told && bench::MillisecondsSince(start) < 2000)
             step();
         std::chrono::duration<double, std::milli> took = heard - start;
+        if (told && reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.currentFace != first->face)
+            bench::Fail("bench_sampler: the click chose another font than the line under it");
         if (!told)
             missed++;
         else if (round > 0)
@@ -231,16 +234,20 @@ int main()
         bench::Fail("bench_sampler: " + std::to_string(itemCount(sampler)) + " lines drawn");
     }
 
-    Dimension width = 0, height = 0;
-    XtVaGetValues(part(sampler).areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
-    bench::GhostscriptPipe gs(server.display(), width, height);
-    std::string lines = gsLines(sampler);
-    bench::Comparison comparison("Font sampler: 200 lines, one per font",
-                                 {"Display to the work procedure's end", [&] { display(sampler); }},
-                                 {"gs fed the same lines through a pipe", [&] { gs.draw(lines); }}, 2);
-    comparison.run(9, 1);
-    comparison.report("both warm: the fonts are in the agent's shared memory, gs keeps running; the sampler "
-                      "draws each line twice (window and pixmap) and asks its bounding box");
+    {
+        // gs's window lies over the sampler's: it goes before the clicks.
+        Dimension width = 0, height = 0;
+        XtVaGetValues(part(sampler).areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
+        bench::GhostscriptPipe gs(server.display(), width, height);
+        std::string lines = gsLines(sampler);
+        bench::Comparison comparison("Font sampler: 200 lines, one per font",
+                                     {"Display to the work procedure's end", [&] { display(sampler); }},
+                                     {"gs fed the same lines through a pipe", [&] { gs.draw(lines); }}, 2);
+        comparison.run(9, 1);
+        comparison.report("both warm: the fonts are in the agent's shared memory, gs keeps running; the sampler "
+                          "draws each line into its pixmap without waiting, reads the outcomes (width, box) of "
+                          "the lines sent in one exchange and copies them onto the window");
+    }
 
     click(box, sampler);
     XtDestroyWidget(shell);

@@ -39,6 +39,11 @@ public:
 
     // A wrap without results: sends, then waits when any context flag is set.
     void send();
+    // The same, the sequence and its texts in one write when they fit in
+    // WRAP_COPY_BYTES and no array goes with them: an agent runs each
+    // write it receives as a batch of its own, so a wrap sent often without
+    // waiting costs one batch instead of one per text.
+    void sendInOneWrite();
     // A wrap with results: installs the table, sends and waits until the
     // final tag, an error report or a dead context ends the wait.
     void ask(DPSResultRecord *results, unsigned int count);
@@ -60,6 +65,7 @@ private:
     } texts_[WRAP_MAX_TEXTS];
     unsigned int textCount_ = 0;
     unsigned char textsUsed_[WRAP_MAX_ARGS] = {};
+    bool oneWrite_ = false;
 };
 
 // Sets one record of a result table.

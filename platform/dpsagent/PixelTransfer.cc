@@ -240,32 +240,60 @@ long PixelTransfer::putBack(const Raster& raster, const DeviceRect& area, uint32
     if (box.empty())
         return 0;
     Display* display = _link.display();
-    XImage* image = XCreateImage(display, _visual, unsigned(_depth), ZPixmap, 0, nullptr,
-                                 unsigned(box.width), unsigned(box.height), 32, 0);
-    if (!image)
-        return 0;
-    image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(box.height), 1));
-    if (!image->data) {
-        XDestroyImage(image);
-        return 0;
-    }
     GC gc = _link.gcFor(clientGC, _drawable, _root, _depth);
+    // A rectangle of one colour (text, most often) goes with the others of
+    // that colour in one fill; the rest as images.
+    std::vector<std::pair<unsigned long, std::vector<XRectangle>>> fills;
+    XImage* image = nullptr;
     long written = 0;
     for (const Run& r : rects) {
         DeviceRect part = DeviceRect{r.x0, r.y, r.x1 - r.x0, r.height}.intersect(box);
         if (part.empty())
             continue;
+        written += long(part.width) * part.height;
+        if (!gc)
+            continue;
+        const unsigned char* first = raster.pixels + size_t(part.y) * size_t(raster.rowBytes) + size_t(part.x) * 4;
+        bool solid = true;
+        for (int y = part.y; y < part.y + part.height && solid; ++y) {
+            const unsigned char* pixel = raster.pixels + size_t(y) * size_t(raster.rowBytes) + size_t(part.x) * 4;
+            for (int x = 0; x < part.width && solid; ++x, pixel += 4)
+                solid = std::memcmp(pixel, first, 3) == 0;
+        }
+        if (solid) {
+            unsigned long value = pixelOf(first);
+            auto it = std::find_if(fills.begin(), fills.end(), [&](const auto& f) { return f.first == value; });
+            if (it == fills.end())
+                it = fills.insert(fills.end(), {value, {}});
+            it->second.push_back(XRectangle{short(part.x), short(part.y), (unsigned short)(part.width),
+                                            (unsigned short)(part.height)});
+            continue;
+        }
+        if (!image) {
+            image = XCreateImage(display, _visual, unsigned(_depth), ZPixmap, 0, nullptr, unsigned(box.width),
+                                 unsigned(box.height), 32, 0);
+            if (!image)
+                return 0;
+            image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(box.height), 1));
+            if (!image->data) {
+                XDestroyImage(image);
+                return 0;
+            }
+        }
         for (int y = part.y; y < part.y + part.height; ++y) {
             const unsigned char* pixel = raster.pixels + size_t(y) * size_t(raster.rowBytes) + size_t(part.x) * 4;
             for (int x = part.x; x < part.x + part.width; ++x, pixel += 4)
                 XPutPixel(image, x - box.x, y - box.y, pixelOf(pixel));
         }
-        written += long(part.width) * part.height;
-        if (gc)
-            XPutImage(display, _drawable, gc, image, part.x - box.x, part.y - box.y, part.x, part.y,
-                      unsigned(part.width), unsigned(part.height));
+        XPutImage(display, _drawable, gc, image, part.x - box.x, part.y - box.y, part.x, part.y,
+                  unsigned(part.width), unsigned(part.height));
     }
-    XDestroyImage(image);
+    for (auto& fill : fills) {
+        XSetForeground(display, gc, fill.first);
+        XFillRectangles(display, _drawable, gc, fill.second.data(), int(fill.second.size()));
+    }
+    if (image)
+        XDestroyImage(image);
     return gc ? written : 0;
 }
 

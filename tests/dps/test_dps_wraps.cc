@@ -15,6 +15,7 @@
 #include <set>
 
 #include "CaptureClient.h"
+#include "DPSWrapCall.h"
 #include "Recorders.h"
 #include "SeqBuilder.h"
 #include "XDPSShareWraps.h"
@@ -112,6 +113,36 @@ TEST_F(WrapTest, SequencesAreByteExact)
         c.call(ctx);
         EXPECT_EQ(writes(), c.writes);
     }
+}
+
+// sendInOneWrite: the sequence and its texts as one write, the same bytes as
+// send's separate writes; a wait the context asks for still follows.
+TEST_F(WrapTest, OneWriteCarriesTheSequenceAndItsTexts)
+{
+    enum { NAME, TEXT };
+    dps::WrapTemplate t("/NAME (TEXT) pop pop", {{"NAME", dps::WrapArg::Text}, {"TEXT", dps::WrapArg::Text}});
+    auto call = [&](bool oneWrite) {
+        unsigned char copy[dps::WRAP_COPY_BYTES];
+        dps::WrapCall c(ctx, t, copy, sizeof copy);
+        c.addText(NAME, "Times");
+        c.addText(TEXT, "Abc");
+        oneWrite ? c.sendInOneWrite() : c.send();
+    };
+    capture::forget(ctx);
+    call(false);
+    std::vector<std::string> apart = writes();
+    ASSERT_EQ(apart.size(), 3u);
+    EXPECT_EQ(apart[1], "Times");
+    EXPECT_EQ(apart[2], "Abc");
+    capture::forget(ctx);
+    call(true);
+    EXPECT_EQ(writes(), std::vector<std::string>{apart[0] + apart[1] + apart[2]});
+
+    capture::forget(ctx);
+    ctx->contextFlags = DPS_FLAG_WRAP_SYNC;
+    call(true);
+    ASSERT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes()[0], apart[0] + apart[1] + apart[2]);
 }
 
 // A pattern too long for the short header goes out with the long one.

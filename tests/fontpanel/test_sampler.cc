@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -175,6 +177,14 @@ TEST_F(Sampler, AllDrawsOneLinePerFontDownTheColumnsAndTheLinesDiffer)
     first.resize(std::min(first.size(), second.size()));
     second.resize(first.size());
     EXPECT_NE(first, second);
+
+    // The window cleared by the server: the exposure brings every line back.
+    std::vector<bool> shown = pixels(0, 0, 150, 150);
+    EXPECT_GT(dark(shown), 200);
+    XClearArea(XtDisplay(area()), XtWindow(area()), 0, 0, 0, 0, False);
+    EXPECT_EQ(dark(pixels(0, 0, 150, 150)), 0);
+    XClearArea(XtDisplay(area()), XtWindow(area()), 0, 0, 0, 0, True);
+    EXPECT_EQ(pixels(0, 0, 150, 150), shown);
     screenshot("fontpanel-sampler.png");
 }
 
@@ -296,6 +306,89 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
     display("900");
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(label(), "Current size is too large or panel is too small");
+}
+
+// A family of two renamed URW fonts with, between them, a font whose glyphs
+// raise an error: the box downloads all three; the sampler skips the broken
+// one without a trace, the next font takes its place and the box forgets it.
+TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
+{
+    XtDestroyWidget(shell);
+    harness::processPending(app);
+    FreePSResourceStorage(1);
+    auto renamed = [&](const char* urwName, const std::string& name) {
+        std::string pfa = boxtest::pfaOf(tree, urwName, name);
+        std::ifstream in(pfa, std::ios::binary);
+        std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string old = std::string("/FontName /") + urwName + " ";
+        std::size_t at = font.find(old);
+        EXPECT_NE(at, std::string::npos) << pfa;
+        if (at != std::string::npos)
+            font.replace(at, old.size(), "/FontName /" + name + " ");
+        return tree.write("fonts/" + name + ".pfa", font);
+    };
+    std::string first = renamed("NimbusSans-Regular", "VorelSampleA");
+    std::string last = renamed("NimbusRoman-Bold", "VorelSampleC");
+    std::string broken = tree.write("fonts/VorelSampleB.pfa",
+                                    "%!PS-AdobeFont-1.0: VorelSampleB 001.000\n"
+                                    "11 dict begin /FontName /VorelSampleB def /FontType 3 def\n"
+                                    "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
+                                    "/Encoding StandardEncoding def\n"
+                                    "/BuildChar { pop pop 600 0 0 0 600 700 setcachedevice noSuchOperator } def\n"
+                                    "currentdict end dup /FontName get exch definefont pop\n");
+    tree.write("PSres.upr", boxtest::uprText({{"Vorel Sample", {{"A", "VorelSampleA"}, {"B", "VorelSampleB"},
+                                                                 {"C", "VorelSampleC"}}}},
+                                             {{"VorelSampleA", first}, {"VorelSampleB", broken},
+                                              {"VorelSampleC", last}}));
+    shell = XtVaCreatePopupShell("brokenTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+    box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
+                                  tree.root().c_str(), XtNfontName, "VorelSampleA", nullptr);
+    XtPopup(shell, XtGrabNone);
+    harness::processPending(app);
+    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
+    sampler = harness::findWidget(box, "*sampler");
+    ASSERT_NE(sampler, nullptr);
+    harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000);
+    harness::processPending(app);
+
+    mode(part().selectedFamilyToggleChild);
+    display("12");
+    std::vector<SampleItemRec*> drawn = items();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_STREQ(drawn[0]->face->fontName, "VorelSampleA");
+    EXPECT_STREQ(drawn[1]->face->fontName, "VorelSampleC");
+    EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
+    FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
+    for (FontFamilyRec* family = f.db.families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next)
+            EXPECT_STRNE(face->fontName, "VorelSampleB");
+
+    // The window shows what the pixmap holds: both lines, and nothing of
+    // the broken font.
+    Dimension width = 0, height = 0;
+    XtVaGetValues(area(), XmNwidth, &width, XmNheight, &height, nullptr);
+    unsigned w = std::min<unsigned>(width, 300), h = std::min<unsigned>(height, 80);
+    Display* dpy = XtDisplay(area());
+    XImage* window = XGetImage(dpy, XtWindow(area()), 0, 0, w, h, AllPlanes, ZPixmap);
+    XImage* pixmap = XGetImage(dpy, part().pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(pixmap, nullptr);
+    long differ = 0, inked = 0;
+    for (unsigned y = 0; y < h; y++)
+        for (unsigned x = 0; x < w; x++) {
+            unsigned long p = XGetPixel(pixmap, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+            differ += (XGetPixel(window, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF) != p;
+            inked += p != 0xFFFFFF;
+        }
+    XDestroyImage(window);
+    XDestroyImage(pixmap);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(dark(pixels(drawn[0]->x1, drawn[0]->y1, drawn[0]->x2 - drawn[0]->x1, drawn[0]->y2 - drawn[0]->y1)), 20);
+    EXPECT_GT(dark(pixels(drawn[1]->x1, drawn[1]->y1, drawn[1]->x2 - drawn[1]->x1, drawn[1]->y2 - drawn[1]->y1)), 20);
+    long lines = 0;
+    for (SampleItemRec* item : drawn)
+        lines += dark(pixels(item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3));
+    EXPECT_EQ(inked, lines);
 }
 
 }  // namespace
