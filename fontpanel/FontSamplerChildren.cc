@@ -187,13 +187,31 @@ void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
     XtAddCallback(p.textChild, XmNvalueChangedCallback, textCallback, s);
 }
 
+// The label sits above the whole bottom row, whose default button stands
+// taller than the sample text's field.
+Widget tallestOfBottomRow(const FontSamplerPart& p)
+{
+    Widget tallest = p.textChild;
+    Dimension most = 0;
+    for (Widget w : {p.displayButtonChild, p.stopButtonChild, p.dismissButtonChild, p.sizeTextFieldChild,
+                     p.sizeOptionMenuChild, p.textChild}) {
+        Dimension height = 0;
+        XtVaGetValues(w, XmNheight, &height, nullptr);
+        if (height > most) {
+            most = height;
+            tallest = w;
+        }
+    }
+    return tallest;
+}
+
 void createArea(FontSamplerWidget s, FontSamplerPart& p)
 {
     Widget panel = p.panelChild;
     p.fontLabelChild = XtVaCreateManagedWidget(
         "fontLabel", xmLabelWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
         XtParent(p.radioFrameChild), XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, p.textChild, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+        XmNbottomWidget, tallestOfBottomRow(p), XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
     p.scrolledWindowChild = XtVaCreateManagedWidget(
         "scrolledWindow", xmScrolledWindowWidgetClass, panel, XmNscrollingPolicy, XmAUTOMATIC, XmNtopAttachment,
         XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, XtParent(p.radioFrameChild),

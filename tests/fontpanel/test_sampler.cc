@@ -188,6 +188,29 @@ TEST_F(Sampler, AllDrawsOneLinePerFontDownTheColumnsAndTheLinesDiffer)
     screenshot("fontpanel-sampler.png");
 }
 
+// The font's name under the area stays clear of the buttons below it, and
+// the area's surroundings in the scrolled window are as white as the area.
+TEST_F(Sampler, TheFontLabelClearsTheBottomRowAndTheClipWindowIsWhite)
+{
+    FontSamplerPart& p = part();
+    Position labelY = 0;
+    Dimension labelHeight = 0;
+    XtVaGetValues(p.fontLabelChild, XmNy, &labelY, XmNheight, &labelHeight, nullptr);
+    for (Widget w : {p.displayButtonChild, p.stopButtonChild, p.dismissButtonChild, p.sizeTextFieldChild,
+                     p.sizeOptionMenuChild, p.textChild}) {
+        Position y = 0;
+        XtVaGetValues(w, XmNy, &y, nullptr);
+        EXPECT_LE(labelY + labelHeight, y) << XtName(w);
+    }
+    Widget clip = nullptr;
+    XtVaGetValues(p.scrolledWindowChild, XmNclipWindow, &clip, nullptr);
+    ASSERT_NE(clip, nullptr);
+    Pixel clipBackground = 0, areaBackground = 1;
+    XtVaGetValues(clip, XmNbackground, &clipBackground, nullptr);
+    XtVaGetValues(area(), XmNbackground, &areaBackground, nullptr);
+    EXPECT_EQ(clipBackground, areaBackground);
+}
+
 TEST_F(Sampler, AClickMakesTheSamplesFontTheBoxsAndAResizeKeepsTheLines)
 {
     mode(part().allToggleChild);
