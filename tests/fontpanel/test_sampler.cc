@@ -55,15 +55,36 @@ protected:
     {
         ASSERT_TRUE(haveDPS) << "no Display PostScript agent on " << xvfb->display();
         tree.write("PSres.upr", boxtest::uprText({}));
-        shell = XtVaCreatePopupShell("samplerTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+        openBox("samplerTestShell", "NimbusRoman-Regular");
+        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    }
+
+    // A box on the tree's resource files, shown with that font current;
+    // the one before it goes first, with what the library read of the files.
+    void openBox(const char* shellName, const char* fontName, const char* previewString = nullptr)
+    {
+        if (shell) {
+            XtDestroyWidget(shell);
+            harness::processPending(app);
+            FreePSResourceStorage(1);
+        }
+        shell = XtVaCreatePopupShell(shellName, topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
+        // Without a preview string its name is the list's end.
         box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
-                                      tree.root().c_str(), XtNfontName, "NimbusRoman-Regular", nullptr);
+                                      tree.root().c_str(), XtNfontName, fontName,
+                                      previewString ? XtNpreviewString : nullptr, previewString, nullptr);
         XtPopup(shell, XtGrabNone);
         harness::processPending(app);
-        ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
-        sampler = harness::findWidget(box, "*sampler");
-        ASSERT_NE(sampler, nullptr);
-        harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000);
+    }
+
+    // The box's button that opens a panel, pressed; the panel found by name
+    // once it is on the screen.
+    void openPanel(const char* button, const char* name, Widget* panel)
+    {
+        ASSERT_TRUE(harness::pressButton(boxtest::child(box, button)));
+        *panel = harness::findWidget(box, name);
+        ASSERT_NE(*panel, nullptr);
+        harness::runUntil(app, [&] { return XtIsRealized(*panel); }, 10000);
         harness::processPending(app);
     }
 
@@ -336,9 +357,6 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
 // one without a trace, the next font takes its place and the box forgets it.
 TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 {
-    XtDestroyWidget(shell);
-    harness::processPending(app);
-    FreePSResourceStorage(1);
     auto renamed = [&](const char* urwName, const std::string& name) {
         std::string pfa = boxtest::pfaOf(tree, urwName, name);
         std::ifstream in(pfa, std::ios::binary);
@@ -363,16 +381,8 @@ TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
                                                                  {"C", "VorelSampleC"}}}},
                                              {{"VorelSampleA", first}, {"VorelSampleB", broken},
                                               {"VorelSampleC", last}}));
-    shell = XtVaCreatePopupShell("brokenTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
-    box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
-                                  tree.root().c_str(), XtNfontName, "VorelSampleA", nullptr);
-    XtPopup(shell, XtGrabNone);
-    harness::processPending(app);
-    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
-    sampler = harness::findWidget(box, "*sampler");
-    ASSERT_NE(sampler, nullptr);
-    harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000);
-    harness::processPending(app);
+    openBox("brokenTestShell", "VorelSampleA");
+    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
 
     mode(part().selectedFamilyToggleChild);
     display("12");
@@ -423,27 +433,15 @@ namespace {
 // and draws its sample in the blend the slider sets.
 TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontsAxisAndDrawsTheBlendTheSliderSets)
 {
-    XtDestroyWidget(shell);
-    harness::processPending(app);
-    // The resource files are read again for this box.
-    FreePSResourceStorage(1);
     std::string pfa = std::string(getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa";
     tree.write("PSres.upr",
                boxtest::uprText({{"Vorel MM", {{"Regular", "VorelMM"}}}}, {{"VorelMM", pfa}},
                                 "FontAxes\nVorelMM=/Width\n.\nFontBlendMap\nVorelMM=[[100 0][145 1]]\n.\n"
                                 "FontBlendPositions\nVorelMM=[0] [1]\n.\n",
                                 "FontAxes\nFontBlendMap\nFontBlendPositions\n"));
-    shell = XtVaCreatePopupShell("creatorTestShell", topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
-    box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
-                                  tree.root().c_str(), XtNfontName, "VorelMM", XtNpreviewString, "Hamburgefonstiv",
-                                  nullptr);
-    XtPopup(shell, XtGrabNone);
-    harness::processPending(app);
-    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNmultipleMasterButtonChild)));
-    Widget creator = harness::findWidget(box, "*creator");
-    ASSERT_NE(creator, nullptr);
-    harness::runUntil(app, [&] { return XtIsRealized(creator); }, 10000);
-    harness::processPending(app);
+    openBox("creatorTestShell", "VorelMM", "Hamburgefonstiv");
+    Widget creator = nullptr;
+    openPanel(XtNmultipleMasterButtonChild, "*creator", &creator);
     EXPECT_EQ(harness::labelText(harness::findWidget(creator, "*axisLabel1")), "Width");
     EXPECT_FALSE(XtIsManaged(harness::findWidget(creator, "*axisLabel2")));
 
