@@ -10,8 +10,8 @@
 //   in a fresh process (listpsres).
 #include "BenchKit.h"
 #include "BenchServer.h"
+#include "BoxApplication.h"
 #include "FontSelectionBox.h"
-#include "FontSelectionBoxResources.h"
 #include "GhostscriptPipe.h"
 #include "PSResource.h"
 
@@ -165,15 +165,7 @@ int main()
         bench::Fail("bench_fsb: no X server or no agent");
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("DPSNXHOST", server.agentSpec().c_str(), 1);
-    static char name[] = "bench_fsb";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    std::vector<String> fallback;
-    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++)
-        fallback.push_back(const_cast<String>(*line));
-    fallback.push_back(nullptr);
-    top = XtOpenApplication(&app, "BenchFSB", nullptr, 0, &argc, argv, fallback.data(),
-                            applicationShellWidgetClass, nullptr, 0);
+    top = bench::OpenBoxApplication("bench_fsb", "BenchFSB", &app);
 
     redraw(server);
     bench::ScratchDirectory scratch("bench-fsb");

@@ -10,8 +10,8 @@
 //   goes where the pointer is, so no other window (gs's) may cover the line.
 #include "BenchKit.h"
 #include "BenchServer.h"
+#include "BoxApplication.h"
 #include "FontSamplerP.h"
-#include "FontSelectionBoxResources.h"
 #include "GhostscriptPipe.h"
 #include "PSResource.h"
 
@@ -196,15 +196,7 @@ int main()
         bench::Fail("bench_sampler: no X server or no agent");
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("DPSNXHOST", server.agentSpec().c_str(), 1);
-    static char name[] = "bench_sampler";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    std::vector<String> fallback;
-    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++)
-        fallback.push_back(const_cast<String>(*line));
-    fallback.push_back(nullptr);
-    top = XtOpenApplication(&app, "BenchSampler", nullptr, 0, &argc, argv, fallback.data(),
-                            applicationShellWidgetClass, nullptr, 0);
+    top = bench::OpenBoxApplication("bench_sampler", "BenchSampler", &app);
 
     bench::ScratchDirectory scratch("bench-sampler");
     std::string dir = resourceDirectory(scratch);
