@@ -73,9 +73,7 @@ void Destroy(Widget w)
 
 void Resize(Widget w)
 {
-    FontCreatorPart& p = CreatorOf(w)->creator;
-    if (p.pane)
-        XtResizeWidget(p.pane, w->core.width, w->core.height, 0);
+    FitChildToPanel(w, CreatorOf(w)->creator.pane);
 }
 
 void ChangeManaged(Widget w)

@@ -46,9 +46,12 @@ void alert(FontCreatorWidget c, const char* name)
     XtManageChild(dialog);
 }
 
-// The name typed, cleaned; empty means none (the user is told).
+// The name Add, Replace and Delete act on: the name typed, cleaned; none
+// without a multiple-master face, or when it is empty (the user is told).
 String blendName(FontCreatorWidget c)
 {
+    if (!c->creator.face || !c->creator.face->blendData)
+        return nullptr;
     std::string typed = PanelFieldText(c->creator.nameText);
     std::string clean(typed.size() + 1, '\0');
     _FSBCleanBlendName(typed.c_str(), &clean[0], static_cast<int>(clean.size()));
@@ -121,8 +124,6 @@ void blendsChanged(FontCreatorWidget c, Bool notify)
 void CreatorAdd(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
-    if (!p.face || !p.face->blendData)
-        return;
     String name = blendName(c);
     if (!name)
         return;
@@ -145,8 +146,6 @@ void CreatorAdd(FontCreatorWidget c)
 void CreatorReplace(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
-    if (!p.face || !p.face->blendData)
-        return;
     String name = blendName(c);
     if (!name)
         return;
@@ -173,8 +172,6 @@ void CreatorReplace(FontCreatorWidget c)
 void CreatorDelete(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
-    if (!p.face || !p.face->blendData)
-        return;
     String name = blendName(c);
     if (!name)
         return;

@@ -159,9 +159,7 @@ void Destroy(Widget w)
 
 void Resize(Widget w)
 {
-    FontSamplerPart& p = SamplerOf(w)->sampler;
-    if (p.panelChild)
-        XtResizeWidget(p.panelChild, w->core.width, w->core.height, 0);
+    FitChildToPanel(w, SamplerOf(w)->sampler.panelChild);
 }
 
 void ChangeManaged(Widget w)

@@ -283,9 +283,7 @@ void Destroy(Widget w)
 
 void Resize(Widget w)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
-    if (f.paneChild)
-        XtResizeWidget(f.paneChild, w->core.width, w->core.height, 0);
+    FitChildToPanel(w, FSBOf(w)->fsb.paneChild);
 }
 
 void ChangeManaged(Widget w)

@@ -57,6 +57,12 @@ void TakeChildSize(Widget w, Widget child)
     }
 }
 
+void FitChildToPanel(Widget w, Widget child)
+{
+    if (child)
+        XtResizeWidget(child, w->core.width, w->core.height, 0);
+}
+
 void TakePreferredSize(Widget w, Widget child)
 {
     if (w->core.width != 0 && w->core.height != 0)

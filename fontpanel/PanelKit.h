@@ -13,6 +13,8 @@
 XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry* reply);
 // change_managed: the panel takes the size of its one child.
 void TakeChildSize(Widget w, Widget child);
+// resize: the one child (when made) takes the panel's size.
+void FitChildToPanel(Widget w, Widget child);
 // A panel made without a width or height takes its child's preferred one.
 void TakePreferredSize(Widget w, Widget child);
 
