@@ -3,6 +3,7 @@
 // "multiple" labels and the Multiple Master button that come and go; and
 // filling the two lists from the font model.
 #include "FontSelectionBoxI.h"
+#include "PanelKit.h"
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
@@ -534,13 +535,9 @@ void SelectListPosition(Widget list, int position, Boolean notify)
 
 void ShowSelectedRows(FSBWidget box)
 {
-    for (Widget list : {box->fsb.familyScrolledListChild, box->fsb.faceScrolledListChild}) {
-        int* positions = nullptr;
-        int count = 0;
-        if (XmListGetSelectedPos(list, &positions, &count) && count > 0)
-            scrollToRow(list, positions[0], true);
-        XtFree(reinterpret_cast<char*>(positions));
-    }
+    for (Widget list : {box->fsb.familyScrolledListChild, box->fsb.faceScrolledListChild})
+        if (int row = PanelListSelectedRow(list))
+            scrollToRow(list, row, true);
 }
 
 Cardinal ShellLookArgs(FSBWidget box, Arg args[3])

@@ -2,6 +2,7 @@
 // in the preview area, through the box's Display PostScript context and
 // the graphics state the box captured for that window.
 #include "FontSelectionBoxI.h"
+#include "PanelKit.h"
 
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
@@ -12,18 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The selected row of an XmList, 0 for none.
-int selectedRow(Widget list)
-{
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(list, &positions, &count))
-        return 0;
-    int row = count > 0 ? positions[0] : 0;
-    XtFree(reinterpret_cast<char*>(positions));
-    return row;
-}
 
 // While a preview is drawn the context's wraps do not wait each on its own:
 // the preview's answer comes after all of them. A context that waits after
@@ -119,11 +108,11 @@ void RenderPreview(FSBWidget box, Boolean redraw)
         // set): the first exposure shows the selection.
     }
 
-    int row = selectedRow(f.familyScrolledListChild);
+    int row = PanelListSelectedRow(f.familyScrolledListChild);
     FontFamilyRec* family = FamilyAtRow(box, row);
     FontFaceRec* face;
     BlendRec* blend;
-    if (!family || !FaceAtRow(family, selectedRow(f.faceScrolledListChild), &face, &blend))
+    if (!family || !FaceAtRow(family, PanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
         return;
 
     char* text = XmTextFieldGetString(f.sizeTextFieldChild);

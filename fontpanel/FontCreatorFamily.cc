@@ -45,17 +45,6 @@ void setList(Widget list, std::vector<XmString>& items)
     XtVaSetValues(list, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()), nullptr);
 }
 
-int selectedRow(Widget list)
-{
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(list, &positions, &count))
-        return 0;
-    int row = count > 0 ? positions[0] : 0;
-    XtFree(reinterpret_cast<char*>(positions));
-    return row;
-}
-
 void writeValue(FontCreatorWidget c, int axis, int value)
 {
     char text[16];
@@ -149,7 +138,7 @@ BlendRec* blendAtRow(FontFaceRec* face, int row)
 void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
 {
     FontCreatorPart& p = c->creator;
-    int oldRow = selectedRow(p.blendList);
+    int oldRow = PanelListSelectedRow(p.blendList);
     std::string label = p.face ? std::string(p.face->faceName) + " Blends" : "Blends";
     setLabel(p.blendLabel, label.c_str());
     FillBlendList(c);

@@ -1,6 +1,7 @@
 // What the sampler and the creator share.
 #include "PanelKit.h"
 
+#include <Xm/List.h>
 #include <Xm/PushBG.h>
 #include <X11/IntrinsicP.h>
 #include <Xm/TextF.h>
@@ -61,6 +62,17 @@ void FitChildToPanel(Widget w, Widget child)
 {
     if (child)
         XtResizeWidget(child, w->core.width, w->core.height, 0);
+}
+
+int PanelListSelectedRow(Widget list)
+{
+    int* positions = nullptr;
+    int count = 0;
+    if (!XmListGetSelectedPos(list, &positions, &count))
+        return 0;
+    int row = count > 0 ? positions[0] : 0;
+    XtFree(reinterpret_cast<char*>(positions));
+    return row;
 }
 
 void TakePreferredSize(Widget w, Widget child)
