@@ -127,10 +127,7 @@ void PreviewExpose(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.previewGravitySet && XtIsRealized(f.previewChild)) {
-        // A resize clears the area, so the preview is drawn afresh.
-        XSetWindowAttributes attributes;
-        attributes.bit_gravity = ForgetGravity;
-        XChangeWindowAttributes(XtDisplay(f.previewChild), XtWindow(f.previewChild), CWBitGravity, &attributes);
+        ForgetContentsOnResize(f.previewChild);
         f.previewGravitySet = True;
         ShowSelectedRows(box);
     }

@@ -83,10 +83,7 @@ void CreatorExpose(FontCreatorWidget c, XEvent* event)
 {
     FontCreatorPart& p = c->creator;
     if (!p.exposedOnce && XtIsRealized(p.preview)) {
-        // A resize clears the sample, so it is drawn afresh.
-        XSetWindowAttributes attributes;
-        attributes.bit_gravity = ForgetGravity;
-        XChangeWindowAttributes(XtDisplay(p.preview), XtWindow(p.preview), CWBitGravity, &attributes);
+        ForgetContentsOnResize(p.preview);
         p.exposedOnce = True;
     } else if (event && event->type == Expose && event->xexpose.count != 0) {
         return;

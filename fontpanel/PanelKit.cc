@@ -64,6 +64,13 @@ void FitChildToPanel(Widget w, Widget child)
         XtResizeWidget(child, w->core.width, w->core.height, 0);
 }
 
+void ForgetContentsOnResize(Widget area)
+{
+    XSetWindowAttributes attributes;
+    attributes.bit_gravity = ForgetGravity;
+    XChangeWindowAttributes(XtDisplay(area), XtWindow(area), CWBitGravity, &attributes);
+}
+
 int PanelListSelectedRow(Widget list)
 {
     int* positions = nullptr;

@@ -15,6 +15,9 @@ XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtW
 void TakeChildSize(Widget w, Widget child);
 // resize: the one child (when made) takes the panel's size.
 void FitChildToPanel(Widget w, Widget child);
+// A resize clears the realized area's window, so that what it shows is
+// drawn afresh rather than kept in a corner.
+void ForgetContentsOnResize(Widget area);
 // The first selected row of an XmList, 0 for none.
 int PanelListSelectedRow(Widget list);
 // A panel made without a width or height takes its child's preferred one.
