@@ -123,10 +123,13 @@ protected:
     }
 
     // The area's pixels in a rectangle, true where something was drawn.
-    std::vector<bool> pixels(int x, int y, int width, int height)
+    std::vector<bool> pixels(int x, int y, int width, int height) { return pixels(area(), x, y, width, height); }
+
+    // The same of another widget's window.
+    std::vector<bool> pixels(Widget w, int x, int y, int width, int height)
     {
         harness::processPending(app);
-        XImage* image = XGetImage(XtDisplay(area()), XtWindow(area()), x, y, static_cast<unsigned>(width),
+        XImage* image = XGetImage(XtDisplay(w), XtWindow(w), x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
         std::vector<bool> out;
         if (!image)
@@ -458,16 +461,7 @@ TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontsAxisAndDrawsTheBlendTheSliderSet
         harness::processPending(app);
         DPSWaitContext(reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.db.context);
         XSync(XtDisplay(preview), False);
-        std::vector<bool> out;
-        XImage* image = XGetImage(XtDisplay(preview), XtWindow(preview), 0, 0, static_cast<unsigned>(width), height,
-                                  AllPlanes, ZPixmap);
-        if (!image)
-            return out;
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++)
-                out.push_back((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF);
-        XDestroyImage(image);
-        return out;
+        return pixels(preview, 0, 0, width, height);
     };
     auto rightmost = [&](const std::vector<bool>& p) {
         int last = -1;
