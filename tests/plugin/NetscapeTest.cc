@@ -176,13 +176,13 @@ TEST_F(Netscape, Scenarios) {
       {"progress replies, then the final one", true,
        {"-reply", "101 loading", "-reply", "1", "-reply", "200 done"}, {}, 10, true,
        {"Netlace: loading", "Netlace: "}, true, false, 0},
-      // Each reply comes well within the limit (a busy machine may delay
-      // one), all of them together take longer: a progress reply gives the
-      // browser the whole limit again.
+      // Each reply comes well within the limit (a busy machine delays one
+      // by a good part of a second), all of them together take longer: a
+      // progress reply gives the browser the whole limit again.
       {"progress replies spread over more than the limit", true,
-       {"-reply-delay", "350", "-reply", "101 fetching", "-reply", "102 reading", "-reply",
+       {"-reply-delay", "700", "-reply", "101 fetching", "-reply", "102 reading", "-reply",
         "103 drawing", "-reply", "200 shown"},
-       {}, 1, true, {"Netlace: fetching", "Netlace: reading", "Netlace: drawing"}, true, false, 0},
+       {}, 2, true, {"Netlace: fetching", "Netlace: reading", "Netlace: drawing"}, true, false, 0},
       {"the browser wants more", true, {"-reply", "301 which window?"}, {}, 10, false,
        {"Netlace: internal error: server wants more information?  (301 which window?)"}, true,
        false, 0},
