@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "Harness.h"
 
@@ -208,21 +211,115 @@ ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds
     return result;
 }
 
-ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, int timeoutSeconds)
+namespace {
+
+const char kHandedFolder[] = "HARNESS_HANDED_FOLDER";
+
+// The folder runSelfAs makes for the other user, removed with all it holds
+// however the run ends.
+struct HandedFolder {
+    std::string path;
+    ~HandedFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// A copy of the file in the folder, owned by the user, with the mode given.
+bool handOver(const std::string& from, const std::string& folder, uid_t uid, gid_t gid,
+              mode_t mode, std::string* problem)
 {
+    std::string to = folder + "/" + std::filesystem::path(from).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        *problem = "cannot copy " + from + ": " + error.message();
+        return false;
+    }
+    if (chown(to.c_str(), uid, gid) != 0 || chmod(to.c_str(), mode) != 0) {
+        *problem = "cannot hand over " + to + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeoutSeconds,
+                      const std::vector<std::string>& files)
+{
+    ChildResult failed;
+    struct passwd* entry = getpwnam(user.c_str());
+    if (!entry) {
+        failed.output = "runSelfAs: no user " + user;
+        return failed;
+    }
+    uid_t uid = entry->pw_uid;
+    gid_t gid = entry->pw_gid;
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return ChildResult();
+    if (n <= 0) {
+        failed.output = std::string("runSelfAs: /proc/self/exe: ") + std::strerror(errno);
+        return failed;
+    }
     self[n] = '\0';
-    // runuser sets HOME and the like for the user: env passes them on as they are.
-    std::vector<std::string> argv = {"runuser", "-u", user, "--", "env", "-i"};
-    for (const std::string& variable : childEnvironment(env))
+
+    // In /tmp, which every user may enter, whatever TMPDIR names.
+    HandedFolder folder;
+    std::string pattern = "/tmp/harness-" + user + "-XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        failed.output = "runSelfAs: mkdtemp " + pattern + ": " + std::strerror(errno);
+        return failed;
+    }
+    folder.path = pattern;
+    const std::string home = folder.path + "/home", tmp = folder.path + "/tmp";
+    for (const std::string& dir : {home, tmp})
+        if (mkdir(dir.c_str(), 0700) != 0 || chown(dir.c_str(), uid, gid) != 0) {
+            failed.output = "runSelfAs: " + dir + ": " + std::strerror(errno);
+            return failed;
+        }
+    if (chown(folder.path.c_str(), uid, gid) != 0) {
+        failed.output = "runSelfAs: chown " + folder.path + ": " + std::strerror(errno);
+        return failed;
+    }
+    std::string problem;
+    if (!handOver(self, folder.path, uid, gid, 0700, &problem)) {
+        failed.output = "runSelfAs: " + problem;
+        return failed;
+    }
+    for (const std::string& file : files)
+        if (!handOver(file, folder.path, uid, gid, 0600, &problem)) {
+            failed.output = "runSelfAs: " + problem;
+            return failed;
+        }
+
+    // A handed library is found there first, not in the build tree (RUNPATH),
+    // so that a program and a plug-in it loads share the one copy.
+    const char* libraries = getenv("LD_LIBRARY_PATH");
+    std::vector<std::string> changes = {
+        "HOME=" + home, "TMPDIR=" + tmp, std::string(kHandedFolder) + "=" + folder.path,
+        "LD_LIBRARY_PATH=" + folder.path + (libraries && *libraries ? std::string(":") + libraries : "")};
+    changes.insert(changes.end(), env.begin(), env.end());
+    // runuser sets HOME and the like for the user: the environment goes on as
+    // it is. The test's own folder may be closed to the user too.
+    std::vector<std::string> argv = {"runuser", "-u", user, "--", "env", "-i", "-C", folder.path};
+    for (const std::string& variable : childEnvironment(changes))
         argv.push_back(variable);
-    argv.push_back(self);
+    argv.push_back(folder.path + "/" + std::filesystem::path(self).filename().string());
     argv.insert(argv.end(), args.begin(), args.end());
     return runChild(argv, {}, timeoutSeconds);
+}
+
+std::string handedFile(const std::string& path)
+{
+    const char* folder = getenv(kHandedFolder);
+    if (!folder || !*folder)
+        return path;
+    std::string copy = std::string(folder) + "/" + std::filesystem::path(path).filename().string();
+    return access(copy.c_str(), F_OK) == 0 ? copy : path;
 }
 
 }  // namespace harness

@@ -217,13 +217,22 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 // The child's pid, or -1 when none could be made.
 pid_t startChild(const std::vector<std::string>& argv, const std::string& outputFile);
 
-// Runs this program again (/proc/self/exe) with args as another user, through
-// runuser, with the current environment changed by `env` passed on whole
-// (runuser alone would set HOME and the like for the user): for a test of
-// what a user who is not root meets, while CI runs as root. Killed after
-// timeoutSeconds.
+// Runs this program again with args as another user, through runuser, with
+// the current environment changed by `env` passed on whole (runuser alone
+// would set HOME and the like for the user): for a test of what a user who
+// is not root meets, while CI runs as root. The build tree may be closed to
+// that user (a clone in a folder of mode 0700), so a copy of this program
+// and of `files` runs from a scratch folder in /tmp that the user owns, with
+// HOME and TMPDIR folders of its own there unless `env` sets them, and the
+// folder first on its library path (a handed library is loaded from there);
+// the folder is removed afterwards. Killed after timeoutSeconds.
 ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60);
+                      const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
+                      const std::vector<std::string>& files = {});
+
+// Where a file handed to runSelfAs lies for the program run there: its copy
+// beside the program; anywhere else the path itself.
+std::string handedFile(const std::string& path);
 
 // Called in a child just forked from `parent` (the getpid() of the forking
 // process): the child is sent SIGTERM when the thread that forked it ends,

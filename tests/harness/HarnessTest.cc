@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 namespace {
 void count(Widget, XtPointer counter, XtPointer)
@@ -166,6 +168,65 @@ TEST(RunForked, ReturnsWhatTheCopyReturnsAndLeavesThisProcessAlone)
     }, 1);
     EXPECT_TRUE(slow.timedOut);
     EXPECT_FALSE(slow.exited);
+}
+
+// A test program in a folder other users cannot enter (a clone in a folder
+// of mode 0700) still runs again as another user, reads the files it hands
+// over, has a home and a temporary folder it may write, and leaves nothing
+// behind. The test runs in three stages, told apart by HARNESS_RUN_AS_STAGE:
+// here, a copy of this program in a closed folder, and that copy as nobody.
+TEST(RunSelfAs, RunsFromAFolderClosedToTheUser)
+{
+    const std::string filter = "--gtest_filter=RunSelfAs.RunsFromAFolderClosedToTheUser";
+    const char* stage = getenv("HARNESS_RUN_AS_STAGE");
+    const char* note = getenv("HARNESS_NOTE");
+    if (stage && std::string(stage) == "user") {
+        EXPECT_NE(geteuid(), 0u);
+        ASSERT_TRUE(note);
+        std::ifstream handed(harness::handedFile(note));
+        std::string text;
+        std::getline(handed, text);
+        EXPECT_EQ(text, "handed over");
+        for (const char* variable : {"HOME", "TMPDIR"}) {
+            std::string file = std::string(getenv(variable)) + "/written";
+            EXPECT_TRUE(std::ofstream(file) << "x") << variable;
+        }
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        std::printf("folder: %s\n", std::string(self).substr(0, std::string(self).rfind('/')).c_str());
+        return;
+    }
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may run a program as another user";
+    if (stage && std::string(stage) == "root") {
+        ASSERT_TRUE(note);
+        harness::ChildResult r =
+            harness::runSelfAs("nobody", {filter}, {"HARNESS_RUN_AS_STAGE=user"}, 60, {note});
+        EXPECT_TRUE(r.exited && r.exitCode == 0) << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        size_t at = r.output.find("folder: ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        std::string folder = r.output.substr(at + 8, r.output.find('\n', at) - at - 8);
+        EXPECT_NE(access(folder.c_str(), F_OK), 0) << folder << " is left";
+        return;
+    }
+    harness::ScratchDirectory closed("closed");
+    std::string copy = closed / "harness_test";
+    std::string handed = closed / "note";
+    ASSERT_TRUE(std::ofstream(handed) << "handed over\n");
+    {
+        std::ifstream from("/proc/self/exe", std::ios::binary);
+        std::ofstream to(copy, std::ios::binary);
+        ASSERT_TRUE(to << from.rdbuf());
+    }
+    ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+    struct stat st;
+    ASSERT_EQ(stat(closed.path().c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 077, 0u) << "the folder must be closed to others";
+    harness::ChildResult r = harness::runChild(
+        {copy, filter}, {"HARNESS_RUN_AS_STAGE=root", "HARNESS_NOTE=" + handed}, 120);
+    EXPECT_TRUE(r.exited && r.exitCode == 0) << r.output;
+    EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
 }
 
 TEST(PrivateXvfb, ServesUntilDestroyed)

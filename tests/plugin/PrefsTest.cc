@@ -80,7 +80,8 @@ bool RanAsNobody() {
   if (geteuid() != 0) return false;
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  harness::ChildResult r = harness::runSelfAs("nobody", {"--gtest_filter=" + name});
+  harness::ChildResult r =
+      harness::runSelfAs("nobody", {"--gtest_filter=" + name}, {}, 60, {NETLACE_SO});
   EXPECT_TRUE(r.exited && r.exitCode == 0) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("[  PASSED  ] 1 test")) << r.output;
   return true;
@@ -113,7 +114,7 @@ class Preferences : public ::testing::Test {
     host.reset();
     host = std::make_unique<folioma::ViewerHost>();
     host->docs.newDocument();
-    ASSERT_TRUE(host->start({NETLACE_SO}));
+    ASSERT_TRUE(host->start({harness::handedFile(NETLACE_SO)}));
   }
 
   void unload() { host.reset(); }
