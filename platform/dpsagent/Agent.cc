@@ -154,6 +154,14 @@ int Agent::run()
     // Clients may connect from now on, whatever comes next takes.
     if (!startListening())
         return 1;
+    // A signal from here on ends the loop, so that the private directory goes.
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     std::string problem;
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
@@ -169,14 +177,6 @@ int Agent::run()
     // The zygote is forked: from here on the X connections are the agent's.
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
-
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return 1;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 
     if (!_options.billboardDisplay.empty()) {
         if (DisplayLink* own = link(_options.billboardDisplay, &problem)) {
