@@ -43,10 +43,20 @@ std::vector<std::string>& socketFiles()
     return files;
 }
 
+// The interpreters' private directory, removed there too.
+std::string& privateDirectory()
+{
+    static std::string path;
+    return path;
+}
+
 int onIOError(Display*)
 {
     for (const std::string& file : socketFiles())
         unlink(file.c_str());
+    std::error_code ignored;
+    if (!privateDirectory().empty())
+        std::filesystem::remove_all(privateDirectory(), ignored);
     _exit(1);
 }
 
@@ -86,6 +96,7 @@ bool Agent::makeScratchDirectory()
     if (!mkdtemp(&pattern[0]))
         return false;
     _scratch = pattern;
+    privateDirectory() = _scratch;
     return true;
 }
 

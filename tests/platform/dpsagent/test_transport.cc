@@ -4,13 +4,16 @@
 #include "AgentFixture.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace agenttest {
@@ -268,6 +271,66 @@ TEST_F(TransportTest, AnAgentNobodyUsesEndsAfterItsWait)
     int otherPort = freePort();
     auto idle = startAgent(otherPort, {"-wait", "1"});
     EXPECT_EQ(idle->waitExit(10000), 0);
+}
+
+// However the agent ends, its private directory (made below TMPDIR) goes
+// with it: on its own when no client came, on each stop signal, also one
+// that comes the moment the directory is made, and when its display's
+// server goes away.
+TEST_F(TransportTest, TheAgentRemovesItsPrivateDirectoryHoweverItEnds)
+{
+    struct Case {
+        const char* how;
+        int signal;        // sent to it, 0 for none
+        bool atOnce;       // as soon as the directory appears, else once it listens
+        bool displayEnds;  // the server it advertises on ends
+        int status;        // its exit status
+    } cases[] = {
+        {"no client came", 0, false, false, 0},
+        {"SIGTERM", SIGTERM, false, false, 0},
+        {"SIGINT", SIGINT, false, false, 0},
+        {"SIGHUP", SIGHUP, false, false, 0},
+        {"SIGTERM as the directory is made", SIGTERM, true, false, 0},
+        {"its display ends", 0, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir tmp;
+        auto own = std::make_unique<harness::PrivateXvfb>();
+        ASSERT_TRUE(own->started());
+        int inotify = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify, 0);
+        ASSERT_GE(inotify_add_watch(inotify, tmp.path().c_str(), IN_CREATE), 0);
+        int agentPort = freePort();
+        AgentProcess agent({"tcp/" + std::to_string(agentPort), "-display", own->display(), "-wait",
+                            c.signal || c.displayEnds ? "30" : "1"},
+                           {"TMPDIR=" + tmp.path()}, _dir->file("agent.out"));
+        pollfd made = {inotify, POLLIN, 0};
+        EXPECT_EQ(poll(&made, 1, 20000), 1) << "no private directory was made";
+        if (c.atOnce)
+            kill(agent.pid(), c.signal);
+        close(inotify);
+        if (!c.atOnce) {
+            ASSERT_TRUE(agent.waitListening(agentPort));
+            if (c.signal)
+                kill(agent.pid(), c.signal);
+        }
+        if (c.displayEnds) {
+            // Once it is on that server: it listens before it goes there.
+            Display* watched = XOpenDisplay(own->display().c_str());
+            ASSERT_NE(watched, nullptr);
+            for (int i = 0; i < 1000 && billboard(watched).empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_FALSE(billboard(watched).empty());
+            XCloseDisplay(watched);
+            own.reset();
+        }
+        EXPECT_EQ(agent.waitExit(20000), c.status);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 TEST_F(TransportTest, ALaunchedAgentTakesItsLogAndDisplayFromTheEnvironment)
