@@ -334,9 +334,15 @@ TEST_F(EndToEnd, KillingTheAgentInTheMiddleOfAWaitEndsItWithAnError)
     ASSERT_NE(ctx, nullptr);
     DPSWaitContext(ctx);
     pid_t pid = 0;
-    for (const std::string &line : readLines(logPath))
-        if (line.find("started pid=") != std::string::npos)
+    std::string privateDir, lastDir;
+    for (const std::string &line : readLines(logPath)) {
+        if (line.find("private directory ") != std::string::npos)
+            lastDir = line.substr(line.find("private directory ") + 18);
+        if (line.find("started pid=") != std::string::npos) {
             pid = atoi(line.substr(line.find("pid=") + 4).c_str());
+            privateDir = lastDir;
+        }
+    }
     ASSERT_GT(pid, 0);
     // The context loops for ever; the agent is killed while the client waits.
     DPSPrintf(ctx, "{ } loop\n");
@@ -349,7 +355,9 @@ TEST_F(EndToEnd, KillingTheAgentInTheMiddleOfAWaitEndsItWithAnError)
     killer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
-    // A killed agent cannot take its socket file away.
+    // A killed agent cannot take its socket file and private directory away.
+    if (!privateDir.empty())
+        harness::runChild({"rm", "-rf", privateDir});
     std::string socketFile = std::string(DPSCAP_SOCKET_DIR) + "/AGENT_" + std::to_string(port);
     struct stat st;
     if (lstat(socketFile.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
