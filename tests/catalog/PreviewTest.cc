@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -108,8 +109,9 @@ std::vector<DiscNode> previewCatalog()
 }
 
 harness::PrivateXvfb* gXvfb;
-harness::PrivateCups* gCups;
-UserTree* gTree;
+// Ended and removed when the test program ends.
+std::unique_ptr<harness::PrivateCups> gCups;
+std::unique_ptr<UserTree> gTree;
 std::string gStderr;  // what start-up and the first preview wrote on standard error
 
 // The disc in the layout asked for; a preview the disc maker files under an
@@ -180,7 +182,8 @@ class Preview : public ::testing::Test {
         gXvfb = new harness::PrivateXvfb();
         ASSERT_TRUE(gXvfb->started());
         setenv("DISPLAY", gXvfb->display().c_str(), 1);
-        gCups = new harness::PrivateCups({{"lw", true, true}, {"Alpha"}});
+        gCups = std::make_unique<harness::PrivateCups>(
+            std::vector<harness::PrinterSpec>{{"lw", true, true}, {"Alpha"}});
         ASSERT_TRUE(gCups->started()) << gCups->error();
         gCups->useForThisProcess();
         // The agent the build made, or none at all.
@@ -189,7 +192,10 @@ class Preview : public ::testing::Test {
         // Launched on a port no other run on the machine holds.
         XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
                            reinterpret_cast<void*>(intptr_t(harness::freePort())));
-        gTree = new UserTree();
+        gTree = std::make_unique<UserTree>();
+        // The program's temporary files (the previewed font's copy) go with the tree.
+        fs::create_directory(gTree->path() + "/tmp");
+        setenv("TMPDIR", (gTree->path() + "/tmp").c_str(), 1);
         writeDisc(gTree->path() + "/disc");
         StderrCapture errors;
         StartOnDisc(*gTree, previewCatalog());
@@ -505,12 +511,13 @@ TEST_F(Preview, PrintSampleSendsThePreviewedFontToThePrinter)
         GTEST_SKIP() << "without an agent the sample cannot be printed";
     preview("Roman");
     TempDir tmp;
+    const std::string kept = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
     setenv("TMPDIR", tmp.path().c_str(), 1);
     size_t before = gCups->jobFiles("Alpha").size();
     XmTextFieldSetString(child("*printertextfield"), const_cast<char*>("Alpha"));
     ASSERT_TRUE(harness::pressButton(child("*printSample")));
     harness::processPending(App());
-    unsetenv("TMPDIR");
+    setenv("TMPDIR", kept.c_str(), 1);
     EXPECT_FALSE(shown()) << "the dialog goes down once the sample is printed";
     EXPECT_TRUE(fs::is_empty(tmp.path())) << "the PFA copy is removed";
     ASSERT_TRUE(gCups->waitForJobs("Alpha", before + 1, 30000)) << gCups->log();

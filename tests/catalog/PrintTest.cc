@@ -86,8 +86,9 @@ struct Payment {
 
 // The scheduler and the user's tree for the whole run: qen lists the
 // printers once per process.
-harness::PrivateCups* gCups;
-UserTree* gTree;
+// Ended and removed when the test program ends.
+std::unique_ptr<harness::PrivateCups> gCups;
+std::unique_ptr<UserTree> gTree;
 
 void type(Widget dialog, const char* name, const std::string& text)
 {
@@ -114,10 +115,11 @@ class Printing : public ::testing::Test {
     {
         if (gTree)
             return;
-        gCups = new harness::PrivateCups({{"lw", true, true}, {"Alpha"}, {"zulu", false}});
+        gCups = std::make_unique<harness::PrivateCups>(
+            std::vector<harness::PrinterSpec>{{"lw", true, true}, {"Alpha"}, {"zulu", false}});
         ASSERT_TRUE(gCups->started()) << gCups->error();
         gCups->useForThisProcess();
-        gTree = new UserTree();
+        gTree = std::make_unique<UserTree>();
         StartOnCatalog(*gTree, printCatalog(), "");
     }
 
