@@ -65,8 +65,9 @@ endfunction()
 # qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]
 #          [NOGTEST] [TOOLKIT])
 # One executable, one CTest test. Every test runs with its own HOME under
-# the build tree, never the user's, and may make scratch directories
-# (tests/harness/ScratchDirectory.h). LeakSanitizer checks every test but
+# the build tree, never the user's, and its own TMPDIR, removed when it and
+# what it started have ended (tests/harness/WithPrivateTmpdir.cc); it may
+# make scratch directories there (tests/harness/ScratchDirectory.h). LeakSanitizer checks every test but
 # those marked TOOLKIT: the ones that drive Xt and Motif (in their own
 # process or in a child), which keep their memory until exit.
 function(qen_test name)
@@ -106,7 +107,7 @@ function(qen_test name)
     # would take for an overflow.
     set(memcmp ":strict_memcmp=0")
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND with-private-tmpdir $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "HOME=${home};ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0${memcmp};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QEN_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")

@@ -229,6 +229,50 @@ TEST(RunSelfAs, RunsFromAFolderClosedToTheUser)
     EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
 }
 
+// A test run by CTest gets a temporary directory of its own, which goes
+// however the test ends, once nothing it started uses it any more.
+TEST(PrivateTmpdir, GoesWhenTheTestAndWhatItStartedHaveEnded)
+{
+    const char* launcher = getenv("WITH_PRIVATE_TMPDIR");
+    ASSERT_TRUE(launcher);
+    const std::string parent = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+    struct Case {
+        const char* how;
+        const char* script;  // prints its TMPDIR first
+        bool exited;
+        int status;          // exit status, or the signal that ended it
+        bool childLeft;      // a child still uses the folder after the end
+    } cases[] = {
+        {"ends by itself, a folder closed inside",
+         "echo $TMPDIR; mkdir $TMPDIR/d && touch $TMPDIR/d/f && chmod 500 $TMPDIR/d; exit 3", true,
+         3, false},
+        {"killed", "echo $TMPDIR; touch $TMPDIR/f; kill -KILL $$", false, SIGKILL, false},
+        {"a child goes on after it",
+         "echo $TMPDIR; (i=0; while [ ! -e $TMPDIR/go ] && [ $i -lt 600 ]; do sleep 0.05; "
+         "i=$((i+1)); done; touch $TMPDIR/late) >/dev/null 2>&1 &",
+         true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        harness::ChildResult r = harness::runChild({launcher, "sh", "-c", c.script}, {}, 60);
+        EXPECT_EQ(r.exited, c.exited);
+        EXPECT_EQ(c.exited ? r.exitCode : r.signal, c.status);
+        std::string folder = r.output.substr(0, r.output.find('\n'));
+        ASSERT_EQ(folder.compare(0, parent.size() + 1, parent + "/"), 0) << r.output;
+        if (c.childLeft) {
+            EXPECT_EQ(access(folder.c_str(), F_OK), 0) << "gone while the child uses it";
+            std::ofstream(folder + "/go") << "";
+        }
+        bool gone = false;
+        for (int i = 0; i < 2000 && !gone; i++) {
+            gone = access(folder.c_str(), F_OK) != 0;
+            if (!gone)
+                usleep(10 * 1000);
+        }
+        EXPECT_TRUE(gone) << folder;
+    }
+}
+
 TEST(PrivateXvfb, ServesUntilDestroyed)
 {
     pid_t pid;
