@@ -52,14 +52,19 @@ const char* const mmSections =
     "FontBlendPositions\nVorelMM-Regular=[0 0] [1 0] [0 1] [1 1]\nVorelMM-Bold=[0 0] [1 0] [0 1] [1 1]\n"
     "VorelMM-Optical=[0 0] [1 0] [0 1] [1 1]\n.\n";
 
+// One toolkit for the whole run, whichever test comes first.
+void openToolkit()
+{
+    if (top)
+        return;
+    top = harness::openToolkit("CreatorTest", &app);
+    boxtest::mergeBoxResources(top);
+    XtAppSetWarningMsgHandler(app, recordWarning);
+}
+
 class Creator : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        top = harness::openToolkit("CreatorTest", &app);
-        boxtest::mergeBoxResources(top);
-        XtAppSetWarningMsgHandler(app, recordWarning);
-    }
+    static void SetUpTestSuite() { openToolkit(); }
 
     void SetUp() override
     {
@@ -388,6 +393,7 @@ TEST(CreatorAxes, AnAxisOfOneDesignHasASliderWithinTheNumbers)
         {"[[5 0][5 1]]", 5, 6, "5"},
         {"[[2147483647 0][2147483647 1]]", 2147483646, 2147483647, "2147483647"},
     };
+    openToolkit();
     for (const Case& c : cases) {
         TempTree tree;
         tree.write("fonts/VorelEdge.pfa", "%!PS-AdobeFont-1.0: VorelEdge\n");
@@ -463,6 +469,7 @@ TEST(CreatorAndSampler, WithoutABoxTheProgramEndsAndBadSizeCountsAreWarnedAbout)
         EXPECT_TRUE(r.exited && r.exitCode == 3) << r.exitCode << " " << r.output;
     }
 
+    openToolkit();
     TempTree tree;
     tree.write("PSres.upr", boxtest::uprText(families));
     Widget shell = XtVaCreatePopupShell("boxShell", topLevelShellWidgetClass, top, nullptr);
