@@ -542,9 +542,10 @@ TEST_F(Sampler, TheSampleTextAndSizeTypedDuringADisplayApplyToTheLinesToCome)
     mode(part().allToggleChild);
     XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>("12"));
     ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
-    // Before the work procedure draws the first line.
-    XmTextFieldSetString(part().textChild, const_cast<char*>("Xyz"));
+    // Before the work procedure draws the first line: the size, then the
+    // text (a new size takes the text the field holds).
     XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>("14"));
+    XmTextFieldSetString(part().textChild, const_cast<char*>("Xyz"));
     ASSERT_TRUE(harness::runUntil(app, [&] { return part().workProc == 0; }, 60000));
     std::vector<SampleItemRec*> drawn = items();
     ASSERT_FALSE(drawn.empty());
