@@ -480,18 +480,19 @@ bool SettleSampleDisplay(FontSamplerWidget s)
             addItem(s, d, line, outcome);
             continue;
         }
-        if (outcome[0] == 1) {
-            // Its place goes to the face after it; the lines sent after it
-            // were not drawn and are sent again from there.
-            d->x = line.oldX;
-            d->y = line.oldY;
-            if (line.x != line.oldX)
-                d->columnWidth = line.oldWidth;
-            d->family = line.afterFamily;
-            d->face = line.afterFace;
-            d->blend = nullptr;
-            _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
-        }
+        // Not tried, and no line before it failed: the answer did not come.
+        if (outcome[0] != 1)
+            return false;
+        // Its place goes to the face after it; the lines sent after it
+        // were not drawn and are sent again from there.
+        d->x = line.oldX;
+        d->y = line.oldY;
+        if (line.x != line.oldX)
+            d->columnWidth = line.oldWidth;
+        d->family = line.afterFamily;
+        d->face = line.afterFace;
+        d->blend = nullptr;
+        _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
         return true;
     }
     return false;
