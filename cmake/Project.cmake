@@ -64,6 +64,11 @@ endfunction()
 
 # qen_test(name SOURCES ... [LIBS ...] [DEPENDS target ...] [TIMEOUT s] [ENV k=v ...]
 #          [NOGTEST] [TOOLKIT])
+# TIMEOUT is what the test may take on a machine several times slower than a
+# loaded one: at least 300 s (the default), and five times what the test
+# takes under load for one that takes long. Limits inside a test bound what it
+# waits for, never how fast the machine is.
+#
 # One executable, one CTest test. Every test runs with its own HOME under
 # the build tree, never the user's, and its own TMPDIR, removed when it and
 # what it started have ended (tests/harness/WithPrivateTmpdir.cc); it may
@@ -79,7 +84,7 @@ function(qen_test name)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
+    set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${exclude} ${A_SOURCES})
   qen_warnings(${name})
