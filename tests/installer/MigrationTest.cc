@@ -73,14 +73,21 @@ const Variant catalog = {"catalog", catalogCheck, "*QuestionDialog_popup.Questio
 // Answering the dialogs as they come up
 
 // Watches for either dialog of a variant and answers it: the question with
-// the scripted answer, the information with its only button.
+// the scripted answer, the information with its only button. An answer
+// arrives when the loop next dispatches (a close travels through the
+// server): a dialog answered is not looked at again until it has gone, so
+// that a busy machine does not see one showing twice.
 class Responder {
 public:
     Responder(const Variant& variant, Answer answer) : variant_(variant), answer_(answer)
     {
         timer_ = XtAppAddTimeOut(installer_test::app(), 20, tick, this);
     }
-    ~Responder() { XtRemoveTimeOut(timer_); }
+    ~Responder()
+    {
+        XtRemoveTimeOut(timer_);
+        forget();
+    }
 
     std::vector<std::string> seen;  // "question", or "info:" and its first line
     std::string questionLabels;     // OK|Cancel|Help labels, then the title
@@ -95,11 +102,14 @@ private:
 
     void respond()
     {
+        if (answered_)
+            return;
         Widget question = harness::findWidget(installer_test::toplevel(), variant_.question);
         Widget info = harness::findWidget(installer_test::toplevel(), variant_.info);
         if (harness::isShown(question)) {
             seen.push_back("question");
             noteLabels(question);
+            awaitGoing(question);
             if (answer_ == AnswerClose)
                 harness::closeWindow(question);
             else
@@ -107,8 +117,31 @@ private:
         } else if (harness::isShown(info)) {
             std::string text = harness::resourceText(info, XmNmessageString);
             seen.push_back("info:" + text.substr(0, text.find('\n')));
+            awaitGoing(info);
             harness::pressButton(XmMessageBoxGetChild(info, XmDIALOG_OK_BUTTON));
         }
+    }
+
+    // Until the dialog's shell pops down or goes, nothing more is answered.
+    void awaitGoing(Widget dialog)
+    {
+        answered_ = XtParent(dialog);
+        XtAddCallback(answered_, XtNpopdownCallback, gone, this);
+        XtAddCallback(answered_, XtNdestroyCallback, gone, this);
+    }
+
+    static void gone(Widget, XtPointer data, XtPointer)
+    {
+        static_cast<Responder*>(data)->forget();
+    }
+
+    void forget()
+    {
+        if (!answered_)
+            return;
+        XtRemoveCallback(answered_, XtNpopdownCallback, gone, this);
+        XtRemoveCallback(answered_, XtNdestroyCallback, gone, this);
+        answered_ = nullptr;
     }
 
     const char* button() const
@@ -135,6 +168,7 @@ private:
     const Variant& variant_;
     Answer answer_;
     XtIntervalId timer_;
+    Widget answered_ = nullptr;  // the shell of the dialog answered last, until it goes
 };
 
 // ---------------------------------------------------------------------------
@@ -309,7 +343,7 @@ void runCases(const Variant& variant)
         tree.build(c.state);
         std::vector<std::string> seen;
         {
-            harness::Watchdog watchdog(20000, "the migration question");
+            harness::Watchdog watchdog(60000, "the migration question");
             Responder responder(variant, c.answer);
             variant.check(tree.settings, true, true);
             seen = responder.seen;
@@ -340,7 +374,7 @@ TEST(Migration, CatalogQuestionUsesItsOwnButtons)
 {
     TemporaryRoot tree;
     tree.build(DirectoryOnly);
-    harness::Watchdog watchdog(20000, "the migration question");
+    harness::Watchdog watchdog(60000, "the migration question");
     Responder responder(catalog, AnswerNotNow);
     catalogCheck(tree.settings, true, true);
     EXPECT_EQ("Yes|No. (This time)|No. (Never)|Quenmark", responder.questionLabels);
@@ -352,7 +386,7 @@ TEST(Migration, OnlyRootWithThePromptOnIsAsked)
         for (bool root : {false, true}) {
             TemporaryRoot tree;
             tree.build(DirectoryOnly);
-            harness::Watchdog watchdog(20000, "the migration question");
+            harness::Watchdog watchdog(60000, "the migration question");
             Responder responder(*variant, AnswerYes);
             variant->check(tree.settings, root, !root);
             harness::processPending(installer_test::app());
