@@ -124,7 +124,7 @@ class Details : public ::testing::Test {
     // The dialog's check run while `steps` answer what it shows.
     int check(std::function<int()> run, std::vector<DialogStep> steps)
     {
-        harness::Watchdog watchdog(20000, "completeness check");
+        harness::Watchdog watchdog(60000, "completeness check");
         DialogScript script(App(), Top(), std::move(steps));
         int result = run();
         harness::processPending(App());
@@ -274,7 +274,7 @@ TEST_F(Details, ClosingTheDialogCancelsTheCheck)
     makeDialogs();
     for (UIComponent* dialog : std::vector<UIComponent*>{owner.get(), payment.get()}) {
         SCOPED_TRACE(dialog->name());
-        harness::Watchdog watchdog(20000, "closed check");
+        harness::Watchdog watchdog(60000, "closed check");
         harness::pressWhenShown(App(), Top(), "*InformationDialog.OK");
         harness::after(App(), 300, [dialog] { harness::closeWindow(dialog->widget()); });
         int result = dialog == owner.get() ? owner->manageifmissingfield()

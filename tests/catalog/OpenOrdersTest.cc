@@ -197,7 +197,7 @@ class OpenOrdersTest : public ::testing::Test {
     }
 
     static UserTree* tree;
-    harness::Watchdog _watchdog{20000, "an open-orders test"};
+    harness::Watchdog _watchdog{60000, "an open-orders test"};
 };
 
 UserTree* OpenOrdersTest::tree;

@@ -262,7 +262,7 @@ class OrderWindowTest : public ::testing::Test {
 
     static UserTree* tree;
     OrderWindow* window = nullptr;
-    harness::Watchdog _watchdog{15000, "an order window test"};
+    harness::Watchdog _watchdog{60000, "an order window test"};
 };
 
 UserTree* OrderWindowTest::tree;

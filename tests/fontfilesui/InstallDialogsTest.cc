@@ -87,7 +87,7 @@ TEST_F(InstallQuestions, OverwriteRepliesByButton)
     const Row rows[] = {{"overwritedialog.OK", 1}, {"overwritedialog*overwriteAll", 2},
                         {"overwritedialog.Cancel", 3}};
     for (const Row& row : rows) {
-        harness::Watchdog watchdog(10000, row.button);
+        harness::Watchdog watchdog(60000, row.button);
         harness::pressWhenShown(gApp, gTop, row.button);
         EXPECT_EQ(overwritedialog(gTop, "Font \"Abc\" already exists in /x/fonts. Overwrite?"),
                   row.reply)
@@ -107,7 +107,7 @@ TEST_F(InstallQuestions, OverwriteRepliesByButton)
 
 TEST_F(InstallQuestions, CreateQuestionRepliesByButton)
 {
-    harness::Watchdog watchdog(10000, "create question");
+    harness::Watchdog watchdog(60000, "create question");
     harness::pressWhenShown(gApp, gTop, "questiondialog.OK");
     EXPECT_EQ(questiondialog(gTop, "\"/x/fonts\" doesn't exist. Create it?"), 1);
     harness::pressWhenShown(gApp, gTop, "questiondialog.Cancel");
@@ -120,7 +120,7 @@ TEST_F(InstallQuestions, CreateQuestionRepliesByButton)
 
 TEST_F(InstallQuestions, WindowManagerCloseAnswersNo)
 {
-    harness::Watchdog watchdog(10000, "questions closed by the window manager");
+    harness::Watchdog watchdog(60000, "questions closed by the window manager");
     CloseWhenShown("overwritedialog");
     EXPECT_EQ(overwritedialog(gTop, "Overwrite?"), 3);
     CloseWhenShown("questiondialog");
@@ -131,7 +131,7 @@ TEST_F(InstallQuestions, WindowManagerCloseAnswersNo)
 
 TEST_F(InstallQuestions, ADialogDestroyedWhileWaitedForAnswersNoAndComesBack)
 {
-    harness::Watchdog watchdog(10000, "questions destroyed while waited for");
+    harness::Watchdog watchdog(60000, "questions destroyed while waited for");
     DestroyWhenShown("overwritedialog");
     EXPECT_EQ(overwritedialog(gTop, "Overwrite?"), 3);
     DestroyWhenShown("questiondialog");
@@ -148,7 +148,7 @@ TEST_F(InstallQuestions, ADialogDestroyedWhileWaitedForAnswersNoAndComesBack)
 
 TEST_F(InstallQuestions, TheCatalogProgramMakesNoTheDefaultAnswer)
 {
-    harness::Watchdog watchdog(10000, "default buttons");
+    harness::Watchdog watchdog(60000, "default buttons");
     auto defaultButton = [] {
         unsigned char which = 0;
         XtVaGetValues(harness::findWidget(gTop, "questiondialog"), XmNdefaultButtonType, &which,

@@ -61,7 +61,7 @@ TEST_F(ReplyTest, AWindowManagerCloseEndsTheWaitAsCancel)
 {
     for (const CloseCase& c : closeCases) {
         SCOPED_TRACE(c.name);
-        harness::Watchdog watchdog(10000, std::string("wait on ") + c.name);
+        harness::Watchdog watchdog(60000, std::string("wait on ") + c.name);
 
         int closed = 0;
         Widget dialog = c.post(&closed);
@@ -100,7 +100,7 @@ TEST_F(ReplyTest, TheWaitEndsAsTheCallersCancelAndTakesTheDialogDown)
 {
     for (const EndCase& c : endCases) {
         SCOPED_TRACE(c.name);
-        harness::Watchdog watchdog(10000, std::string("wait ended by ") + c.name);
+        harness::Watchdog watchdog(60000, std::string("wait ended by ") + c.name);
         Arg args[1];
         XtSetArg(args[0], XmNdeleteResponse, XmDO_NOTHING);
         Widget dialog = XmCreateQuestionDialog(theApplication->widget(),

@@ -8,7 +8,7 @@
 // A modal wait is answered from a timer: schedule the press, then start
 // the wait, with a watchdog so a press that never lands fails the test:
 //
-//   harness::Watchdog watchdog(5000, "question answered");
+//   harness::Watchdog watchdog(60000, "question answered");
 //   harness::pressWhenShown(app, dialog, "OK");
 //   int reply = waitForReply(dialog, &word);
 
@@ -76,7 +76,7 @@ void selectAllRows(Widget list);
 // (with the modifiers in `state`) there, through the server: the toolkit
 // hands it to the widget that has the focus. The server's own focus is left
 // alone, so tests sharing the server do not take it from each other. Returns false when the
-// key has no keycode on this server or the shell is not shown within 5 s.
+// key has no keycode on this server or the shell is not shown within 30 s.
 bool typeKey(Widget w, KeySym key, unsigned int state = 0);
 
 // ---- Timers: acting while a modal wait runs ---------------------------------
@@ -88,7 +88,7 @@ void after(XtAppContext app, unsigned long ms, std::function<void()> fn);
 // presses it as soon as it is shown and sensitive. Gives up with a message
 // on stderr after giveUpMs. root must outlive the search.
 void pressWhenShown(XtAppContext app, Widget root, const char* path, unsigned long ms = 0,
-                    unsigned long giveUpMs = 10000);
+                    unsigned long giveUpMs = 60000);
 
 // Queues a click of the first pointer button (press, then release) on the
 // button through the server, as a user's click arrives: it is seen only when

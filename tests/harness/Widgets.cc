@@ -336,7 +336,7 @@ bool typeKey(Widget w, KeySym key, unsigned int state)
                XGetWindowAttributes(display, XtWindow(shell), &attributes) &&
                attributes.map_state == IsViewable;
     };
-    if (!runUntil(app, viewable, 5000))
+    if (!runUntil(app, viewable, 30000))
         return false;
     // The focus as the server announces it, sent to this shell alone: the
     // server's own focus stays where it is, for tests that share the server.

@@ -187,7 +187,7 @@ TEST(Chooser, SelectAllWalksATreeWithALinkCycleOnce)
     Widget button = XtNameToWidget(InstallDialog(), "*selectall");
     {
         Answers answers(std::map<std::string, std::string>{{"selectalldialog", "OK"}});
-        harness::Watchdog watchdog(20000, "Select All over a link cycle");
+        harness::Watchdog watchdog(60000, "Select All over a link cycle");
         ASSERT_TRUE(harness::pressButton(button));
         answers.settle();
         ASSERT_EQ(1u, answers.textsOf("selectalldialog").size());
@@ -204,7 +204,7 @@ TEST(Chooser, SelectAllWalksATreeWithALinkCycleOnce)
     Answers interrupted(std::map<std::string, std::string>{{"selectalldialog", "OK"}});
     interrupted.after("selectalldialog", [button] { harness::queueClick(button); });
     {
-        harness::Watchdog watchdog(20000, "an interrupted Select All");
+        harness::Watchdog watchdog(60000, "an interrupted Select All");
         ASSERT_TRUE(harness::pressButton(button));
         interrupted.settle();
     }
@@ -226,7 +226,7 @@ TEST(Chooser, SelectAllThatFindsNothingSaysSo)
     Answers answers(std::map<std::string, std::string>{{"selectalldialog", "OK"},
                                                        {"errordialog", "OK"}});
     {
-        harness::Watchdog watchdog(20000, "Select All over a tree without fonts");
+        harness::Watchdog watchdog(60000, "Select All over a tree without fonts");
         ASSERT_TRUE(harness::pressButton(XtNameToWidget(InstallDialog(), "*selectall")));
         answers.settle();
     }

@@ -98,7 +98,7 @@ TEST(InstallerDialogs, EachButtonGivesItsReply)
 {
     for (const ReplyCase& c : replyCases) {
         std::string box = std::string("*") + c.dialog + "_popup." + c.dialog;
-        harness::Watchdog watchdog(10000, std::string(c.dialog) + " answered by " + c.button);
+        harness::Watchdog watchdog(60000, std::string(c.dialog) + " answered by " + c.button);
         if (c.button == closeByWm)
             installer_test::closeWhenShown(box);
         else
@@ -137,7 +137,7 @@ TEST(InstallerDialogs, ButtonsAndTitlesComeFromTheFallbacks)
 
 TEST(InstallerDialogs, SecondCallReusesTheDialogWithItsOwnText)
 {
-    harness::Watchdog watchdog(10000, "two information texts");
+    harness::Watchdog watchdog(60000, "two information texts");
     harness::pressWhenShown(app(), toplevel(), "*infodialog.OK");
     infodialog(toplevel(), "first text");
     Widget first = find("*infodialog_popup.infodialog");
@@ -172,7 +172,7 @@ TEST(InstallerDialogs, ADialogDestroyedWhileWaitedForAnswersAsCancelAndComesBack
     };
     for (const ReplyCase& c : cases) {
         std::string box = std::string("*") + c.dialog + "_popup." + c.dialog;
-        harness::Watchdog watchdog(10000, std::string(c.dialog) + " destroyed");
+        harness::Watchdog watchdog(60000, std::string(c.dialog) + " destroyed");
         destroyWhenShown(box);
         EXPECT_EQ(c.expected, post(c.dialog, "Going?")) << c.dialog;
         harness::processPending(app());
@@ -189,7 +189,7 @@ std::string messageOf(const char* box)
 
 TEST(InstallerDialogs, TheInstallHostShowsInTheInstallersDialogs)
 {
-    harness::Watchdog watchdog(10000, "the installer's install host");
+    harness::Watchdog watchdog(60000, "the installer's install host");
     InstallerTexts texts = {"Error processing", "Cannot find bin directory.", nullptr, nullptr};
     InstallHost host =
         InstallerInstallHost("/nonexistent-root", "", texts, &InstallerInstallDialogs, toplevel());

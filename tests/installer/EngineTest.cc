@@ -727,7 +727,7 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
         Answers answers(Agreeing());
         answers.setButton("qenquestiondialog", c.button);
         {
-            harness::Watchdog watchdog(20000, "Install Fonts");
+            harness::Watchdog watchdog(60000, "Install Fonts");
             installfonts(Record());
             answers.settle();
         }

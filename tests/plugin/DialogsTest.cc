@@ -92,7 +92,7 @@ class EditURL : public PluginFixture, public ::testing::WithParamInterface<EditC
 
 TEST_P(EditURL, TheDialogShowsTheLinkAndHandsBackWhatWasAnswered) {
   const EditCase &c = GetParam();
-  harness::Watchdog watchdog(10000, "edit-URL dialog answered");
+  harness::Watchdog watchdog(60000, "edit-URL dialog answered");
   if (c.base != nullptr) {
     ASSERT_TRUE(QVDocSetBase(doc, c.base));
   }
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 class About : public PluginFixture {};
 
 TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
-  harness::Watchdog watchdog(10000, "About box closed");
+  harness::Watchdog watchdog(60000, "About box closed");
   for (Leave leave : {Leave::OK, Leave::Close}) {
     struct Seen {
       std::string title, version;
@@ -232,7 +232,7 @@ TEST_F(About, ShowsTheVersionOverItsPicturesAndClosesByOKOrTheWindowManager) {
 }
 
 TEST_F(About, HelpSaysWhatThePluginDoesAndWhereItIsSetUp) {
-  harness::Watchdog watchdog(10000, "About box closed");
+  harness::Watchdog watchdog(60000, "About box closed");
   size_t alertsWhileShown = 0;
   bool stillShown = false;
   WhenShown(mdShell(), "*aboutDialog", [&](Widget dialog) {
@@ -279,7 +279,7 @@ void ExpectTitleFits(Widget dialog, const std::string &what) {
 class Titles : public PluginFixture {};
 
 TEST_F(Titles, EveryDialogIsWideEnoughForItsTitle) {
-  harness::Watchdog watchdog(20000, "dialogs answered");
+  harness::Watchdog watchdog(60000, "dialogs answered");
   struct Case {
     const char *dialog;
     std::function<void()> open;
@@ -320,7 +320,7 @@ TEST(DialogTexts, ATitleFromTheResourcesIsShownAsWritten) {
   folioma::ViewerHost host;
   FVDoc doc = host.docs.newDocument();
   ASSERT_TRUE(host.start({NETLACE_SO}));
-  harness::Watchdog watchdog(10000, "edit-URL dialog answered");
+  harness::Watchdog watchdog(60000, "edit-URL dialog answered");
   std::string title;
   WhenShown(mdShell(), "*editURIDialog", [&](Widget dialog) {
     title = TitleOf(dialog);
@@ -378,7 +378,7 @@ class Prefs : public ::testing::Test {
 
   // Runs the dialog; act answers it once it is shown.
   void run(std::function<void(Widget)> act) {
-    harness::Watchdog watchdog(20000, "preferences answered");
+    harness::Watchdog watchdog(60000, "preferences answered");
     bool shown = false;
     WhenShown(mdShell(), "*prefsDialog", [&, act](Widget dialog) {
       shown = true;

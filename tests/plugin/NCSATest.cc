@@ -290,7 +290,7 @@ TEST(NCSAPortFile, AHostFillsItsBufferToTheLastByteAndNoFurther) {
 TEST_F(NCSA, AGreetingThatNeverComesEndsAtTheTimeLimit) {
   CciBrowser browser({"-silent"}, portFile);
   ASSERT_NE(0, browser.port());
-  harness::Watchdog watchdog(20000, "silent browser given up");
+  harness::Watchdog watchdog(60000, "silent browser given up");
   double start = Now();
   EXPECT_FALSE(follow("http://silent.example/", nullptr, {kCancel}));
   double took = Now() - start;

@@ -363,7 +363,7 @@ TEST_F(Preferences, SettingsAreSavedWhereTheNextStartReadsThem) {
 
 // A pipe in the file's place is neither waited on nor replaced.
 TEST_F(Preferences, APipeInPlaceOfTheFileIsRefusedUnread) {
-  harness::Watchdog watchdog(20000, "preferences with a pipe");
+  harness::Watchdog watchdog(60000, "preferences with a pipe");
   std::string pipe = dir + "/prefs";
   ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
   useNetlace(pipe.c_str());

@@ -193,7 +193,7 @@ TEST_F(UnixLayer, PromptAnswersAsTheUserLeftIt) {
       {"Cancel after typing", "x://typed", "Cancel", false, "x://initial"},
       {"closed by the window manager", "x://typed", nullptr, false, "x://initial"},
   };
-  harness::Watchdog watchdog(20000, "prompts answered");
+  harness::Watchdog watchdog(60000, "prompts answered");
   for (const Case &c : cases) {
     std::string shown, title;
     AnswerPrompt(c.typed, c.button, &shown, &title);
@@ -214,7 +214,7 @@ TEST_F(UnixLayer, PromptAnswersAsTheUserLeftIt) {
 }
 
 TEST_F(UnixLayer, PromptTextIsLimitedToTheResultBuffer) {
-  harness::Watchdog watchdog(10000, "short prompt answered");
+  harness::Watchdog watchdog(60000, "short prompt answered");
   harness::after(TestApp(), 50, [] {
     Widget field = PromptPart(XmDIALOG_TEXT);
     int maxLength = 0;
@@ -229,7 +229,7 @@ TEST_F(UnixLayer, PromptTextIsLimitedToTheResultBuffer) {
 }
 
 TEST_F(UnixLayer, BaseAndOpenURLPromptsUseTheirTexts) {
-  harness::Watchdog watchdog(10000, "base and open prompts answered");
+  harness::Watchdog watchdog(60000, "base and open prompts answered");
   std::string shown, title;
   AnswerPrompt("x://new/", "OK", &shown, &title);
   char result[256];

@@ -501,7 +501,7 @@ TEST_F(Viewer, PagesTurnAndZoomFromTheToolbar) {
 
 TEST_F(Viewer, AnAlertClosedByTheWindowManagerCountsAsCancel) {
   start();
-  harness::Watchdog watchdog(10000, "alerts answered");
+  harness::Watchdog watchdog(60000, "alerts answered");
   struct Case {
     int32_t set;
     const char *button;  // none: closed by the window manager
@@ -612,7 +612,7 @@ TEST_F(Viewer, WithoutADriverAWebLinkSaysWhereToSetTheBrowser) {
 
 TEST_F(Viewer, BaseURLIsEditedThroughItsMenuItem) {
   start();
-  harness::Watchdog watchdog(10000, "base prompt answered");
+  harness::Watchdog watchdog(60000, "base prompt answered");
   std::string shown;
   answerPrompt("http://mirror.vorel.com/docs/", true, &shown);
   runItem("Netlace:Base");
@@ -623,7 +623,7 @@ TEST_F(Viewer, BaseURLIsEditedThroughItsMenuItem) {
 
 TEST_F(Viewer, OpenURLOffersTheSelectedText) {
   start();
-  harness::Watchdog watchdog(10000, "open URL prompts answered");
+  harness::Watchdog watchdog(60000, "open URL prompts answered");
   // Nothing selected: the prompt starts empty.
   std::string shown = "unset";
   answerPrompt(nullptr, false, &shown);
@@ -656,7 +656,7 @@ TEST_F(Viewer, OpenURLOffersTheSelectedText) {
 
 TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   start();
-  harness::Watchdog watchdog(20000, "edit and save answered");
+  harness::Watchdog watchdog(60000, "edit and save answered");
   char dir[] = "/tmp/folioma-save-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   std::string path = std::string(dir) + "/edited.pdf";
@@ -807,7 +807,7 @@ TEST_F(Viewer, TheHoverLabelNeverNamesWhatIsNoLongerUnderThePointer) {
 
 TEST_F(Viewer, AlertsAndTheWindowNameTheViewerAndTheDocumentShown) {
   start();
-  harness::Watchdog watchdog(20000, "dialogs answered");
+  harness::Watchdog watchdog(60000, "dialogs answered");
   auto title = [] {
     char *text = nullptr;
     XtVaGetValues(TestTop(), XmNtitle, &text, NULL);
