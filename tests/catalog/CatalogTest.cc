@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -281,6 +282,42 @@ bool QenProgram::type(const std::string& title, const std::string& key)
     return type(title, std::vector<std::string>{key});
 }
 
+namespace {
+// The CPU time a process has used, in clock ticks, and whether it sleeps;
+// -1 when it is gone.
+long long cpuTicks(pid_t pid, bool* sleeping)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text) || text.rfind(')') == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state, field;
+    fields >> state;
+    long long ticks = 0;
+    for (int i = 4; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::atoll(field.c_str());
+    *sleeping = state == "S";
+    return ticks;
+}
+
+// The process slept the whole time, using no CPU: it has read and handled
+// every key that reached it.
+bool idleFor(pid_t pid, std::chrono::milliseconds span)
+{
+    bool sleeping = false;
+    long long before = cpuTicks(pid, &sleeping);
+    auto end = std::chrono::steady_clock::now() + span;
+    while (sleeping && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (cpuTicks(pid, &sleeping) != before)
+            return false;
+    }
+    return sleeping;
+}
+}
+
 bool QenProgram::answer(const std::string& title, const std::vector<std::string>& keys, int ms)
 {
     const auto retypeAfter = std::chrono::seconds(6);
@@ -288,10 +325,19 @@ bool QenProgram::answer(const std::string& title, const std::vector<std::string>
     while (std::chrono::steady_clock::now() < deadline) {
         if (!type(title, keys))
             return !windowShown(title);
-        auto retype = std::min(deadline, std::chrono::steady_clock::now() + retypeAfter);
-        while (std::chrono::steady_clock::now() < retype) {
+        // The answer has arrived once the window goes. Keys are typed again
+        // only when the program sat idle with the window still up (it took
+        // them before it was ready), never while it may still be working
+        // through the first ones: a second answer would go to the next dialog.
+        auto retype = std::chrono::steady_clock::now() + retypeAfter;
+        for (;;) {
             if (!windowShown(title) || reaped())
                 return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            if (std::chrono::steady_clock::now() >= retype &&
+                idleFor(_pid, std::chrono::seconds(2)))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }

@@ -115,8 +115,9 @@ class QenProgram {
     // is File > Exit: the menu bar, its first menu, the entry's mnemonic).
     bool type(const std::string& title, const std::vector<std::string>& keys);
     // Types keys that close the window and waits until it has closed. A
-    // busy machine may map a window before it takes keys: a key that was
-    // lost so are typed again after a while, never while the window closes.
+    // busy machine may map a window before it takes keys: keys lost so are
+    // typed again after a while, only once the program sits idle with the
+    // window still up, never while it may still be handling the first ones.
     bool answer(const std::string& title, const std::vector<std::string>& keys, int ms = 20000);
     // Asks the window with this title to close, as a window manager does
     // (WM_DELETE_WINDOW).
