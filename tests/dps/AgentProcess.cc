@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 namespace agenttest {
 
@@ -32,8 +33,8 @@ std::string fakeAgentPath()
 AgentProcess::AgentProcess(int port, const std::vector<std::string> &extra, bool wait)
     : _port(port)
 {
-    char dir[] = "/tmp/dps-agent-XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = harness::temporaryPattern("dps-agent");
+    if (!mkdtemp(&dir[0]))
         return;
     _dir = dir;
     _log = _dir + "/requests.log";

@@ -28,6 +28,7 @@
 #include "Harness.h"
 #include "Recorders.h"
 #include "XDPSPrivate.h"
+#include "ScratchDirectory.h"
 
 using agenttest::AgentProcess;
 
@@ -60,8 +61,8 @@ struct TempDir {
     std::string path;
     TempDir()
     {
-        char name[] = "/tmp/dps-discovery-XXXXXX";
-        if (mkdtemp(name))
+        std::string name = harness::temporaryPattern("dps-discovery");
+        if (mkdtemp(&name[0]))
             path = name;
     }
     ~TempDir()

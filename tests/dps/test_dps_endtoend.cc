@@ -23,6 +23,7 @@
 #include "DPSCAP.h"
 #include "Harness.h"
 #include "XDPSPrivate.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ class EndToEnd : public ::testing::Test {
     static void SetUpTestSuite()
     {
         xvfb = new harness::PrivateXvfb();
-        char dir[] = "/tmp/dps-e2e-XXXXXX";
-        logDir = mkdtemp(dir) ? dir : "";
+        std::string dir = harness::temporaryPattern("dps-e2e");
+        logDir = mkdtemp(&dir[0]) ? dir : "";
         logPath = logDir + "/agent.log";
         // The agent advertises itself on the display the test uses.
         setenv("DISPLAY", xvfb->display().c_str(), 1);
@@ -428,8 +429,8 @@ TEST(Launch, ClientsStartingTogetherAllGetContextsAndNoAgentClashes)
     ASSERT_TRUE(xvfb.started());
     for (bool recommended : {false, true}) {
         SCOPED_TRACE(recommended ? "recommended port" : "the same given port");
-        char dir[] = "/tmp/dps-launch-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = harness::temporaryPattern("dps-launch");
+        ASSERT_NE(mkdtemp(&dir[0]), nullptr);
         const int port = recommended ? -1 : harness::freePort(), base = harness::freePort();
         int go[2];
         ASSERT_EQ(pipe(go), 0);

@@ -22,6 +22,7 @@
 #include "XDPSPrivate.h"
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ protected:
     static void SetUpTestSuite()
     {
         xvfb = new harness::PrivateXvfb();
-        char dir[] = "/tmp/dps-panel-XXXXXX";
-        tempDir = mkdtemp(dir) ? dir : "";
+        std::string dir = harness::temporaryPattern("dps-panel");
+        tempDir = mkdtemp(&dir[0]) ? dir : "";
         setenv("DISPLAY", xvfb->display().c_str(), 1);
         unsetenv("DPSNXHOST");
         dpy = XOpenDisplay(xvfb->display().c_str());

@@ -15,14 +15,15 @@
 #include "CaptureClient.h"
 #include "GhostscriptClient.h"
 #include "SeqBuilder.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
 // Runs Ghostscript on a program held in a temporary file; its standard output.
 std::string runGhostscript(const std::string &gs, const std::string &program)
 {
-    char dir[] = "/tmp/dps-gs-XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = harness::temporaryPattern("dps-gs");
+    if (!mkdtemp(&dir[0]))
         return "mkdtemp failed";
     std::string file = std::string(dir) + "/program.ps";
     FILE *f = fopen(file.c_str(), "wb");
@@ -51,7 +52,7 @@ std::string runGhostscript(const std::string &gs, const std::string &program)
     int status = 0;
     waitpid(pid, &status, 0);
     unlink(file.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
     return output;
 }
 

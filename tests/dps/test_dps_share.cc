@@ -23,6 +23,7 @@
 #include "XDPSPrivate.h"
 #include "XDPSSharePrivate.h"
 #include "dpsops.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ class StdoutCapture {
 public:
     StdoutCapture()
     {
-        char name[] = "/tmp/dps-echo-XXXXXX";
-        int fd = mkstemp(name);
+        std::string name = harness::temporaryPattern("dps-echo");
+        int fd = mkstemp(&name[0]);
         path_ = name;
         fflush(stdout);
         saved_ = dup(1);
@@ -125,8 +126,8 @@ protected:
     static void SetUpTestSuite()
     {
         xvfb = new harness::PrivateXvfb();
-        char dir[] = "/tmp/dps-share-XXXXXX";
-        tempDir = mkdtemp(dir) ? dir : "";
+        std::string dir = harness::temporaryPattern("dps-share");
+        tempDir = mkdtemp(&dir[0]) ? dir : "";
         logPath = tempDir + "/agent.log";
         // The agent advertises itself on the display the tests use.
         setenv("DISPLAY", xvfb->display().c_str(), 1);

@@ -21,6 +21,7 @@
 #include "XDPSShareWraps.h"
 #include "dpsfontpanelwraps.h"
 #include "dpsops.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -373,8 +374,8 @@ TEST_F(WrapTest, SharedWrapCalledWhileActiveIsReportedAndNotSent)
 
 TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
 {
-    char dir[] = "/tmp/dps-wraps-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = harness::temporaryPattern("dps-wraps");
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
     std::string font = std::string(dir) + "/font.pfa";
     std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
     FILE *f = fopen(font.c_str(), "w");
@@ -416,7 +417,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
 
     unlink(font.c_str());
     unlink(fifo.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
 }
 
 // --- Rendered as PostScript -----------------------------------------------------------

@@ -10,13 +10,18 @@ namespace fs = std::filesystem;
 
 namespace harness {
 
-ScratchDirectory::ScratchDirectory(const std::string& tag)
+std::string temporaryPattern(const std::string& tag)
 {
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
     if (error)
         base = "/tmp";
-    std::string pattern = base / (tag + "-XXXXXX");
+    return base / (tag + "-XXXXXX");
+}
+
+ScratchDirectory::ScratchDirectory(const std::string& tag)
+{
+    std::string pattern = temporaryPattern(tag);
     if (!mkdtemp(&pattern[0]))
         throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
     _path = pattern;

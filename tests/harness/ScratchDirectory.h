@@ -8,6 +8,10 @@
 
 namespace harness {
 
+// A pattern for mkdtemp or mkstemp in the temporary directory: "<$TMPDIR,
+// else /tmp>/<tag>-XXXXXX", for a test that keeps its directory otherwise.
+std::string temporaryPattern(const std::string& tag);
+
 class ScratchDirectory {
 public:
     // Throws std::runtime_error when the directory cannot be made.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 namespace harness {
 
@@ -37,8 +38,8 @@ bool managerRunning(const std::string& display)
 
 WindowManager::WindowManager(const std::string& display) : _pid(-1), _running(false)
 {
-    char dir[] = "/tmp/harness-twm-XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = harness::temporaryPattern("harness-twm");
+    if (!mkdtemp(&dir[0]))
         return;
     _dir = dir;
     std::string settings = _dir + "/twmrc";

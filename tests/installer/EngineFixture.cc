@@ -10,6 +10,7 @@
 #include "UserContext.h"
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/List.h>
@@ -64,8 +65,8 @@ void startInstaller()
         fprintf(stderr, "engine test: MAKEPSRES_TOOL must name the makepsres stand-in\n");
         exit(1);
     }
-    char pattern[] = "/tmp/kwr-engine-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    std::string pattern = harness::temporaryPattern("kwr-engine");
+    if (!mkdtemp(&pattern[0])) {
         perror("mkdtemp");
         exit(1);
     }

@@ -13,6 +13,7 @@
 
 #include "Harness.h"
 #include "InstallerGui.h"
+#include "ScratchDirectory.h"
 
 #include <X11/Xresource.h>
 #include <Xm/MessageB.h>
@@ -189,8 +190,8 @@ class TemporaryRoot {
 public:
     TemporaryRoot()
     {
-        char pattern[] = "/tmp/psres-root-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = harness::temporaryPattern("psres-root");
+        if (!mkdtemp(&pattern[0]))
             abort();
         root = pattern;
         SetUserContext(UserContextUnder(root, 0, root + "/home"));

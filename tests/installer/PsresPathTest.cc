@@ -6,6 +6,7 @@
 #include "SettingsFile.h"
 #include "ResourcePath.h"
 #include "UserContext.h"
+#include "ScratchDirectory.h"
 
 #include <X11/Xresource.h>
 
@@ -246,8 +247,8 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/psres-settings-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = harness::temporaryPattern("psres-settings");
+        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
         folder = pattern;
         path = folder + "/.kwrrc";
     }

@@ -36,6 +36,7 @@
 #include "miDrvr.h"
 #include "miLink.h"
 #include "miPI.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -657,8 +658,8 @@ TEST_F(Viewer, OpenURLOffersTheSelectedText) {
 TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   start();
   harness::Watchdog watchdog(60000, "edit and save answered");
-  char dir[] = "/tmp/folioma-save-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string dir = harness::temporaryPattern("folioma-save");
+  ASSERT_NE(nullptr, mkdtemp(&dir[0]));
   std::string path = std::string(dir) + "/edited.pdf";
 
   // The Link tool's click opens the link's properties: the plug-in asks.
@@ -684,7 +685,7 @@ TEST_F(Viewer, ALinksURLEditedThroughItsActionIsSavedInTheFile) {
   // The other links are as they were.
   EXPECT_NE(std::string::npos, json.output.find("\"/URI\": \"u:guide/index.html\""));
   unlink(path.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 // ---- The hover label -------------------------------------------------------

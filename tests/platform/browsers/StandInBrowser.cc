@@ -1,6 +1,7 @@
 #include "StandInBrowser.h"
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 #include <X11/Xatom.h>
 #include <fcntl.h>
@@ -34,8 +35,8 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 StandInBrowser::StandInBrowser(const std::string &display, const std::vector<std::string> &args) {
-  char pattern[] = "/tmp/xpbrowser-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
+  std::string pattern = harness::temporaryPattern("xpbrowser-test");
+  if (mkdtemp(&pattern[0]) == nullptr) return;
   dir_ = pattern;
   std::vector<std::string> argv = {XPBROWSER, "-display", display, "-record", dir_ + "/record"};
   argv.insert(argv.end(), args.begin(), args.end());

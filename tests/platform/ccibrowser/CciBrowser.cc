@@ -1,6 +1,7 @@
 #include "CciBrowser.h"
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,8 +37,8 @@ void StopRecordedBrowser(const std::string &recordFile) {
 }
 
 CciBrowser::CciBrowser(const std::vector<std::string> &args, const std::string &portFile) {
-  char pattern[] = "/tmp/ccibrowser-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
+  std::string pattern = harness::temporaryPattern("ccibrowser-test");
+  if (mkdtemp(&pattern[0]) == nullptr) return;
   dir_ = pattern;
   portFile_ = portFile.empty() ? dir_ + "/port" : portFile;
   record_ = dir_ + "/record";
