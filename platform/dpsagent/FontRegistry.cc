@@ -40,7 +40,7 @@ bool FontRegistry::share(const std::vector<std::string>& names, const std::strin
         for (const auto& [name, existing] : _shared)
             if (!replaced.count(name) && counted.insert(existing.get()).second)
                 after += existing->size();
-        if (after > kMaxBytes)
+        if (after > _maxBytes)
             return false;
         kept = std::make_shared<const std::string>(data);
     }

@@ -17,14 +17,15 @@ namespace dpsagent {
 
 class FontRegistry {
   public:
-    // All shared fonts together hold at most this much.
+    // All shared fonts together hold at most this much, unless told otherwise.
     static const size_t kMaxBytes = 256u << 20;
+    explicit FontRegistry(size_t maxBytes = kMaxBytes) : _maxBytes(maxBytes) {}
 
     // The census's names, one a line.
     void setCensus(const std::string& names);
     bool censusTaken() const { return _censusTaken; }
 
-    // Shares a font under its names; false when it would go past kMaxBytes.
+    // Shares a font under its names; false when it would go past the bound.
     bool share(const std::vector<std::string>& names, const std::string& data);
     void unshare(const std::string& name);
     // The data of a shared font, or empty.
@@ -37,6 +38,7 @@ class FontRegistry {
   private:
     std::vector<std::string> _census;
     bool _censusTaken = false;
+    size_t _maxBytes;
     std::map<std::string, std::shared_ptr<const std::string>> _shared;
 };
 

@@ -15,6 +15,7 @@
 namespace dpsagent {
 
 const char* const Requests::kFloatFormat = "IEEE";
+const size_t Requests::kContextsPerClient;
 
 namespace {
 
@@ -238,6 +239,16 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         return Outcome::Done;
     }
     if (_incubator.failed()) {
+        error(connection, request, kBadAlloc, cxid);
+        return Outcome::Done;
+    }
+    // Each context is an interpreter process of its own: one client may have
+    // only so many at once, so that it cannot take the machine from the others.
+    size_t live = 0;
+    for (const auto& [id, context] : _contexts)
+        live += context.creator == &connection && !context.zombie;
+    if (live >= kContextsPerClient) {
+        _log.line("context refused: the client has %zu contexts", live);
         error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }
@@ -805,6 +816,7 @@ void Requests::handle(Context& context, const Frame& frame)
                 _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
                           name.c_str(), context.id, data.size());
         }
+        _log.line("shared fonts hold %zu bytes", _fonts.bytes());
         break;
     }
     case kUnshareFont: {
