@@ -219,9 +219,13 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
         *problem = std::string("no pipe for the prologue: ") + std::strerror(errno);
         return nullptr;
     }
-    // Ghostscript's own temporary files go there, and the paths it allows
-    // for them are taken away below.
-    setenv("TMPDIR", scratchDirectory.c_str(), 1);
+    // Ghostscript's temporary files (.tempfile, which would also let the
+    // context reopen them by name) would go to a directory of the private
+    // one that is never made (or, without one, below a file): the
+    // interpreter makes none. The paths it allows for them are taken away
+    // below as well.
+    setenv("TMPDIR", scratchDirectory.empty() ? "/dev/null/none" : (scratchDirectory + "/none").c_str(),
+           1);
     // A non-null instance pointer would ask for one sharing another's library.
     void* instance = nullptr;
     int code = gs->newInstance(&instance, interpreter.get());
