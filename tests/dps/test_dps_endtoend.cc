@@ -536,6 +536,18 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
     char dir[] = "/tmp/dps-two-users-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string scratch = dir;
+    // What the test makes goes however it ends: the folder, and the other
+    // user's launch lock when the library made it here.
+    struct Cleanup {
+        std::string scratch, lock;
+        bool lockWasThere;
+        ~Cleanup()
+        {
+            harness::runChild({"rm", "-rf", scratch});
+            if (!lockWasThere)
+                unlink(lock.c_str());
+        }
+    } cleanup{scratch, "/tmp/.DPSNX-launch-65534", access("/tmp/.DPSNX-launch-65534", F_OK) == 0};
     // The other user runs copies of this program and of the agent kept in a
     // folder of its own (the build's may be closed to it); both users write
     // their logs and results into a folder open to all, as /tmp.
@@ -546,8 +558,6 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
     const std::string program(self, size_t(length));
     const std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
     ASSERT_FALSE(agent.empty());
-    const std::string launchLock = "/tmp/.DPSNX-launch-65534";
-    bool lockWasThere = access(launchLock.c_str(), F_OK) == 0;
     ASSERT_EQ(chmod(dir, 0755), 0);
     ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(shared.c_str(), 0), 0);
@@ -613,9 +623,6 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
         EXPECT_EQ(info.st_mode & 07777, 01777u);
         EXPECT_EQ(info.st_uid, order[0].name == "root" ? 0u : 65534u);
     }
-    harness::runChild({"rm", "-rf", scratch});
-    if (!lockWasThere)
-        unlink(launchLock.c_str());
 }
 
 } // namespace
