@@ -237,6 +237,7 @@ TEST_F(SharingTest, TheAgentsMemoryGrowsWithTheFontsSharedNotWithTheirNamesTimes
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_LT(std::atol(text.c_str() + at + 18), long(program.size()));
     EXPECT_LT(after - before, 64 * 1024) << "from " << before << " kB to " << after << " kB";
+    std::fprintf(stderr, "agent memory: %ld kB before the download, %ld kB after\n", before, after);
 }
 
 TEST_F(SharingTest, OneClientsContextsAreBoundedWithAClearErrorAndOthersGoOn)
