@@ -116,6 +116,7 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::set<std::string>& 
 struct Package {
     std::string fontName;
     std::string path;
+    XlfdKeys keys;       // read with the FontName, in the same pass over the file
     bool named = false;  // in the package the fonts.dir line names
 };
 
@@ -136,11 +137,8 @@ std::string NameKey(std::string name)
 std::vector<Package> FoundPackages(const InstallHost* host, const char* directory)
 {
     std::vector<Package> found;
-    FontFileEntry* list =
-        GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
-    for (FontFileEntry* e = list; e; e = e->next)
-        found.push_back({e->fontName, e->path, false});
-    FreeFontFileList(list);
+    for (ScannedFont& f : ScanFontsWithKeys(directory, SCAN_PACKAGES | host->scanRules))
+        found.push_back({std::move(f.fontName), std::move(f.path), std::move(f.keys), false});
 
     for (Package& p : found)
         p.named = p.path.rfind(std::string(directory) + "/fonts/" + p.fontName + ".font/", 0) == 0;
@@ -168,7 +166,7 @@ std::vector<Package> FoundPackages(const InstallHost* host, const char* director
 // number) in the add-style field.
 std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
 {
-    const XlfdKeys keys = ReadXlfdKeys(p.path.c_str());
+    const XlfdKeys& keys = p.keys;
     std::string xlfd = XlfdFromKeys(p.fontName.c_str(), keys, "");
     if (taken->insert(NameKey(xlfd)).second)
         return xlfd;

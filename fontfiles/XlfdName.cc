@@ -116,32 +116,33 @@ private:
     std::string value_;
 };
 
-// The four keys of an X name, fed the font's bytes in pieces.
-class XlfdKeyReader {
-public:
-    // False once every key is read.
-    bool feed(const char* bytes, size_t count)
-    {
-        bool wanted = false;
-        for (KeyValueMatcher& key : keys_) {
-            for (size_t i = 0; i < count && !key.finished(); i++)
-                key.feed(static_cast<unsigned char>(bytes[i]));
-            wanted = wanted || !key.finished();
-        }
-        return wanted;
-    }
+} // namespace
 
-    XlfdKeys keys() const
-    {
-        return {keys_[0].value(), keys_[1].value(), keys_[2].value(), keys_[3].value()};
-    }
-
-private:
-    KeyValueMatcher keys_[4] = {KeyValueMatcher("/Weight"), KeyValueMatcher("/ItalicAngle"),
-                                KeyValueMatcher("/isFixedPitch"), KeyValueMatcher("/Encoding")};
+struct XlfdKeyReader::Matchers {
+    KeyValueMatcher keys[4] = {KeyValueMatcher("/Weight"), KeyValueMatcher("/ItalicAngle"),
+                               KeyValueMatcher("/isFixedPitch"), KeyValueMatcher("/Encoding")};
 };
 
-} // namespace
+XlfdKeyReader::XlfdKeyReader() : matchers_(new Matchers) {}
+
+XlfdKeyReader::~XlfdKeyReader() = default;
+
+bool XlfdKeyReader::feed(const char* bytes, size_t count)
+{
+    bool wanted = false;
+    for (KeyValueMatcher& key : matchers_->keys) {
+        for (size_t i = 0; i < count && !key.finished(); i++)
+            key.feed(static_cast<unsigned char>(bytes[i]));
+        wanted = wanted || !key.finished();
+    }
+    return wanted;
+}
+
+XlfdKeys XlfdKeyReader::keys() const
+{
+    const KeyValueMatcher* k = matchers_->keys;
+    return {k[0].value(), k[1].value(), k[2].value(), k[3].value()};
+}
 
 int ContainsNoCase(const char* string, const char* word)
 {
