@@ -29,8 +29,17 @@ public:
     // False once the matcher needs no more text.
     bool feed(const unsigned char* bytes, size_t count)
     {
-        for (size_t i = 0; i < count && state_ != done; ++i)
-            step(bytes[i]);
+        const unsigned char* end = bytes + count;
+        while (bytes < end && state_ != done) {
+            // Nothing of the keyword matched: no byte before its first can
+            // start a match, so they are passed over at once.
+            if (state_ == seeking && matched_ == 0) {
+                bytes = static_cast<const unsigned char*>(memchr(bytes, keyword[0], static_cast<size_t>(end - bytes)));
+                if (!bytes)
+                    break;
+            }
+            step(*bytes++);
+        }
         return state_ != done;
     }
 

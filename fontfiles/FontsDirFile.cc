@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,6 +194,49 @@ std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
     return distinct;
 }
 
+// The files replaced in turn as ReplaceFileContents replaces one (written
+// under a temporary name, synced, renamed over the old file), and their
+// folder synced once for all the renames. The first that fails is reported
+// and ends the run; an existing file keeps its mode.
+void ReplaceIndexFiles(const InstallHost* host, const char* directory,
+                       const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string first = std::string(directory) + "/" + files.front().first;
+    if (!RunFolderSyncs().SyncAll()) {
+        host->procs->fileError(host, first.c_str(), errno);
+        return;
+    }
+    int folder = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        host->procs->fileError(host, first.c_str(), errno);
+        return;
+    }
+    RemoveLeftoverTemporaries(folder);
+    bool renamed = false;
+    for (const auto& [name, text] : files) {
+        mode_t mode = kFileMode;
+        struct stat old;
+        if (fstatat(folder, name.c_str(), &old, 0) == 0)
+            mode = old.st_mode & 07777;
+        FileReplacement replacement(folder, name);
+        if (!replacement.Create() || !WriteAll(replacement.fd(), text.data(), text.size()) ||
+            !replacement.Commit(mode)) {
+            int error = errno;
+            if (renamed)
+                SyncFolder(folder);
+            close(folder);
+            host->procs->fileError(host, (std::string(directory) + "/" + name).c_str(), error);
+            return;
+        }
+        renamed = true;
+    }
+    bool synced = SyncFolder(folder);
+    int error = errno;
+    close(folder);
+    if (!synced)
+        host->procs->fileError(host, first.c_str(), error);
+}
+
 } // namespace
 
 std::string FontsAliasName(const std::string& fontName)
@@ -217,9 +262,6 @@ int CompareLines(const void* a, const void* b)
 
 void MakeFontsDir(const InstallHost* host, const char* directory)
 {
-    std::string dirPath = std::string(directory) + "/fonts.dir";
-    std::string aliasPath = std::string(directory) + "/fonts.alias";
-
     std::vector<std::string> dirLines, aliasLines;
     std::set<std::string> xlfds, aliases;
     for (const Package& p : FoundPackages(host, directory)) {
@@ -237,12 +279,7 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
     SortLines(&aliasLines);
 
     std::string dirText = std::to_string(dirLines.size()) + "\n" + Joined(dirLines);
-    if (!ReplaceFileContents(dirPath, dirText, kFileMode)) {
-        host->procs->fileError(host, dirPath.c_str(), errno);
-        return;
-    }
-    if (!ReplaceFileContents(aliasPath, Joined(aliasLines), kFileMode))
-        host->procs->fileError(host, aliasPath.c_str(), errno);
+    ReplaceIndexFiles(host, directory, {{"fonts.dir", dirText}, {"fonts.alias", Joined(aliasLines)}});
 }
 
 void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory)

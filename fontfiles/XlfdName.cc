@@ -102,6 +102,24 @@ public:
         return state_ != complete;
     }
 
+    // The same over a piece of text: false once the value is complete.
+    // While no part of the key is matched, the bytes up to the key's first
+    // byte are passed over at once: none of them could start a match.
+    bool feed(const unsigned char* bytes, size_t count)
+    {
+        const unsigned char* end = bytes + count;
+        while (bytes < end) {
+            if (state_ == seeking && matched_ == 0) {
+                bytes = static_cast<const unsigned char*>(memchr(bytes, key_[0], static_cast<size_t>(end - bytes)));
+                if (!bytes)
+                    return true;
+            }
+            if (!feed(*bytes++))
+                return false;
+        }
+        return state_ != complete;
+    }
+
     bool finished() const { return state_ == complete; }
     // What was collected, the text having ended or not; "" for a key never
     // met (or met without a value).
@@ -131,8 +149,8 @@ bool XlfdKeyReader::feed(const char* bytes, size_t count)
 {
     bool wanted = false;
     for (KeyValueMatcher& key : matchers_->keys) {
-        for (size_t i = 0; i < count && !key.finished(); i++)
-            key.feed(static_cast<unsigned char>(bytes[i]));
+        if (!key.finished())
+            key.feed(reinterpret_cast<const unsigned char*>(bytes), count);
         wanted = wanted || !key.finished();
     }
     return wanted;
@@ -149,8 +167,13 @@ int ContainsNoCase(const char* string, const char* word)
     if (!string || !*string || !word)
         return 0;
     size_t n = strlen(word);
+    if (n == 0)
+        return 1;
+    // Only where the first letter matches is the rest compared.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    char first = lower(word[0]);
     for (const char* s = string; *s; ++s) {
-        if (strncasecmp(s, word, n) == 0)
+        if (lower(*s) == first && strncasecmp(s, word, n) == 0)
             return 1;
     }
     return 0;
