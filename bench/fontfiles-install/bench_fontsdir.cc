@@ -137,6 +137,9 @@ void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& w
             if (link(UrwAfmPath(font.name).c_str(), afm.c_str()) != 0)
                 WriteFile(afm, ReadFile(UrwAfmPath(font.name)));
         }
+        // The same start for both sides: the new files on disk, so that
+        // makefontsdir's sync of its two files does not wait for theirs.
+        sync();
         Side ours = {"makefontsdir", [&] { MustRun({writer, resourceDir}); }};
         Side grep = {"grep of the FontName lines", [&] {
                          MustRun({"grep", "-r", "-a", "-h", "-m", "1", "--include=*.pfa",
@@ -190,6 +193,7 @@ int main()
     const std::string resourceDir = scratch.freshSubdirectory("psres");
     const std::string flatDir = scratch.freshSubdirectory("flat");
     const std::vector<std::string> flatFiles = MakePackages(resourceDir, flatDir);
+    sync();  // the files on disk before either side runs
     const std::string writer = BuiltProgram("makefontsdir");
 
     std::vector<std::string> grep = {"grep", "-a", "-h", "-m", "1", "^/FontName"};

@@ -281,7 +281,7 @@ void Compare(const std::string& pdf, const std::string& what, const std::string&
 
     Comparison time("Open " + what + ", to its first page drawn", {"folioma"}, {"xpdf.real"}, 1.0);
     Comparison memory("Peak memory opening " + what, {"folioma"}, {"xpdf.real"}, 1.5, "MB");
-    const int rounds = 5;
+    const int rounds = 7;
     long oursDark = 0, anchorDark = 0;
     for (int round = 0; round <= rounds; round++) {
         Run ours, anchor;
