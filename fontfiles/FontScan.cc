@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -35,12 +35,12 @@ std::string joined(const char* directory, const char* name)
 }
 
 // The list being built, its last link at hand: appending a record costs the
-// same however long the list has grown. A list that collects keys keeps,
-// for each record, the keys of its X name beside it.
+// same however long the list has grown. A scan that collects keys gathers
+// its fonts, each with the keys of its X name, in a deque instead.
 class ListTail {
 public:
-    explicit ListTail(FontFileEntry* list, std::vector<XlfdKeys>* keys = nullptr)
-        : head_(list), end_(&head_), keys_(keys)
+    explicit ListTail(FontFileEntry* list, std::deque<ScannedFont>* fonts = nullptr)
+        : head_(list), end_(&head_), keys_(fonts)
     {
         while (*end_)
             end_ = &(*end_)->next;
@@ -51,6 +51,10 @@ public:
     // A record with copies of both strings goes at the end.
     void append(const char* path, const char* fontName, int kind)
     {
+        if (keys_) {
+            keys_->push_back({path, fontName, std::move(pendingKeys_)});
+            return;
+        }
         auto* entry = static_cast<FontFileEntry*>(malloc(sizeof(FontFileEntry)));
         if (!entry)
             return;
@@ -60,8 +64,6 @@ public:
         entry->kind = kind;
         *end_ = entry;
         end_ = &entry->next;
-        if (keys_)
-            keys_->push_back(pendingKeys_);
     }
 
     void appendWhenNamed(const char* path, const char* fontName, int kind)
@@ -97,7 +99,7 @@ public:
 private:
     FontFileEntry* head_;
     FontFileEntry** end_;
-    std::vector<XlfdKeys>* keys_;
+    std::deque<ScannedFont>* keys_;
     XlfdKeys pendingKeys_;
     bool keysRead_ = false;
 };
@@ -250,16 +252,11 @@ FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldLi
     return list.head();
 }
 
-std::vector<ScannedFont> ScanFontsWithKeys(const char* directory, int mask)
+std::deque<ScannedFont> ScanFontsWithKeys(const char* directory, int mask)
 {
-    std::vector<XlfdKeys> keys;
-    ListTail list(nullptr, &keys);
+    std::deque<ScannedFont> fonts;
+    ListTail list(nullptr, &fonts);
     scanFontsDirectory(directory, list, mask);
-    std::vector<ScannedFont> fonts;
-    size_t i = 0;
-    for (FontFileEntry* e = list.head(); e; e = e->next, ++i)
-        fonts.push_back({e->path, e->fontName, keys[i]});
-    FreeFontFileList(list.head());
     return fonts;
 }
 

@@ -7,8 +7,8 @@
 
 #include "XlfdName.h"
 
+#include <deque>
 #include <string>
-#include <vector>
 
 // One record of the list; malloc'ed, as are both strings.
 typedef struct FontFileEntry {
@@ -68,7 +68,7 @@ struct ScannedFont {
     std::string path, fontName;
     XlfdKeys keys;
 };
-std::vector<ScannedFont> ScanFontsWithKeys(const char* directory, int mask);
+std::deque<ScannedFont> ScanFontsWithKeys(const char* directory, int mask);
 // Scans the directory, appending to the list.
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask);
 // Every entry of a ".HSResource" directory as a Macintosh font (installer).
