@@ -27,7 +27,12 @@ namespace {
 
 const int kCopies = 10;
 const int kScaleSizes[] = {2000, 5000, 10000, 20000};
-const int kScaleRounds = 5;
+// More rounds where a round is short, so that the machine's other work
+// moves the median less.
+int ScaleRounds(int count)
+{
+    return count <= 2000 ? 11 : count <= 5000 ? 7 : 5;
+}
 const double kScaleGoal = 1.0;  // at every size
 
 // The PFA form of a URW font, and where its FontName stands in it.
@@ -149,7 +154,7 @@ void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& w
         // Timed here, so that the growth is known before the row is named.
         std::vector<std::pair<double, double>> pairs;
         std::vector<double> oursMs;
-        for (int round = 0; round <= kScaleRounds; ++round) {
+        for (int round = 0; round <= ScaleRounds(count); ++round) {
             double times[2];
             for (int side : {round % 2, 1 - round % 2}) {
                 Clock::time_point start = Clock::now();
