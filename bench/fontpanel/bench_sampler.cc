@@ -337,8 +337,8 @@ int main()
         XtVaGetValues(part(sampler).areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
         bench::GhostscriptPipe gs(server.display(), width, height, dir);
         gs.draw(gsFonts(dir));
-        // gs's window goes beside the sampler's, the box's below it: no
-        // window covers another.
+        // The sampler's window goes to the screen's top left, gs's beside it
+        // and the box's below it: no window covers another.
         Widget samplerShell = XtParent(sampler);
         Window gsWindow = None;
         for (int tries = 0; tries < 200 && gsWindow == None; tries++) {
@@ -348,6 +348,8 @@ int main()
         }
         if (gsWindow == None)
             bench::Fail("bench_sampler: gs shows no window");
+        XMoveWindow(dpy, XtWindow(samplerShell), 0, 0);
+        XSync(dpy, False);
         Place samplerPlace = placeOf(dpy, XtWindow(samplerShell));
         Place boxPlace = placeOf(dpy, XtWindow(shell));
         int screenWidth = DisplayWidth(dpy, DefaultScreen(dpy));
