@@ -15,6 +15,7 @@
 #include "ReplyWord.h"
 #include "ScratchFile.h"
 #include "XDPSClient.h"
+#include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
 
 #include <Xm/DrawingA.h>
@@ -206,14 +207,19 @@ void resize_preview_cb(Widget area, XtPointer data, XtPointer)
     auto* record = static_cast<InstallerData*>(data);
     if (!XtIsRealized(area))
         return;
+    PreviewDialogRecord& p = record->preview;
     Dimension height = 0;
     XtVaGetValues(area, XmNheight, &height, nullptr);
+    // Bound to the window again at its new size (the dialog grows after the
+    // context is made), so that the sample is drawn over all of it.
+    if (p.context)
+        XDPSSetContextDrawable(p.context, p.window, originOffset);
     XClearWindow(XtDisplay(area), XtWindow(area));
-    bool lower = height < record->preview.areaHeight;
-    record->preview.areaHeight = height;
-    // A window that got lower is not exposed: it is drawn again now.
-    if (lower)
-        RedrawFontPreview(area, record, nullptr);
+    p.areaHeight = height;
+    // A window that got narrower or lower is not exposed: the whole sample
+    // is drawn again now.
+    p.lastSize = 0;
+    RedrawFontPreview(area, record, nullptr);
 }
 
 const char* const scrollMoves[] = {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback};

@@ -618,6 +618,74 @@ TEST(BrowseWithTheAgent, TheArrowsStepOnFromATypedSize)
               ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
 }
 
+// The rightmost column of the drawing area that holds a dark pixel, -1 for none.
+int RightmostInk()
+{
+    Display* display = TheDisplay();
+    XSync(display, False);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, Record()->preview.window, &attributes);
+    XImage* image = XGetImage(display, Record()->preview.window, 0, 0, attributes.width,
+                              attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int right = -1;
+    for (int y = 0; y < attributes.height; y++)
+        for (int x = right + 1; x < attributes.width; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            if (((pixel >> 16) & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60 &&
+                (pixel & 0xff) < 0x60)
+                right = x;
+        }
+    XDestroyImage(image);
+    return right;
+}
+
+int AreaWidth()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(TheDisplay(), Record()->preview.window, &attributes);
+    return attributes.width;
+}
+
+// A sample longer than the area is drawn to its right edge, at whatever
+// width the dialog has: as it first comes up, enlarged, and made smaller
+// again (when the area is drawn at once, not left blank).
+TEST(BrowseWithTheAgent, TheSampleIsDrawnAcrossTheWholeAreaAtAnySize)
+{
+    const std::string pfb = Sources() + "/NimbusSans-Bold.pfb";
+    PutPfb("NimbusSans-Bold", Sources(), nullptr);
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Bold", FONTFILE_PFB);
+    std::vector<std::pair<int, int>> seen;  // area width, rightmost ink
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Bold"); },
+        [&] {
+            PreviewDialogRecord& p = Record()->preview;
+            XmTextFieldSetString(p.sampleField,
+                                 const_cast<char*>("NimbusSans-Bold fox jumps over the lazy dog "
+                                                   "and on and on past the edge"));
+            SettledDarkPixels();
+            seen.push_back({AreaWidth(), RightmostInk()});
+            Widget shell = XtParent(p.dialog);
+            Dimension width = 0, height = 0;
+            XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+            for (int wider : {300, -200}) {
+                XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width + wider), nullptr);
+                harness::processPending(App());
+                SettledDarkPixels();
+                seen.push_back({AreaWidth(), RightmostInk()});
+            }
+        },
+        "Cancel");
+    ASSERT_EQ(3u, seen.size());
+    for (const auto& [width, right] : seen) {
+        SCOPED_TRACE("an area " + std::to_string(width) + " pixels wide");
+        EXPECT_GE(right, width - 12) << "drawn to the right edge";
+    }
+    EXPECT_GT(seen[1].first, seen[0].first);
+    EXPECT_LT(seen[2].first, seen[1].first);
+}
+
 // Standard output into a file while it lives: where the library's text
 // backstop writes the context's error reports.
 class StdoutCapture {
