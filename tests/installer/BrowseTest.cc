@@ -22,10 +22,12 @@
 #include <Xm/FileSB.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -509,6 +511,50 @@ TEST(BrowseWithTheAgent, ReturnInTheSizeFieldAppliesAndTheWindowManagerCloses)
         harness::processPending(App());
         EXPECT_FALSE(harness::isShown(Box())) << focus;
     }
+}
+
+// Escape with the size menu posted (the panel's own Escape binding reaches
+// the menu's widgets too) closes the menu alone; the next Escape, with the
+// menu gone, closes the panel.
+TEST(BrowseWithTheAgent, EscapeInThePostedSizeMenuClosesOnlyTheMenu)
+{
+    browsefonts(Record());
+    harness::processPending(App());
+    ASSERT_TRUE(harness::isShown(Box()));
+    Widget option = BoxChild(XtNsizeOptionMenuChild);
+    Widget pulldown = nullptr;
+    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
+    ASSERT_NE(nullptr, pulldown);
+
+    // A user's click and key, through the server (this test's own): the
+    // menu grabs the pointer and the keyboard as it posts.
+    auto xdotool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        harness::ChildResult run =
+            harness::runChild(args, {std::string("DISPLAY=") + DisplayString(TheDisplay())}, 20);
+        EXPECT_TRUE(run.exited && run.exitCode == 0) << run.output;
+    };
+    Widget button = XmOptionButtonGadget(option);
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(button, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+    Position rootX = 0, rootY = 0;
+    XtTranslateCoords(option, static_cast<Position>(x + width / 2),
+                      static_cast<Position>(y + height / 2), &rootX, &rootY);
+    XRaiseWindow(TheDisplay(), XtWindow(Record()->browse.panel));
+    XSync(TheDisplay(), False);
+    xdotool({"mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
+    EXPECT_TRUE(harness::runUntil(App(), [&] { return harness::isShown(pulldown); }, 5000))
+        << "the click posts the menu";
+    xdotool({"key", "Escape"});
+    harness::runUntil(App(), [&] { return !harness::isShown(pulldown); }, 5000);
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(pulldown)) << "the menu is closed";
+    EXPECT_TRUE(harness::isShown(Box())) << "the panel stays";
+
+    XtCallActionProc(option, "cancel", nullptr, nullptr, 0);
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(Box()));
 }
 
 // For the screenshot: the install chooser out of the way, the panel below
