@@ -357,6 +357,10 @@ std::string Context::rebind(const Binding& binding)
         retarget();
     } else {
         _binding = binding;
+        // Bound again to the same window, perhaps after it was resized:
+        // what is painted from now on is clipped to its new size.
+        if (_transfer.drawable() && !_transfer.measure())
+            retarget();
     }
     const Raster& raster = _interpreter.raster();
     if (_transfer.drawable() &&

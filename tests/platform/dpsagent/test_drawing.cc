@@ -194,6 +194,35 @@ TEST_F(DrawingTest, TheDrawableFollowsTheGraphicsState)
     EXPECT_EQ(value(3), 50u);
 }
 
+// A window that grows after its context was made: until the context is
+// bound to it again, painting stops at the size it had; once bound again,
+// as a program does when its window is resized, the whole window is painted.
+TEST_F(DrawingTest, BoundAgainAfterAResizeTheWholeWindowIsPainted)
+{
+    Window window = makeWindow(display, 240, 360, 100, 50, kWhite);
+    uint32_t cxid = createContext(window, 0, 0, 50);
+    run(cxid, "1 setgray 0 0 10 10 rectfill\n"); // the context is under way
+    XResizeWindow(display, window, 300, 50);
+    XSync(display, False);
+    const std::string across = "0 setgray 0 0 300 50 rectfill\n";
+    run(cxid, across);
+    Count before = countColor(capture(display, window, 300, 50), kBlack, 0, 0, 100, 50);
+    EXPECT_EQ(before.inside, 100 * 50);
+    EXPECT_EQ(before.outside, 0) << "the context still paints the window as it was";
+
+    std::string rebind = "currentXgcdrawable pop pop pop " + std::to_string(window) +
+                         " 0 50 setXgcdrawable\n";
+    run(cxid, "1 setgray 0 0 300 50 rectfill\n" + rebind + across);
+    Count after = countColor(capture(display, window, 300, 50), kBlack, 0, 0, 300, 50);
+    EXPECT_EQ(after.inside, 300 * 50);
+
+    // Smaller again: painting keeps within the window.
+    XResizeWindow(display, window, 80, 50);
+    XSync(display, False);
+    run(cxid, rebind + "1 0 0 setrgbcolor 0 0 300 50 rectfill\n");
+    EXPECT_EQ(countColor(capture(display, window, 80, 50), 0xff0000, 0, 0, 80, 50).inside, 80 * 50);
+}
+
 TEST_F(DrawingTest, ViewClipAndPartlyVisibleAndUnmappedWindows)
 {
     // Half the window hangs off the left edge of the screen.
