@@ -183,8 +183,8 @@ void CreatorDelete(FontCreatorWidget c)
             continue;
         found = true;
         // Nothing may point at the blend once it is freed.
-        if (f.samplerShell)
-            _FSBSamplerForgetBlend(f.samplerShell, blend);
+        if (f.sampler)
+            _FSBSamplerForgetBlend(f.sampler, blend);
         if (blend == f.currentBlend) {
             f.currentBlend = nullptr;
             current = true;

@@ -6,7 +6,41 @@
 #include <X11/Xresource.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <unordered_map>
+#include <utility>
+
+struct FSBBuildIndex {
+    struct FaceKey {
+        std::size_t operator()(const std::pair<FontFamilyRec*, String>& k) const
+        {
+            return std::hash<FontFamilyRec*>()(k.first) * 31 + std::hash<String>()(k.second);
+        }
+    };
+    std::unordered_map<String, FontFamilyRec*> families;
+    std::unordered_map<std::pair<FontFamilyRec*, String>, FontFaceRec*, FaceKey> faces;
+    std::unordered_map<String, std::pair<FontFamilyRec*, FontFaceRec*>> fontNames;
+};
+
+void FSBStartBuildIndex(FSBFontDatabase db)
+{
+    FSBEndBuildIndex(db);
+    db->buildIndex = new FSBBuildIndex;
+    for (FontFamilyRec* family = db->families; family; family = family->next) {
+        db->buildIndex->families.emplace(family->name, family);
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            db->buildIndex->faces.emplace(std::make_pair(family, face->faceName), face);
+            db->buildIndex->fontNames.emplace(face->fontName, std::make_pair(family, face));
+        }
+    }
+}
+
+void FSBEndBuildIndex(FSBFontDatabase db)
+{
+    delete db->buildIndex;
+    db->buildIndex = nullptr;
+}
 
 namespace {
 
@@ -29,6 +63,8 @@ FontFamilyRec* addFamily(FSBFontDatabase db, String name)
     family->next = db->families;
     db->families = family;
     db->familyCount++;
+    if (db->buildIndex)
+        db->buildIndex->families.emplace(name, family);
     return family;
 }
 
@@ -101,6 +137,10 @@ XmString _FSBCreateSharedCS(const char* text, Widget w)
 
 FontFamilyRec* FSBFindFamily(FSBFontDatabase db, String name)
 {
+    if (db->buildIndex) {
+        auto found = db->buildIndex->families.find(name);
+        return found == db->buildIndex->families.end() ? nullptr : found->second;
+    }
     for (FontFamilyRec* f = db->families; f; f = f->next)
         if (f->name == name)
             return f;
@@ -115,8 +155,24 @@ FontFaceRec* FSBFindFace(FontFamilyRec* family, String faceName)
     return nullptr;
 }
 
+FontFaceRec* FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName)
+{
+    if (!db->buildIndex)
+        return FSBFindFace(family, faceName);
+    auto found = db->buildIndex->faces.find(std::make_pair(family, faceName));
+    return found == db->buildIndex->faces.end() ? nullptr : found->second;
+}
+
 FontFaceRec* FSBFindFontName(FSBFontDatabase db, String fontName, FontFamilyRec** familyReturn)
 {
+    if (db->buildIndex) {
+        auto found = db->buildIndex->fontNames.find(fontName);
+        if (found == db->buildIndex->fontNames.end())
+            return nullptr;
+        if (familyReturn)
+            *familyReturn = found->second.first;
+        return found->second.second;
+    }
     for (FontFamilyRec* family = db->families; family; family = family->next)
         for (FontFaceRec* face = family->faces; face; face = face->next)
             if (face->fontName == fontName) {
@@ -213,11 +269,16 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
     face->next = familyRec->faces;
     familyRec->faces = face;
     familyRec->faceCount++;
+    if (db->buildIndex) {
+        db->buildIndex->faces.emplace(std::make_pair(familyRec, faceName), face);
+        db->buildIndex->fontNames.emplace(fontName, std::make_pair(familyRec, face));
+    }
 }
 
 void BuildFontDatabase(FSBFontDatabase db)
 {
     db->familyCount = 0;
+    FSBStartBuildIndex(db);
     char** names = nullptr;
     char** values = nullptr;
     int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily, nullptr, &names,
@@ -254,6 +315,7 @@ void BuildFontDatabase(FSBFontDatabase db)
     }
     SortFamilies(db);
     LoadBlendFile(db);
+    FSBEndBuildIndex(db);
 }
 
 void FreeFaceContents(FontFaceRec* face)
@@ -266,6 +328,7 @@ void FreeFaceContents(FontFaceRec* face)
 
 void FreeFontDatabase(FSBFontDatabase db)
 {
+    FSBEndBuildIndex(db);
     for (FontFamilyRec* family = db->families; family;) {
         for (FontFaceRec* face = family->faces; face;) {
             FontFaceRec* next = face->next;

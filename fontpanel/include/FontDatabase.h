@@ -88,6 +88,9 @@ typedef struct {
     FontFamilyRec *families;            /* in display order after the build */
     int familyCount;
     Boolean blendsChanged;              /* the saved-blend file must be written */
+    /* While the model is built: its families, faces and FontNames by name,
+     * so that each font and saved blend added finds its place at once. */
+    struct FSBBuildIndex *buildIndex;
 } FSBFontDatabaseRec, *FSBFontDatabase;
 
 /* Building and freeing. */
