@@ -299,7 +299,15 @@ void SetSizeMenuHistory(FSBWidget box, const char* text)
         for (char& c : name)
             if (c == '.')
                 c = '-';
-        entry = XtNameToWidget(f.sizeMenu, name.c_str());
+        // Not by XtNameToWidget: inside a callback the entries of a size
+        // list just replaced are still there, on their way out, under the
+        // same names as the new ones.
+        WidgetList entries = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(f.sizeMenu, XmNchildren, &entries, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count && !entry; i++)
+            if (!entries[i]->core.being_destroyed && name == XtName(entries[i]))
+                entry = entries[i];
     }
     XtVaSetValues(f.sizeOptionMenuChild, XmNmenuHistory, entry ? entry : f.otherSizeButton, nullptr);
 }
