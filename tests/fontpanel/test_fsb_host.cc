@@ -361,10 +361,24 @@ void samplerInAForm(Host& h)
     Widget clip = XtParent(area);
     std::vector<bool> drawn = Host::pixels(clip);
     h.check(Host::dark(drawn) > 100, "the family's lines are drawn");
+    // The middle of the first line: the rows from the first dark one to the
+    // next blank one, across the dark pixels between them.
     Dimension width = 0;
     XtVaGetValues(clip, XtNwidth, &width, nullptr);
-    auto first = std::find(drawn.begin(), drawn.end(), true);
-    long at = first - drawn.begin();
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (std::size_t y = 0; width && y < drawn.size() / width && bottom < 0; y++) {
+        bool any = false;
+        for (int x = 0; x < width; x++)
+            if (drawn[y * width + static_cast<std::size_t>(x)]) {
+                any = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (any && top < 0)
+            top = static_cast<int>(y);
+        else if (!any && top >= 0)
+            bottom = static_cast<int>(y);
+    }
 
     FSBRefreshFontList(h.box);
     h.settle();
@@ -375,8 +389,8 @@ void samplerInAForm(Host& h)
     press.type = ButtonPress;
     press.xbutton.display = XtDisplay(area);
     press.xbutton.window = XtWindow(area);
-    press.xbutton.x = width ? static_cast<int>(at % width) : 0;
-    press.xbutton.y = width ? static_cast<int>(at / width) : 0;
+    press.xbutton.x = (left + right) / 2;
+    press.xbutton.y = (top + bottom) / 2;
     XtCallActionProc(area, const_cast<String>("FSBClickAction"), &press, nullptr, 0);
     h.settle();
     h.checkLines(h.lines("changed"), {}, "notices after a click on the cleared sampler");
