@@ -595,9 +595,9 @@ void setCreatorBlend(Host& h, Widget creator, const char* name, int design)
 void committedBlendChanged(Host& h)
 {
     h.makeBox("VorelMM");
+    // The blend chosen as a user chooses it: its row.
     h.check(changeBlend("Wide", FSBAddBlend, 130), "blend added");
-    FSBSetFontFamilyFaceBlend(h.box, const_cast<String>("Vorel MM"), const_cast<String>(baseFace),
-                              const_cast<String>("Wide"), False, False);
+    h.pick(XtNfaceScrolledListChild, wideRow);
     h.press(h.child(XtNapplyButtonChild));
     h.checkEqual(h.resource(XtNfontName), std::string("VorelMM_130_Width"), "fontName after Apply");
 
@@ -628,8 +628,7 @@ void committedBlendChanged(Host& h)
                  "Reset after the creator's Delete");
 
     h.check(changeBlend("Thin", FSBAddBlend, 100), "blend added");
-    FSBSetFontFamilyFaceBlend(h.box, const_cast<String>("Vorel MM"), const_cast<String>(baseFace),
-                              const_cast<String>("Thin"), False, False);
+    h.pick(XtNfaceScrolledListChild, "   Thin");
     h.press(h.child(XtNapplyButtonChild));
     h.check(changeBlend("Thin", FSBDeleteBlend, 0), "blend deleted");
     h.checkLines(resetAfterAnotherFamily(XtNcancelButtonChild, "cancel"), {"cancel Vorel MM/Regular 12 VorelMM"},
