@@ -137,7 +137,7 @@ void mergeBlends(FSBFontDatabase db, FaceBlends& in)
 
 String intern(const std::string& s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s.c_str()));
+    return FSBInternName(s.c_str());
 }
 
 }  // namespace

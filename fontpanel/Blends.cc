@@ -83,7 +83,7 @@ String _FSBGenFontName(const char* baseFontName, const int* designValues, const 
         name += number;
         name += bd->axisName[a];
     }
-    return XrmQuarkToString(XrmStringToQuark(name.c_str()));
+    return FSBInternName(name.c_str());
 }
 
 BlendRec* FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes)
@@ -105,7 +105,7 @@ BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* f
     BlendDataRec* bd = face->blendData;
     if (!bd)
         return nullptr;
-    String name = XrmQuarkToString(XrmStringToQuark(blendName));
+    String name = FSBInternName(blendName);
     BlendRec** place = &bd->blends;
     for (; *place; place = &(*place)->next) {
         if ((*place)->blendName == name)
@@ -114,7 +114,7 @@ BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* f
             break;
     }
 
-    BlendRec* blend = FSBMakeBlend(db, name, XrmQuarkToString(XrmStringToQuark(fontName)), values, bd->numAxes);
+    BlendRec* blend = FSBMakeBlend(db, name, FSBInternName(fontName), values, bd->numAxes);
     blend->next = *place;
     *place = blend;
     face->blendCount++;

@@ -59,7 +59,7 @@ String blendName(FontCreatorWidget c)
         alert(c, "noNameMessage");
         return nullptr;
     }
-    return XrmQuarkToString(XrmStringToQuark(clean.c_str()));
+    return FSBInternName(clean.c_str());
 }
 
 bool doAll(FontCreatorWidget c)

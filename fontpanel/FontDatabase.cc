@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -46,7 +45,7 @@ namespace {
 
 String intern(const char* s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s));
+    return FSBInternName(s);
 }
 
 FontFamilyRec* addFamily(FSBFontDatabase db, String name)
@@ -113,10 +112,10 @@ XmString _FSBCreateSharedCS(const char* text, Widget w)
 {
     // Motif's own conversion makes a new compound string each time; the
     // model's labels are shared by text and live for the process.
-    static std::map<XrmQuark, XmString> shared;
+    static auto& shared = *new std::unordered_map<String, XmString>;  // never freed, as the labels
     if (!w)
         return nullptr;
-    XrmQuark key = XrmStringToQuark(text);
+    String key = FSBInternName(text);
     auto found = shared.find(key);
     if (found != shared.end())
         return found->second;

@@ -21,7 +21,7 @@ inline FontSelectionBoxClassPart* FSBClassOf(Widget w)
 
 inline String FSBIntern(const char* s)
 {
-    return s ? XrmQuarkToString(XrmStringToQuark(s)) : nullptr;
+    return s ? FSBInternName(s) : nullptr;
 }
 
 // ---- Class (FontSelectionBox.cc) ----
