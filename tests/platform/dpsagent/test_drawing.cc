@@ -363,5 +363,52 @@ TEST_F(DrawingTest, AMultipleMasterFontDrawsTheBlendOfItsWeightVector)
     XFreePixmap(display, pixmap);
 }
 
+// A multiple-master instance asked for by its name (the base font, then a
+// design coordinate and the axis name for each axis) is made as a server
+// makes it: the coordinate normalized through the font's BlendDesignMap
+// (Width 100 to 145) gives the weights, so it draws as makeblendedfont with
+// those weights; names that describe no instance of a font are invalidfont.
+TEST_F(DrawingTest, AnInstanceNameDrawsTheBlendItsDesignCoordinatesGive)
+{
+    std::string font = readFile(std::string(std::getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa");
+    const int width = 400, height = 60;
+    Window window = makeWindow(display, 10, 620, width, height, kWhite);
+    Pixmap pixmap = XCreatePixmap(display, window, width, height, unsigned(DefaultDepth(display, 0)));
+    XSync(display, False);
+    uint32_t cxid = createContext(pixmap, 0, 0, height);
+    for (size_t at = 0; at < font.size(); at += 16384)
+        client->giveInput(cxid, font.substr(at, 16384));
+    auto draw = [&](const std::string& font) {
+        run(cxid, "1 setgray 0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                      " rectfill 0 setgray " + font + " 30 scalefont setfont 5 20 moveto (Hamburg) show\n");
+        return capture(display, pixmap, width, height);
+    };
+    auto blend = [](const char* weights) {
+        return std::string("/Instance /VorelMM findfont [") + weights + "] makeblendedfont definefont";
+    };
+    const struct {
+        const char* name;
+        const char* weights;
+    } instances[] = {
+        {"/VorelMM_100_Width", "1 0"},
+        {"/VorelMM_118_Width", "0.6 0.4"},
+        {"/VorelMM_145_Width", "0 1"},
+        {"/VorelMM_200_Width", "0 1"},  // beyond the map: its last point
+    };
+    for (const auto& instance : instances) {
+        Pixels byName = draw(std::string(instance.name) + " findfont");
+        EXPECT_GT(countColor(byName, kBlack, 0, 0, 0, 0).outside, 300) << instance.name;
+        EXPECT_EQ(byName.values, draw(blend(instance.weights)).values) << instance.name;
+    }
+    auto got = run(cxid, "/VorelMM_118_Width findfont dup /FontName get =only ( ) print "
+                         "/WeightVector get { 100 mul round cvi =only ( ) print } forall flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "VorelMM_118_Width 60 40 ");
+    got = run(cxid, "[ /VorelMM_1x_Width /VorelMM_120 /VorelMM_120_Width_130_Weight /NimbusSans-Regular_120_Width "
+                    "/Missing_120_Width ] { { findfont pop } stopped { $error /errorname get =only ( ) print } if } "
+                    "forall flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "invalidfont invalidfont invalidfont invalidfont invalidfont ");
+    XFreePixmap(display, pixmap);
+}
+
 }  // namespace
 }  // namespace agenttest
