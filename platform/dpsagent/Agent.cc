@@ -105,7 +105,7 @@ bool Agent::startListening()
     for (const auto& [transport, port] : _options.transports) {
         std::string problem;
         if (transport == "tcp") {
-            std::unique_ptr<Listener> tcp = Listener::tcp(port, &problem);
+            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem);
             if (!tcp) {
                 std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
                 return false;
@@ -113,10 +113,9 @@ bool Agent::startListening()
             _listeners.push_back(std::move(tcp));
         }
         // The Unix-domain socket of the same port serves clients on this machine.
-        std::unique_ptr<Listener> local = Listener::unixDomain(port, &problem);
+        std::unique_ptr<Listener> local = Listener::unixDomain(port, _options.socketDirectory, &problem);
         if (local) {
-            socketFiles().push_back(std::string(Listener::kUnixDirectory) + "/AGENT_" +
-                                    std::to_string(port));
+            socketFiles().push_back(local->path());
             _listeners.push_back(std::move(local));
         } else if (transport == "unix") {
             std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
@@ -162,10 +161,8 @@ int Agent::run()
     }
     _reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     signal(SIGPIPE, SIG_IGN);
-    // Clients may connect from now on, whatever comes next takes.
-    if (!startListening())
-        return 1;
-    // A signal from here on ends the loop, so that the private directory goes.
+    // A signal that comes from now on ends the agent as any other does,
+    // taking its socket file and its private directory away with it.
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 1;
     struct sigaction action {};
@@ -173,6 +170,9 @@ int Agent::run()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // Clients may connect from now on, whatever comes next takes.
+    if (!startListening())
+        return 1;
     std::string problem;
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
