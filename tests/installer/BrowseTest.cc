@@ -696,7 +696,10 @@ int AreaWidth()
 
 // A sample longer than the area is drawn to its right edge, at whatever
 // width the dialog has: as it first comes up, enlarged, and made smaller
-// again (when the area is drawn at once, not left blank).
+// again (when the area is drawn at once, not left blank). The sample has no
+// spaces, so that no gap between words can fall on the edge, and the dialog
+// stays on the screen, where the area can be read back: its first width
+// follows the length of the folder's name shown in it.
 TEST(BrowseWithTheAgent, TheSampleIsDrawnAcrossTheWholeAreaAtAnySize)
 {
     const std::string pfb = Sources() + "/NimbusSans-Bold.pfb";
@@ -707,15 +710,19 @@ TEST(BrowseWithTheAgent, TheSampleIsDrawnAcrossTheWholeAreaAtAnySize)
         [&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Bold"); },
         [&] {
             PreviewDialogRecord& p = Record()->preview;
-            XmTextFieldSetString(p.sampleField,
-                                 const_cast<char*>("NimbusSans-Bold fox jumps over the lazy dog "
-                                                   "and on and on past the edge"));
+            const std::string sample = "NimbusSans-Bold" + std::string(100, 'M');
+            XmTextFieldSetString(p.sampleField, const_cast<char*>(sample.c_str()));
             SettledDarkPixels();
             seen.push_back({AreaWidth(), RightmostInk()});
             Widget shell = XtParent(p.dialog);
             Dimension width = 0, height = 0;
             XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-            for (int wider : {300, -200}) {
+            XtVaSetValues(shell, XmNx, 0, nullptr);
+            harness::processPending(App());
+            const int room = WidthOfScreen(XtScreen(shell)) - int(width) - 40;
+            ASSERT_GT(room, 100) << "the dialog leaves room on the screen to grow";
+            const int grow = std::min(300, room);
+            for (int wider : {grow, -200}) {
                 XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width + wider), nullptr);
                 harness::processPending(App());
                 SettledDarkPixels();
