@@ -158,7 +158,7 @@ TEST(SettingsFile, TheUserIsToldTheRealReason)
 TEST(SettingsFile, ARewriteInPlaceHoldsTheNewTextAlone)
 {
     XrmInitialize();
-    TempDir dir;
+    TempDir dir("settings", harness::Reach::Everyone);
     if (geteuid() == 0) {
         ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
     }

@@ -5,23 +5,41 @@
 #include <filesystem>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace harness {
 
-std::string temporaryPattern(const std::string& tag)
+namespace {
+
+// Whether a user other than the owner may pass through every folder down to
+// and into this one.
+bool othersPassThrough(fs::path folder)
+{
+    for (folder = fs::absolute(folder).lexically_normal();; folder = folder.parent_path()) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (folder == folder.root_path() || folder.parent_path() == folder)
+            return true;
+    }
+}
+
+}  // namespace
+
+std::string temporaryPattern(const std::string& tag, Reach reach)
 {
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
-    if (error)
+    if (error || (reach == Reach::Everyone && !othersPassThrough(base)))
         base = "/tmp";
     return base / (tag + "-XXXXXX");
 }
 
-ScratchDirectory::ScratchDirectory(const std::string& tag)
+ScratchDirectory::ScratchDirectory(const std::string& tag, Reach reach)
 {
-    std::string pattern = temporaryPattern(tag);
+    std::string pattern = temporaryPattern(tag, reach);
     if (!mkdtemp(&pattern[0]))
         throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
     _path = pattern;

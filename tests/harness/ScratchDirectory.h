@@ -8,14 +8,20 @@
 
 namespace harness {
 
+// Who must reach what the directory holds. A test that runs part of itself
+// as another user needs a folder that user may enter: $TMPDIR when every
+// folder above it lets others through, else /tmp (a TMPDIR inside a folder
+// closed to others, as a private clone's build tree may give).
+enum class Reach { Owner, Everyone };
+
 // A pattern for mkdtemp or mkstemp in the temporary directory: "<$TMPDIR,
 // else /tmp>/<tag>-XXXXXX", for a test that keeps its directory otherwise.
-std::string temporaryPattern(const std::string& tag);
+std::string temporaryPattern(const std::string& tag, Reach reach = Reach::Owner);
 
 class ScratchDirectory {
 public:
     // Throws std::runtime_error when the directory cannot be made.
-    explicit ScratchDirectory(const std::string& tag = "test");
+    explicit ScratchDirectory(const std::string& tag = "test", Reach reach = Reach::Owner);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;

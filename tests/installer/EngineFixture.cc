@@ -65,7 +65,7 @@ void startInstaller()
         fprintf(stderr, "engine test: MAKEPSRES_TOOL must name the makepsres stand-in\n");
         exit(1);
     }
-    std::string pattern = harness::temporaryPattern("kwr-engine");
+    std::string pattern = harness::temporaryPattern("kwr-engine", harness::Reach::Everyone);
     if (!mkdtemp(&pattern[0])) {
         perror("mkdtemp");
         exit(1);

@@ -121,7 +121,8 @@ public:
         EXPECT_EQ(RunCommand("find " + Sh(fonts_) + " " + Sh(software_) + " -name '.qen-*'"), "");
     }
 
-    TempDir dir_;
+    // Open to nobody, whom one test becomes.
+    TempDir dir_{"test", harness::Reach::Everyone};
     std::string disc_ = dir_ / "disc";
     std::string fonts_ = dir_ / "psres";
     std::string software_ = dir_ / "software";
@@ -372,10 +373,18 @@ TEST_F(HostileDisc, AReadOnlyDestinationSaysSo)
 {
     chmod(dir_.path().c_str(), 0755);
     chmod((fonts_ + "/fonts").c_str(), 0555);
-    harness::ChildResult child = harness::runForked([this] {
+    // The install stages its files in a temporary folder of that user's own:
+    // the test's may be closed to others.
+    const std::string staging = dir_ / "staging";
+    ASSERT_EQ(mkdir(staging.c_str(), 0700), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(staging.c_str(), 65534, 65534), 0);
+    }
+    harness::ChildResult child = harness::runForked([&] {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
                                setuid(65534) != 0))
             return std::string("cannot drop root");
+        setenv("TMPDIR", staging.c_str(), 1);
         return Install(101).message;
     });
     EXPECT_EQ(child.output, "Error installing Nimbus Sans Regular:\n" + fonts_ +
