@@ -675,11 +675,15 @@ TEST_F(FontDatabaseTest, ManyFontsAndBlendsEachTakeTheirPlaceOnce)
     std::string many = "PS-Resources-1.0\nFontFamily\n.\nFontFamily\n", again = many;
     for (int i : order)
         many += familyName(i) + "=Regular," + fontName(i, "Regular") + ",Bold," + fontName(i, "Bold") + "\n";
-    // A second file names every tenth font again, under another family.
+    // A second file names every tenth font again, under another family. It
+    // lies in a directory later on the path: the files of one directory come
+    // in whatever order the file system lists them.
     for (int i = 0; i < familyCount; i += 10)
         again += "Again " + std::to_string(i) + "=Roman," + fontName(i, "Regular") + "\n";
     tree.write("res/many.upr", many + ".\n");
-    tree.write("res/zagain.upr", again + ".\n");
+    tree.write("later/again.upr", again + ".\n");
+    resourceDir += ":" + tree.path("later");
+    db.resourcePathOverride = const_cast<String>(resourceDir.c_str());
 
     std::map<std::string, std::string> firstLine;
     std::vector<std::string> lines;
