@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 class GhostscriptPipe {
   public:
-    GhostscriptPipe(const std::string& display, int width, int height)
+    // `more` are further arguments for gs (files it may read, say).
+    GhostscriptPipe(const std::string& display, int width, int height,
+                    const std::vector<std::string>& more = {})
     {
         int in[2], out[2];
         if (pipe(in) || pipe(out))
@@ -33,8 +36,14 @@ class GhostscriptPipe {
             setenv("DISPLAY", display.c_str(), 1);
             std::string geometry = "-g" + std::to_string(width) + "x" + std::to_string(height);
             // The interactive executive runs each line as it comes.
-            execlp("gs", "gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER", "-sDEVICE=x11", "-r72",
-                   geometry.c_str(), static_cast<char*>(nullptr));
+            std::vector<std::string> words = {"gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER",
+                                              "-sDEVICE=x11", "-r72", geometry};
+            words.insert(words.end(), more.begin(), more.end());
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(&word[0]);
+            argv.push_back(nullptr);
+            execvp("gs", argv.data());
             _exit(127);
         }
         close(in[0]);
