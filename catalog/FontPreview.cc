@@ -343,10 +343,13 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     XtVaSetValues(_sampleLabel, XmNlabelString, label, nullptr);
     XmStringFree(label);
 
+    // A dialog coming up is drawn at its exposure; one already up is not
+    // exposed again, so the new font is drawn now.
+    const bool up = XtIsManaged(_w);
     manage();
     XRaiseWindow(XtDisplay(_w), XtWindow(XtParent(_w)));
-    // A dialog already up is not exposed again: the new font is drawn now.
-    XClearArea(XtDisplay(_w), _drawingWindow, 0, 0, 0, 0, True);
+    if (up)
+        redisplay();
 }
 
 void FontPreview::LoadFont(DPSContext context)

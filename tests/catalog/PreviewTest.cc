@@ -398,6 +398,34 @@ TEST_F(Preview, ASecondFontReplacesTheFirst)
     EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
 }
 
+// Each exposure of the drawing area draws the row: a preview draws it once,
+// at the exposure of a dialog that comes up with it; a dialog that is up
+// already shows the new font too.
+TEST_F(Preview, APreviewDrawsItsRowOnce)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    preview("Roman");
+    closePreview();
+    Widget area = child("*fontwidget");
+    int exposures = 0;
+    XtEventHandler counter = [](Widget, XtPointer count, XEvent* event, Boolean*) {
+        if (event->type == Expose && event->xexpose.count == 0)
+            ++*static_cast<int*>(count);
+    };
+    XtAddEventHandler(area, ExposureMask, False, counter, &exposures);
+    preview("Sans");
+    ASSERT_TRUE(shown());
+    Ink sans = ink();
+    EXPECT_EQ(exposures, 1) << "the dialog coming up is exposed once";
+    EXPECT_GT(sans.pixels, 500);
+    preview("Roman");
+    Ink roman = ink();
+    EXPECT_GT(roman.pixels, 500);
+    EXPECT_NE(roman.map, sans.map) << "the new font is drawn";
+    XtRemoveEventHandler(area, ExposureMask, False, counter, &exposures);
+}
+
 TEST_F(Preview, TheSameFontTwiceIsDownloadedOnce)
 {
     if (!withAgent())
