@@ -1,6 +1,3 @@
-// The GC record's layout is needed to copy a clip given as rectangles from
-// the client's GC, of which the agent knows only the id.
-#define XLIB_ILLEGAL_ACCESS
 #include "DisplayLink.h"
 
 #include <X11/Xatom.h>
@@ -10,6 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+
+// Xlib's internals: the GC record's layout, to copy a clip given as
+// rectangles from the client's GC, of which the agent knows only the id; and
+// the sending half of a flush. Its min and max are macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace dpsagent {
 
@@ -86,7 +90,12 @@ void DisplayLink::flush()
     unsigned long last = NextRequest(_display) - 1;
     if (last == _flushedThrough)
         return;
-    XFlush(_display);
+    // Only the sending half of XFlush: its reading half would cost a read
+    // of the socket at every flush, and what comes is read when the process
+    // waits.
+    LockDisplay(_display);
+    _XSend(_display, nullptr, 0);
+    UnlockDisplay(_display);
     _flushedThrough = last;
 }
 
