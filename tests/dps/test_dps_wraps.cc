@@ -115,8 +115,9 @@ TEST_F(WrapTest, SequencesAreByteExact)
     }
 }
 
-// sendInOneWrite: the sequence and its texts as one write, the same bytes as
-// send's separate writes; a wait the context asks for still follows.
+// send: the sequence, then the characters of all its texts in one write;
+// sendInOneWrite: both as one write, the same bytes; a wait the context asks
+// for still follows.
 TEST_F(WrapTest, OneWriteCarriesTheSequenceAndItsTexts)
 {
     enum { NAME, TEXT };
@@ -131,18 +132,32 @@ TEST_F(WrapTest, OneWriteCarriesTheSequenceAndItsTexts)
     capture::forget(ctx);
     call(false);
     std::vector<std::string> apart = writes();
-    ASSERT_EQ(apart.size(), 3u);
-    EXPECT_EQ(apart[1], "Times");
-    EXPECT_EQ(apart[2], "Abc");
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[1], "TimesAbc");
     capture::forget(ctx);
     call(true);
-    EXPECT_EQ(writes(), std::vector<std::string>{apart[0] + apart[1] + apart[2]});
+    EXPECT_EQ(writes(), std::vector<std::string>{apart[0] + apart[1]});
 
     capture::forget(ctx);
     ctx->contextFlags = DPS_FLAG_WRAP_SYNC;
     call(true);
     ASSERT_EQ(writes().size(), 2u);
-    EXPECT_EQ(writes()[0], apart[0] + apart[1] + apart[2]);
+    EXPECT_EQ(writes()[0], apart[0] + apart[1]);
+    ctx->contextFlags = 0;
+
+    // Texts too long to gather go one a write.
+    std::string longName(3000, 'N'), longText(3000, 'T');
+    capture::forget(ctx);
+    {
+        unsigned char copy[dps::WRAP_COPY_BYTES];
+        dps::WrapCall c(ctx, t, copy, sizeof copy);
+        c.addText(NAME, longName.c_str());
+        c.addText(TEXT, longText.c_str());
+        c.send();
+    }
+    ASSERT_EQ(writes().size(), 3u);
+    EXPECT_EQ(writes()[1], longName);
+    EXPECT_EQ(writes()[2], longText);
 }
 
 // A pattern too long for the short header goes out with the long one.
