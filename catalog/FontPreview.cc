@@ -319,14 +319,16 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
              _previewPath.c_str(), "Installed Size:", static_cast<long>((size + 512) / 1024 * 2),
              "Owner:", ownerName(owner).c_str());
 
+    // The context runs the font program while the dialog is made ready.
+    DPSFontDownloadState download{};
+    bool loading = false;
     if (_context) {
         DPSSetContext(_context);
         if (_loadedFontName != _fontName) {
             if (!_loadedFontName.empty())
                 _DPSFUndefineFont(_context, _fontName.c_str(), 0);
-            LoadFont(_context);
+            loading = startLoadingFont(_context, &download);
         }
-        CreateFont(defaultSize, _fontName.c_str());
     }
 
     XtVaSetValues(_scrollBar, XmNvalue, defaultSize, nullptr);
@@ -343,16 +345,29 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     XtVaSetValues(_sampleLabel, XmNlabelString, label, nullptr);
     XmStringFree(label);
 
-    // A dialog coming up is drawn at its exposure; one already up is not
-    // exposed again, so the new font is drawn now.
+    // A dialog coming up is drawn at its exposure, which the font is ready
+    // for by then; one already up is not exposed again, so the new font is
+    // drawn now.
     const bool up = XtIsManaged(_w);
     manage();
     XRaiseWindow(XtDisplay(_w), XtWindow(XtParent(_w)));
+    if (_context) {
+        if (loading)
+            finishLoadingFont(_context, &download);
+        CreateFont(defaultSize, _fontName.c_str());
+    }
     if (up)
         redisplay();
 }
 
 void FontPreview::LoadFont(DPSContext context)
+{
+    DPSFontDownloadState download{};
+    if (startLoadingFont(context, &download))
+        finishLoadingFont(context, &download);
+}
+
+bool FontPreview::startLoadingFont(DPSContext context, DPSFontDownloadState* download)
 {
     if (!_downloadProcedureSent) {
         DownloadPS();
@@ -362,15 +377,25 @@ void FontPreview::LoadFont(DPSContext context)
     if (!pfa.made()) {
         postError(errorTitle, "Error loading font " + _fontName + ".\nCannot make a temporary file: " +
                                   strerror(pfa.error()));
-        return;
+        return false;
     }
     if (!convertPreviewCopy(pfa.path())) {
         postError(errorTitle, "Error loading font " + _fontName +
                                   ".\nIts preview copy cannot be converted to PFA: " +
                                   _previewPath);
-        return;
+        return false;
     }
-    if (!DPSDownloadFontFile(context, pfa.path().c_str(), 1)) {
+    // The PFA copy has gone to the context once this returns.
+    if (!DPSBeginFontDownload(context, pfa.path().c_str(), 1, download)) {
+        postError(errorTitle, "Error loading font " + _fontName + ".");
+        return false;
+    }
+    return true;
+}
+
+void FontPreview::finishLoadingFont(DPSContext context, DPSFontDownloadState* download)
+{
+    if (!DPSEndFontDownload(context, download)) {
         postError(errorTitle, "Error loading font " + _fontName + ".");
         return;
     }

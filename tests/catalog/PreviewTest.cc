@@ -426,6 +426,47 @@ TEST_F(Preview, APreviewDrawsItsRowOnce)
     XtRemoveEventHandler(area, ExposureMask, False, counter, &exposures);
 }
 
+// The font goes to the context while the dialog comes up: one whose program
+// fails is said after that, and the dialog shows the font's facts all the same.
+TEST_F(Preview, AFontThatFailsToLoadIsSaidOnceTheDialogIsUp)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is downloaded";
+    if (macLayout())
+        GTEST_SKIP() << "the copy spoilt here is a PFB";
+    preview("Roman");
+    closePreview();
+    // The encrypted part of the Sans preview copy made unreadable; the
+    // copy is put back afterwards.
+    std::string copy = previewPath("ns_rg___", 10201, "");
+    std::string original = ReadWholeFile(copy);
+    size_t second = 6 + (static_cast<unsigned char>(original[2]) |
+                         static_cast<unsigned char>(original[3]) << 8 |
+                         static_cast<unsigned char>(original[4]) << 16 |
+                         static_cast<unsigned char>(original[5]) << 24);
+    ASSERT_LT(second + 6, original.size());
+    ASSERT_EQ(original.substr(second, 2), std::string("\x80\x02", 2));
+    std::string spoilt = original;
+    for (size_t i = second + 6; i < spoilt.size() && i < second + 6 + 400; i++)
+        spoilt[i] = 'x';
+    WriteWholeFile(copy, spoilt);
+
+    FontPreview* p = preview("Sans");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Preview Error: Error loading font NimbusSans-Regular.");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(p->fontName(), "NimbusSans-Regular");
+    EXPECT_EQ(harness::labelText(child("*fontwidget_label")),
+              "This is a sampling of some of the characters in NimbusSans-Regular:");
+    closePreview();
+
+    // Put back, the copy is downloaded and drawn.
+    WriteWholeFile(copy, original);
+    preview("Sans");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "");
+    EXPECT_GT(ink().pixels, 500);
+    EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
+}
+
 TEST_F(Preview, TheSameFontTwiceIsDownloadedOnce)
 {
     if (!withAgent())

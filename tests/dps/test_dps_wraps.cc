@@ -434,6 +434,57 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     rmdir(dir);
 }
 
+// The same download in two halves: the first sends everything up to the
+// trailer and waits for nothing after prepare; the second finishes it.
+TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
+{
+    char dir[] = "/tmp/dps-wraps-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string font = std::string(dir) + "/font.pfa";
+    std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
+    FILE *f = fopen(font.c_str(), "w");
+    fputs(program.c_str(), f);
+    fclose(f);
+
+    int answers = 0;
+    capture::server = [&](DPSContext c) {
+        answers++;
+        capture::reply(c, seq::build({seq::boolean(answers == 2, 0)}, 1) +
+                              seq::build({seq::integer(0, 1)}, 1));
+    };
+    std::string trailer =
+        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
+        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
+
+    // Nothing is sent for a file that cannot be read, and nothing ends it.
+    DPSFontDownloadState state;
+    EXPECT_EQ(DPSBeginFontDownload(ctx, (std::string(dir) + "/missing").c_str(), 1, &state), 0);
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(answers, 0);
+
+    ASSERT_EQ(DPSBeginFontDownload(ctx, font.c_str(), 1, &state), 1);
+    EXPECT_EQ(answers, 1) << "only prepare is waited for";
+    std::string begun = capture::log(ctx).bytes();
+    std::string middle = "\nexec\n" + program + trailer;
+    ASSERT_GE(begun.size(), middle.size());
+    EXPECT_EQ(begun.substr(begun.size() - middle.size()), middle) << "the trailer ends what is sent";
+
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 1) << "finish's answer";
+    EXPECT_EQ(answers, 2);
+    std::string ended = capture::log(ctx).bytes();
+    EXPECT_EQ(ended.substr(0, begun.size()), begun);
+    EXPECT_NE(ended.find('\x80', begun.size()), std::string::npos) << "finish follows";
+    // A download ends once.
+    size_t sent = ended.size();
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
+    EXPECT_EQ(capture::log(ctx).bytes().size(), sent);
+    EXPECT_EQ(answers, 2);
+
+    unlink(font.c_str());
+    rmdir(dir);
+}
+
 // --- Rendered as PostScript -----------------------------------------------------------
 
 // PostScript tokens: strings with their escapes undone, { } [ ] apart.
