@@ -104,6 +104,30 @@ bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchF
     return written;
 }
 
+// On an agent's display a context waits after each wrap, so that Xlib
+// drawing after it comes after its painting. The previewer's wraps that go
+// together do not wait each on its own: what they draw is waited for once.
+class OneWait {
+  public:
+    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx))
+    {
+        DPSSetWrapSynchronization(_ctx, 0);
+    }
+    ~OneWait() { DPSSetWrapSynchronization(_ctx, _sync); }
+    OneWait(const OneWait&) = delete;
+    OneWait& operator=(const OneWait&) = delete;
+    // After the wraps that draw.
+    void wait()
+    {
+        if (_sync)
+            DPSWaitContext(_ctx);
+    }
+
+  private:
+    DPSContext _ctx;
+    int _sync;
+};
+
 std::string ownerName(uid_t uid)
 {
     if (struct passwd* entry = getpwuid(uid))
@@ -320,9 +344,12 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
              "Owner:", ownerName(owner).c_str());
 
     // The context runs the font program while the dialog is made ready.
+    // Nothing drawn here: the wraps wait for nothing but their results.
     DPSFontDownloadState download{};
     bool loading = false;
+    std::unique_ptr<OneWait> waits;
     if (_context) {
+        waits = std::make_unique<OneWait>(_context);
         DPSSetContext(_context);
         if (_loadedFontName != _fontName) {
             if (!_loadedFontName.empty())
@@ -356,6 +383,7 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
             finishLoadingFont(_context, &download);
         CreateFont(defaultSize, _fontName.c_str());
     }
+    waits.reset();
     if (up)
         redisplay();
 }
@@ -432,14 +460,18 @@ void FontPreview::redisplay()
     if (size < 1)
         size = 1;
     DPSSetContext(_context);
-    CreateFont(size, _fontName.c_str());
+    // The window cleared first: the context is held once, not twice, until
+    // the clear has been done, and the row is waited for once.
     XClearWindow(XtDisplay(_w), _drawingWindow);
+    OneWait waits(_context);
+    CreateFont(size, _fontName.c_str());
     const char* glyphs[PREVIEW_GLYPH_COUNT];
     if (!FindCharsInPreviewFont(_macName, glyphs))
         for (int i = 0; i < PREVIEW_GLYPH_COUNT; i++)
             glyphs[i] = DefaultPreviewGlyphs[i];
     RenderGlyphs(rowX, rowY, glyphs, 1);
     DPSFlushContext(_context);
+    waits.wait();
 }
 
 void FontPreview::incDec(int value)

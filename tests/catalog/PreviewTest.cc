@@ -190,6 +190,8 @@ class Preview : public ::testing::Test {
         XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
                            reinterpret_cast<void*>(intptr_t(harness::freePort())));
         gTree = new UserTree();
+        // The agent qen launches says there what it is asked.
+        setenv("DPSNX_AGENT_LOG", (gTree->path() + "/agent.log").c_str(), 1);
         writeDisc(gTree->path() + "/disc");
         StderrCapture errors;
         StartOnDisc(*gTree, previewCatalog());
@@ -465,6 +467,35 @@ TEST_F(Preview, AFontThatFailsToLoadIsSaidOnceTheDialogIsUp)
     EXPECT_EQ(TakeShownDialog("ErrorDialog"), "");
     EXPECT_GT(ink().pixels, 500);
     EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
+}
+
+// The previewer waits for its context where it needs an answer (the
+// download's) and once for the row it draws; the library's waits after each
+// wrap (on an agent's display) are not made one by one. A wait is the
+// library's 36-byte sequence, each logged by the agent as it goes to the context.
+TEST_F(Preview, APreviewWaitsOnceForItsRow)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    auto waits = [] {
+        int count = 0;
+        for (const std::string& line : harness::fileLines(gTree->path() + "/agent.log"))
+            count += line.find(" GiveInput ") != std::string::npos &&
+                     line.find(" bytes=36") != std::string::npos;
+        return count;
+    };
+    preview("Roman");
+    ink();
+    closePreview();
+    int before = waits();
+    preview("Sans");
+    Ink sans = ink();
+    EXPECT_GT(sans.pixels, 500);
+    EXPECT_EQ(waits() - before, 2) << "one for the row, one for ink()'s own";
+    before = waits();
+    Ink at18 = atSize("18");
+    EXPECT_LT(at18.width(), sans.width());
+    EXPECT_EQ(waits() - before, 2) << "one for the row, one for ink()'s own";
 }
 
 TEST_F(Preview, TheSameFontTwiceIsDownloadedOnce)
