@@ -334,8 +334,9 @@ void DPSCAPPushGC(Display *dpy, GC gc, int afterFlush)
         DPSWarnProc(nullptr, afterFlush ? "NX: XGetGCValues returned False\n"
                                         : "DPS NX: XGetGCValues returned False\n");
     values.clip_mask = gc->values.clip_mask;
-    if (afterFlush)
-        XSync(dpy, False);
+    // No XSync here, after a flush: the agent gives its GCs what it is sent
+    // only when it next draws, for input that, following these X requests,
+    // waits at a pause until the X server has done them.
     DPSCAPChangeGC(conn, gc, interestingGCBits, &values);
     if (!afterFlush || gcMode == 1)
         XDPSLSync(dpy);

@@ -74,8 +74,8 @@ DisplayLink::~DisplayLink()
     if (_advertised)
         withdraw();
     for (auto& [id, shadow] : _shadows)
-        for (auto& [key, gc] : shadow.gcs)
-            XFreeGC(_display, gc);
+        for (auto& [key, copy] : shadow.gcs)
+            XFreeGC(_display, copy.gc);
     XDestroyWindow(_display, _window);
     XCloseDisplay(_display);
 }
@@ -243,14 +243,9 @@ void DisplayLink::changeGC(const GCShadow& changed)
     unsigned long mask = 0;
     shadow.values = valuesOf(kept, &mask);
     unsigned long now = changed.mask & kCopiedValues;
-    for (auto& [key, gc] : shadow.gcs) {
-        XChangeGC(_display, gc, now, &shadow.values);
-        if (kept.rects) {
-            // The rectangles live only in the server, in the client's GC.
-            _XGC source{};
-            source.gid = changed.gc;
-            XCopyGC(_display, &source, GCClipMask, gc);
-        }
+    for (auto& [key, copy] : shadow.gcs) {
+        copy.pending |= now;
+        copy.clipFromClient = kept.rects;
     }
 }
 
@@ -259,8 +254,8 @@ void DisplayLink::freeGC(uint32_t clientGC)
     auto it = _shadows.find(clientGC);
     if (it == _shadows.end())
         return;
-    for (auto& [key, gc] : it->second.gcs)
-        XFreeGC(_display, gc);
+    for (auto& [key, copy] : it->second.gcs)
+        XFreeGC(_display, copy.gc);
     _shadows.erase(it);
 }
 
@@ -277,8 +272,19 @@ GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int dep
     Shadow& shadow = _shadows[clientGC];
     auto key = std::make_pair(root, depth);
     auto it = shadow.gcs.find(key);
-    if (it != shadow.gcs.end())
-        return it->second;
+    if (it != shadow.gcs.end()) {
+        Copy& copy = it->second;
+        if (copy.pending)
+            XChangeGC(_display, copy.gc, copy.pending, &shadow.values);
+        if (copy.pending && copy.clipFromClient && clientGC) {
+            // The rectangles live only in the server, in the client's GC.
+            _XGC source{};
+            source.gid = clientGC;
+            XCopyGC(_display, &source, GCClipMask, copy.gc);
+        }
+        copy.pending = 0;
+        return copy.gc;
+    }
     unsigned long mask = 0;
     XGCValues values = valuesOf(shadow.forwarded, &mask);
     values.graphics_exposures = False;
@@ -288,7 +294,7 @@ GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int dep
         source.gid = clientGC;
         XCopyGC(_display, &source, GCClipMask, gc);
     }
-    shadow.gcs[key] = gc;
+    shadow.gcs[key] = Copy{gc, 0, false};
     return gc;
 }
 

@@ -345,10 +345,14 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     DPSWaitContext(ctx);
     std::string gid = hex(XGContextFromGC(gc));
 
-    // Changes Xlib flushes for drawing reach the agent's copy (mode 9).
+    // Changes Xlib flushes for drawing reach the agent's copy (mode 9),
+    // without a round trip to the X server: the agent takes them when it
+    // next draws, for input that waits for these requests at a pause.
     agent->mark();
+    unsigned long before = NextRequest(dpy);
     XSetClipOrigin(dpy, gc, 5, 7);
     XDrawLine(dpy, window, gc, 0, 0, 10, 10);
+    EXPECT_EQ(NextRequest(dpy) - before, 2u) << "the GC change and the line, nothing more";
     XDPSLSync(dpy);
     std::vector<std::string> changes = linesStarting(agent->logSinceMark(), "ChangeGC gid=" + gid);
     ASSERT_EQ(changes.size(), 1u);
