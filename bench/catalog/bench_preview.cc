@@ -207,10 +207,13 @@ struct QenSide {
     }
 };
 
-// gs's arguments: the two preview copies are the files it may read.
-std::vector<std::string> readable(const QenSide& qen)
+// The directory gs may read: the one that holds the two preview copies.
+std::string readable(const QenSide& qen)
 {
-    return {"--permit-file-read=" + qen.pfb(0), "--permit-file-read=" + qen.pfb(1)};
+    std::string pfb = qen.pfb(0);
+    if (pfb.substr(0, pfb.rfind('/')) != qen.pfb(1).substr(0, qen.pfb(1).rfind('/')))
+        fail("the two preview copies lie in different directories");
+    return pfb.substr(0, pfb.rfind('/'));
 }
 
 // gs draws on the server's second screen, so that its window never lies

@@ -14,15 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace bench {
 
 class GhostscriptPipe {
   public:
-    // `more` are further arguments for gs (files it may read, say).
-    GhostscriptPipe(const std::string& display, int width, int height,
-                    const std::vector<std::string>& more = {})
+    // `permitRead`, when given, is a directory whose files gs may read
+    // (as fonts, say) though it runs with -dSAFER.
+    GhostscriptPipe(const std::string& display, int width, int height, const std::string& permitRead = "")
     {
         int in[2], out[2];
         if (pipe(in) || pipe(out))
@@ -36,14 +35,10 @@ class GhostscriptPipe {
             setenv("DISPLAY", display.c_str(), 1);
             std::string geometry = "-g" + std::to_string(width) + "x" + std::to_string(height);
             // The interactive executive runs each line as it comes.
-            std::vector<std::string> words = {"gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER",
-                                              "-sDEVICE=x11", "-r72", geometry};
-            words.insert(words.end(), more.begin(), more.end());
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(&word[0]);
-            argv.push_back(nullptr);
-            execvp("gs", argv.data());
+            std::string permit = "--permit-file-read=" + permitRead + "/";
+            execlp("gs", "gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER", "-sDEVICE=x11", "-r72",
+                   geometry.c_str(), permitRead.empty() ? "-dNOPAUSE" : permit.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
