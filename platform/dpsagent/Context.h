@@ -20,6 +20,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dpsagent {
 
@@ -83,6 +85,7 @@ class Context : private Interpreter::Host {
 
     std::string rebind(const Binding& binding);
     std::string lookupFont(const std::string& name);
+    void share(const std::vector<std::pair<std::string, std::string>>& defined);
     std::string fontNames(const std::string& pattern);
     void setStatus(int status);
     void retarget();

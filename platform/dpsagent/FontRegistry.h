@@ -3,10 +3,13 @@
 
 // The fonts every context of the agent can draw: those the interpreter
 // finds (the census, taken once in a process of its own) and those defined
-// in shared memory by any context, kept as the program that defined them so
-// that another interpreter can run it when the font is asked for there.
+// in shared memory by any context, kept as data (FontData.h), one copy for
+// each font however many names it has, so that another context can define
+// it without running the program that made it.
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,21 +17,29 @@ namespace dpsagent {
 
 class FontRegistry {
   public:
+    // All shared fonts together hold at most this much, unless told otherwise.
+    static const size_t kMaxBytes = 256u << 20;
+    explicit FontRegistry(size_t maxBytes = kMaxBytes) : _maxBytes(maxBytes) {}
+
     // The census's names, one a line.
     void setCensus(const std::string& names);
     bool censusTaken() const { return _censusTaken; }
 
-    void share(const std::vector<std::string>& names, const std::string& program);
+    // Shares a font under its names; false when it would go past the bound.
+    bool share(const std::vector<std::string>& names, const std::string& data);
     void unshare(const std::string& name);
-    // The program that defines a shared font, or empty.
-    std::string program(const std::string& name) const;
+    // The data of a shared font, or empty.
+    std::string data(const std::string& name) const;
     // The names that match a file name pattern (* ? and \), one a line.
     std::string names(const std::string& pattern) const;
+    // What the shared fonts hold, each counted once.
+    size_t bytes() const;
 
   private:
     std::vector<std::string> _census;
     bool _censusTaken = false;
-    std::map<std::string, std::string> _shared;
+    size_t _maxBytes;
+    std::map<std::string, std::shared_ptr<const std::string>> _shared;
 };
 
 }  // namespace dpsagent

@@ -1,5 +1,7 @@
 #include "Requests.h"
 
+#include "FontData.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -13,6 +15,7 @@
 namespace dpsagent {
 
 const char* const Requests::kFloatFormat = "IEEE";
+const size_t Requests::kContextsPerClient;
 
 namespace {
 
@@ -236,6 +239,16 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         return Outcome::Done;
     }
     if (_incubator.failed()) {
+        error(connection, request, kBadAlloc, cxid);
+        return Outcome::Done;
+    }
+    // Each context is an interpreter process of its own: one client may have
+    // only so many at once, so that it cannot take the machine from the others.
+    size_t live = 0;
+    for (const auto& [id, context] : _contexts)
+        live += context.creator == &connection && !context.zombie;
+    if (live >= kContextsPerClient) {
+        _log.line("context refused: the client has %zu contexts", live);
         error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }
@@ -783,17 +796,27 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     }
     case kShareFont: {
-        uint32_t count = in.u32();
-        std::vector<std::string> names;
-        for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
-            names.push_back(in.str(4096));
-        std::string program = in.str();
-        if (!in.ok())
-            break;
-        _fonts.share(names, program);
-        for (const std::string& name : names)
-            _log.line("shared font %s from context %u (%zu bytes)", name.c_str(), context.id,
-                      program.size());
+        // Fonts as data, each with its names; what does not read as a font
+        // is not kept.
+        uint32_t fonts = in.u32();
+        for (uint32_t f = 0; f < fonts && f < 1024 && in.ok(); ++f) {
+            uint32_t count = in.u32();
+            std::vector<std::string> names;
+            for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
+                names.push_back(in.str(4096));
+            std::string data = in.str();
+            if (!in.ok() || count > 1024)
+                break;
+            if (!fontDataValid(data)) {
+                _log.line("context %u: a shared font that is not one", context.id);
+                continue;
+            }
+            bool kept = _fonts.share(names, data);
+            for (const std::string& name : names)
+                _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
+                          name.c_str(), context.id, data.size());
+        }
+        _log.line("shared fonts hold %zu bytes", _fonts.bytes());
         break;
     }
     case kUnshareFont: {
@@ -817,7 +840,7 @@ void Requests::handle(Context& context, const Frame& frame)
 void Requests::answer(Context& context, const std::string& question, const std::string& argument)
 {
     if (question == "lookup") {
-        post(context, kAnswer, Writer().str(_fonts.program(argument)).bytes(), nullptr);
+        post(context, kAnswer, Writer().str(_fonts.data(argument)).bytes(), nullptr);
     } else if (question == "fonts") {
         if (_fonts.censusTaken())
             post(context, kAnswer, Writer().str(_fonts.names(argument)).bytes(), nullptr);
