@@ -353,6 +353,12 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     XSetClipOrigin(dpy, gc, 5, 7);
     XDrawLine(dpy, window, gc, 0, 0, 10, 10);
     EXPECT_EQ(NextRequest(dpy) - before, 2u) << "the GC change and the line, nothing more";
+    // Nothing is written for it yet: the change waits in the agent
+    // connection's buffer for the next request, the line in Xlib's.
+    DPSCAPConnection conn = XDPSLGetAgent(dpy);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->bufptr - conn->buffer, 12 + 4 * 6) << "one ChangeGC of six values";
+    EXPECT_NE(dpy->bufptr, dpy->buffer);
     XDPSLSync(dpy);
     std::vector<std::string> changes = linesStarting(agent->logSinceMark(), "ChangeGC gid=" + gid);
     ASSERT_EQ(changes.size(), 1u);
