@@ -55,6 +55,12 @@ bool Channel::post(uint8_t type, const std::string& payload)
     return transmit();
 }
 
+void Channel::hold(uint8_t type, const std::string& payload)
+{
+    if (!_broken)
+        _out += frameBytes(type, payload);
+}
+
 bool Channel::transmit()
 {
     while (!_out.empty() && !_broken) {

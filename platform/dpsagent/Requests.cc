@@ -187,7 +187,11 @@ void Requests::post(Context& context, uint8_t type, const std::string& payload, 
         return;
     if (from)
         from->touched.insert(context.id);
-    if (context.channel)
+    // A GC's copy takes a change only when it next draws, for input that
+    // follows: the change need not wake the process before that input.
+    if (context.channel && (type == kGCChange || type == kGCFree))
+        context.channel->hold(type, payload);
+    else if (context.channel)
         context.channel->post(type, payload);
     else
         context.waiting.push_back({type, payload});
