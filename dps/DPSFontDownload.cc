@@ -56,7 +56,7 @@ void begin(DPSContext ctx, int fd, int shared, DPSFontDownloadState *state)
 {
     state->sent = 0;
     state->oldShared = 0;
-    _DPSFPrepareToDownload(ctx, shared, &state->oldShared);
+    dps::prepareDownloadKeepingShared(ctx, shared);
     writeText(ctx, DPSF_DOWNLOAD_START, sizeof DPSF_DOWNLOAD_START - 1);
     // A file that cannot be read to its end must not report success, but the
     // procedure still needs its end-of-data line to stop reading input.
@@ -108,7 +108,7 @@ int DPSEndFontDownload(DPSContext ctx, DPSFontDownloadState *state)
         return 0;
     state->sent = 0;
     int success = 0;
-    _DPSFFinishDownload(ctx, state->oldShared, &success);
+    dps::finishDownloadKeptShared(ctx, &success);
     return success != 0;
 }
 

@@ -80,13 +80,14 @@ int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared);
 
 /* The same download in two halves, so that the caller can do other work of
    its own (not on this context) while the context runs the font program:
-   DPSBeginFontDownload prepares and sends the file and its trailer (1), or
-   sends nothing when the file cannot be read (0); DPSEndFontDownload then
+   DPSBeginFontDownload prepares and sends the file and its trailer, waiting
+   for nothing (1), or sends nothing when the file cannot be read (0);
+   DPSEndFontDownload then
    finishes the download and returns what DPSDownloadFontFile would. Nothing
    else may be sent to the context between the two. */
 typedef struct {
     int sent;      /* the file and its trailer went to the context */
-    int oldShared; /* the context's shared VM setting before the download */
+    int oldShared; /* unused: the context keeps its setting before the download */
 } DPSFontDownloadState;
 int DPSBeginFontDownload(DPSContext ctx, const char *path, int shared,
                          DPSFontDownloadState *state);

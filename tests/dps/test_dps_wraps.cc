@@ -21,10 +21,23 @@
 #include "XDPSShareWraps.h"
 #include "dpsfontpanelwraps.h"
 #include "dpsops.h"
+#include "dpsprivate.h"
 
 namespace {
 
 using seq::hex;
+
+// The index of a system name in the library's own table, as a sequence
+// carries it in its last byte when it is below 256.
+unsigned char systemNameIndex(const char *name)
+{
+    for (long i = 0; i < 256; i++)
+        if (const char *text = DPSSystemNameText(i))
+            if (strcmp(text, name) == 0)
+                return static_cast<unsigned char>(i);
+    ADD_FAILURE() << "no system name " << name;
+    return 0;
+}
 
 class WrapTest : public ::testing::Test {
 protected:
@@ -413,7 +426,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     }
 
     EXPECT_EQ(DPSDownloadFontFile(ctx, font.c_str(), 1), 1);
-    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(answers, 1) << "finish alone is waited for";
     std::string sent = capture::log(ctx).bytes();
     std::string middle =
         std::string("\nexec\n") + program +
@@ -421,7 +434,8 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
         "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
     size_t at = sent.find(middle);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), 0x46) << "after prepare's flush";
+    EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), systemNameIndex("setshared"))
+        << "after prepare, which ends setting the shared VM";
     // Then finish, after the definitions of the names it is the first to use.
     size_t finish = sent.find('\x80', at + middle.size());
     ASSERT_NE(finish, std::string::npos);
@@ -435,7 +449,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
 }
 
 // The same download in two halves: the first sends everything up to the
-// trailer and waits for nothing after prepare; the second finishes it.
+// trailer and waits for nothing, not even for prepare; the second finishes it.
 TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
 {
     char dir[] = "/tmp/dps-wraps-XXXXXX";
@@ -449,7 +463,7 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
     int answers = 0;
     capture::server = [&](DPSContext c) {
         answers++;
-        capture::reply(c, seq::build({seq::boolean(answers == 2, 0)}, 1) +
+        capture::reply(c, seq::build({seq::boolean(answers == 1, 0)}, 1) +
                               seq::build({seq::integer(0, 1)}, 1));
     };
     std::string trailer =
@@ -464,14 +478,14 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
     EXPECT_EQ(answers, 0);
 
     ASSERT_EQ(DPSBeginFontDownload(ctx, font.c_str(), 1, &state), 1);
-    EXPECT_EQ(answers, 1) << "only prepare is waited for";
+    EXPECT_EQ(answers, 0) << "nothing is waited for";
     std::string begun = capture::log(ctx).bytes();
     std::string middle = "\nexec\n" + program + trailer;
     ASSERT_GE(begun.size(), middle.size());
     EXPECT_EQ(begun.substr(begun.size() - middle.size()), middle) << "the trailer ends what is sent";
 
     EXPECT_EQ(DPSEndFontDownload(ctx, &state), 1) << "finish's answer";
-    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(answers, 1);
     std::string ended = capture::log(ctx).bytes();
     EXPECT_EQ(ended.substr(0, begun.size()), begun);
     EXPECT_NE(ended.find('\x80', begun.size()), std::string::npos) << "finish follows";
@@ -479,7 +493,7 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
     size_t sent = ended.size();
     EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
     EXPECT_EQ(capture::log(ctx).bytes().size(), sent);
-    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(answers, 1);
 
     unlink(font.c_str());
     rmdir(dir);
