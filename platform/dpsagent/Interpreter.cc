@@ -185,6 +185,7 @@ bool Interpreter::openRequests()
     _requestFd = ends[1];
     _requests.clear();
     _answers.clear();
+    _answered = 0;
     return true;
 }
 
@@ -373,9 +374,15 @@ int Interpreter::readIn(char* buffer, int size)
         buffer[0] = '\n';
         return 1;
     }
-    size_t n = std::min(_answers.size(), size_t(size));
-    std::memcpy(buffer, _answers.data(), n);
-    _answers.erase(0, n);
+    // Ghostscript takes an answer a byte at a time: what it took is only
+    // counted, and goes once all of it has been read.
+    size_t n = std::min(_answers.size() - _answered, size_t(size));
+    std::memcpy(buffer, _answers.data() + _answered, n);
+    _answered += n;
+    if (_answered == _answers.size()) {
+        _answers.clear();
+        _answered = 0;
+    }
     return int(n);
 }
 

@@ -95,6 +95,7 @@ class Interpreter {
     std::vector<int> _requestFiles;  // the descriptors the prologue's file writes to
     std::string _requests;    // a request not yet complete
     std::string _answers;     // what the prologue has still to read
+    size_t _answered = 0;     // ... from this byte on
     std::string _errLine;
 };
 
