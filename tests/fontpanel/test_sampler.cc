@@ -355,9 +355,10 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
     EXPECT_EQ(label(), "Current size is too large or panel is too small");
 }
 
-// A family of two renamed URW fonts with, between them, a font whose glyphs
-// raise an error: the box downloads all three; the sampler skips the broken
-// one without a trace, the next font takes its place and the box forgets it.
+// A family of two renamed URW fonts with, between them, fonts whose programs
+// the server cannot use and a font whose glyphs raise an error: the box
+// downloads them all; the sampler skips the broken ones without a trace,
+// the next font takes their place and the box forgets them.
 TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 {
     auto renamed = [&](const char* urwName, const std::string& name) {
@@ -380,10 +381,15 @@ TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
                                     "/Encoding StandardEncoding def\n"
                                     "/BuildChar { pop pop 600 0 0 0 600 700 setcachedevice noSuchOperator } def\n"
                                     "currentdict end dup /FontName get exch definefont pop\n");
-    tree.write("PSres.upr", boxtest::uprText({{"Vorel Sample", {{"A", "VorelSampleA"}, {"B", "VorelSampleB"},
-                                                                 {"C", "VorelSampleC"}}}},
-                                             {{"VorelSampleA", first}, {"VorelSampleB", broken},
-                                              {"VorelSampleC", last}}));
+    // Before it, the font programs the server cannot use at all.
+    std::vector<boxtest::Face> faces = {{"A", "VorelSampleA"}};
+    std::vector<std::pair<std::string, std::string>> outlines = boxtest::writeDamagedFonts(tree);
+    for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
+        faces.push_back({"A" + std::to_string(faces.size() + 1), font.fontName});
+    faces.push_back({"B", "VorelSampleB"});
+    faces.push_back({"C", "VorelSampleC"});
+    outlines.insert(outlines.end(), {{"VorelSampleA", first}, {"VorelSampleB", broken}, {"VorelSampleC", last}});
+    tree.write("PSres.upr", boxtest::uprText({{"Vorel Sample", faces}}, outlines));
     openBox("brokenTestShell", "VorelSampleA");
     openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
 
@@ -396,8 +402,11 @@ TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
     EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     for (FontFamilyRec* family = f.db.families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
             EXPECT_STRNE(face->fontName, "VorelSampleB");
+            for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
+                EXPECT_NE(face->fontName, font.fontName) << font.what;
+        }
 
     // The window shows what the pixmap holds: both lines, and nothing of
     // the broken font.
