@@ -98,6 +98,8 @@ std::vector<DiscNode> previewCatalog()
         font(95101, "nr_it___", "NimbusRoman-Italic", "Old Italic"),
         font(95105, "nr_bd___", "NimbusRoman-Bold", "Old Bold"),
         font(20101, "xx_rg___", "NimbusSans-Bold", "No Preview", false),
+        // Its preview copy, written below, is a damaged font program (PFB layout).
+        font(10401, "dm_op___", "NimbusSans-Italic", "Damaged", false),
     };
     std::vector<DiscNode> nodes = {root, set};
     for (DiscNode& f : fonts) {
@@ -123,6 +125,14 @@ void writeDisc(const std::string& disc)
     ASSERT_TRUE(WriteDisc(manifest, macLayout() ? DiscLayout::Macintosh : DiscLayout::Pfb, sources,
                           disc, &error))
         << error;
+    if (!macLayout()) {
+        // A PFB whose text ends inside a procedure.
+        std::string text = "%!PS-AdobeFont-1.0: Damaged-Open 001.000\n/FontName /Damaged-Open def\n/x {";
+        std::string pfb = "\x80\x01";
+        for (int shift = 0; shift < 32; shift += 8)
+            pfb += char((text.size() >> shift) & 0xff);
+        WriteWholeFile(disc + "/free/pc/browser/fonts/d/dm_op___.pfb", pfb + text + "\x80\x03");
+    }
     if (macLayout()) {
         fs::create_directories(disc + "/Bitmaps/902/.HSResource");
         fs::rename(disc + "/Bitmaps/951/.HSResource/.NimbRomIta",
@@ -469,6 +479,20 @@ TEST_F(Preview, WhatCannotBePreviewedIsSaidAndChangesNothing)
         }
         closePreview();
     }
+}
+
+// A font whose program the server cannot run is said, and the previewer goes
+// on with the next font.
+TEST_F(Preview, AFontTheServerCannotRunIsSaidAndThePreviewerGoesOn)
+{
+    if (!withAgent() || macLayout())
+        GTEST_SKIP() << "the damaged font is on the PFB layout's disc, drawn by the agent";
+    preview("Damaged");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Preview Error: Error loading font Damaged-Open.");
+    closePreview();
+    preview("Sans");
+    EXPECT_TRUE(shown());
+    EXPECT_GT(ink().pixels, 100);
 }
 
 // What the printer received, drawn by Ghostscript into a grey map: the
