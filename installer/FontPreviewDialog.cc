@@ -15,6 +15,7 @@
 #include "ReplyWord.h"
 #include "ScratchFile.h"
 #include "XDPSClient.h"
+#include "dpsfontpanelwraps.h"
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
@@ -130,11 +131,6 @@ bool makePfaForm(const FontFileEntry* entry, PfaForm* form, int* error, std::str
     }
     form->path = form->copy->path().c_str();
     return true;
-}
-
-void writeText(DPSContext context, const char* text)
-{
-    DPSWritePostScript(context, text, static_cast<unsigned>(strlen(text)));
 }
 
 // ---- The dialog ------------------------------------------------------------
@@ -320,6 +316,7 @@ void createPreviewDialog(InstallerData* record, Widget parent)
     if (p.context) {
         connectDrawing(record);
         DPSSetContext(p.context);
+        DownloadPS();
     } else {
         disableDrawing(record, sampleArea);
     }
@@ -469,9 +466,16 @@ void CreateFontPreviewDialog(InstallerData* record, Widget parent, const FontFil
     if (!p.dialog)
         createPreviewDialog(record, parent);
     p.font = entry->fontName;
-    if (p.context && LoadFontIntoServer(p.context, entry)) {
+    bool unusable = false;
+    if (p.context && LoadFontIntoServer(p.context, entry, &unusable)) {
         DPSSetContext(p.context);
         CreateFont(defaultSize, entry->fontName);
+    }
+    if (unusable) {
+        // Nothing is drawn in a font the server refused.
+        p.font = nullptr;
+        sayFailure(record, &InstallerMessages::errorProcessing, entry->fontName,
+                   "the font contains an error and is not usable");
     }
     XtVaSetValues(p.scrollBar, XmNvalue, defaultSize, XmNincrement, 1, nullptr);
     setField(p.sizeField, "36");
@@ -559,7 +563,7 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
     XtFree(text);
 }
 
-bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry)
+bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, bool* unusable)
 {
     PfaForm pfa;
     int error = 0;
@@ -573,15 +577,14 @@ bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry)
         fprintf(stderr, "%s: %s\n", strerror(errno), pfa.path);
         return false;
     }
-    // Into shared memory, where every context finds the font; the allocation
-    // mode the context had comes back after it.
-    writeText(context, "\ncurrentshared true setshared\n");
-    char line[256];
-    while (fgets(line, sizeof line, file))
-        writeText(context, line);
-    writeText(context, "\nsetshared\n");
     fclose(file);
-    return true;
+    // Into shared memory, where every context finds it; the allocation mode
+    // the context had comes back after it.
+    if (DPSDownloadFontFile(context, pfa.path, 1))
+        return true;
+    if (unusable)
+        *unusable = true;
+    return false;
 }
 
 void PrintFontSample(InstallerData* record, const char* printer, const FontFileEntry* entry)

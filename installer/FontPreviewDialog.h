@@ -71,8 +71,11 @@ bool PreviewNeedsClear(int size, unsigned char sum, int length, int insertion, i
                        unsigned char lastSum, int lastLength);
 
 // Sends the font, in PFA form, into the context's shared memory, where every
-// context finds it; false (said on standard error) when it cannot be read.
-bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry);
+// context finds it, through the download procedure (defined in the context
+// with DownloadPS), so that a font program ends wherever it stops. False when
+// it cannot be read (said on standard error) or when the server cannot run
+// its program (*unusable set).
+bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, bool* unusable = nullptr);
 
 // Prints a sample of the font on the printer through the printer script.
 void PrintFontSample(InstallerData* record, const char* printer, const FontFileEntry* entry);

@@ -16,6 +16,7 @@
 #include "FontSelectionBox.h"
 #include "PfaConversion.h"
 #include "PrintService.h"
+#include "dpsfontpanelwraps.h"
 
 #include "Harness.h"
 
@@ -208,7 +209,7 @@ void collect(DPSContext, const char* buf, unsigned int count)
     gSent.append(buf, count);
 }
 
-TEST(FontDownload, TheFontGoesIntoSharedMemoryAsPfaText)
+TEST(FontDownload, TheFontGoesThroughTheDownloadProcedureIntoSharedMemoryAsPfaText)
 {
     Scratch dir("load");
     PutPfb("URWBookman-Light", dir.path(), nullptr);
@@ -217,21 +218,27 @@ TEST(FontDownload, TheFontGoesIntoSharedMemoryAsPfaText)
     std::string pfa = dir / "Bookman.pfa";
     WriteFile(pfa, pfaText);
 
+    // A text context shows what is sent; it answers nothing, so no font is
+    // reported loaded.
     DPSContext context = DPSCreateTextContext(collect, DPSDefaultErrorProc);
     ASSERT_NE(nullptr, context);
-    const std::string expected = "\ncurrentshared true setshared\n" + pfaText + "\nsetshared\n";
+    const std::string program = DPSF_DOWNLOAD_START + pfaText + DPSF_DOWNLOAD_TRAILER;
     for (const FontFileEntry& entry : {Entry(pfb, "URWBookman-Light", FONTFILE_PFB),
                                        Entry(pfa, "URWBookman-Light", FONTFILE_ASCII)}) {
         gSent.clear();
-        EXPECT_TRUE(LoadFontIntoServer(context, &entry));
-        EXPECT_EQ(expected, gSent) << entry.path;
+        bool unusable = false;
+        EXPECT_FALSE(LoadFontIntoServer(context, &entry, &unusable));
+        EXPECT_TRUE(unusable);
+        EXPECT_NE(std::string::npos, gSent.find(program)) << entry.path;
     }
 
-    // A font that cannot be read sends nothing.
+    // A font that cannot be read sends nothing, and is not the server's fault.
     gSent.clear();
     const std::string missing = dir / "missing.pfb";
     FontFileEntry broken = Entry(missing, "Missing", FONTFILE_PFB);
-    EXPECT_FALSE(LoadFontIntoServer(context, &broken));
+    bool unusable = false;
+    EXPECT_FALSE(LoadFontIntoServer(context, &broken, &unusable));
+    EXPECT_FALSE(unusable);
     EXPECT_EQ("", gSent);
     DPSDestroyContext(context);
 }
@@ -624,6 +631,36 @@ TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
     ASSERT_TRUE(printed.rendered) << printed.messages;
     EXPECT_NE(std::string::npos, printed.all().find("NimbusSans-Regular")) << printed.all();
     EXPECT_TRUE(cups.jobFiles("lw").empty());
+}
+
+// A font whose program the server cannot run is said, and the next font's
+// preview draws: nothing the damaged font left open holds the context.
+TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
+{
+    Scratch dir("damaged");
+    std::string text = "%!PS-AdobeFont-1.0: Damaged-Open 001.000\n/FontName /Damaged-Open def\n/x {";
+    std::string pfb = "\x80\x01";
+    for (int shift = 0; shift < 32; shift += 8)
+        pfb += char((text.size() >> shift) & 0xff);
+    const std::string damagedPath = dir / "Damaged-Open.pfb";
+    WriteFile(damagedPath, pfb + text + "\x80\x03");
+    FontFileEntry damaged = Entry(damagedPath, "Damaged-Open", FONTFILE_PFB);
+    Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, "x/Damaged-Open"); },
+        [&] { answers.settle(); }, "Cancel");
+    EXPECT_EQ((std::vector<std::string>{std::string(Record()->messages.errorProcessing) +
+                                         " Damaged-Open: the font contains an error and is not usable"}),
+              answers.textsOf("errordialog"));
+
+    const std::string goodPath = Sources() + "/NimbusSans-Bold.pfb";
+    FontFileEntry good = Entry(goodPath, "NimbusSans-Bold", FONTFILE_PFB);
+    int dark = 0;
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
+        [&] { dark = SettledDarkPixels(); }, "Cancel");
+    EXPECT_GT(dark, 300);
+    EXPECT_EQ(1u, answers.textsOf("errordialog").size());
 }
 
 TEST(BrowseWithTheAgent, AFontInstalledWhileThePanelIsOpenAppears)
