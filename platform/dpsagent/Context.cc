@@ -24,9 +24,24 @@ const long long kMaxRasterPixels = 64ll << 20;
 // The most a context may record for a shared font.
 const size_t kMaxRecording = 64u << 20;
 
+// An answer of bytes: their count on a line, then the bytes.
+std::string dataAnswer(const std::string& bytes)
+{
+    return std::to_string(bytes.size()) + "\n" + bytes;
+}
+
+bool goneDrawableError(const XErrorRecord& e, uint32_t drawable)
+{
+    return (e.code == BadDrawable || e.code == BadWindow || e.code == BadPixmap ||
+            e.code == BadMatch) &&
+           e.resource == drawable;
+}
+
+}  // namespace
+
 // The words of a request line, each taken and checked in turn: a request
 // comes from the prologue, but its values come from the context.
-class Words {
+class Context::Words {
   public:
     explicit Words(const std::string& line) : _line(line) {}
 
@@ -88,21 +103,6 @@ class Words {
     const std::string& _line;
     size_t _at = 0;
 };
-
-// An answer of bytes: their count on a line, then the bytes.
-std::string dataAnswer(const std::string& bytes)
-{
-    return std::to_string(bytes.size()) + "\n" + bytes;
-}
-
-bool goneDrawableError(const XErrorRecord& e, uint32_t drawable)
-{
-    return (e.code == BadDrawable || e.code == BadWindow || e.code == BadPixmap ||
-            e.code == BadMatch) &&
-           e.resource == drawable;
-}
-
-}  // namespace
 
 Context::Context(Host& host, Interpreter& interpreter, DisplayLink& link, RequestLog& log)
     : _host(host), _interpreter(interpreter), _link(link), _log(log), _transfer(link)
@@ -367,14 +367,30 @@ std::string Context::rebind(const Binding& binding)
     return _rasterFresh ? "settle" : "ok";
 }
 
-std::string Context::lookupFont(const std::string& name)
-{
-    return dataAnswer(_host.ask("lookup", name));
-}
+// ---- The prologue's requests, one member each ----
 
-std::string Context::fontNames(const std::string& pattern)
+const Context::RequestEntry* Context::findRequest(const std::string& word)
 {
-    return dataAnswer(_host.ask("fonts", pattern));
+    static const RequestEntry table[] = {
+        {"bind", &Context::bindRequest},
+        {"settle", &Context::settleRequest},
+        {"viewclip", &Context::viewClipRequest},
+        {"username", &Context::userNameRequest},
+        {"ready", &Context::readyRequest},
+        {"flush", &Context::flushRequest},
+        {"held", &Context::heldRequest},
+        {"held?", &Context::heldQuestion},
+        {"mute", &Context::muteRequest},
+        {"rec", &Context::recordRequest},
+        {"publish", &Context::publishRequest},
+        {"unshare", &Context::unshareRequest},
+        {"lookup", &Context::lookupRequest},
+        {"fonts", &Context::fontsRequest},
+    };
+    for (const RequestEntry& entry : table)
+        if (word == entry.word)
+            return &entry;
+    return nullptr;
 }
 
 void Context::request(const std::string& line, std::string* answer)
@@ -382,100 +398,144 @@ void Context::request(const std::string& line, std::string* answer)
     Words words(line);
     std::string word = words.word();
     *answer = "ok";
-    if (word == "bind") {
-        long long v[16];
-        for (int i = 0; i < 16; ++i) {
-            long long low = i < 2 ? 0 : INT32_MIN, high = i < 2 ? UINT32_MAX : INT32_MAX;
-            if (!words.number(low, high, &v[i])) {
-                _log.line("context %u: a bad binding", _id);
-                return;
-            }
-        }
-        Binding binding;
-        binding.gc = uint32_t(v[0]);
-        binding.drawable = uint32_t(v[1]);
-        binding.x = int(v[2]);
-        binding.y = int(v[3]);
-        for (int i = 0; i < 12; ++i)
-            binding.color[size_t(i)] = int32_t(v[4 + i]);
-        *answer = rebind(binding);
-    } else if (word == "settle") {
-        PixelTransfer::markAll(_interpreter.raster());
-        _painted = DeviceRect{};
-        _rasterFresh = false;
-    } else if (word == "viewclip") {
-        putBack();
-        long long v[4];
-        bool given = true;
-        for (int i = 0; i < 4 && given; ++i)
-            given = words.number(0, 1 << 20, &v[i]);
-        if (given && v[2] >= v[0] && v[3] >= v[1])
-            _viewClip = DeviceRect{int(v[0]), int(v[1]), int(v[2] - v[0]), int(v[3] - v[1])};
-        else
-            _viewClip.reset();
-    } else if (word == "username") {
-        long long index = 0;
-        std::string name;
-        if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
-            _names[uint32_t(index)] = name;
-            _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
-        }
-    } else if (word == "ready") {
-        uint32_t values[4] = {};
-        for (uint32_t& value : values) {
-            long long v = 0;
-            value = words.number(INT32_MIN, UINT32_MAX, &v) ? uint32_t(v) : 0;
-        }
-        if (!_held)
-            deliver();
-        notifyReady(_sink, values);
-    } else if (word == "flush") {
-        _held = false;
-        ++_flushesRun;
-        deliver();
-    } else if (word == "held") {
-        // A replay that failed part-way said nothing more: its output ends here.
-        _held = true;
-        _muted = false;
-    } else if (word == "held?") {
-        *answer = _held ? "held" : "free";
-    } else if (word == "mute") {
-        long long on = 0;
-        _muted = words.number(0, 1, &on) && on;
-    } else if (word == "rec") {
-        std::string bytes;
-        if (words.hex(1 << 20, &bytes) && _recording.size() + bytes.size() <= kMaxRecording)
-            _recording += bytes;
-    } else if (word == "publish") {
-        Writer fonts;
-        std::vector<std::string> names;
-        std::string name;
-        while (!words.atEnd() && words.hex(4096, &name))
-            if (!name.empty())
-                names.push_back(name);
-        if (!names.empty() && !_recording.empty()) {
-            fonts.u32(uint32_t(names.size()));
-            for (const std::string& n : names)
-                fonts.str(n);
-            fonts.str(_recording);
-            _host.tell(kShareFont, fonts.bytes());
-            _log.line("context %u: %zu shared font(s), %zu bytes", _id, names.size(),
-                      _recording.size());
-        }
-        _recording.clear();
-    } else if (word == "unshare") {
-        std::string name;
-        if (words.hex(4096, &name))
-            _host.tell(kUnshareFont, Writer().str(name).bytes());
-    } else if (word == "lookup") {
-        std::string name;
-        *answer = words.hex(4096, &name) ? lookupFont(name) : dataAnswer("");
-    } else if (word == "fonts") {
-        std::string pattern;
-        *answer = words.hex(4096, &pattern) ? fontNames(pattern) : dataAnswer("");
-    } else {
+    if (const RequestEntry* entry = findRequest(word))
+        (this->*(entry->handler))(words, answer);
+    else
         _log.line("context %u: unknown request from the prologue: %.80s", _id, word.c_str());
+}
+
+void Context::bindRequest(Words& words, std::string* answer)
+{
+    long long v[16];
+    for (int i = 0; i < 16; ++i) {
+        long long low = i < 2 ? 0 : INT32_MIN, high = i < 2 ? UINT32_MAX : INT32_MAX;
+        if (!words.number(low, high, &v[i])) {
+            _log.line("context %u: a bad binding", _id);
+            return;
+        }
     }
+    Binding binding;
+    binding.gc = uint32_t(v[0]);
+    binding.drawable = uint32_t(v[1]);
+    binding.x = int(v[2]);
+    binding.y = int(v[3]);
+    for (int i = 0; i < 12; ++i)
+        binding.color[size_t(i)] = int32_t(v[4 + i]);
+    *answer = rebind(binding);
+}
+
+void Context::settleRequest(Words&, std::string*)
+{
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _rasterFresh = false;
+}
+
+void Context::viewClipRequest(Words& words, std::string*)
+{
+    putBack();
+    long long v[4];
+    bool given = true;
+    for (int i = 0; i < 4 && given; ++i)
+        given = words.number(0, 1 << 20, &v[i]);
+    if (given && v[2] >= v[0] && v[3] >= v[1])
+        _viewClip = DeviceRect{int(v[0]), int(v[1]), int(v[2] - v[0]), int(v[3] - v[1])};
+    else
+        _viewClip.reset();
+}
+
+void Context::userNameRequest(Words& words, std::string*)
+{
+    long long index = 0;
+    std::string name;
+    if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
+        _names[uint32_t(index)] = name;
+        _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
+    }
+}
+
+void Context::readyRequest(Words& words, std::string*)
+{
+    uint32_t values[4] = {};
+    for (uint32_t& value : values) {
+        long long v = 0;
+        value = words.number(INT32_MIN, UINT32_MAX, &v) ? uint32_t(v) : 0;
+    }
+    if (!_held)
+        deliver();
+    notifyReady(_sink, values);
+}
+
+void Context::flushRequest(Words&, std::string*)
+{
+    _held = false;
+    ++_flushesRun;
+    deliver();
+}
+
+void Context::heldRequest(Words&, std::string*)
+{
+    // A replay that failed part-way said nothing more: its output ends here.
+    _held = true;
+    _muted = false;
+}
+
+void Context::heldQuestion(Words&, std::string* answer)
+{
+    *answer = _held ? "held" : "free";
+}
+
+void Context::muteRequest(Words& words, std::string*)
+{
+    long long on = 0;
+    _muted = words.number(0, 1, &on) && on;
+}
+
+void Context::recordRequest(Words& words, std::string*)
+{
+    std::string bytes;
+    if (words.hex(1 << 20, &bytes) && _recording.size() + bytes.size() <= kMaxRecording)
+        _recording += bytes;
+}
+
+void Context::publishRequest(Words& words, std::string*)
+{
+    Writer fonts;
+    std::vector<std::string> names;
+    std::string name;
+    while (!words.atEnd() && words.hex(4096, &name))
+        if (!name.empty())
+            names.push_back(name);
+    if (!names.empty() && !_recording.empty()) {
+        fonts.u32(uint32_t(names.size()));
+        for (const std::string& n : names)
+            fonts.str(n);
+        fonts.str(_recording);
+        _host.tell(kShareFont, fonts.bytes());
+        _log.line("context %u: %zu shared font(s), %zu bytes", _id, names.size(),
+                  _recording.size());
+    }
+    _recording.clear();
+}
+
+void Context::unshareRequest(Words& words, std::string*)
+{
+    std::string name;
+    if (words.hex(4096, &name))
+        _host.tell(kUnshareFont, Writer().str(name).bytes());
+}
+
+void Context::lookupRequest(Words& words, std::string* answer)
+{
+    std::string name;
+    *answer = dataAnswer(words.hex(4096, &name) ? _host.ask("lookup", name) : std::string());
+}
+
+void Context::fontsRequest(Words& words, std::string* answer)
+{
+    // The census's names and the shared fonts' that match a pattern.
+    std::string pattern;
+    *answer = dataAnswer(words.hex(4096, &pattern) ? _host.ask("fonts", pattern) : std::string());
 }
 
 void Context::painted(int x, int y, int width, int height)

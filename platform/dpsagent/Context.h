@@ -73,6 +73,29 @@ class Context : private Interpreter::Host {
     uint32_t id() const { return _id; }
 
   private:
+    class Words;
+    // The prologue's requests: a word, then its arguments.
+    using RequestHandler = void (Context::*)(Words& words, std::string* answer);
+    struct RequestEntry {
+        const char* word;
+        RequestHandler handler;
+    };
+    static const RequestEntry* findRequest(const std::string& word);
+    void bindRequest(Words& words, std::string* answer);
+    void settleRequest(Words& words, std::string* answer);
+    void viewClipRequest(Words& words, std::string* answer);
+    void userNameRequest(Words& words, std::string* answer);
+    void readyRequest(Words& words, std::string* answer);
+    void flushRequest(Words& words, std::string* answer);
+    void heldRequest(Words& words, std::string* answer);
+    void heldQuestion(Words& words, std::string* answer);
+    void muteRequest(Words& words, std::string* answer);
+    void recordRequest(Words& words, std::string* answer);
+    void publishRequest(Words& words, std::string* answer);
+    void unshareRequest(Words& words, std::string* answer);
+    void lookupRequest(Words& words, std::string* answer);
+    void fontsRequest(Words& words, std::string* answer);
+
     // Interpreter::Host
     void output(const char* bytes, size_t size) override;
     void message(const std::string& text) override;
@@ -82,8 +105,6 @@ class Context : private Interpreter::Host {
     void rasterChanged() override;
 
     std::string rebind(const Binding& binding);
-    std::string lookupFont(const std::string& name);
-    std::string fontNames(const std::string& pattern);
     void setStatus(int status);
     void retarget();
     void putBack();

@@ -7,7 +7,6 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <deque>
@@ -174,39 +173,6 @@ int onIOError(Display*)
     _exit(1);
 }
 
-// The census answers its own prologue: it has no agent to ask.
-class CensusHost : public Interpreter::Host {
-  public:
-    explicit CensusHost(RequestLog& log) : _log(log) {}
-    void output(const char* bytes, size_t size) override { names.append(bytes, size); }
-    void message(const std::string& text) override { _log.line("font census: %s", text.c_str()); }
-    void request(const std::string& line, std::string* answer) override
-    {
-        *answer = line.compare(0, 6, "lookup") == 0 || line.compare(0, 5, "fonts") == 0 ? "0" : "ok";
-    }
-    void painted(int, int, int, int) override {}
-    void rasterChanging() override {}
-    void rasterChanged() override {}
-
-    std::string names;
-
-  private:
-    RequestLog& _log;
-};
-
-// Every font name Ghostscript knows that it draws as itself, one a line.
-// Another name for one of them (Helvetica for NimbusSans-Regular, in the
-// font map or as a file of another font) stays drawable but is not listed:
-// a font panel would show its faces twice.
-const char kCensusProgram[] =
-    "[ (*) { dup length string copy } 256 string /Font resourceforall ]\n"
-    "{ dup cvn mark exch { findfont } stopped { cleartomark pop } {"
-    " dup /OrigFont known { /OrigFont get } if /FontName get 2 index cvn eq"
-    " 2 index cvn /Fontmap where { /Fontmap get exch .knownget"
-    " { 0 get type /nametype ne } { true } ifelse } { pop true } ifelse and"
-    " { cleartomark print (\\n) print } { cleartomark pop } ifelse"
-    " } ifelse } forall flush\n";
-
 }  // namespace
 
 void ContextProcess::runContext(int channelFd, Interpreter& interpreter, RequestLog& log)
@@ -258,23 +224,6 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !channel.receive())
             _exit(0);
     }
-}
-
-void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestLog& log)
-{
-    // Loading every font takes seconds: only what the contexts leave of the machine.
-    setpriority(PRIO_PROCESS, 0, 19);
-    Channel channel(channelFd);
-    CensusHost host(log);
-    if (!interpreter.adopt(host))
-        _exit(1);
-    static const char setup[] = "0 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 16 16\n";
-    interpreter.feed(setup, sizeof setup - 1);
-    host.names.clear();
-    interpreter.give(kCensusProgram, sizeof kCensusProgram - 1);
-    log.line("font census: %zu bytes of names: %.200s", host.names.size(), host.names.c_str());
-    channel.send(kCensus, Writer().str(host.names).bytes());
-    _exit(0);
 }
 
 }  // namespace dpsagent

@@ -36,7 +36,7 @@ uint32_t Requests::Request::word(size_t offset) const
 }
 
 Requests::Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts)
-    : _log(log), _incubator(incubator), _fonts(fonts)
+    : _log(log), _incubator(incubator), _fonts(fonts), _census(log)
 {
 }
 
@@ -641,10 +641,7 @@ void Requests::finishSyncs()
 void Requests::spawned(uint32_t token, pid_t pid, int fd)
 {
     if (token == kCensusToken) {
-        if (fd >= 0)
-            _census = std::make_unique<Channel>(fd);
-        else
-            _fonts.setCensus(std::string());
+        _census.spawned(fd);
         return;
     }
     Context* context = contextById(token);
@@ -677,16 +674,14 @@ void Requests::zygoteReadiness()
                 waiting.push_back(id);
         for (uint32_t id : waiting)
             gone(_contexts[id], true);
-        _fonts.setCensus(std::string());
-        return;
     }
-    _incubator.spawnCensus(kCensusToken);
+    _census.start(_incubator, kCensusToken);
 }
 
 void Requests::watches(std::vector<Watch>* out) const
 {
-    if (_census)
-        out->push_back({_census->fd(), false, kCensusToken});
+    if (_census.fd() >= 0)
+        out->push_back({_census.fd(), false, kCensusToken});
     for (const auto& [id, context] : _contexts)
         if (context.channel)
             out->push_back({context.channel->fd(), context.channel->wantsWrite(), id});
@@ -695,17 +690,7 @@ void Requests::watches(std::vector<Watch>* out) const
 void Requests::service(uint32_t token, short revents)
 {
     if (token == kCensusToken) {
-        if (!_census)
-            return;
-        bool alive = _census->receive();
-        Frame frame;
-        while (_census && _census->next(&frame))
-            census(frame);
-        if (!alive && _census) {
-            _census.reset();
-            if (!_fonts.censusTaken())
-                census(Frame{kCensus, Writer().str("").bytes()});
-        }
+        _census.service();
         return;
     }
     Context* context = contextById(token);
@@ -819,27 +804,16 @@ void Requests::answer(Context& context, const std::string& question, const std::
     if (question == "lookup") {
         post(context, kAnswer, Writer().str(_fonts.program(argument)).bytes(), nullptr);
     } else if (question == "fonts") {
-        if (_fonts.censusTaken())
-            post(context, kAnswer, Writer().str(_fonts.names(argument)).bytes(), nullptr);
-        else
-            _fontAsks.push_back({context.id, argument});
+        // The census may not be taken yet: the context waits for its answer.
+        uint32_t id = context.id;
+        _census.whenTaken([this, id, argument] {
+            if (Context* asking = contextById(id))
+                post(*asking, kAnswer, Writer().str(_census.names(argument, _fonts.names())).bytes(),
+                     nullptr);
+        });
     } else {
         post(context, kAnswer, Writer().str("").bytes(), nullptr);
     }
-}
-
-void Requests::census(const Frame& frame)
-{
-    if (frame.type != kCensus)
-        return;
-    Reader in(frame.payload);
-    std::string names = in.str();
-    _fonts.setCensus(in.ok() ? names : std::string());
-    _log.line("font census taken");
-    for (const auto& [id, pattern] : _fontAsks)
-        if (Context* context = contextById(id))
-            post(*context, kAnswer, Writer().str(_fonts.names(pattern)).bytes(), nullptr);
-    _fontAsks.clear();
 }
 
 // ---- Lifetimes ----

@@ -12,6 +12,7 @@
 #include "Channel.h"
 #include "Connection.h"
 #include "DisplayLink.h"
+#include "FontCensus.h"
 #include "FontRegistry.h"
 #include "Incubator.h"
 #include "Messages.h"
@@ -53,7 +54,7 @@ class Requests {
     void closed(Connection& connection);
 
     // ---- The processes ----
-    // The zygote handed over a process for the context (or census) `token`.
+    // The zygote handed over a process for the context (or the census) `token`.
     void spawned(uint32_t token, pid_t pid, int fd);
     // The zygote is ready, or failed.
     void zygoteReadiness();
@@ -168,7 +169,6 @@ class Requests {
     void startSync(Connection& connection, uint32_t number);
     void fenced(uint32_t token);
     void finishSyncs();
-    void census(const Frame& frame);
 
     RequestLog& _log;
     Incubator& _incubator;
@@ -181,8 +181,7 @@ class Requests {
     std::map<Key, SpaceEntry> _spaces;            // space XID on a display
     std::map<Connection*, std::deque<SyncWait>> _syncs;
     std::map<uint32_t, uint32_t> _fences;         // fence token -> context id
-    std::vector<std::pair<uint32_t, std::string>> _fontAsks;  // waiting for the census
-    std::unique_ptr<Channel> _census;
+    FontCensus _census;
 };
 
 }  // namespace dpsagent

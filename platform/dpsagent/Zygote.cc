@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "ContextProcess.h"
+#include "FontCensus.h"
 #include "Interpreter.h"
 #include "Messages.h"
 
@@ -103,7 +104,7 @@ void Zygote::run(int channelFd, RequestLog& log, const std::string& scratchDirec
                 close(channelFd);
                 close(pair[0]);
                 if (frame.type == kSpawnCensus)
-                    ContextProcess::runCensus(pair[1], *interpreter, log);
+                    FontCensus::run(pair[1], *interpreter, log);
                 ContextProcess::runContext(pair[1], *interpreter, log);
             }
             close(pair[1]);
