@@ -95,6 +95,7 @@ Widget pushButton(Widget parent, const char* name, XtCallbackProc callback, FSBW
     return b;
 }
 
+// The lists stand on the size row; LayOutSizeRow says where it ends.
 void createLists(FSBWidget box, FontSelectionBoxPart& f)
 {
     Widget panel = f.panelChild;
@@ -180,6 +181,18 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
     XtAddCallback(f.sizeTextFieldChild, XmNlosingFocusCallback, sizeLosingFocusCallback, box);
 }
 
+// The size row level above the separator, and the lists and the Multiple
+// Master button standing on its tallest.
+void layOutSizeRow(FontSelectionBoxPart& f)
+{
+    Widget rowTop = LayPanelRow(f.separatorChild, {f.sizeLabelChild, f.sizeTextFieldChild, f.sizeOptionMenuChild,
+                                                   f.sizeMultipleLabelChild, f.previewButtonChild,
+                                                   f.samplerButtonChild});
+    for (Widget w : {XtParent(f.familyScrolledListChild), XtParent(f.faceScrolledListChild),
+                     f.multipleMasterButtonChild})
+        XtVaSetValues(w, XmNbottomWidget, rowTop, nullptr);
+}
+
 }  // namespace
 
 // The button callbacks and the list and size field callbacks live with the
@@ -232,6 +245,7 @@ void FSBCreateChildren(FSBWidget box)
     XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, FSBListDefaultActionCallback, box);
 
     XtVaSetValues(panel, XmNdefaultButton, f.okButtonChild, nullptr);
+    layOutSizeRow(f);
     XtManageChild(panel);
 
     // The box is as large as what it holds until its parent says otherwise.
@@ -249,40 +263,9 @@ void FSBCreateChildren(FSBWidget box)
 void BuildSizeMenu(FSBWidget box, Boolean rebuild)
 {
     FontSelectionBoxPart& f = box->fsb;
-    if (rebuild) {
-        WidgetList children;
-        Cardinal count;
-        XtVaGetValues(f.sizeMenu, XmNchildren, &children, XmNnumChildren, &count, nullptr);
-        std::vector<Widget> old(children, children + count);
-        for (Widget child : old)
-            if (child != f.otherSizeButton)
-                XtDestroyWidget(child);
-    } else {
-        f.otherSizeButton = XtVaCreateManagedWidget("other", xmPushButtonGadgetClass, f.sizeMenu, nullptr);
-    }
-
-    std::vector<Widget> entries;
-    for (int i = 0; i < f.sizeCount && f.sizes; i++) {
-        // A list from the converter ends in 0: a list shorter than the count
-        // ends there rather than past its array.
-        if (!(f.sizes[i] > 0))
-            break;
-        char label[32];
-        snprintf(label, sizeof label, "%g", static_cast<double>(f.sizes[i]));
-        std::string name = label;
-        for (char& c : name)
-            if (c == '.')
-                c = '-';
-        XmString text = XmStringCreateLocalized(label);
-        Widget entry = XtVaCreateWidget(name.c_str(), xmPushButtonGadgetClass, f.sizeMenu, XmNlabelString, text,
-                                        nullptr);
-        XmStringFree(text);
-        XtAddCallback(entry, XmNactivateCallback, FSBSizeEntryCallback, box);
-        entries.push_back(entry);
-    }
-    if (!entries.empty())
-        XtManageChildren(entries.data(), static_cast<Cardinal>(entries.size()));
-
+    if (!rebuild)
+        f.otherSizeButton = nullptr;
+    BuildPanelSizeMenu(f.sizeMenu, &f.otherSizeButton, f.sizes, f.sizeCount, FSBSizeEntryCallback, box);
     if (rebuild) {
         char* text = XmTextFieldGetString(f.sizeTextFieldChild);
         SetSizeMenuHistory(box, text);
@@ -293,15 +276,7 @@ void BuildSizeMenu(FSBWidget box, Boolean rebuild)
 void SetSizeMenuHistory(FSBWidget box, const char* text)
 {
     FontSelectionBoxPart& f = box->fsb;
-    Widget entry = nullptr;
-    if (text && *text) {
-        std::string name = text;
-        for (char& c : name)
-            if (c == '.')
-                c = '-';
-        entry = XtNameToWidget(f.sizeMenu, name.c_str());
-    }
-    XtVaSetValues(f.sizeOptionMenuChild, XmNmenuHistory, entry ? entry : f.otherSizeButton, nullptr);
+    ShowPanelSizeEntry(f.sizeOptionMenuChild, f.sizeMenu, f.otherSizeButton, text);
 }
 
 void WriteSizeField(FSBWidget box, const char* text)
@@ -348,8 +323,10 @@ void showFaceMultiple(FSBWidget box, bool show)
 void showMultipleMasterButton(FSBWidget box, bool show)
 {
     FontSelectionBoxPart& f = box->fsb;
-    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild), XmNbottomWidget,
-                 f.sizeTextFieldChild);
+    // Without the button the list stands where the button does.
+    Widget rowTop = nullptr;
+    XtVaGetValues(f.multipleMasterButtonChild, XmNbottomWidget, &rowTop, nullptr);
+    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild), XmNbottomWidget, rowTop);
 }
 
 }  // namespace

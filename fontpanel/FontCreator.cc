@@ -10,16 +10,14 @@
 
 namespace {
 
-float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
-
 #define OFFSET(field) XtOffsetOf(FontCreatorRec, creator.field)
 #define STR(s) const_cast<String>(s)
 
 XtResource resources[] = {
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(defaultSizes)},
+     PanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(10)},
+     PanelDefaultSizeCountResource()},
     {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
      STR(XtRImmediate), nullptr},
     {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
@@ -94,7 +92,10 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
 
 Widget createCreator(Widget shell, Widget box)
 {
-    return XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    Widget creator =
+        XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    PlacePanelBesideBox(shell, box);
+    return creator;
 }
 
 }  // namespace

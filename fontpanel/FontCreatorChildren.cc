@@ -238,16 +238,14 @@ void createAxisRows(FontCreatorWidget c, Widget panel)
     }
 }
 
-// Name, sample string and size, from the separator upward.
+// Size, sample string and name, one row each from the separator upward.
 void createFields(FontCreatorWidget c, Widget panel, Widget separator)
 {
     FontCreatorPart& p = c->creator;
     Widget sizeLabel = XtVaCreateManagedWidget("sizeLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, XmNbottomAttachment,
-                                               XmATTACH_WIDGET, XmNbottomWidget, separator, nullptr);
+                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
     p.sizeTextField = XtVaCreateManagedWidget("sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment,
-                                              XmATTACH_WIDGET, XmNleftWidget, sizeLabel, XmNbottomAttachment,
-                                              XmATTACH_WIDGET, XmNbottomWidget, separator, nullptr);
+                                              XmATTACH_WIDGET, XmNleftWidget, sizeLabel, nullptr);
     XtAddCallback(p.sizeTextField, XmNvalueChangedCallback, sizeChangedCallback, c);
     XtAddCallback(p.sizeTextField, XmNlosingFocusCallback, sizeDoneCallback, c);
     XtAddCallback(p.sizeTextField, XmNactivateCallback, sizeDoneCallback, c);
@@ -260,29 +258,27 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, p.sizeMenu); n++;
     p.sizeOptionMenu = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
-    XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextField,
-                  XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, separator, nullptr);
+    XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextField, nullptr);
     XtManageChild(p.sizeOptionMenu);
     ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, PanelFieldText(p.sizeTextField).c_str());
+    Widget sizeRow = LayPanelRow(separator, {sizeLabel, p.sizeTextField, p.sizeOptionMenu});
 
     Widget textLabel = XtVaCreateManagedWidget("displayTextLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, XmNbottomAttachment,
-                                               XmATTACH_WIDGET, XmNbottomWidget, p.sizeTextField, nullptr);
+                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
     p.displayText = XtVaCreateManagedWidget("displayText", xmTextFieldWidgetClass, panel, XmNleftAttachment,
                                             XmATTACH_WIDGET, XmNleftWidget, textLabel, XmNrightAttachment,
-                                            XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
-                                            p.sizeTextField, nullptr);
+                                            XmATTACH_FORM, nullptr);
     XtAddCallback(p.displayText, XmNactivateCallback, displayTextCallback, c);
     XtAddCallback(p.displayText, XmNlosingFocusCallback, displayTextCallback, c);
+    Widget textRow = LayPanelRow(sizeRow, {textLabel, p.displayText});
 
     Widget nameLabel = XtVaCreateManagedWidget("nameLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, XmNbottomAttachment,
-                                               XmATTACH_WIDGET, XmNbottomWidget, p.displayText, nullptr);
+                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
     p.nameText = XtVaCreateManagedWidget("nameText", xmTextFieldWidgetClass, panel, XmNleftAttachment,
                                          XmATTACH_WIDGET, XmNleftWidget, nameLabel, XmNrightAttachment,
-                                         XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
-                                         p.displayText, nullptr);
+                                         XmATTACH_FORM, nullptr);
     XtAddCallback(p.nameText, XmNactivateCallback, addCallback, c);
+    LayPanelRow(textRow, {nameLabel, p.nameText});
 }
 
 void createOptionBox(FontCreatorWidget c)

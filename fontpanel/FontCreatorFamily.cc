@@ -9,6 +9,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -96,9 +97,17 @@ void setUpAxes(FontCreatorWidget c, const String* oldNames, const int* oldValues
         setLabel(p.axisMin[i], text);
         snprintf(text, sizeof text, "%d", bd->maxDesign[i]);
         setLabel(p.axisMax[i], text);
-        // A scale needs a maximum above its minimum.
-        int maximum = bd->maxDesign[i] > bd->minDesign[i] ? bd->maxDesign[i] : bd->minDesign[i] + 1;
-        XtVaSetValues(p.axisScale[i], XmNminimum, bd->minDesign[i], XmNmaximum, maximum, XmNvalue, value, nullptr);
+        // A scale needs a maximum above its minimum: an axis of one design
+        // gets a step beside it, below it at the top of the range.
+        int minimum = bd->minDesign[i], maximum = bd->maxDesign[i];
+        if (maximum <= minimum) {
+            maximum = minimum;
+            if (minimum < INT_MAX)
+                maximum = minimum + 1;
+            else
+                minimum = maximum - 1;
+        }
+        XtVaSetValues(p.axisScale[i], XmNminimum, minimum, XmNmaximum, maximum, XmNvalue, value, nullptr);
     }
     for (int i = 0; i < FSB_MAX_AXES; i++) {
         Widget row[] = {p.axisLabel[i], p.axisScale[i], p.axisMin[i], p.axisMax[i], p.axisValue[i]};
@@ -132,13 +141,12 @@ BlendRec* blendAtRow(FontFaceRec* face, int row)
     return row >= 1 ? blend : nullptr;
 }
 
-// Steps shared by showing a family and choosing a face: the blend label
-// and list, the axis rows carried over from the face shown before, the
-// blend selected, the value fields.
+// What showing a family and choosing a face share: the blend label and
+// list, and the axis rows carried over from the face shown before, their
+// value fields showing the sliders.
 void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
 {
     FontCreatorPart& p = c->creator;
-    int oldRow = PanelListSelectedRow(p.blendList);
     std::string label = p.face ? std::string(p.face->faceName) + " Blends" : "Blends";
     setLabel(p.blendLabel, label.c_str());
     FillBlendList(c);
@@ -151,9 +159,17 @@ void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
             oldNames[i] = oldFace->blendData->axisName[i];
     }
     setUpAxes(c, oldNames, oldValues, oldCount);
+    for (int i = 0; i < p.numAxesShown; i++)
+        writeValue(c, i, sliderValue(c, i));
+}
+
+// For a family shown: the box's current blend of the face, else the blend
+// at the row selected before, selected with its values on the sliders.
+void selectBlend(FontCreatorWidget c, int oldRow)
+{
+    FontCreatorPart& p = c->creator;
     if (!p.face)
         return;
-
     FontSelectionBoxPart& f = CreatorBox(c)->fsb;
     BlendRec* chosen = nullptr;
     int row = 0;
@@ -171,8 +187,6 @@ void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
         SelectListPosition(p.blendList, row, False);
         putBlendOnSliders(c, chosen);
     }
-    for (int i = 0; i < p.numAxesShown; i++)
-        writeValue(c, i, sliderValue(c, i));
 }
 
 void currentValues(FontCreatorWidget c, int* values)
@@ -249,7 +263,9 @@ void _FSBSetCreatorFamily(Widget w, FontFamilyRec* family)
     moveInCreatorMark(c, show);
     if (showRow)
         SelectListPosition(p.faceList, showRow, False);
+    int oldBlendRow = PanelListSelectedRow(p.blendList);
     showFace(c, oldFace, oldValues);
+    selectBlend(c, oldBlendRow);
     XmTextFieldSetString(p.displayText, family ? family->name : const_cast<char*>(""));
     CreatorDraw(c);
 }
@@ -288,11 +304,10 @@ void CreatorValueEntered(FontCreatorWidget c, int axis)
     FontCreatorPart& p = c->creator;
     int minimum = 0, maximum = 0;
     XtVaGetValues(p.axisScale[axis], XmNminimum, &minimum, XmNmaximum, &maximum, nullptr);
-    int value = atoi(PanelFieldText(p.axisValue[axis]).c_str());
-    if (value < minimum)
-        value = minimum;
-    if (value > maximum)
-        value = maximum;
+    // The field holds digits and a point: read as a whole number, held to
+    // the slider's range however many digits were typed.
+    long typed = strtol(PanelFieldText(p.axisValue[axis]).c_str(), nullptr, 10);
+    int value = typed < minimum ? minimum : typed > maximum ? maximum : static_cast<int>(typed);
     int previous = sliderValue(c, axis);
     XmScaleSetValue(p.axisScale[axis], value);
     writeValue(c, axis, value);
@@ -314,11 +329,10 @@ void CreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
 {
     FontCreatorPart& p = c->creator;
     std::string text = PanelFieldText(p.sizeTextField);
-    if (!text.empty() && atof(text.c_str()) > 10000.0) {
-        char bounded[16];
-        snprintf(bounded, sizeof bounded, "%g", 10000.0);
-        text = bounded;
-        XmTextFieldSetString(p.sizeTextField, bounded);
+    std::string largest = PanelBoundedSizeText(text);
+    if (!largest.empty()) {
+        text = largest;
+        XmTextFieldSetString(p.sizeTextField, const_cast<char*>(largest.c_str()));
     }
     ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, text.c_str());
     if (redraw)
@@ -344,7 +358,7 @@ void CreatorBoxSizeChanged(FontCreatorWidget c)
     BlendDataRec* bd = p.face->blendData;
     for (int i = 0; i < bd->numAxes && i < p.numAxesShown; i++)
         if (bd->axisName[i] == opticalSizeName()) {
-            writeValue(c, i, static_cast<int>(atof(size.c_str()) + 0.5));
+            writeValue(c, i, _FSBOpticalSizeValue(size.c_str(), bd->minDesign[i], bd->maxDesign[i]));
             CreatorValueEntered(c, i);
             CreatorDraw(c);
         }

@@ -66,7 +66,9 @@ void CreatorDraw(FontCreatorWidget c)
     std::string sizeText = PanelFieldText(p.sizeTextField);
     if (sizeText.empty())
         return;
-    float size = static_cast<float>(atof(sizeText.c_str()));
+    // The first size comes from the resources, unbounded.
+    double typed = atof(sizeText.c_str());
+    float size = static_cast<float>(typed > PanelLargestSize ? PanelLargestSize : typed);
     if (!_FSBDownloadFontIfNecessary(p.face, p.fontSelectionBox))
         return;
     int failed = 0;

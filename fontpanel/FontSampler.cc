@@ -14,8 +14,6 @@
 
 namespace {
 
-float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
-
 #define OFFSET(field) XtOffsetOf(FontSamplerRec, sampler.field)
 #define STR(s) const_cast<String>(s)
 #define MESSAGE(name, field, text)                                                                         \
@@ -31,9 +29,9 @@ float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
 
 XtResource resources[] = {
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(defaultSizes)},
+     PanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(10)},
+     PanelDefaultSizeCountResource()},
     {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
      STR(XtRImmediate), nullptr},
     {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
@@ -74,6 +72,16 @@ XtResource resources[] = {
 #undef CHILD
 #undef MESSAGE
 
+// The six message resources; the sampler owns a copy of each.
+enum { messageCount = 6 };
+void messageFields(FontSamplerPart& p, XmString* fields[messageCount])
+{
+    XmString* all[messageCount] = {&p.noRoomMessage,           &p.noFontMessage,       &p.noSelectedFontMessage,
+                                   &p.noSelectedFamilyMessage, &p.noFamilyFontMessage, &p.noMatchMessage};
+    for (int i = 0; i < messageCount; i++)
+        fields[i] = all[i];
+}
+
 void clickAction(Widget w, XEvent* event, String*, Cardinal*)
 {
     while (w && !XtIsSubclass(w, fontSamplerWidgetClass))
@@ -88,6 +96,7 @@ void ClassInitialize()
 {
     // The box's converter gives the FloatList type.
     XtInitializeWidgetClass(fontSelectionBoxWidgetClass);
+    _FSBInitializeFilters();
 }
 
 void ClassPartInitialize(WidgetClass wc)
@@ -123,8 +132,9 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     p.filtersChanged = True;
     p.writingSizeField = False;
     // Messages from the resources are the toolkit's; the sampler keeps copies.
-    for (XmString* m : {&p.noRoomMessage, &p.noFontMessage, &p.noSelectedFontMessage, &p.noSelectedFamilyMessage,
-                        &p.noFamilyFontMessage, &p.noMatchMessage})
+    XmString* messages[messageCount];
+    messageFields(p, messages);
+    for (XmString* m : messages)
         *m = *m ? XmStringCopy(*m) : nullptr;
     SamplerCreateChildren(s);
 }
@@ -151,10 +161,11 @@ void Destroy(Widget w)
     XtFree(reinterpret_cast<char*>(p.filterWidgets));
     XtFree(reinterpret_cast<char*>(p.filterFlags));
     XtFree(p.filterText);
-    for (XmString m : {p.noRoomMessage, p.noFontMessage, p.noSelectedFontMessage, p.noSelectedFamilyMessage,
-                       p.noFamilyFontMessage, p.noMatchMessage})
-        if (m)
-            XmStringFree(m);
+    XmString* messages[messageCount];
+    messageFields(p, messages);
+    for (XmString* m : messages)
+        if (*m)
+            XmStringFree(*m);
 }
 
 void Resize(Widget w)
@@ -176,6 +187,19 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
     constexpr std::size_t last = offsetof(FontSamplerPart, sizeLabelChild) + sizeof(Widget);
     memcpy(reinterpret_cast<char*>(&p) + first, reinterpret_cast<const char*>(&o) + first, last - first);
     p.fontSelectionBox = o.fontSelectionBox;
+    // A message set anew is the caller's: the sampler copies it and lets
+    // its old copy go.
+    XmString* oldMessages[messageCount];
+    XmString* messages[messageCount];
+    messageFields(o, oldMessages);
+    messageFields(p, messages);
+    for (int i = 0; i < messageCount; i++) {
+        if (*messages[i] == *oldMessages[i])
+            continue;
+        if (*oldMessages[i])
+            XmStringFree(*oldMessages[i]);
+        *messages[i] = *messages[i] ? XmStringCopy(*messages[i]) : nullptr;
+    }
     CheckPanelSizeCount(newW, "setValuesFontSampler", p.sizes, &p.sizeCount);
     if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
         SamplerBuildSizeMenu(SamplerOf(newW));
@@ -209,6 +233,7 @@ Widget createSampler(Widget shell, Widget box)
 {
     Widget sampler =
         XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    PlacePanelBesideBox(shell, box);
     return sampler;
 }
 

@@ -145,6 +145,7 @@ void createChoice(FontSamplerWidget s, FontSamplerPart& p)
                   XmNleftAttachment, XmATTACH_FORM, nullptr);
 }
 
+// The buttons, the size and the sample text along the foot of the panel.
 void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
 {
     Widget panel = p.panelChild;
@@ -187,22 +188,13 @@ void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
     XtAddCallback(p.textChild, XmNvalueChangedCallback, textCallback, s);
 }
 
-// The label sits above the whole bottom row, whose default button stands
-// taller than the sample text's field.
-Widget tallestOfBottomRow(const FontSamplerPart& p)
+// The bottom row level, with the font label standing on its tallest.
+void layOutBottomRow(FontSamplerPart& p)
 {
-    Widget tallest = p.textChild;
-    Dimension most = 0;
-    for (Widget w : {p.displayButtonChild, p.stopButtonChild, p.dismissButtonChild, p.sizeTextFieldChild,
-                     p.sizeOptionMenuChild, p.textChild}) {
-        Dimension height = 0;
-        XtVaGetValues(w, XmNheight, &height, nullptr);
-        if (height > most) {
-            most = height;
-            tallest = w;
-        }
-    }
-    return tallest;
+    Widget rowTop = LayPanelRow(nullptr, {p.sizeLabelChild, p.displayButtonChild, p.stopButtonChild,
+                                          p.dismissButtonChild, p.sizeTextFieldChild, p.sizeOptionMenuChild,
+                                          p.textChild});
+    XtVaSetValues(p.fontLabelChild, XmNbottomWidget, rowTop, nullptr);
 }
 
 void createArea(FontSamplerWidget s, FontSamplerPart& p)
@@ -211,7 +203,7 @@ void createArea(FontSamplerWidget s, FontSamplerPart& p)
     p.fontLabelChild = XtVaCreateManagedWidget(
         "fontLabel", xmLabelWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
         XtParent(p.radioFrameChild), XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, tallestOfBottomRow(p), XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+        XmNbottomWidget, p.textChild, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
     p.scrolledWindowChild = XtVaCreateManagedWidget(
         "scrolledWindow", xmScrolledWindowWidgetClass, panel, XmNscrollingPolicy, XmAUTOMATIC, XmNtopAttachment,
         XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, XtParent(p.radioFrameChild),
@@ -241,6 +233,7 @@ void SamplerCreateChildren(FontSamplerWidget s)
     createBottomRow(s, p);
     createArea(s, p);
     XtVaSetValues(p.panelChild, XmNdefaultButton, p.displayButtonChild, nullptr);
+    layOutBottomRow(p);
     XtManageChild(p.panelChild);
     // From now on the panel takes the sampler's size rather than asking for
     // its own.

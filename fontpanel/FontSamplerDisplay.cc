@@ -99,11 +99,29 @@ SampleTextRec* pushSampleText(SamplerDisplayRec* d, const std::string& text, flo
     return rec;
 }
 
+// The size field's size: 24 for none, and no more than the largest a
+// field keeps (the first value comes from the resources unbounded).
 float fieldSize(FontSamplerWidget s)
 {
     std::string text = PanelFieldText(s->sampler.sizeTextFieldChild);
-    float size = text.empty() ? 0.0f : static_cast<float>(atof(text.c_str()));
-    return size > 0.0f ? size : 24.0f;
+    double size = text.empty() ? 0.0 : atof(text.c_str());
+    if (size > PanelLargestSize)
+        size = PanelLargestSize;
+    return size > 0.0 ? static_cast<float>(size) : 24.0f;
+}
+
+// The sampler keeps positions as the 16-bit values of the display records.
+const int largestPosition = 32767;
+
+// A number the context reported (a font's own program can make it anything,
+// not a number included), as a whole number within [low, high].
+int bounded(double v, int low, int high)
+{
+    if (!(v > low))
+        return low;
+    if (v >= high)
+        return high;
+    return static_cast<int>(v);
 }
 
 void copyFromPixmap(FontSamplerWidget s, int x, int y, int width, int height)
@@ -168,8 +186,8 @@ void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int
 {
     double ux, uy;
     toUser(s->sampler.invctm, width, -static_cast<double>(height), &ux, &uy);
-    *right = static_cast<int>(ux);
-    *top = static_cast<int>(uy);
+    *right = bounded(ux, 0, largestPosition);
+    *top = bounded(uy, 0, largestPosition);
 }
 
 // ---- Drawing one font ----
@@ -177,17 +195,18 @@ void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int
 void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& line, const float* outcome)
 {
     FontSamplerPart& p = s->sampler;
-    float advance = outcome[1], left = outcome[2], bottom = outcome[3], right = outcome[4], top = outcome[5];
-    int width = static_cast<int>(std::ceil(advance));
+    double advance = outcome[1], left = outcome[2], bottom = outcome[3], right = outcome[4], top = outcome[5];
+    int width = bounded(std::ceil(advance), 0, largestPosition);
     if (width > d->columnWidth)
         d->columnWidth = width;
 
+    // The box in the area's pixels, held to what the records keep.
     const float* m = p.ctm;
     auto* item = reinterpret_cast<SampleItemRec*>(XtCalloc(1, sizeof(SampleItemRec)));
-    item->x1 = static_cast<int>(m[0] * left + m[2] * top + m[4]);
-    item->y1 = static_cast<int>(m[1] * left + m[3] * top + m[5]) + d->height;
-    item->x2 = static_cast<int>(std::ceil(m[0] * right + m[2] * bottom + m[4]));
-    item->y2 = static_cast<int>(std::ceil(m[1] * right + m[3] * bottom + m[5])) + d->height;
+    item->x1 = bounded(m[0] * left + m[2] * top + m[4], 0, largestPosition);
+    item->y1 = bounded(m[1] * left + m[3] * top + m[5] + d->height, 0, largestPosition);
+    item->x2 = bounded(std::ceil(m[0] * right + m[2] * bottom + m[4]), item->x1, largestPosition);
+    item->y2 = bounded(std::ceil(m[1] * right + m[3] * bottom + m[5] + d->height), item->y1, largestPosition);
     // The server has painted the pixmap when its answer came: the window
     // takes the sample from there, with a pixel to spare on every side.
     copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
@@ -201,13 +220,21 @@ void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& 
     item->text = line.text;
     item->next = d->items;
     d->items = item;
+    d->anyDrawn = True;
 }
 
-bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
+// What drawing the next font came to.
+enum class Sent {
+    Line,    // its line went to the server, or it could not be downloaded
+    NoRoom,  // the area is full (every line sent before it read)
+    Moved,   // a line sent before failed: the next font is another one now
+};
+
+Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
 {
     FontSamplerPart& p = s->sampler;
     if (!d->face)
-        return true;
+        return Sent::Line;
     SampleTextRec* sample = d->samples;
     float size = sample->size;
     // A new column goes right of the widest line of the one before, and the
@@ -216,14 +243,15 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         int x = d->x, y = d->y, width = d->columnWidth;
         if (d->pendingCount == FSB_SAMPLER_PENDING || !_FSBPlaceSample(d->top, d->right, size, &x, &y, &width) ||
             x != d->x) {
-            SettleSampleDisplay(s);
-            if (!d->face)
-                return true;
+            // A font that failed puts the display back at the face after
+            // it, which the mode has still to judge.
+            if (SettleSampleDisplay(s))
+                return Sent::Moved;
         }
     }
     int oldX = d->x, oldY = d->y, oldWidth = d->columnWidth;
     if (!_FSBPlaceSample(d->top, d->right, size, &d->x, &d->y, &d->columnWidth))
-        return false;
+        return Sent::NoRoom;
 
     FontFamilyRec* family = d->family;
     FontFaceRec* face = d->face;
@@ -248,7 +276,7 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         d->family = afterFamily;
         d->face = afterFace;
         d->blend = nullptr;
-        return true;
+        return Sent::Line;
     }
     SamplePendingRec& line = d->pending[d->pendingCount++];
     line.x = d->x;
@@ -266,7 +294,7 @@ bool drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
     d->family = nextFamily;
     d->face = nextFace;
     d->blend = nextBlend;
-    return true;
+    return Sent::Line;
 }
 
 // ---- The work procedures, one per mode ----
@@ -307,7 +335,7 @@ Boolean displayAll(XtPointer data)
     }
     if (noFontLeft(s, d))
         return done(s, nullptr);
-    if (!drawNextSample(s, d))
+    if (drawNextSample(s, d) == Sent::NoRoom)
         return done(s, s->sampler.noRoomMessage);
     return False;
 }
@@ -323,7 +351,7 @@ Boolean displaySelected(XtPointer data)
     d->blend = f.currentBlend;
     if (!d->face)
         return done(s, s->sampler.noSelectedFontMessage);
-    if (!drawNextSample(s, d))
+    if (drawNextSample(s, d) == Sent::NoRoom)
         return done(s, s->sampler.noRoomMessage);
     return done(s, nullptr);
 }
@@ -346,9 +374,10 @@ Boolean displayFamily(XtPointer data)
     FontFamilyRec* family = d->family;
     if (noFontLeft(s, d))
         return done(s, nullptr);
-    if (!drawNextSample(s, d))
+    // Whether anything was drawn is known once the lines sent are read,
+    // which a full area has done.
+    if (drawNextSample(s, d) == Sent::NoRoom)
         return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
-    d->anyDrawn = True;
     // Past the family's last font the next one lies in another family.
     if (d->family != family)
         SettleSampleDisplay(s);
@@ -393,9 +422,8 @@ Boolean displayFilter(XtPointer data)
         nextFont(&d->family, &d->face, &d->blend);
         return False;
     }
-    if (!drawNextSample(s, d))
+    if (drawNextSample(s, d) == Sent::NoRoom)
         return done(s, d->anyDrawn ? nullptr : p.noRoomMessage);
-    d->anyDrawn = True;
     return False;
 }
 
@@ -436,11 +464,11 @@ void clearBoth(FontSamplerWidget s)
 
 }  // namespace
 
-void SettleSampleDisplay(FontSamplerWidget s)
+bool SettleSampleDisplay(FontSamplerWidget s)
 {
     SamplerDisplayRec* d = s->sampler.current;
     if (!d || d->pendingCount == 0)
-        return;
+        return false;
     int count = d->pendingCount;
     d->pendingCount = 0;
     float outcomes[FSB_SAMPLER_PENDING * FSB_SAMPLE_VALUES];
@@ -452,20 +480,22 @@ void SettleSampleDisplay(FontSamplerWidget s)
             addItem(s, d, line, outcome);
             continue;
         }
-        if (outcome[0] == 1) {
-            // Its place goes to the face after it; the lines sent after it
-            // were not drawn and are sent again from there.
-            d->x = line.oldX;
-            d->y = line.oldY;
-            if (line.x != line.oldX)
-                d->columnWidth = line.oldWidth;
-            d->family = line.afterFamily;
-            d->face = line.afterFace;
-            d->blend = nullptr;
-            _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
-        }
-        break;
+        // Not tried, and no line before it failed: the answer did not come.
+        if (outcome[0] != 1)
+            return false;
+        // Its place goes to the face after it; the lines sent after it
+        // were not drawn and are sent again from there.
+        d->x = line.oldX;
+        d->y = line.oldY;
+        if (line.x != line.oldX)
+            d->columnWidth = line.oldWidth;
+        d->family = line.afterFamily;
+        d->face = line.afterFace;
+        d->blend = nullptr;
+        _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
+        return true;
     }
+    return false;
 }
 
 void FreeSampleDisplay(FontSamplerWidget s)
@@ -588,9 +618,10 @@ void SamplerSizeChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     std::string text = PanelFieldText(p.sizeTextFieldChild);
-    if (!text.empty() && atof(text.c_str()) > 10000.0) {
+    std::string largest = PanelBoundedSizeText(text);
+    if (!largest.empty()) {
         // Writing the field calls this again with the bounded size.
-        XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>("10000"));
+        XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>(largest.c_str()));
         return;
     }
     ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());

@@ -33,9 +33,10 @@ void SamplerExpose(FontSamplerWidget s, XEvent* event);
 void SamplerClipConfigured(FontSamplerWidget s);
 void SamplerClick(FontSamplerWidget s, XEvent* event);
 // Reads the outcomes of the lines drawn but not yet read: each drawn line
-// becomes an item and is copied onto the window; a failed one puts the
-// display back to its place and the face after it.
-void SettleSampleDisplay(FontSamplerWidget s);
+// becomes an item (the display's anyDrawn set) and is copied onto the
+// window; a failed one puts the display back to its place and the face
+// after it. True when that happened: the lines after it were not drawn.
+bool SettleSampleDisplay(FontSamplerWidget s);
 // Frees the display with its lists and forgets the highlight.
 void FreeSampleDisplay(FontSamplerWidget s);
 void RefreshSampler(FontSamplerWidget s);

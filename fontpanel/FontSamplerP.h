@@ -155,7 +155,7 @@ typedef struct _FontSamplerRec {
 
 typedef Boolean (*FSBFilterTest)(const char *text);
 
-enum { FSB_FILTER_WORDS = 9 };
+enum { FSB_FILTER_WORDS = 9, FSB_FILTER_GROUPS = 3 };
 
 /* A row without words is a separator; the row without a name ends the table. */
 typedef struct {
@@ -165,7 +165,10 @@ typedef struct {
 } FSBFilterRow;
 
 extern const FSBFilterRow _FSBFilters[];
-extern const int _FSBFilterGroups[];    /* first rows of the groups, then -1 */
+/* Finds the rows the filters name and checks the groups against the
+ * separators; a table that does not hold together is a fatal error. */
+void _FSBInitializeFilters(void);
+const int *_FSBFilterGroupStarts(void);   /* first rows of the groups, then -1 */
 int _FSBFilterCount(void);
 
 /* Whether text (a full name, a blank and a blend name for a blend) passes

@@ -1,6 +1,7 @@
-// The FontSelectionBox class: its class record and resources, the
-// String-to-FloatList converter, and the Xt methods (initialize, destroy,
-// resize, set_values, geometry_manager, change_managed).
+// The FontSelectionBox class: its class record and resources, and the Xt
+// methods (initialize, destroy, resize, set_values, geometry_manager,
+// change_managed). The size list and its converter are the panels' own
+// (PanelKit).
 #include "FontDatabasePrivate.h"
 #include "FontSelectionBoxI.h"
 #include "PanelKit.h"
@@ -17,9 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// The default size list; the 0 after it ends it for readers that look.
-float defaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
 
 // Component bit of a context that has the font panel procedures defined.
 const unsigned long fontPanelComponent = 4;
@@ -48,9 +46,9 @@ XtResource resources[] = {
     {STR(XtNpreviewString), STR(XtCPreviewString), STR(XtRString), sizeof(String), OFFSET(previewString),
      STR(XtRImmediate), nullptr},
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(defaultSizes)},
+     PanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     reinterpret_cast<XtPointer>(10)},
+     PanelDefaultSizeCountResource()},
     {STR(XtNdefaultResourcePath), STR(XtCDefaultResourcePath), STR(XtRString), sizeof(String),
      OFFSET(db.defaultResourcePath), STR(XtRImmediate), const_cast<char*>("NULL")},
     {STR(XtNresourcePathOverride), STR(XtCResourcePathOverride), STR(XtRString), sizeof(String),
@@ -119,62 +117,9 @@ XtResource resources[] = {
 #undef CALLBACK
 #undef BOOLEAN
 
-// ---- The String-to-FloatList converter ----
-
-Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from, XrmValue* to,
-                             XtPointer*)
-{
-    if (*numArgs != 0)
-        XtAppErrorMsg(XtDisplayToApplicationContext(dpy), STR("cvtStringToFloatList"), STR("wrongParameters"),
-                      STR("XtToolkitError"), STR("String to integer list conversion needs no extra arguments"),
-                      nullptr, nullptr);
-    if (to->addr && to->size < sizeof(float*)) {
-        to->size = sizeof(float*);
-        return False;
-    }
-    const char* text = reinterpret_cast<const char*>(from->addr);
-    float* list = nullptr;
-    if (text && *text) {
-        int pieces = 1;
-        for (const char* p = text; *p; p++) {
-            if (*p == ',')
-                pieces++;
-            else if ((*p < '0' || *p > '9') && *p != '.') {
-                XtDisplayStringConversionWarning(dpy, const_cast<String>(text), STR(XtRFloatList));
-                return False;
-            }
-        }
-        // One slot more than the pieces, left 0: the end for readers that look.
-        list = reinterpret_cast<float*>(XtCalloc(static_cast<Cardinal>(pieces + 1), sizeof(float)));
-        const char* p = text;
-        for (int i = 0; i < pieces; i++) {
-            list[i] = static_cast<float>(atof(p));
-            p = strchr(p, ',');
-            if (!p)
-                break;
-            p++;
-        }
-    }
-    static float* result;
-    if (to->addr)
-        *reinterpret_cast<float**>(to->addr) = list;
-    else {
-        result = list;
-        to->addr = reinterpret_cast<XPointer>(&result);
-    }
-    to->size = sizeof(float*);
-    return True;
-}
-
-void destroyFloatList(XtAppContext, XrmValue* to, XtPointer, XrmValue*, Cardinal*)
-{
-    XtFree(reinterpret_cast<char*>(*reinterpret_cast<float**>(to->addr)));
-}
-
 void ClassInitialize()
 {
-    XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0, XtCacheAll | XtCacheRefCount,
-                       destroyFloatList);
+    RegisterFloatListConverter();
 }
 
 void ClassPartInitialize(WidgetClass wc)

@@ -1,12 +1,18 @@
 // What the sampler and the creator share.
 #include "PanelKit.h"
 
+#include "FontSelectionBox.h"
+
+#include <Xm/Form.h>
 #include <Xm/List.h>
 #include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
 #include <X11/IntrinsicP.h>
 #include <Xm/TextF.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry*)
@@ -44,6 +50,67 @@ void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* 
         warn(w, method, "negativeSize", "Size count should not be negative");
         *sizeCount = 0;
     }
+}
+
+namespace {
+
+#define STR(s) const_cast<String>(s)
+
+Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from, XrmValue* to, XtPointer*)
+{
+    if (*numArgs != 0)
+        XtAppErrorMsg(XtDisplayToApplicationContext(dpy), STR("cvtStringToFloatList"), STR("wrongParameters"),
+                      STR("XtToolkitError"), STR("String to integer list conversion needs no extra arguments"),
+                      nullptr, nullptr);
+    if (to->addr && to->size < sizeof(float*)) {
+        to->size = sizeof(float*);
+        return False;
+    }
+    const char* text = reinterpret_cast<const char*>(from->addr);
+    float* list = nullptr;
+    if (text && *text) {
+        int pieces = 1;
+        for (const char* p = text; *p; p++) {
+            if (*p == ',')
+                pieces++;
+            else if ((*p < '0' || *p > '9') && *p != '.') {
+                XtDisplayStringConversionWarning(dpy, const_cast<String>(text), STR(XtRFloatList));
+                return False;
+            }
+        }
+        // One slot more than the pieces, left 0: the end for readers that look.
+        list = reinterpret_cast<float*>(XtCalloc(static_cast<Cardinal>(pieces + 1), sizeof(float)));
+        const char* p = text;
+        for (int i = 0; i < pieces; i++) {
+            list[i] = static_cast<float>(atof(p));
+            p = strchr(p, ',');
+            if (!p)
+                break;
+            p++;
+        }
+    }
+    static float* result;
+    if (to->addr)
+        *reinterpret_cast<float**>(to->addr) = list;
+    else {
+        result = list;
+        to->addr = reinterpret_cast<XPointer>(&result);
+    }
+    to->size = sizeof(float*);
+    return True;
+}
+
+void destroyFloatList(XtAppContext, XrmValue* to, XtPointer, XrmValue*, Cardinal*)
+{
+    XtFree(reinterpret_cast<char*>(*reinterpret_cast<float**>(to->addr)));
+}
+
+}  // namespace
+
+void RegisterFloatListConverter()
+{
+    XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0, XtCacheAll | XtCacheRefCount,
+                       destroyFloatList);
 }
 
 void TakeChildSize(Widget w, Widget child)
@@ -92,6 +159,128 @@ void TakePreferredSize(Widget w, Widget child)
         w->core.width = preferred.width ? preferred.width : child->core.width;
     if (w->core.height == 0)
         w->core.height = preferred.height ? preferred.height : child->core.height;
+}
+
+namespace {
+
+int outerHeight(Widget w)
+{
+    return w->core.height + 2 * w->core.border_width;
+}
+
+// An option menu takes its size only when the form first lays it out:
+// until then it is given the size it asks for.
+void takeAskedSize(Widget w)
+{
+    if (!XmIsRowColumn(w))
+        return;
+    XtWidgetGeometry preferred;
+    preferred.request_mode = 0;
+    XtQueryGeometry(w, nullptr, &preferred);
+    if ((preferred.request_mode & CWWidth) && (preferred.request_mode & CWHeight))
+        XtResizeWidget(w, preferred.width, preferred.height, w->core.border_width);
+}
+
+}  // namespace
+
+Widget LayPanelRow(Widget below, std::initializer_list<Widget> row)
+{
+    Widget tallest = nullptr;
+    for (Widget w : row) {
+        takeAskedSize(w);
+        if (!tallest || outerHeight(w) > outerHeight(tallest))
+            tallest = w;
+    }
+    if (!tallest)
+        return nullptr;
+    int gap = 0;
+    XtVaGetValues(*row.begin(), XmNbottomOffset, &gap, nullptr);
+    for (Widget w : row)
+        XtVaSetValues(w, XmNtopAttachment, XmATTACH_NONE, XmNbottomAttachment,
+                      below ? XmATTACH_WIDGET : XmATTACH_FORM, XmNbottomWidget, below, XmNbottomOffset,
+                      gap + (outerHeight(tallest) - outerHeight(w)) / 2, nullptr);
+    return tallest;
+}
+
+namespace {
+
+Widget shellOf(Widget w)
+{
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
+}
+
+// The box's window as the screen shows it: the window manager's frame
+// around it when there is one.
+bool frameOf(Widget shell, XRectangle* frame)
+{
+    if (!shell || !XtIsRealized(shell))
+        return false;
+    Display* dpy = XtDisplay(shell);
+    Window root = RootWindowOfScreen(XtScreen(shell)), window = XtWindow(shell);
+    for (;;) {
+        Window rootReturn, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, window, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        window = parent;
+    }
+    Window rootReturn;
+    int x, y;
+    unsigned int width, height, border, depth;
+    if (!XGetGeometry(dpy, window, &rootReturn, &x, &y, &width, &height, &border, &depth))
+        return false;
+    frame->x = static_cast<short>(x);
+    frame->y = static_cast<short>(y);
+    frame->width = static_cast<unsigned short>(width + 2 * border);
+    frame->height = static_cast<unsigned short>(height + 2 * border);
+    return true;
+}
+
+}  // namespace
+
+void PlacePanelBesideBox(Widget shell, Widget box)
+{
+    XRectangle frame;
+    if (XtIsRealized(shell) || !frameOf(shellOf(box), &frame))
+        return;
+    int width = shell->core.width, height = shell->core.height;
+    CompositeWidget composite = reinterpret_cast<CompositeWidget>(shell);
+    for (Cardinal i = 0; i < composite->composite.num_children; i++) {
+        Widget child = composite->composite.children[i];
+        if (child->core.width + 2 * child->core.border_width > width)
+            width = child->core.width + 2 * child->core.border_width;
+        if (outerHeight(child) > height)
+            height = outerHeight(child);
+    }
+    // Room for the panel's own frame, as the box's has.
+    const int gap = 10;
+    const int screenWidth = WidthOfScreen(XtScreen(shell)), screenHeight = HeightOfScreen(XtScreen(shell));
+    auto within = [](int at, int size, int room) { return at + size > room ? (room - size > 0 ? room - size : 0) : at; };
+    int x = 0, y = 0;
+    if (frame.x + frame.width + gap + width <= screenWidth) {
+        x = frame.x + frame.width + gap;
+        y = within(frame.y, height, screenHeight);
+    } else if (frame.x - gap - width >= 0) {
+        x = frame.x - gap - width;
+        y = within(frame.y, height, screenHeight);
+    } else if (frame.y + frame.height + gap + height <= screenHeight) {
+        x = within(frame.x, width, screenWidth);
+        y = frame.y + frame.height + gap;
+    } else if (frame.y - gap - height >= 0) {
+        x = within(frame.x, width, screenWidth);
+        y = frame.y - gap - height;
+    } else {
+        x = within(frame.x + 40, width, screenWidth);
+        y = within(frame.y + 40, height, screenHeight);
+    }
+    XtVaSetValues(shell, XtNx, static_cast<Position>(x), XtNy, static_cast<Position>(y), nullptr);
 }
 
 void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
@@ -150,6 +339,15 @@ std::string PanelSizeEntryText(Widget entry)
         if (c == '-')
             c = '.';
     return text;
+}
+
+std::string PanelBoundedSizeText(const std::string& text)
+{
+    if (text.empty() || !(atof(text.c_str()) > PanelLargestSize))
+        return "";
+    char bounded[16];
+    snprintf(bounded, sizeof bounded, "%g", PanelLargestSize);
+    return bounded;
 }
 
 bool PanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length)

@@ -1,12 +1,15 @@
 // What the sampler and the creator share: their geometry methods (each
-// holds one child and takes its size), and their size controls: a pulldown
-// of the sizes with its "other" entry, the option menu showing the entry of
-// the size typed, and the rule of what the size field accepts.
+// holds one child and takes its size); and what they share with the box:
+// the default size list, the String-to-FloatList converter, the size
+// controls (a pulldown of the sizes with its "other" entry, the option menu
+// showing the entry of the size typed), the rule of what a size field
+// accepts and the largest size it keeps.
 #ifndef FONTPANEL_PANELKIT_H
 #define FONTPANEL_PANELKIT_H
 
 #include <Xm/Xm.h>
 
+#include <initializer_list>
 #include <string>
 
 // geometry_manager: every request of the child granted as asked.
@@ -23,6 +26,38 @@ int PanelListSelectedRow(Widget list);
 // A panel made without a width or height takes its child's preferred one.
 void TakePreferredSize(Widget w, Widget child);
 
+// Lays a row of a Form's children out level: each stands on `below` (the
+// form's bottom when none), raised so that its middle lies on the middle of
+// the row's tallest, which stands the first one's bottomOffset (from the
+// resources) above it. Returns the tallest: what lies above the row
+// attaches to it. Heights are the widgets' own, so a form's default button
+// is set first (its buttons grow a frame for it).
+Widget LayPanelRow(Widget below, std::initializer_list<Widget> row);
+
+// A panel's shell, not shown yet, goes beside the window of the box: on
+// its right, else on its left, below or above it, where the screen has room
+// for it; else a little down and right of the box.
+void PlacePanelBesideBox(Widget shell, Widget box);
+
+// The sizes offered when none are given, for the box, the sampler and the
+// creator alike; the 0 after them ends the list, as the converter's lists
+// end. The default count is the list's length.
+inline constexpr float PanelDefaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
+inline constexpr int PanelDefaultSizeCount = sizeof PanelDefaultSizes / sizeof PanelDefaultSizes[0] - 1;
+// The two as resource defaults (XtRImmediate).
+inline XtPointer PanelDefaultSizesResource()
+{
+    return const_cast<float*>(PanelDefaultSizes);
+}
+inline XtPointer PanelDefaultSizeCountResource()
+{
+    return reinterpret_cast<XtPointer>(static_cast<long>(PanelDefaultSizeCount));
+}
+
+// Registers the String-to-FloatList converter (once per process is enough;
+// Xt keeps the last registration).
+void RegisterFloatListConverter();
+
 // A size count without sizes, or below zero, is warned about (class
 // FontSelectionBoxError, as the box warns) and made 0.
 void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount);
@@ -35,6 +70,11 @@ void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int coun
 void ShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text);
 // The size an entry stands for, as text.
 std::string PanelSizeEntryText(Widget entry);
+// The largest size a size field keeps.
+inline constexpr double PanelLargestSize = 10000.0;
+// What a size field shows when a larger size is typed, or "" when text is
+// within bounds.
+std::string PanelBoundedSizeText(const std::string& text);
 // Only digits and '.', and one '.' at most in the whole field.
 bool PanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length);
 // A text field's value, "" for none.

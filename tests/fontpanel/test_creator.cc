@@ -52,14 +52,19 @@ const char* const mmSections =
     "FontBlendPositions\nVorelMM-Regular=[0 0] [1 0] [0 1] [1 1]\nVorelMM-Bold=[0 0] [1 0] [0 1] [1 1]\n"
     "VorelMM-Optical=[0 0] [1 0] [0 1] [1 1]\n.\n";
 
+// One toolkit for the whole run, whichever test comes first.
+void openToolkit()
+{
+    if (top)
+        return;
+    top = harness::openToolkit("CreatorTest", &app);
+    boxtest::mergeBoxResources(top);
+    XtAppSetWarningMsgHandler(app, recordWarning);
+}
+
 class Creator : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        top = harness::openToolkit("CreatorTest", &app);
-        boxtest::mergeBoxResources(top);
-        XtAppSetWarningMsgHandler(app, recordWarning);
-    }
+    static void SetUpTestSuite() { openToolkit(); }
 
     void SetUp() override
     {
@@ -283,6 +288,48 @@ TEST_F(Creator, AddReplaceAndDeleteInOneFaceOrInEveryFaceWithTheSameAxes)
     }
 }
 
+// Choosing another face keeps what the sliders say: the blend chosen in the
+// face before is not taken for the new face's blend in the same row.
+TEST_F(Creator, ChoosingAFaceCarriesTheSlidersOverAndChoosesNoBlend)
+{
+    setToggle("doAllToggle", true);
+    enter(1, "700");
+    enter(2, "500");
+    type("nameText", "Both");
+    press("addButton");
+    ASSERT_EQ(alert(), "");
+    XmListSelectPos(w("blendList"), 1, True);
+    EXPECT_EQ(text("nameText"), "Both");
+    enter(1, "300");
+    enter(2, "400");
+
+    XmListSelectPos(w("faceList"), 3, True);
+    EXPECT_EQ(harness::labelText(w("blendLabel")), "Regular Blends");
+    EXPECT_THAT(harness::listItems(w("blendList")), ElementsAre("Both"));
+    EXPECT_THAT(harness::selectedListItems(w("blendList")), ElementsAre());
+    EXPECT_EQ(value(1), "300");
+    EXPECT_EQ(value(2), "400");
+    // The sample string stays as the user left it.
+    type("displayText", "Hamburg");
+    XmListSelectPos(w("faceList"), 1, True);
+    EXPECT_EQ(text("displayText"), "Hamburg");
+    EXPECT_EQ(value(1), "300");
+}
+
+// However many digits are typed, the value is held to the axis.
+TEST_F(Creator, AValueOfManyDigitsIsHeldToTheAxis)
+{
+    struct Case {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"99999999999999999999", "900"}, {"4294967396", "900"}, {"2147483648", "900"}, {"0", "100"},
+                 {"450.7", "450"}};
+    for (const Case& c : cases) {
+        enter(1, c.typed);
+        EXPECT_EQ(value(1), c.kept) << c.typed;
+    }
+}
+
 TEST_F(Creator, GenerateNameSpellsTheSlidersAndANewValueDrawsTheSample)
 {
     type("sizeTextField", "24");
@@ -334,6 +381,76 @@ TEST_F(Creator, ARefreshOfTheBoxShowsTheSameFamilyAgain)
     EXPECT_FALSE(harness::isShown(creator));
 }
 
+// An axis whose design range is one value has a slider all the same, even
+// at the top of the numbers a map may hold.
+TEST(CreatorAxes, AnAxisOfOneDesignHasASliderWithinTheNumbers)
+{
+    struct Case {
+        const char* map;
+        int minimum, maximum;
+        const char* value;
+    } cases[] = {
+        {"[[5 0][5 1]]", 5, 6, "5"},
+        {"[[2147483647 0][2147483647 1]]", 2147483646, 2147483647, "2147483647"},
+    };
+    openToolkit();
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.write("fonts/VorelEdge.pfa", "%!PS-AdobeFont-1.0: VorelEdge\n");
+        tree.write("PSres.upr", boxtest::uprText({{"Vorel Edge", {{"Regular", "VorelEdge"}}}},
+                                                 {{"VorelEdge", tree.path("fonts/VorelEdge.pfa")}},
+                                                 std::string("FontAxes\nVorelEdge=/Weight\n.\nFontBlendMap\nVorelEdge=") +
+                                                     c.map + "\n.\nFontBlendPositions\nVorelEdge=[0] [1]\n.\n",
+                                                 mmTypes));
+        DPSContext context = TextCapture::make();
+        Widget shell = XtVaCreatePopupShell("edgeShell", topLevelShellWidgetClass, top, nullptr);
+        Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNcontext, context,
+                                             XtNresourcePathOverride, tree.root().c_str(), XtNgetServerFonts, False,
+                                             XtNfontName, "VorelEdge", nullptr);
+        XtPopup(shell, XtGrabNone);
+        harness::processPending(app);
+        ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNmultipleMasterButtonChild))) << c.map;
+        harness::processPending(app);
+        Widget creator = harness::findWidget(box, "*creator");
+        ASSERT_NE(creator, nullptr);
+        Widget scale = harness::findWidget(creator, "*axisScale1");
+        int minimum = 0, maximum = 0;
+        XtVaGetValues(scale, XmNminimum, &minimum, XmNmaximum, &maximum, nullptr);
+        EXPECT_EQ(minimum, c.minimum) << c.map;
+        EXPECT_EQ(maximum, c.maximum) << c.map;
+        char* value = XmTextFieldGetString(harness::findWidget(creator, "*axisValue1"));
+        EXPECT_STREQ(value, c.value) << c.map;
+        XtFree(value);
+        XtDestroyWidget(shell);
+        harness::processPending(app);
+        DPSDestroyContext(context);
+        FreePSResourceStorage(1);
+    }
+}
+
+// The box, the sampler and the creator offer one list of sizes.
+TEST_F(Creator, TheBoxTheSamplerAndTheCreatorOfferTheSameSizes)
+{
+    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
+    harness::processPending(app);
+    auto entries = [](Widget menu) {
+        std::vector<std::string> names;
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(menu, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; i++)
+            if (XtIsManaged(children[i]))
+                names.push_back(XtName(children[i]));
+        return names;
+    };
+    std::vector<std::string> sizes = {"other", "8", "10", "12", "14", "16", "18", "24", "36", "48", "72"};
+    EXPECT_EQ(entries(fsb().sizeMenu), sizes);
+    Widget sampler = harness::findWidget(box, "*sampler");
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(entries(harness::findWidget(sampler, "*sizeMenu")), sizes);
+    EXPECT_EQ(entries(w("sizeMenu")), sizes);
+}
+
 TEST(CreatorAndSampler, WithoutABoxTheProgramEndsAndBadSizeCountsAreWarnedAbout)
 {
     for (WidgetClass cls : {fontCreatorWidgetClass, fontSamplerWidgetClass}) {
@@ -352,6 +469,7 @@ TEST(CreatorAndSampler, WithoutABoxTheProgramEndsAndBadSizeCountsAreWarnedAbout)
         EXPECT_TRUE(r.exited && r.exitCode == 3) << r.exitCode << " " << r.output;
     }
 
+    openToolkit();
     TempTree tree;
     tree.write("PSres.upr", boxtest::uprText(families));
     Widget shell = XtVaCreatePopupShell("boxShell", topLevelShellWidgetClass, top, nullptr);

@@ -85,9 +85,11 @@ bool passes(const char* fullName, std::vector<const char*> set, const char* text
 TEST(SamplerFilters, TheTableHasItsGroupsAndSeparators)
 {
     EXPECT_EQ(_FSBFilterCount(), 21);
-    EXPECT_EQ(row("condensed"), _FSBFilterGroups[1]);
-    EXPECT_EQ(row("light"), _FSBFilterGroups[2]);
-    EXPECT_EQ(_FSBFilterGroups[3], -1);
+    const int* groups = _FSBFilterGroupStarts();
+    EXPECT_EQ(groups[0], 0);
+    EXPECT_EQ(row("condensed"), groups[1]);
+    EXPECT_EQ(row("light"), groups[2]);
+    EXPECT_EQ(groups[3], -1);
     for (const char* separator : {"separator1", "separator2", "separator3"})
         EXPECT_EQ(_FSBFilters[row(separator)].words[0], nullptr);
 }

@@ -61,7 +61,8 @@ protected:
 
     // A box on the tree's resource files, shown with that font current;
     // the one before it goes first, with what the library read of the files.
-    void openBox(const char* shellName, const char* fontName, const char* previewString = nullptr)
+    void openBox(const char* shellName, const char* fontName, const char* previewString = nullptr,
+                 bool serverFonts = true)
     {
         if (shell) {
             XtDestroyWidget(shell);
@@ -71,7 +72,7 @@ protected:
         shell = XtVaCreatePopupShell(shellName, topLevelShellWidgetClass, top, XtNx, 10, XtNy, 10, nullptr);
         // Without a preview string its name is the list's end.
         box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
-                                      tree.root().c_str(), XtNfontName, fontName,
+                                      tree.root().c_str(), XtNgetServerFonts, serverFonts, XtNfontName, fontName,
                                       previewString ? XtNpreviewString : nullptr, previewString, nullptr);
         XtPopup(shell, XtGrabNone);
         harness::processPending(app);
@@ -159,10 +160,79 @@ protected:
         EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
     }
 
+    // A face of a test family: its face name and the font's program, which
+    // names the font FONTNAME.
+    struct SampleFace {
+        std::string face, program;
+    };
+
+    // The URW font as a program of its own name.
+    std::string urwFont(const char* urwName)
+    {
+        std::string pfa = boxtest::pfaOf(tree, urwName, urwName);
+        std::ifstream in(pfa, std::ios::binary);
+        std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string old = std::string("/FontName /") + urwName + " ";
+        std::size_t at = font.find(old);
+        EXPECT_NE(at, std::string::npos) << pfa;
+        if (at != std::string::npos)
+            font.replace(at, old.size(), "/FontName /FONTNAME ");
+        return font;
+    }
+
+    // A box whose one family of its own, "Vorel Sample", has these faces
+    // (their fonts named VorelSample0, VorelSample1, ... in order), shown
+    // with the first current, and its sampler.
+    void openFamily(const std::vector<SampleFace>& faces)
+    {
+        boxtest::Family family{"Vorel Sample", {}};
+        std::vector<std::pair<std::string, std::string>> outlines;
+        for (std::size_t i = 0; i < faces.size(); i++) {
+            std::string name = "VorelSample" + std::to_string(i), program = faces[i].program;
+            for (std::size_t at; (at = program.find("FONTNAME")) != std::string::npos;)
+                program.replace(at, 8, name);
+            outlines.push_back({name, tree.write("fonts/" + name + ".pfa", program)});
+            family.faces.push_back({faces[i].face, name});
+        }
+        tree.write("PSres.upr", boxtest::uprText({family}, outlines));
+        openBox("familyTestShell", "VorelSample0");
+        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    }
+
+    // The items' fonts, in the order they were drawn.
+    std::vector<std::string> drawnFonts()
+    {
+        std::vector<std::string> out;
+        for (SampleItemRec* item : items())
+            out.push_back(item->face->fontName);
+        return out;
+    }
+
+    void filter(std::vector<const char*> toggles, const char* text)
+    {
+        ASSERT_TRUE(harness::pressButton(part().clearButtonChild));
+        for (const char* name : toggles) {
+            Widget toggle = harness::findWidget(sampler, (std::string("*filterBox.") + name).c_str());
+            ASSERT_NE(toggle, nullptr) << name;
+            XmToggleButtonGadgetSetState(toggle, True, True);
+        }
+        XmTextFieldSetString(part().filterTextChild, const_cast<char*>(text));
+        mode(part().filterToggleChild);
+    }
+
     TempTree tree;
     Widget shell = nullptr, box = nullptr, sampler = nullptr;
     harness::Watchdog watchdog{120000, "font sampler"};
 };
+
+// A Type 3 font whose glyphs raise an error when they are drawn.
+const char* const brokenFont =
+    "%!PS-AdobeFont-1.0: FONTNAME 001.000\n"
+    "11 dict begin /FontName /FONTNAME def /FontType 3 def\n"
+    "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
+    "/Encoding StandardEncoding def\n"
+    "/BuildChar { pop pop 600 0 0 0 600 700 setcachedevice noSuchOperator } def\n"
+    "currentdict end dup /FontName get exch definefont pop\n";
 
 TEST_F(Sampler, AllDrawsOneLinePerFontDownTheColumnsAndTheLinesDiffer)
 {
@@ -361,51 +431,26 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
 // the next font takes their place and the box forgets them.
 TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 {
-    auto renamed = [&](const char* urwName, const std::string& name) {
-        std::string pfa = boxtest::pfaOf(tree, urwName, name);
-        std::ifstream in(pfa, std::ios::binary);
-        std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string old = std::string("/FontName /") + urwName + " ";
-        std::size_t at = font.find(old);
-        EXPECT_NE(at, std::string::npos) << pfa;
-        if (at != std::string::npos)
-            font.replace(at, old.size(), "/FontName /" + name + " ");
-        return tree.write("fonts/" + name + ".pfa", font);
-    };
-    std::string first = renamed("NimbusSans-Regular", "VorelSampleA");
-    std::string last = renamed("NimbusRoman-Bold", "VorelSampleC");
-    std::string broken = tree.write("fonts/VorelSampleB.pfa",
-                                    "%!PS-AdobeFont-1.0: VorelSampleB 001.000\n"
-                                    "11 dict begin /FontName /VorelSampleB def /FontType 3 def\n"
-                                    "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
-                                    "/Encoding StandardEncoding def\n"
-                                    "/BuildChar { pop pop 600 0 0 0 600 700 setcachedevice noSuchOperator } def\n"
-                                    "currentdict end dup /FontName get exch definefont pop\n");
-    // Before it, the font programs the server cannot use at all.
-    std::vector<boxtest::Face> faces = {{"A", "VorelSampleA"}};
-    std::vector<std::pair<std::string, std::string>> outlines = boxtest::writeDamagedFonts(tree);
+    std::vector<SampleFace> faces = {{"A", urwFont("NimbusSans-Regular")}};
     for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
-        faces.push_back({"A" + std::to_string(faces.size() + 1), font.fontName});
-    faces.push_back({"B", "VorelSampleB"});
-    faces.push_back({"C", "VorelSampleC"});
-    outlines.insert(outlines.end(), {{"VorelSampleA", first}, {"VorelSampleB", broken}, {"VorelSampleC", last}});
-    tree.write("PSres.upr", boxtest::uprText({{"Vorel Sample", faces}}, outlines));
-    openBox("brokenTestShell", "VorelSampleA");
-    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
-
+        faces.push_back({"A" + std::to_string(faces.size() + 1), font.program});
+    faces.push_back({"B", brokenFont});
+    faces.push_back({"C", urwFont("NimbusRoman-Bold")});
+    const std::string last = "VorelSample" + std::to_string(faces.size() - 1);
+    openFamily(faces);
     mode(part().selectedFamilyToggleChild);
     display("12");
     std::vector<SampleItemRec*> drawn = items();
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_STREQ(drawn[0]->face->fontName, "VorelSampleA");
-    EXPECT_STREQ(drawn[1]->face->fontName, "VorelSampleC");
+    EXPECT_STREQ(drawn[0]->face->fontName, "VorelSample0");
+    EXPECT_EQ(drawn[1]->face->fontName, last);
     EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     for (FontFamilyRec* family = f.db.families; family; family = family->next)
         for (FontFaceRec* face = family->faces; face; face = face->next) {
-            EXPECT_STRNE(face->fontName, "VorelSampleB");
-            for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
-                EXPECT_NE(face->fontName, font.fontName) << font.what;
+            std::string name = face->fontName;
+            EXPECT_TRUE(name == "VorelSample0" || name == last || name.compare(0, 11, "VorelSample"))
+                << name << " was not dropped";
         }
 
     // The window shows what the pixmap holds: both lines, and nothing of
@@ -434,6 +479,180 @@ TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
     for (SampleItemRec* item : drawn)
         lines += dark(pixels(item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3));
     EXPECT_EQ(inked, lines);
+}
+
+// In Filter mode a font that fails gives its place to the font after it,
+// which the filters judge like any other: a font they leave out is not
+// drawn. Two lines fill a column at this size, so the next matching font
+// reads the outcomes of the lines before it.
+TEST_F(Sampler, AfterAFontFailsTheFiltersStillJudgeTheNextFont)
+{
+    openFamily({{"A Bold", urwFont("NimbusSans-Bold")},
+                {"B Bold", brokenFont},
+                {"C", urwFont("NimbusRoman-Regular")},
+                {"D Bold", urwFont("NimbusRoman-Bold")}});
+    filter({"bold"}, "Vorel Sample");
+    display("150");
+    EXPECT_THAT(drawnFonts(), ::testing::ElementsAre("VorelSample0", "VorelSample3"));
+    std::vector<SampleItemRec*> drawn = items();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1]->x, drawn[0]->x);
+    EXPECT_EQ(drawn[1]->y, static_cast<int>(drawn[0]->y - 1.25f * 150));
+    EXPECT_EQ(label(), " ");
+}
+
+// Whether any font matched is told by the lines drawn: the one matching
+// font failing leaves nothing, and the user is told so.
+TEST_F(Sampler, WhenTheOnlyMatchingFontFailsNothingMatches)
+{
+    openFamily({{"A", urwFont("NimbusSans-Regular")}, {"B Bold", brokenFont}});
+    filter({"bold"}, "Vorel Sample");
+    display("12");
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(label(), "No matching fonts");
+}
+
+// A font's own program can leave what it likes on the stack, and so make
+// the numbers a line reports anything: here its box lies 10^30 units out.
+// The sampler keeps them within its records and goes on with the next font.
+TEST_F(Sampler, NumbersAFontMakesUpAreHeldWithinTheArea)
+{
+    const char* hostile = "%!PS-AdobeFont-1.0: FONTNAME 001.000\n"
+                          "11 dict begin /FontName /FONTNAME def /FontType 3 def\n"
+                          "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
+                          "/Encoding StandardEncoding def\n"
+                          "/BuildChar { pop pop 600 0 setcharwidth 0 0 moveto 500 0 rlineto 0 500 rlineto "
+                          "closepath fill 1e30 1e30 } def\n"
+                          "currentdict end dup /FontName get exch definefont pop\n";
+    openFamily({{"A", urwFont("NimbusSans-Regular")}, {"B", hostile}, {"C", urwFont("NimbusRoman-Bold")}});
+    mode(part().selectedFamilyToggleChild);
+    display("12");
+    std::vector<SampleItemRec*> drawn = items();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_STREQ(drawn[2]->face->fontName, "VorelSample2");
+    EXPECT_EQ(drawn[0]->y - drawn[2]->y, 30);
+    for (SampleItemRec* item : drawn) {
+        EXPECT_LE(0, item->x1);
+        EXPECT_LE(item->x1, item->x2);
+        EXPECT_LE(item->x2, 32767);
+        EXPECT_LE(0, item->y1);
+        EXPECT_LE(item->y1, item->y2);
+        EXPECT_LE(item->y2, 32767);
+    }
+    for (SampleItemRec* item : {drawn[0], drawn[2]})
+        EXPECT_GT(dark(pixels(item->x1, item->y1, item->x2 - item->x1, item->y2 - item->y1)), 20);
+    EXPECT_EQ(label(), " ");
+}
+
+// Text and size typed while a display runs apply to the lines still to come
+// (as soon as the fields change, not when Return is pressed); a size above
+// 10000 becomes 10000.
+TEST_F(Sampler, TheSampleTextAndSizeTypedDuringADisplayApplyToTheLinesToCome)
+{
+    mode(part().allToggleChild);
+    XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>("12"));
+    ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
+    // Before the work procedure draws the first line: the size, then the
+    // text (a new size takes the text the field holds).
+    XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>("14"));
+    XmTextFieldSetString(part().textChild, const_cast<char*>("Xyz"));
+    ASSERT_TRUE(harness::runUntil(app, [&] { return part().workProc == 0; }, 60000));
+    std::vector<SampleItemRec*> drawn = items();
+    ASSERT_FALSE(drawn.empty());
+    for (SampleItemRec* item : drawn) {
+        EXPECT_STREQ(item->text->text, "Xyz");
+        EXPECT_EQ(item->text->size, 14.0f);
+    }
+    Widget history = nullptr;
+    XtVaGetValues(part().sizeOptionMenuChild, XmNmenuHistory, &history, nullptr);
+    EXPECT_STREQ(XtName(history), "14");
+
+    struct Case {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"20000", "10000"}, {"10000.5", "10000"}, {"10000", "10000"}, {"9999.5", "9999.5"}, {"72", "72"}};
+    for (const Case& c : cases) {
+        XmTextFieldSetString(part().sizeTextFieldChild, const_cast<char*>(c.typed));
+        char* text = XmTextFieldGetString(part().sizeTextFieldChild);
+        EXPECT_STREQ(text, c.kept) << c.typed;
+        XtFree(text);
+    }
+    EXPECT_EQ(part().current->samples->size, 72.0f);
+}
+
+// A message given after the sampler is made is copied like one from the
+// resources: the caller frees its own.
+TEST_F(Sampler, AMessageSetLaterIsTheSamplersOwnCopy)
+{
+    XmString mine = XmStringCreateLocalized(const_cast<char*>("Nothing fits here"));
+    XtVaSetValues(sampler, XtNnoRoomMessage, mine, nullptr);
+    XmStringFree(mine);
+    mode(part().selectedToggleChild);
+    display("900");
+    EXPECT_EQ(label(), "Nothing fits here");
+}
+
+// Every message in the font label, where the user reads it: the built-in
+// texts on a sampler the box's resource file does not reach, and the
+// resource file's own.
+TEST_F(Sampler, EachMessageShowsUnderTheArea)
+{
+    // A sampler of the box's made outside the box, in a shell of its own.
+    Widget plainShell = nullptr;
+    auto openPlain = [&] {
+        plainShell = XtVaCreatePopupShell("plainShell", topLevelShellWidgetClass, top, XtNwidth, 600, XtNheight, 400,
+                                          nullptr);
+        sampler =
+            XtVaCreateManagedWidget("plain", fontSamplerWidgetClass, plainShell, XtNfontSelectionBox, box, nullptr);
+        XtPopup(plainShell, XtGrabNone);
+        harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000);
+        harness::processPending(app);
+    };
+    auto closePlain = [&] {
+        XtDestroyWidget(plainShell);
+        harness::processPending(app);
+        sampler = nullptr;
+    };
+
+    struct Case {
+        const char* filterText;
+        const char* size;
+        const char* message;
+    };
+    auto show = [&](Widget toggle, const Case& c) {
+        XmTextFieldSetString(part().filterTextChild, const_cast<char*>(c.filterText));
+        mode(toggle);
+        display(c.size);
+        EXPECT_EQ(label(), c.message);
+    };
+
+    // A box without fonts.
+    openBox("emptyTestShell", nullptr, nullptr, false);
+    openPlain();
+    ASSERT_TRUE(XtIsRealized(area()));
+    show(part().allToggleChild, {"", "12", "There are no fonts!"});
+    show(part().selectedToggleChild, {"", "12", "No font is currently selected"});
+    show(part().selectedFamilyToggleChild, {"", "12", "No family is currently selected"});
+    closePlain();
+
+    // A box with fonts.
+    openBox("fontsTestShell", "NimbusRoman-Regular");
+    openPlain();
+    show(part().filterToggleChild, {"No Such Font", "12", "No fonts match filters"});
+    show(part().selectedToggleChild, {"", "900", "Current size is too large or panel is too small"});
+    // A family whose faces have all gone: the box drops such a family at
+    // once, so the test takes its faces away for the time of one display.
+    FontFamilyRec* family = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.currentFamily;
+    ASSERT_NE(family, nullptr);
+    FontFaceRec* faces = family->faces;
+    family->faces = nullptr;
+    show(part().selectedFamilyToggleChild, {"", "12", "Selected family has no fonts!"});
+    family->faces = faces;
+    closePlain();
+
+    // The box's own sampler, with the resource file's text.
+    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    show(part().filterToggleChild, {"No Such Font", "12", "No matching fonts"});
 }
 
 }  // namespace
