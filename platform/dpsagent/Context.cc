@@ -1,5 +1,6 @@
 #include "Context.h"
 
+#include "FontWatch.h"
 #include "Wire.h"
 
 #include <X11/Xproto.h>
@@ -153,6 +154,8 @@ bool Context::start(const ContextSetup& setup, std::string* problem)
 
 void Context::sendStatus(int status)
 {
+    if (_replaying)
+        return;
     uint32_t words[5] = {uint32_t(status), _sink.cxid, 0, 0, 0};
     _link.send(_sink.window, DisplayLink::PSStatus, words);
     _log.line("message PSSTATUS cxid=0x%x status=%d", _sink.cxid, status);
@@ -188,6 +191,8 @@ void Context::retarget()
 
 void Context::putBack()
 {
+    if (_replaying)
+        _painted = DeviceRect{};
     if (_painted.empty())
         return;
     const DeviceRect* clip = _viewClip ? &*_viewClip : nullptr;
@@ -198,6 +203,8 @@ void Context::putBack()
 void Context::deliver()
 {
     putBack();
+    if (_replaying)
+        _output.clear();
     if (!_output.empty()) {
         std::string bytes;
         bytes.swap(_output);
@@ -220,6 +227,9 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
         return;
     _sink = sink;
     setStatus(kRunning);
+    // A font program read across batches is font work while it runs.
+    if (_downloading && _workDepth == 0)
+        FontWatch::begin(_id, _downloadWork);
     std::vector<InputScanner::Piece> pieces;
     size_t flushing = _scanner.flushingSequences();
     _scanner.scan(bytes.data(), bytes.size(), &pieces);
@@ -233,6 +243,12 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
         switch (piece.kind) {
         case InputScanner::Piece::Text:
             feed(piece.bytes);
+            if (piece.endsDownload && _downloading) {
+                // Whatever the font program left open, the download is over.
+                _downloading = false;
+                if (_workDepth == 0)
+                    FontWatch::end(_id);
+            }
             break;
         case InputScanner::Piece::Sequence: {
             // Everything before it has run, so its user names are defined.
@@ -251,6 +267,9 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
 
 void Context::finishBatch()
 {
+    // Waiting for input, it runs no font work.
+    _workDepth = 0;
+    FontWatch::end(_id);
     _muted = false;
     putBack();
     // A report waits for the flush of the wait that comes next, unless the
@@ -279,6 +298,8 @@ void Context::finishBatch()
 void Context::notifyReady(const SinkInfo& sink, const uint32_t values[4])
 {
     _sink = sink;
+    if (_replaying)
+        return;
     uint32_t words[5] = {_sink.cxid, values[0], values[1], values[2], values[3]};
     _link.send(_sink.window, DisplayLink::PSReady, words);
     _link.flush();
@@ -306,6 +327,8 @@ void Context::reset()
 
 void Context::reportErrors()
 {
+    if (_replaying)
+        _errors.clear();
     while (!_errors.empty()) {
         XErrorRecord e = _errors.front();
         _errors.pop_front();
@@ -386,6 +409,9 @@ const Context::RequestEntry* Context::findRequest(const std::string& word)
         {"unshare", &Context::unshareRequest},
         {"lookup", &Context::lookupRequest},
         {"fonts", &Context::fontsRequest},
+        {"watch", &Context::watchRequest},
+        {"unwatch", &Context::unwatchRequest},
+        {"download", &Context::downloadRequest},
     };
     for (const RequestEntry& entry : table)
         if (word == entry.word)
@@ -450,7 +476,8 @@ void Context::userNameRequest(Words& words, std::string*)
     std::string name;
     if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
         _names[uint32_t(index)] = name;
-        _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
+        if (!_replaying)
+            _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
     }
 }
 
@@ -506,7 +533,7 @@ void Context::publishRequest(Words& words, std::string*)
     while (!words.atEnd() && words.hex(4096, &name))
         if (!name.empty())
             names.push_back(name);
-    if (!names.empty() && !_recording.empty()) {
+    if (!names.empty() && !_recording.empty() && !_replaying) {
         fonts.u32(uint32_t(names.size()));
         for (const std::string& n : names)
             fonts.str(n);
@@ -521,7 +548,7 @@ void Context::publishRequest(Words& words, std::string*)
 void Context::unshareRequest(Words& words, std::string*)
 {
     std::string name;
-    if (words.hex(4096, &name))
+    if (words.hex(4096, &name) && !_replaying)
         _host.tell(kUnshareFont, Writer().str(name).bytes());
 }
 
@@ -536,6 +563,75 @@ void Context::fontsRequest(Words& words, std::string* answer)
     // The census's names and the shared fonts' that match a pattern.
     std::string pattern;
     *answer = dataAnswer(words.hex(4096, &pattern) ? _host.ask("fonts", pattern) : std::string());
+}
+
+void Context::watchRequest(Words&, std::string* answer)
+{
+    *answer = beginWork(false);
+}
+
+void Context::unwatchRequest(Words&, std::string*)
+{
+    endWork();
+}
+
+void Context::downloadRequest(Words&, std::string* answer)
+{
+    *answer = beginWork(true);
+}
+
+// ---- Font work ----
+
+std::string Context::beginWork(bool download)
+{
+    uint64_t work = ++_work;
+    if (_replaying && _giveUp.count(work)) {
+        // Work that ran too long before: given up. Past the last of it the
+        // context is itself again.
+        _log.line("context %u: font work %llu given up", _id, (unsigned long long)work);
+        if (work == *_giveUp.rbegin())
+            endReplay();
+        return "abort";
+    }
+    if (download) {
+        _downloading = true;
+        _downloadWork = work;
+        if (_workDepth == 0)
+            FontWatch::begin(_id, work);
+    } else if (_workDepth++ == 0) {
+        FontWatch::begin(_id, work);
+    }
+    return "ok";
+}
+
+void Context::endWork()
+{
+    if (_workDepth == 0 || --_workDepth > 0)
+        return;
+    if (_downloading)
+        FontWatch::begin(_id, _downloadWork);
+    else
+        FontWatch::end(_id);
+}
+
+void Context::replay(const std::set<uint64_t>& giveUp)
+{
+    _replaying = !giveUp.empty();
+    _giveUp = giveUp;
+    if (_replaying)
+        _log.line("context %u: runs its input again up to font work %llu", _id,
+                  (unsigned long long)*giveUp.rbegin());
+}
+
+void Context::endReplay()
+{
+    if (!_replaying)
+        return;
+    _replaying = false;
+    // What was painted and printed on the way belongs to its predecessor.
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _output.clear();
 }
 
 void Context::painted(int x, int y, int width, int height)

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace dpsagent {
@@ -72,6 +73,16 @@ class Context : private Interpreter::Host {
     bool zombie() const { return _status == kZombie; }
     uint32_t id() const { return _id; }
 
+    // ---- Replacing a context that ran font work too long ----
+    // Whether it has run font work at all.
+    bool didFontWork() const { return _work > 0; }
+    // Runs again, quietly, what its predecessors ran (nothing it does is
+    // seen: no output, painting or message), giving up the font work of
+    // those numbers; past the last, it is the context.
+    void replay(const std::set<uint64_t>& giveUp);
+    bool replaying() const { return _replaying; }
+    void endReplay();
+
   private:
     class Words;
     // The prologue's requests: a word, then its arguments.
@@ -95,6 +106,14 @@ class Context : private Interpreter::Host {
     void unshareRequest(Words& words, std::string* answer);
     void lookupRequest(Words& words, std::string* answer);
     void fontsRequest(Words& words, std::string* answer);
+    void watchRequest(Words& words, std::string* answer);
+    void unwatchRequest(Words& words, std::string* answer);
+    void downloadRequest(Words& words, std::string* answer);
+
+    // Font work: counted, and watched (FontWatch) while it runs. During a
+    // replay the work numbered `_giveUp` is given up ("abort").
+    std::string beginWork(bool download);
+    void endWork();
 
     // Interpreter::Host
     void output(const char* bytes, size_t size) override;
@@ -139,6 +158,12 @@ class Context : private Interpreter::Host {
     uint32_t _mask = 0;
     uint32_t _nextMask = 0;
     bool _interruptPending = false;
+    uint64_t _work = 0;         // font work begun so far
+    int _workDepth = 0;         // ... and running now, one within another
+    bool _downloading = false;  // a font program is read from the input
+    uint64_t _downloadWork = 0;
+    bool _replaying = false;
+    std::set<uint64_t> _giveUp;
 };
 
 }  // namespace dpsagent

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 
 namespace dpsagent {
 
@@ -50,9 +51,11 @@ class ContextRunner : public Context::Host {
     }
 
     // One more input or ready notice has run: counted where the agent looks
-    // when asked, or else told.
+    // when asked, or else told. Those a predecessor ran were counted already.
     void ran()
     {
+        if (++inputsRun <= countedBefore)
+            return;
         if (Tally::counts(id))
             Tally::add(id);
         else
@@ -60,6 +63,9 @@ class ContextRunner : public Context::Host {
     }
 
     uint32_t id = 0;  // the context's, once set up
+    uint64_t inputsRun = 0;
+    uint64_t countedBefore = 0;  // inputs a predecessor ran and counted
+    uint32_t replaying = 0;      // frames still to run again quietly
 
     // The next frame to handle. Input that a reset behind it discards is
     // dropped here (and counted as run).
@@ -162,9 +168,32 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
             context.setSink(sink);
         break;
     }
+    case kTakeOver: {
+        // This process replaces one whose font work ran too long: it runs
+        // what that one ran again, quietly, up to that work, which it gives up.
+        uint64_t ran = in.u32();
+        ran |= uint64_t(in.u32()) << 32;
+        uint32_t frames = in.u32();
+        uint32_t count = in.u32();
+        std::set<uint64_t> giveUp;
+        for (uint32_t i = 0; i < count && in.ok() && i < 1u << 16; ++i) {
+            uint64_t work = in.u32();
+            giveUp.insert(work | uint64_t(in.u32()) << 32);
+        }
+        if (!in.ok())
+            break;
+        runner.countedBefore = ran;
+        runner.replaying = frames;
+        if (frames > 0)
+            context.replay(giveUp);
+        return;
+    }
     default:
         break;
     }
+    // Past what its predecessor ran, whatever it gave up, it is the context.
+    if (runner.replaying > 0 && --runner.replaying == 0)
+        context.endReplay();
 }
 
 int onIOError(Display*)

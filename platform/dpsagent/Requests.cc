@@ -1,5 +1,7 @@
 #include "Requests.h"
 
+#include "FontWatch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -184,10 +186,29 @@ void Requests::post(Context& context, uint8_t type, const std::string& payload, 
         return;
     if (from)
         from->touched.insert(context.id);
+    if (type != kSetup && type != kAnswer)
+        record(context, type, payload);
     if (context.channel)
         context.channel->post(type, payload);
-    else
+    else if (!context.replacing)
         context.waiting.push_back({type, payload});
+}
+
+void Requests::record(Context& context, uint8_t type, const std::string& payload)
+{
+    // A replacement runs it all again: more than this, and there is none.
+    const size_t kMaxLog = 16u << 20;
+    if (!context.logged)
+        return;
+    context.logBytes += payload.size() + 8;
+    if (context.logBytes > kMaxLog) {
+        context.log.clear();
+        context.logBytes = 0;
+        context.logged = false;
+        _log.line("context %u: too much input to run again", context.id);
+        return;
+    }
+    context.log.push_back({type, payload});
 }
 
 void Requests::broadcast(DisplayLink* link, uint8_t type, const std::string& payload,
@@ -290,6 +311,7 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
     Writer payload;
     payload << setup;
     // The process starts once the zygote has forked it; what comes meanwhile waits.
+    context.setup = payload.bytes();
     context.waiting.push_back({kSetup, payload.bytes()});
     _incubator.spawnContext(id);
     reply(connection, request, 0, {id});
@@ -654,11 +676,24 @@ void Requests::spawned(uint32_t token, pid_t pid, int fd)
     }
     if (fd < 0) {
         _log.line("context %u: no process", token);
+        context->replacing = false;
         gone(*context, true);
         return;
     }
     context->pid = pid;
     context->channel = std::make_unique<Channel>(fd);
+    if (context->replacing) {
+        // It runs its predecessor's input again, up to the font work that
+        // ran too long; what came since follows, as it came.
+        context->replacing = false;
+        context->channel->post(kSetup, context->setup);
+        context->channel->post(kTakeOver, context->takeOver);
+        for (auto& [type, payload] : context->log)
+            context->channel->post(type, payload);
+        _log.line("context %u pid=%d replaces its process, %zu frames to run again", token,
+                  int(pid), context->log.size());
+        return;
+    }
     for (auto& [type, payload] : context->waiting)
         context->channel->post(type, payload);
     context->waiting.clear();
@@ -805,15 +840,85 @@ void Requests::answer(Context& context, const std::string& question, const std::
         post(context, kAnswer, Writer().str(_fonts.program(argument)).bytes(), nullptr);
     } else if (question == "fonts") {
         // The census may not be taken yet: the context waits for its answer.
-        uint32_t id = context.id;
-        _census.whenTaken([this, id, argument] {
-            if (Context* asking = contextById(id))
+        uint32_t id = context.id, incarnation = context.incarnation;
+        _census.whenTaken([this, id, incarnation, argument] {
+            // A process that replaced the asking one asks again itself.
+            Context* asking = contextById(id);
+            if (asking && asking->incarnation == incarnation)
                 post(*asking, kAnswer, Writer().str(_census.names(argument, _fonts.names())).bytes(),
                      nullptr);
         });
     } else {
         post(context, kAnswer, Writer().str("").bytes(), nullptr);
     }
+}
+
+// ---- Font work that runs too long ----
+
+void Requests::expire()
+{
+    long long now = FontWatch::now();
+    std::vector<uint32_t> late;
+    for (const auto& [id, context] : _contexts) {
+        long long since = FontWatch::since(id);
+        if (context.pid > 0 && since > 0 && now - since >= kFontWorkMs)
+            late.push_back(id);
+    }
+    for (uint32_t id : late) {
+        Context& context = _contexts[id];
+        // Stopped first, so that work which ends just now is not taken for
+        // work that did not.
+        ::kill(context.pid, SIGSTOP);
+        long long since = FontWatch::since(id);
+        if (since > 0 && FontWatch::now() - since >= kFontWorkMs) {
+            replace(context);
+        } else {
+            ::kill(context.pid, SIGCONT);
+        }
+    }
+}
+
+int Requests::nextExpiry() const
+{
+    long long now = FontWatch::now(), soonest = -1;
+    for (const auto& [id, context] : _contexts) {
+        if (context.pid <= 0)
+            continue;
+        long long since = FontWatch::since(id);
+        // Work may begin at any time while a context runs: it is looked at
+        // again now and then.
+        long long at = since > 0 ? since + kFontWorkMs : context.status() == 1 ? now + 500 : -1;
+        if (at >= 0 && (soonest < 0 || at < soonest))
+            soonest = at;
+    }
+    return soonest < 0 ? -1 : int(std::max(0LL, soonest - now));
+}
+
+void Requests::replace(Context& context)
+{
+    uint32_t id = context.id;
+    uint64_t giveUp = FontWatch::work(id);
+    uint64_t ran = Tally::counts(id) ? Tally::ran(id) : context.done;
+    _log.line("context %u: font work %llu ran over %lld ms: its process %d is ended", id,
+              (unsigned long long)giveUp, kFontWorkMs, int(context.pid));
+    kill(context);
+    FontWatch::clear(id);
+    ++context.incarnation;
+    if (!context.logged) {
+        gone(context, true);
+        return;
+    }
+    // Its input is run again from the start: all the work given up so far is
+    // given up again.
+    context.givenUp.push_back(giveUp);
+    Writer takeOver;
+    takeOver.u32(uint32_t(ran)).u32(uint32_t(ran >> 32)).u32(uint32_t(context.log.size()));
+    takeOver.u32(uint32_t(context.givenUp.size()));
+    for (uint64_t work : context.givenUp)
+        takeOver.u32(uint32_t(work)).u32(uint32_t(work >> 32));
+    context.takeOver = takeOver.bytes();
+    context.replacing = true;
+    _incubator.spawnContext(id);
 }
 
 // ---- Lifetimes ----

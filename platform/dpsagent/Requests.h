@@ -66,6 +66,12 @@ class Requests {
     };
     void watches(std::vector<Watch>* out) const;
     void service(uint32_t token, short revents);
+    // Replaces each context whose font work has run longer than the limit.
+    void expire();
+    // Milliseconds until expire() has something to look at, or -1.
+    int nextExpiry() const;
+    // How long font work may run before its context is replaced.
+    static const long long kFontWorkMs = 4000;
     // Reads every channel that has something, before a client's next request.
     void serviceAll();
 
@@ -123,6 +129,17 @@ class Requests {
         std::unique_ptr<Channel> channel;  // once the zygote has forked it
         std::vector<std::pair<uint8_t, std::string>> waiting;  // frames before that
         pid_t pid = 0;
+        // What replaces its process when font work runs too long: its setup
+        // and every frame sent after it, to be run again (without the
+        // answers to its questions). Dropped when it grows too large.
+        std::string setup;
+        std::deque<std::pair<uint8_t, std::string>> log;
+        size_t logBytes = 0;
+        bool logged = true;     // the log holds every frame since the setup
+        bool replacing = false; // a new process is on its way
+        std::string takeOver;   // what it is told first
+        std::vector<uint64_t> givenUp;  // font work that ran too long, by number
+        uint32_t incarnation = 0;  // processes it had before this one
         DisplayLink* link = nullptr;
         std::shared_ptr<Space> space;
         Connection* creator = nullptr;
@@ -165,6 +182,8 @@ class Requests {
     void answer(Context& context, const std::string& question, const std::string& argument);
     void gone(Context& context, bool report);
     void kill(Context& context);
+    void replace(Context& context);
+    void record(Context& context, uint8_t type, const std::string& payload);
     void destroy(uint32_t id);
     void startSync(Connection& connection, uint32_t number);
     void fenced(uint32_t token);
