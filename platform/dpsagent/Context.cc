@@ -614,6 +614,13 @@ void Context::endWork()
         FontWatch::end(_id);
 }
 
+bool Context::reconnected()
+{
+    _errors.clear();
+    retarget();
+    return _interpreter.adopt(*this);
+}
+
 void Context::replay(const std::set<uint64_t>& giveUp)
 {
     _replaying = !giveUp.empty();

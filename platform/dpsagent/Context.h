@@ -74,8 +74,12 @@ class Context : private Interpreter::Host {
     uint32_t id() const { return _id; }
 
     // ---- Replacing a context that ran font work too long ----
-    // Whether it has run font work at all.
+    // Whether it has run font work at all, and how much.
     bool didFontWork() const { return _work > 0; }
+    uint64_t fontWork() const { return _work; }
+    // In a spare that takes over: the prologue gets a pipe of this process,
+    // and the drawable is found again on the new X connection.
+    bool reconnected();
     // Runs again, quietly, what its predecessors ran (nothing it does is
     // seen: no output, painting or message), giving up the font work of
     // those numbers; past the last, it is the context.

@@ -7,7 +7,12 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <deque>
 #include <memory>
@@ -16,6 +21,9 @@
 namespace dpsagent {
 
 namespace {
+
+// How long a context that ran font work waits for input before a spare is made.
+const int kSpareAfterMs = 100;
 
 // The process's side of a context: frames from the agent in, questions and
 // notes out.
@@ -66,6 +74,9 @@ class ContextRunner : public Context::Host {
     uint64_t inputsRun = 0;
     uint64_t countedBefore = 0;  // inputs a predecessor ran and counted
     uint32_t replaying = 0;      // frames still to run again quietly
+    // The agent's frames taken, as it numbers them (not the setup, the
+    // answers and what a replacement is told first).
+    uint64_t framesSeen = 0;
 
     // The next frame to handle. Input that a reset behind it discards is
     // dropped here (and counted as run).
@@ -77,12 +88,17 @@ class ContextRunner : public Context::Host {
         while (!_waiting.empty()) {
             *frame = std::move(_waiting.front());
             _waiting.pop_front();
+            if (frame->type != kSetup && frame->type != kAnswer && frame->type != kTakeOver)
+                ++framesSeen;
             if (frame->type != kInput || !resetBehind())
                 return true;
             ran();
         }
         return false;
     }
+
+    // A spare forgets what it copied of its channel: it has one of its own.
+    void forget() { _waiting.clear(); }
 
   private:
     bool resetBehind() const
@@ -173,6 +189,8 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
         // what that one ran again, quietly, up to that work, which it gives up.
         uint64_t ran = in.u32();
         ran |= uint64_t(in.u32()) << 32;
+        uint64_t seen = in.u32();
+        seen |= uint64_t(in.u32()) << 32;
         uint32_t frames = in.u32();
         uint32_t count = in.u32();
         std::set<uint64_t> giveUp;
@@ -183,6 +201,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
         if (!in.ok())
             break;
         runner.countedBefore = ran;
+        runner.framesSeen = seen;
         runner.replaying = frames;
         if (frames > 0)
             context.replay(giveUp);
@@ -194,6 +213,69 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
     // Past what its predecessor ran, whatever it gave up, it is the context.
     if (runner.replaying > 0 && --runner.replaying == 0)
         context.endReplay();
+}
+
+// A copy of the context's process, made while it waits for input, that can
+// take its place: the agent ends a process whose font work runs too long,
+// and its spare runs again, quietly, only what came after it was made. The
+// spare keeps nothing of its parent's connections: it waits on a channel of
+// its own, whose other end goes to the agent, and opens its own display
+// connection once it takes over. True in the spare, once it has.
+bool becomeSpare(Channel& channel, ContextRunner& runner, Context& context, DisplayLink& link,
+                 RequestLog& log)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
+    if (pid > 0) {
+        close(pair[1]);
+        uint64_t seen = runner.framesSeen, work = context.fontWork();
+        if (!channel.send(kSpare, Writer().u32(uint32_t(pid)).u32(uint32_t(seen)).u32(uint32_t(seen >> 32))
+                                      .u32(uint32_t(work)).u32(uint32_t(work >> 32)).bytes(),
+                          pair[0]))
+            _exit(0);
+        close(pair[0]);
+        return false;
+    }
+    pid_t parent = getppid();
+    close(pair[0]);
+    close(ConnectionNumber(link.display()));
+    channel.replace(pair[1]);
+    runner.forget();
+    // Its parent may go at any time: it is the agent's, through its channel.
+    for (;;) {
+        Frame frame;
+        while (runner.next(&frame)) {
+            if (frame.type != kTakeOver)
+                continue;
+            std::string problem;
+            if (!link.reopen(&problem) || !context.reconnected()) {
+                runner.tell(kFailed, Writer().str(problem.empty() ? "no pipe for the prologue" : problem).bytes());
+                _exit(1);
+            }
+            // It ends with the zygote, as the process it replaces did, once
+            // that one has gone and the zygote has become its parent.
+            for (int waited = 0; getppid() == parent && waited < 5000; ++waited)
+                usleep(1000);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() == parent || getppid() == 1)
+                _exit(0);
+            handle(frame, context, link, runner, log);
+            log.line("context %u: a spare takes over", context.id());
+            return true;
+        }
+        pollfd p = {channel.fd(), POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+            _exit(0);
+        if (!channel.receive())
+            _exit(0);
+    }
 }
 
 int onIOError(Display*)
@@ -235,6 +317,9 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         _exit(1);
     }
     runner.tell(kStarted, std::string());
+    // Spares it made and let go are not waited for.
+    signal(SIGCHLD, SIG_IGN);
+    uint64_t spareAt = 0;  // frames seen when the last spare was made
     for (;;) {
         while (runner.next(&frame)) {
             handle(frame, context, *link, runner, log);
@@ -245,8 +330,17 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         }
         context.reportErrors();
         link->flush();
+        // A context that ran font work gets a spare once it has waited a
+        // moment for input, so that a replacement has little to run again.
+        bool spareDue = context.didFontWork() && !context.replaying() && runner.framesSeen != spareAt;
         pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        int ready = poll(fds, 2, spareDue ? kSpareAfterMs : -1);
+        if (ready == 0 && spareDue) {
+            spareAt = runner.framesSeen;
+            becomeSpare(channel, runner, context, *link, log);
+            continue;
+        }
+        if (ready < 0)
             continue;
         if (fds[1].revents)
             link->drain([](uint32_t, uint32_t) {});

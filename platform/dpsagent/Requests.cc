@@ -198,6 +198,7 @@ void Requests::record(Context& context, uint8_t type, const std::string& payload
 {
     // A replacement runs it all again: more than this, and there is none.
     const size_t kMaxLog = 16u << 20;
+    ++context.framesPosted;
     if (!context.logged)
         return;
     context.logBytes += payload.size() + 8;
@@ -688,6 +689,7 @@ void Requests::spawned(uint32_t token, pid_t pid, int fd)
         context->replacing = false;
         context->channel->post(kSetup, context->setup);
         context->channel->post(kTakeOver, context->takeOver);
+        context->takeOver.clear();
         for (auto& [type, payload] : context->log)
             context->channel->post(type, payload);
         _log.line("context %u pid=%d replaces its process, %zu frames to run again", token,
@@ -784,6 +786,9 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     case kDone:
         ++context.done;
+        break;
+    case kSpare:
+        takeSpare(context, frame);
         break;
     case kFenced: {
         uint32_t token = in.u32();
@@ -894,6 +899,62 @@ int Requests::nextExpiry() const
     return soonest < 0 ? -1 : int(std::max(0LL, soonest - now));
 }
 
+void Requests::takeSpare(Context& context, const Frame& frame)
+{
+    Reader in(frame.payload);
+    pid_t pid = pid_t(in.u32());
+    uint64_t seen = in.u32();
+    seen |= uint64_t(in.u32()) << 32;
+    uint64_t work = in.u32();
+    work |= uint64_t(in.u32()) << 32;
+    int fd = context.channel ? context.channel->takeFd() : -1;
+    if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    if (!context.logged && seen == context.framesPosted) {
+        // It has seen all there is: a log begins afresh after it.
+        context.logged = true;
+        context.logBase = seen;
+    }
+    if (!context.logged) {
+        close(fd);
+        return;
+    }
+    // The last spare goes (its channel closed, it ends): this one has seen more.
+    Context::Spare& spare = context.spare;
+    spare.channel = std::make_unique<Channel>(fd);
+    spare.pid = pid;
+    spare.framesSeen = seen;
+    spare.fontWork = work;
+    while (context.logBase < seen && !context.log.empty()) {
+        context.logBytes -= context.log.front().second.size() + 8;
+        context.log.pop_front();
+        ++context.logBase;
+    }
+    _log.line("context %u: a spare, pid %d, has seen %llu frames", context.id, int(pid),
+              (unsigned long long)seen);
+    // Work given up before it was made is not run again.
+    std::vector<uint64_t> later;
+    for (uint64_t given : context.givenUp)
+        if (given > work)
+            later.push_back(given);
+    context.givenUp.swap(later);
+}
+
+std::string Requests::takeOverPayload(const Context& context, uint64_t ran) const
+{
+    Writer out;
+    out.u32(uint32_t(ran)).u32(uint32_t(ran >> 32));
+    out.u32(uint32_t(context.logBase)).u32(uint32_t(context.logBase >> 32));
+    out.u32(uint32_t(context.log.size()));
+    out.u32(uint32_t(context.givenUp.size()));
+    for (uint64_t work : context.givenUp)
+        out.u32(uint32_t(work)).u32(uint32_t(work >> 32));
+    return out.bytes();
+}
+
 void Requests::replace(Context& context)
 {
     uint32_t id = context.id;
@@ -901,22 +962,32 @@ void Requests::replace(Context& context)
     uint64_t ran = Tally::counts(id) ? Tally::ran(id) : context.done;
     _log.line("context %u: font work %llu ran over %lld ms: its process %d is ended", id,
               (unsigned long long)giveUp, kFontWorkMs, int(context.pid));
+    Context::Spare spare = std::move(context.spare);
     kill(context);
     FontWatch::clear(id);
     ++context.incarnation;
-    if (!context.logged) {
+    // What it runs again holds all the work given up so far: it is given up
+    // again.
+    context.givenUp.push_back(giveUp);
+    if (context.logged && spare.channel && spare.framesSeen == context.logBase) {
+        context.pid = spare.pid;
+        context.channel = std::move(spare.channel);
+        bool alive = context.channel->post(kTakeOver, takeOverPayload(context, ran));
+        for (auto& [type, payload] : context.log)
+            alive = alive && context.channel->post(type, payload);
+        _log.line("context %u pid=%d: its spare takes over, %zu frames to run again", id,
+                  int(context.pid), context.log.size());
+        if (alive)
+            return;
+        context.channel.reset();
+        context.pid = 0;
+    }
+    // Without a spare, a new process runs all the context's input again.
+    if (!context.logged || context.logBase > 0) {
         gone(context, true);
         return;
     }
-    // Its input is run again from the start: all the work given up so far is
-    // given up again.
-    context.givenUp.push_back(giveUp);
-    Writer takeOver;
-    takeOver.u32(uint32_t(ran)).u32(uint32_t(ran >> 32)).u32(uint32_t(context.log.size()));
-    takeOver.u32(uint32_t(context.givenUp.size()));
-    for (uint64_t work : context.givenUp)
-        takeOver.u32(uint32_t(work)).u32(uint32_t(work >> 32));
-    context.takeOver = takeOver.bytes();
+    context.takeOver = takeOverPayload(context, ran);
     context.replacing = true;
     _incubator.spawnContext(id);
 }
@@ -929,6 +1000,8 @@ void Requests::kill(Context& context)
         ::kill(context.pid, SIGKILL);
     context.pid = 0;
     context.channel.reset();
+    // Its spare ends with its channel.
+    context.spare = Context::Spare{};
 }
 
 void Requests::gone(Context& context, bool report)

@@ -135,7 +135,17 @@ class Requests {
         std::string setup;
         std::deque<std::pair<uint8_t, std::string>> log;
         size_t logBytes = 0;
-        bool logged = true;     // the log holds every frame since the setup
+        uint64_t framesPosted = 0;  // numbered as its process counts them
+        uint64_t logBase = 0;   // the log holds the frames numbered after this
+        bool logged = true;     // ... every one of them
+        // A copy of its process made while it waited, which takes its place
+        // and runs only the frames after those it had seen.
+        struct Spare {
+            pid_t pid = 0;
+            std::unique_ptr<Channel> channel;
+            uint64_t framesSeen = 0;
+            uint64_t fontWork = 0;
+        } spare;
         bool replacing = false; // a new process is on its way
         std::string takeOver;   // what it is told first
         std::vector<uint64_t> givenUp;  // font work that ran too long, by number
@@ -184,6 +194,8 @@ class Requests {
     void kill(Context& context);
     void replace(Context& context);
     void record(Context& context, uint8_t type, const std::string& payload);
+    void takeSpare(Context& context, const Frame& frame);
+    std::string takeOverPayload(const Context& context, uint64_t ran) const;
     void destroy(uint32_t id);
     void startSync(Connection& connection, uint32_t number);
     void fenced(uint32_t token);

@@ -77,6 +77,8 @@ void Zygote::run(int channelFd, RequestLog& log, const std::string& scratchDirec
     dieWithParent();
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
         signal(s, SIG_DFL);
+    // A context's spare whose parent was ended comes here, to be waited for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     closeAllBut({channelFd, log.fd()});
     Channel channel(channelFd);
     QuietHost quiet(log);

@@ -63,6 +63,25 @@ class FontWorkTest : public AgentTest {
         return messages->outputUntil(cxid, last, kAnswerMs);
     }
 
+    static size_t count(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    // Waits until the log holds `part` `times` times.
+    bool waitForLog(const std::string& part, size_t times)
+    {
+        for (int waited = 0; waited < kAnswerMs; waited += 20) {
+            if (count(log(), part) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     int status(uint32_t cxid)
     {
         client->getStatus(cxid);
@@ -96,6 +115,9 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
               "true 3 0 kept");
     std::vector<pid_t> before = processesOf(1);
     ASSERT_EQ(before.size(), 1u) << log();
+    // Its spare is made as it waits; what comes after, the spare runs again.
+    ASSERT_TRUE(waitForLog("a spare, pid", 1)) << log();
+    client->giveInput(cxid, "/later 7 def\n");
 
     // A program that never ends.
     client->giveInput(cxid, kStartDownload);
@@ -108,10 +130,11 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
     ASSERT_EQ(after.size(), 2u) << log();
     EXPECT_TRUE(goneWithin(before[0], 10000)) << "process " << before[0] << " left behind";
     EXPECT_EQ(kill(after[1], 0), 0);
-    EXPECT_EQ(outputOf(run(cxid, "kept =only ( ) print /AgentKeptSans findfont /FontName get =only "
-                                 "( ) print $Vorel$DPS$Lib$Dict /DownloadPS known =only flush\n"),
+    EXPECT_EQ(outputOf(run(cxid, "kept =only ( ) print later =only ( ) print "
+                                 "/AgentKeptSans findfont /FontName get =only ( ) print "
+                                 "$Vorel$DPS$Lib$Dict /DownloadPS known =only flush\n"),
                        cxid),
-              "42 AgentKeptSans true");
+              "42 7 AgentKeptSans true");
     run(cxid, "0 setgray 0 0 20 20 rectfill\n");
     Pixels pixels = capture(display, window, 60, 60);
     EXPECT_EQ(pixels.at(10, 50) & 0xFFFFFF, 0u) << "drawn in its window";
@@ -146,8 +169,14 @@ TEST_F(FontWorkTest, LoopingGlyphsGiveUpWithATimeoutErrorAndTheContextGoesOn)
          "/SquareGlyphs 20 selectfont 0 0 moveto (a) show currentpoint pop =only (|) print flush\n",
          "20.0|"},
     };
-    for (const Case& c : cases)
+    size_t spares = 0;
+    for (const Case& c : cases) {
         EXPECT_EQ(answer(cxid, c.postscript, "|"), c.expected) << c.what;
+        // Waiting for input after font work, it gets a spare, which takes
+        // over next time and runs only what came after it.
+        ASSERT_TRUE(waitForLog("a spare, pid", ++spares)) << c.what;
+    }
+    EXPECT_EQ(count(log(), "its spare takes over"), 2u) << log();
     // Each looping glyph ended a process; none is left.
     std::vector<pid_t> pids = processesOf(1);
     ASSERT_EQ(pids.size(), 4u) << log();
