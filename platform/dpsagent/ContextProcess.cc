@@ -222,7 +222,7 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
 // its own, whose other end goes to the agent, and opens its own display
 // connection once it takes over. True in the spare, once it has.
 bool becomeSpare(Channel& channel, ContextRunner& runner, Context& context, DisplayLink& link,
-                 RequestLog& log)
+                 RequestLog& log, bool* made)
 {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -234,6 +234,7 @@ bool becomeSpare(Channel& channel, ContextRunner& runner, Context& context, Disp
         return false;
     }
     if (pid > 0) {
+        *made = true;
         close(pair[1]);
         uint64_t seen = runner.framesSeen, work = context.fontWork();
         if (!channel.send(kSpare, Writer().u32(uint32_t(pid)).u32(uint32_t(seen)).u32(uint32_t(seen >> 32))
@@ -319,7 +320,8 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
     runner.tell(kStarted, std::string());
     // Spares it made and let go are not waited for.
     signal(SIGCHLD, SIG_IGN);
-    uint64_t spareAt = 0;  // frames seen when the last spare was made
+    uint64_t spareAt = 0;    // frames seen when the last spare was made
+    bool haveSpare = false;  // one made since it started or took over
     for (;;) {
         while (runner.next(&frame)) {
             handle(frame, context, *link, runner, log);
@@ -330,14 +332,21 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         }
         context.reportErrors();
         link->flush();
-        // A context that ran font work gets a spare once it has waited a
-        // moment for input, so that a replacement has little to run again.
-        bool spareDue = context.didFontWork() && !context.replaying() && runner.framesSeen != spareAt;
+        // A context that ran font work gets a spare as soon as it waits for
+        // input, and a new one once it has waited a moment after more came,
+        // so that a replacement has little to run again.
+        bool spareDue = context.didFontWork() && !context.replaying() &&
+                        (!haveSpare || runner.framesSeen != spareAt);
         pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
-        int ready = poll(fds, 2, spareDue ? kSpareAfterMs : -1);
+        int ready = poll(fds, 2, !spareDue ? -1 : haveSpare ? kSpareAfterMs : 0);
         if (ready == 0 && spareDue) {
             spareAt = runner.framesSeen;
-            becomeSpare(channel, runner, context, *link, log);
+            haveSpare = false;
+            while (becomeSpare(channel, runner, context, *link, log, &haveSpare)) {
+                // This copy took over. Before it runs anything, it makes a
+                // spare of itself: font work that runs too long again finds one.
+                spareAt = runner.framesSeen;
+            }
             continue;
         }
         if (ready < 0)

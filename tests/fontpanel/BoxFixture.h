@@ -76,6 +76,14 @@ inline std::vector<DamagedFont> damagedFonts()
          "Open-Procedure.pfa", header + "Open-Procedure\n/x {"},
         {"a PFB whose text ends inside a procedure", "Open Binary", "Open-Binary", "Open-Binary.pfb",
          pfbOf(header + "Open-Binary\n/x {")},
+        {"a program that loops for ever", "Looping Program", "Looping-Program",
+         "Looping-Program.pfa", header + "Looping-Program\n{ } loop\n"},
+        {"an outline that loops for ever", "Looping Outline", "Looping-Outline",
+         "Looping-Outline.pfa",
+         header + "Looping-Outline\n10 dict begin /FontName /Looping-Outline def /FontType 3 def\n"
+                  "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+                  "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+                  "currentdict end dup /FontName get exch definefont pop\n"},
     };
 }
 

@@ -16,10 +16,12 @@ namespace agenttest {
 namespace {
 
 // A Type 3 font whose glyphs loop for ever; and one whose glyphs are drawn.
-const std::string kLoopingGlyphs =
-    "/LoopingGlyphs 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
-    "/FontBBox [0 0 1000 1000] def /Encoding StandardEncoding def\n"
-    "/BuildChar { pop pop { } loop } bind def end definefont pop\n";
+std::string loopingGlyphs(const std::string& name)
+{
+    return "/" + name + " 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+           "/FontBBox [0 0 1000 1000] def /Encoding StandardEncoding def\n"
+           "/BuildChar { pop pop { } loop } bind def end definefont pop\n";
+}
 const std::string kSquareGlyphs =
     "/SquareGlyphs 10 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
     "/FontBBox [0 0 1000 1000] def /Encoding StandardEncoding def\n"
@@ -71,11 +73,13 @@ class FontWorkTest : public AgentTest {
         return n;
     }
 
-    // Waits until the log holds `part` `times` times.
-    bool waitForLog(const std::string& part, size_t times)
+    // Waits until the context has a spare made since its last process ended.
+    bool waitForSpare()
     {
         for (int waited = 0; waited < kAnswerMs; waited += 20) {
-            if (count(log(), part) >= times)
+            std::string text = log();
+            size_t ended = text.rfind("is ended");
+            if (text.find("a spare, pid", ended == std::string::npos ? 0 : ended) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -116,7 +120,7 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
     std::vector<pid_t> before = processesOf(1);
     ASSERT_EQ(before.size(), 1u) << log();
     // Its spare is made as it waits; what comes after, the spare runs again.
-    ASSERT_TRUE(waitForLog("a spare, pid", 1)) << log();
+    ASSERT_TRUE(waitForSpare()) << log();
     client->giveInput(cxid, "/later 7 def\n");
 
     // A program that never ends.
@@ -145,39 +149,48 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
 
 // Glyphs that loop: the glyph operator gives up with a timeout error, which
 // a wrap's stopped catches and a bare operator reports; each time the
-// context goes on, and a font whose glyphs are drawn still draws.
+// context goes on, and a font whose glyphs are drawn still draws. A font
+// whose glyphs ran too long once is not tried again.
 TEST_F(FontWorkTest, LoopingGlyphsGiveUpWithATimeoutErrorAndTheContextGoesOn)
 {
     uint32_t cxid = createContext(0);
-    run(cxid, "0 setobjectformat\n" + kLoopingGlyphs + kSquareGlyphs);
+    run(cxid, "0 setobjectformat\n" + loopingGlyphs("LoopA") + loopingGlyphs("LoopB") +
+                  loopingGlyphs("LoopC") + kSquareGlyphs);
     struct Case {
         const char* what;
         std::string postscript, expected;  // the expected output ends in "|"
+        bool replaced;                     // a process was ended for it
     } cases[] = {
         {"show in a wrap",
-         "mark { /LoopingGlyphs 20 selectfont 10 10 moveto (ab) show } stopped "
+         "mark { /LoopA 20 selectfont 10 10 moveto (ab) show } stopped "
          "{ $error /errorname get =only } { (drawn) print } ifelse cleartomark (|) print flush\n",
-         "timeout|"},
+         "timeout|", true},
         {"stringwidth in a wrap",
-         "mark { /LoopingGlyphs 20 selectfont (ab) stringwidth } stopped "
+         "mark { /LoopB 20 selectfont (ab) stringwidth } stopped "
          "{ $error /errorname get =only } { (measured) print } ifelse cleartomark (|) print flush\n",
-         "timeout|"},
+         "timeout|", true},
         // Its report goes with the next flush.
-        {"a bare show", "/LoopingGlyphs 20 selectfont 10 10 moveto (a) show (|) print flush\n",
-         "%%[ Error: timeout; OffendingCommand: show ]%%\n|"},
-        {"a font drawn after it",
+        {"a bare show", "/LoopC 20 selectfont 10 10 moveto (a) show (|) print flush\n",
+         "%%[ Error: timeout; OffendingCommand: show ]%%\n|", true},
+        {"a font drawn after them",
          "/SquareGlyphs 20 selectfont 0 0 moveto (a) show currentpoint pop =only (|) print flush\n",
-         "20.0|"},
+         "20.0|", false},
+        {"a font that ran too long before",
+         "mark { /LoopA 20 selectfont 10 10 moveto (a) show } stopped "
+         "{ $error /errorname get =only } { (drawn) print } ifelse cleartomark (|) print flush\n",
+         "timeout|", false},
     };
-    size_t spares = 0;
+    size_t replaced = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(answer(cxid, c.postscript, "|"), c.expected) << c.what;
-        // Waiting for input after font work, it gets a spare, which takes
+        replaced += c.replaced;
+        EXPECT_EQ(count(log(), "is ended"), replaced) << c.what;
+        // Waiting for input after font work, it has a spare, which takes
         // over next time and runs only what came after it.
-        ASSERT_TRUE(waitForLog("a spare, pid", ++spares)) << c.what;
+        ASSERT_TRUE(waitForSpare()) << c.what;
     }
     EXPECT_EQ(count(log(), "its spare takes over"), 2u) << log();
-    // Each looping glyph ended a process; none is left.
+    // Each ended process is gone.
     std::vector<pid_t> pids = processesOf(1);
     ASSERT_EQ(pids.size(), 4u) << log();
     for (size_t i = 0; i + 1 < pids.size(); ++i)
