@@ -633,34 +633,60 @@ TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
     EXPECT_TRUE(cups.jobFiles("lw").empty());
 }
 
-// A font whose program the server cannot run is said, and the next font's
-// preview draws: nothing the damaged font left open holds the context.
+// A font whose program the server cannot run (it ends inside a procedure,
+// or loops for ever) is said; one whose glyphs never end draws nothing; and
+// each time the next font's preview draws.
 TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
 {
     Scratch dir("damaged");
-    std::string text = "%!PS-AdobeFont-1.0: Damaged-Open 001.000\n/FontName /Damaged-Open def\n/x {";
-    std::string pfb = "\x80\x01";
-    for (int shift = 0; shift < 32; shift += 8)
-        pfb += char((text.size() >> shift) & 0xff);
-    const std::string damagedPath = dir / "Damaged-Open.pfb";
-    WriteFile(damagedPath, pfb + text + "\x80\x03");
-    FontFileEntry damaged = Entry(damagedPath, "Damaged-Open", FONTFILE_PFB);
-    Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
-    WhilePreviewShows(
-        [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, "x/Damaged-Open"); },
-        [&] { answers.settle(); }, "Cancel");
-    EXPECT_EQ((std::vector<std::string>{std::string(Record()->messages.errorProcessing) +
-                                         " Damaged-Open: the font contains an error and is not usable"}),
-              answers.textsOf("errordialog"));
-
+    const struct {
+        const char* fontName;
+        std::string program;
+        bool said;
+    } cases[] = {
+        {"Damaged-Open", "/x {", true},
+        {"Damaged-Looping", "{ } loop\n", true},
+        {"Damaged-Outline",
+         "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
+         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+         "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+         "currentdict end dup /FontName get exch definefont pop\n",
+         false},
+    };
     const std::string goodPath = Sources() + "/NimbusSans-Bold.pfb";
     FontFileEntry good = Entry(goodPath, "NimbusSans-Bold", FONTFILE_PFB);
-    int dark = 0;
-    WhilePreviewShows(
-        [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
-        [&] { dark = SettledDarkPixels(); }, "Cancel");
-    EXPECT_GT(dark, 300);
-    EXPECT_EQ(1u, answers.textsOf("errordialog").size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fontName);
+        std::string text = std::string("%!PS-AdobeFont-1.0: ") + c.fontName + " 001.000\n/FontName /" +
+                           c.fontName + " def\n" + c.program;
+        std::string pfb = "\x80\x01";
+        for (int shift = 0; shift < 32; shift += 8)
+            pfb += char((text.size() >> shift) & 0xff);
+        const std::string path = dir / (std::string(c.fontName) + ".pfb");
+        WriteFile(path, pfb + text + "\x80\x03");
+        FontFileEntry damaged = Entry(path, c.fontName, FONTFILE_PFB);
+        Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
+        int dark = -1;
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, ("x/" + std::string(c.fontName)).c_str()); },
+            [&] {
+                answers.settle();
+                dark = SettledDarkPixels();
+            },
+            "Cancel");
+        std::vector<std::string> said;
+        if (c.said)
+            said.push_back(std::string(Record()->messages.errorProcessing) + " " + c.fontName +
+                           ": the font contains an error and is not usable");
+        EXPECT_EQ(said, answers.textsOf("errordialog"));
+        EXPECT_EQ(0, dark);
+
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
+            [&] { dark = SettledDarkPixels(); }, "Cancel");
+        EXPECT_GT(dark, 300);
+        EXPECT_EQ(said.size(), answers.textsOf("errordialog").size());
+    }
 }
 
 TEST(BrowseWithTheAgent, AFontInstalledWhileThePanelIsOpenAppears)
