@@ -40,16 +40,18 @@ check-optimised: deps
 	cmake --build $(OPTIMISED) -j $(JOBS)
 
 # The fuzz targets and what they link, compiled with clang as `make fuzz`
-# compiles them, but not run: clang refuses some code that GCC takes.
+# compiles them (optimised, so that what only release builds leave unused
+# is seen) with warnings as errors, but not run: clang refuses some code
+# that GCC takes, and warns of some that GCC does not.
 check-fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZCHECK) -DCMAKE_BUILD_TYPE=Debug -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZCHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF -DQEN_WERROR=ON
 	cmake --build $(FUZZCHECK) -j $(JOBS) --target fuzz-targets
 
 check: check-optimised check-build check-fuzz-build
 	scripts/with-xvfb ctest --test-dir $(CHECK) --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_FUZZ=ON -DQEN_TESTS=OFF -DQEN_BENCH=OFF -DQEN_WERROR=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 
 bench: build

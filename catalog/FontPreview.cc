@@ -10,6 +10,7 @@
 #include <Xm/Separator.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -68,9 +69,32 @@ std::string format(const char* pattern, const std::string& value)
     return text;
 }
 
+// A preview copy holds a font, a few hundred kilobytes at most; anything
+// much larger is no font, and is refused before it is read.
+const off_t kMaxPreviewCopyBytes = 8 * 1024 * 1024;
+
+// Copies up to `size` bytes from one descriptor to the other a block at a
+// time; false with errno set when a read or write fails.
+bool copyBlocks(int in, int out, off_t size)
+{
+    char block[64 * 1024];
+    while (size > 0) {
+        ssize_t n = read(in, block, static_cast<size_t>(std::min<off_t>(size, sizeof block)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0; // the file got shorter: what there was is copied
+        if (!WriteAll(out, block, static_cast<size_t>(n)))
+            return false;
+        size -= n;
+    }
+    return true;
+}
+
 // The preview copy as the disc holds it, copied into a file of our own
-// (it must be a regular file inside the disc, and is read no further than
-// its size), with the size and owner of the disc's file.
+// (it must be a regular file inside the disc, no larger than a font can
+// be, and is read no further than its size), with the size and owner of
+// the disc's file.
 bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchFile* copy,
                   off_t* size, uid_t* owner, std::string* reason)
 {
@@ -78,23 +102,29 @@ bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchF
     if (in < 0)
         return false;
     struct stat st;
-    std::string contents;
-    bool read = fstat(in, &st) == 0 &&
-                ReadDescriptorContents(in, static_cast<size_t>(*size), &contents);
-    int error = errno;
-    close(in);
-    if (!read) {
-        *reason = strerror(error);
+    if (fstat(in, &st) != 0) {
+        *reason = strerror(errno);
+        close(in);
+        return false;
+    }
+    if (*size > kMaxPreviewCopyBytes) {
+        *reason = "It holds " + std::to_string(static_cast<long long>(*size)) +
+                  " bytes, more than a font can (" +
+                  std::to_string(static_cast<long long>(kMaxPreviewCopyBytes / (1024 * 1024))) +
+                  " MB at most).";
+        close(in);
         return false;
     }
     *owner = st.st_uid;
     if (!copy->made()) {
         *reason = std::string("cannot make a temporary file: ") + strerror(copy->error());
+        close(in);
         return false;
     }
     int out = open(copy->path().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    bool written = out >= 0 && WriteAll(out, contents.data(), contents.size());
-    error = errno;
+    bool written = out >= 0 && copyBlocks(in, out, *size);
+    int error = errno;
+    close(in);
     if (out >= 0 && close(out) != 0 && written) {
         written = false;
         error = errno;
@@ -212,6 +242,7 @@ void FontPreview::createSizeArea(Widget parent)
         "scrollbar", xmScrollBarWidgetClass, form, XmNorientation, XmVERTICAL, XmNheight,
         fieldHeight > 2 ? fieldHeight - 2 : fieldHeight, XmNtopAttachment, XmATTACH_FORM,
         XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, _sizeField, nullptr);
+    XtAddCallback(_sizeField, XmNvalueChangedCallback, sizeTypedCallback, this);
     // Every move of the slider, whichever way it is made, shows its size.
     for (const char* moved : {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback,
                               XmNpageIncrementCallback, XmNpageDecrementCallback,
@@ -422,6 +453,23 @@ void FontPreview::incDec(int value)
     XmTextFieldSetInsertionPosition(_sizeField, static_cast<XmTextPosition>(strlen(text)));
 }
 
+void FontPreview::sizeTyped()
+{
+    char* text = XmTextFieldGetString(_sizeField);
+    char* end = nullptr;
+    long size = strtol(text, &end, 10);
+    bool number = end != text && *end == '\0';
+    XtFree(text);
+    if (!number)
+        return;
+    // The slider goes no further than its maximum less its own size.
+    int minimum = 0, maximum = 0, slider = 0;
+    XtVaGetValues(_scrollBar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize, &slider,
+                  nullptr);
+    long value = std::max<long>(minimum, std::min<long>(size, maximum - slider));
+    XtVaSetValues(_scrollBar, XmNvalue, static_cast<int>(value), nullptr);
+}
+
 void FontPreview::print()
 {
     char* printer = GetPrinterFromComboBox(_printerChooser);
@@ -472,6 +520,11 @@ void FontPreview::incDecCallback(Widget, XtPointer clientData, XtPointer callDat
 {
     static_cast<FontPreview*>(clientData)
         ->incDec(static_cast<XmScrollBarCallbackStruct*>(callData)->value);
+}
+
+void FontPreview::sizeTypedCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<FontPreview*>(clientData)->sizeTyped();
 }
 
 void FontPreview::printCallback(Widget, XtPointer clientData, XtPointer)

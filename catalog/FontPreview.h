@@ -35,6 +35,9 @@ class FontPreview : public UIComponent {
     void redisplay();
     // The scroll bar's value into the size field.
     void incDec(int value);
+    // A size typed into the size field moves the scroll bar to it, so that
+    // its arrows step on from there.
+    void sizeTyped();
     // Print Font Sample: the sample to the chosen printer, then the dialog goes down.
     void print();
     void printFontSample(const char* printer);
@@ -59,6 +62,7 @@ class FontPreview : public UIComponent {
 
     static void redisplayCallback(Widget, XtPointer clientData, XtPointer);
     static void incDecCallback(Widget, XtPointer clientData, XtPointer callData);
+    static void sizeTypedCallback(Widget, XtPointer clientData, XtPointer);
     static void printCallback(Widget, XtPointer clientData, XtPointer);
 
     QenApp* _app;

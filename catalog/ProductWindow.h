@@ -17,7 +17,10 @@ class ProductWindow : public MsgWindow {
     void unmanage() override;
     void delete_window() override;
 
-    // Places the window 20 pixels right of and below w's window.
+    // Places the window beside the window that holds w (the list that opens
+    // the set): the free place on the screen nearest to its right, so that it
+    // covers neither that window nor any other the program shows. With no
+    // such place, 20 pixels right of and below w's window.
     void position(Widget w);
     // Hide and show the window without changing whether it counts as open.
     void unmap();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "RunFolder.h"
 #include "ScratchFile.h"
 #include "SettingsFile.h"
 #include "ShellQuote.h"
@@ -163,6 +165,7 @@ void QenApp::initializeToolkit(int* argc, char** argv)
 
 void QenApp::startUp()
 {
+    makeRunFolder();
     InitializeDPS();
     createSplashScreen();
     hideApplicationShell();
@@ -185,6 +188,24 @@ void QenApp::startUp()
     InitializeReadOnlyList();
     CheckMigration();
     initializeWindows();
+}
+
+// Every scratch file of the run goes into a folder of its own, which goes
+// when the process ends however it ends (the windows, the previewer and
+// their files are never destroyed), or at the next start after a kill.
+void QenApp::makeRunFolder()
+{
+    static RunFolder folder;
+    std::error_code error;
+    std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+    if (error)
+        parent = "/tmp";
+    std::string reason;
+    if (folder.make(parent.string(), &reason))
+        ScratchFile::useDirectory(folder.path());
+    else
+        fprintf(stderr, "Scratch files go straight into the temporary directory: %s\n",
+                reason.c_str());
 }
 
 void QenApp::InitializeDPS()

@@ -145,6 +145,7 @@ class QenApp : public Application {
 
   private:
     void deleteWindows();
+    void makeRunFolder();
     void createSplashScreen();
     void hideApplicationShell();
     void checkRootDirectory();

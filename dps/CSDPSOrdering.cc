@@ -19,9 +19,9 @@ const bool autoFlush = true;
 
 XDPSLPauseRec *findPause(XDPSLDisplayState *st, XID cxid)
 {
-    for (XDPSLPauseRec *p = st->pauses; p; p = p->next)
-        if (p->cxid == cxid)
-            return p;
+    for (XDPSLPauseRec &p : st->pauses)
+        if (p.cxid == cxid)
+            return &p;
     return nullptr;
 }
 
@@ -90,8 +90,8 @@ void XDPSLReconcileRequests(Display *dpy, XID cxid)
     }
     XDPSLPauseRec *p = findPause(st, cxid);
     if (!p) {
-        p = new XDPSLPauseRec{st->pauses, 0, cxid, 0};
-        st->pauses = p;
+        st->pauses.push_back(XDPSLPauseRec{cxid, 0, 0});
+        p = &st->pauses.back();
     }
     if (!p->paused) {
         p->paused = 1;
@@ -173,13 +173,11 @@ void XDPSLCleanContext(Display *dpy, XID cxid)
     XDPSLDisplayState *st = XDPSLFindState(dpy);
     if (!st)
         return;
-    for (XDPSLPauseRec **link = &st->pauses; *link; link = &(*link)->next) {
-        if ((*link)->cxid == cxid) {
-            XDPSLPauseRec *p = *link;
-            *link = p->next;
+    for (auto p = st->pauses.begin(); p != st->pauses.end(); ++p) {
+        if (p->cxid == cxid) {
             if (p->paused)
                 pausedContexts--;
-            delete p;
+            st->pauses.erase(p);
             return;
         }
     }
@@ -190,12 +188,10 @@ void XDPSLCleanAll(Display *dpy)
     XDPSLDisplayState *st = XDPSLFindState(dpy);
     if (!st)
         return;
-    while (XDPSLPauseRec *p = st->pauses) {
-        st->pauses = p->next;
-        if (p->paused)
+    for (const XDPSLPauseRec &p : st->pauses)
+        if (p.paused)
             pausedContexts--;
-        delete p;
-    }
+    st->pauses.clear();
     st->agentArgs[0] = st->agentArgs[1] = 0;
 }
 

@@ -94,6 +94,7 @@ int DPSCAPConnect(const char *hostSpec, char **fullName, int *port);
 /* Where agents' Unix-domain sockets are (DPSCAP_SOCKET_DIR unless a test
    points it at a directory of its own). */
 void DPSCAPSetSocketDirectory(const char *dir);
+const char *DPSCAPSocketDirectory(void);
 /* The time limit on the agent's answers (DPSCAP_REPLY_TIME_LIMIT unless a
    test sets another; 0 or below restores it). */
 void DPSCAPSetReplyTimeLimit(int ms);
@@ -130,6 +131,8 @@ struct sockaddr_in;
 /* The owner of the local socket at peer that is connected to ours: 0 found,
    -1 not found. */
 int DPSCAPTcpPeerOwner(const struct sockaddr_in *peer, const struct sockaddr_in *ours, uid_t *uid);
+/* The owner of the socket listening on a TCP port: 0 found, -1 none. */
+int DPSCAPListenerOwner(int port, uid_t *uid);
 /* Who listens on a TCP port: nobody, the process pid, or another one. */
 enum { DPSCAP_PORT_FREE, DPSCAP_PORT_OURS, DPSCAP_PORT_TAKEN };
 int DPSCAPPortListener(int port, pid_t pid);

@@ -1,10 +1,15 @@
-// Connecting to an agent from a host spec (host, colon, port): through its
-// Unix-domain socket on this machine, else by TCP. Both connectors give a
-// starting agent a few seconds to begin listening. When the socket directory
-// cannot be trusted, an agent on this machine is reached by TCP instead, and
-// only when its end of the connection belongs to this user or root.
+// Connecting to an agent from a host spec (host, colon, port): this
+// machine's agent through its Unix-domain socket, else by TCP. The socket
+// directory is trusted as the X server's own is (a directory of this user or
+// root, sticky when others may write in it), and the agent at the other end
+// of a socket or of a TCP connection on this machine must run as this user
+// or root. A socket that is missing, left over or not this user's agent's is
+// passed by for TCP on the loopback interface, where agents listen: several
+// users' agents cannot all have the one socket directory. Both ways give a
+// starting agent a few seconds to begin listening.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -42,10 +47,12 @@ void setSendBuffer(int fd)
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
 
-// The directory holding agents' sockets is trusted only when nobody but its
-// owner (this user or root) can put a socket there. 0 trusted, ENOENT when
-// it does not exist yet, -1 refused (with a message).
-int checkSocketDirectory()
+// The directory holding agents' sockets is trusted as the X server trusts
+// its own: a directory (not a link) of this user or root, which others may
+// write in only when it is sticky, so that none can replace another's
+// socket. 0 trusted, ENOENT when it does not exist (yet), -1 refused (with a
+// message when warn).
+int checkSocketDirectory(bool warn)
 {
     struct stat st;
     if (lstat(socketDirectory.c_str(), &st) < 0)
@@ -55,21 +62,41 @@ int checkSocketDirectory()
         why = "is not a directory";
     else if (st.st_uid != geteuid() && st.st_uid != 0)
         why = "belongs to another user";
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
         why = "can be written by other users";
     if (!why)
         return 0;
-    std::string message =
-        "DPS NX: not connecting through " + socketDirectory + ": it " + why + ".";
-    DPSWarnProc(nullptr, message.c_str());
+    if (warn) {
+        std::string message =
+            "DPS NX: not connecting through " + socketDirectory + ": it " + why + ".";
+        DPSWarnProc(nullptr, message.c_str());
+    }
     return -1;
 }
 
-// The directory of agents' sockets is not to be trusted.
-const int untrustedDirectory = -2;
-
-int connectUnix(int port)
+// Whether a user may be trusted as an agent's: this user or root.
+bool trustedOwner(uid_t uid)
 {
+    return uid == geteuid() || uid == 0;
+}
+
+// The agent at the other end of a Unix-domain connection.
+bool trustedSocketPeer(int fd)
+{
+    ucred peer;
+    socklen_t size = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && trustedOwner(peer.uid);
+}
+
+// One try at this machine's socket of port: the connection, or -1 with
+// *passBy set when TCP may have the agent instead (no socket, a socket left
+// by an agent that ended, one of another user's, an untrusted directory).
+int tryUnix(int port, bool warn, bool *passBy)
+{
+    *passBy = true;
+    int checked = checkSocketDirectory(warn);
+    if (checked != 0)
+        return -1;
     std::string path = socketDirectory + "/AGENT_" + std::to_string(port);
     sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
@@ -78,25 +105,22 @@ int connectUnix(int port)
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
-    for (int attempt = 0; attempt < connectAttempts; attempt++) {
-        if (attempt > 0)
-            pauseOneSecond();
-        int checked = checkSocketDirectory();
-        if (checked == ENOENT)
-            continue;
-        if (checked < 0)
-            return untrustedDirectory;
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return -1;
-        setSendBuffer(fd);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&addr), length) == 0)
-            return fd;
-        int err = errno;
-        close(fd);
-        if (err != ENOENT)
-            return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) {
+        *passBy = false;
+        return -1;
     }
+    setSendBuffer(fd);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), length) == 0) {
+        if (trustedSocketPeer(fd))
+            return fd;
+        if (warn) {
+            std::string message = "DPS NX: not connecting through " + path +
+                                  ": its agent does not run as this user.";
+            DPSWarnProc(nullptr, message.c_str());
+        }
+    }
+    close(fd);
     return -1;
 }
 
@@ -117,13 +141,53 @@ bool resolve(const std::string &host, in_addr *out)
     return true;
 }
 
-int connectTcp(std::string host, int port)
+// Whether an address is one of this machine's.
+bool localAddress(in_addr address)
 {
-    if (host.empty()) {
-        char name[256];
-        N_XGetHostname(name, sizeof name);
-        host = name;
-    }
+    if ((ntohl(address.s_addr) >> 24) == 127)
+        return true;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (ifaddrs *a = list; a && !found; a = a->ifa_next)
+        found = a->ifa_addr && a->ifa_addr->sa_family == AF_INET &&
+                reinterpret_cast<sockaddr_in *>(a->ifa_addr)->sin_addr.s_addr == address.s_addr;
+    freeifaddrs(list);
+    return found;
+}
+
+// Whether a host is this machine: none, its own name, or a name of one of
+// its addresses.
+bool thisMachine(const std::string &host)
+{
+    char name[256];
+    N_XGetHostname(name, sizeof name);
+    in_addr address;
+    return host.empty() || host == name || host == "localhost" ||
+           (resolve(host, &address) && localAddress(address));
+}
+
+// One try at a TCP connection; -1 with *refused set when nobody listens yet.
+int tryTcp(const sockaddr_in &addr, bool *refused)
+{
+    *refused = false;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setSendBuffer(fd);
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)
+        return fd;
+    *refused = errno == ECONNREFUSED;
+    close(fd);
+    return -1;
+}
+
+// An agent on another machine, by TCP.
+int connectTcp(const std::string &host, int port)
+{
     sockaddr_in addr;
     memset(&addr, 0, sizeof addr);
     addr.sin_family = AF_INET;
@@ -133,18 +197,10 @@ int connectTcp(std::string host, int port)
     for (int attempt = 0; attempt < connectAttempts; attempt++) {
         if (attempt > 0)
             pauseOneSecond();
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return -1;
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        setSendBuffer(fd);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        bool refused = false;
+        int fd = tryTcp(addr, &refused);
+        if (fd >= 0 || !refused)
             return fd;
-        int err = errno;
-        close(fd);
-        if (err != ECONNREFUSED)
-            return -1;
     }
     return -1;
 }
@@ -159,7 +215,7 @@ bool trustedLocalPeer(int fd, int port)
     bool trusted = getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
                    getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
                    peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
-                   (owner == geteuid() || owner == 0);
+                   trustedOwner(owner);
     if (!trusted) {
         std::string message = "DPS NX: not connecting to the agent on TCP port " +
                               std::to_string(port) + ": it does not run as this user.";
@@ -168,15 +224,39 @@ bool trustedLocalPeer(int fd, int port)
     return trusted;
 }
 
-// This machine's agent on port, by TCP when its socket cannot be used.
-int connectLocalTcp(int port)
+// This machine's agent on port: through its socket when the socket is
+// there and this user's agent's (unless only TCP is asked for), else by TCP
+// on the loopback interface; the agent may still be starting.
+int connectLocal(int port, bool socketFirst)
 {
-    int fd = connectTcp("", port);
-    if (fd >= 0 && !trustedLocalPeer(fd, port)) {
-        close(fd);
-        return -1;
+    sockaddr_in loopback;
+    memset(&loopback, 0, sizeof loopback);
+    loopback.sin_family = AF_INET;
+    loopback.sin_port = htons(static_cast<uint16_t>(port));
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int attempt = 0; attempt < connectAttempts; attempt++) {
+        if (attempt > 0)
+            pauseOneSecond();
+        if (socketFirst) {
+            bool passBy = false;
+            int fd = tryUnix(port, attempt == 0, &passBy);
+            if (fd >= 0)
+                return fd;
+            if (!passBy)
+                return -1;
+        }
+        bool refused = false;
+        int fd = tryTcp(loopback, &refused);
+        if (fd >= 0) {
+            if (trustedLocalPeer(fd, port))
+                return fd;
+            close(fd);
+            return -1;
+        }
+        if (!refused)
+            return -1;
     }
-    return fd;
+    return -1;
 }
 
 } // namespace
@@ -184,6 +264,11 @@ int connectLocalTcp(int port)
 void DPSCAPSetSocketDirectory(const char *dir)
 {
     socketDirectory = dir ? dir : DPSCAP_SOCKET_DIR;
+}
+
+const char *DPSCAPSocketDirectory(void)
+{
+    return socketDirectory.c_str();
 }
 
 int DPSCAPConnect(const char *hostSpec, char **fullName, int *portOut)
@@ -214,9 +299,8 @@ int DPSCAPConnect(const char *hostSpec, char **fullName, int *portOut)
         port = DPSCAP_DEFAULT_PORT;
 
     bool unixSocket = host.empty() || host == "unix";
-    int fd = unixSocket ? connectUnix(port) : connectTcp(host, port);
-    if (fd == untrustedDirectory)
-        fd = connectLocalTcp(port);
+    int fd = unixSocket || thisMachine(host) ? connectLocal(port, unixSocket)
+                                             : connectTcp(host, port);
     if (fd < 0)
         return -1;
     int flags = fcntl(fd, F_GETFL);

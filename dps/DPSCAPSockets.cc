@@ -1,6 +1,7 @@
 // What the kernel's socket tables say about this machine's TCP sockets: who
-// owns the far end of a connection to an agent on this machine, and whether
-// a launched agent has begun to listen on its port.
+// owns the far end of a connection to an agent on this machine, who listens
+// on an agent's port, and whether a launched agent has begun to listen on
+// its port.
 #include <dirent.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -123,6 +124,17 @@ int DPSCAPTcpPeerOwner(const struct sockaddr_in *peer, const struct sockaddr_in 
             return 0;
         }
     }
+    return -1;
+}
+
+int DPSCAPListenerOwner(int port, uid_t *uid)
+{
+    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"})
+        for (const SocketEntry &e : readTable(path))
+            if (e.state == listenState && e.localPort == unsigned(port)) {
+                *uid = uid_t(e.uid);
+                return 0;
+            }
     return -1;
 }
 

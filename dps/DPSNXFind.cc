@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +69,55 @@ std::string thisHost()
     return name;
 }
 
+// What an agent window says of the agent.
+struct Advertised {
+    long willingness = 0;
+    bool readable = false;
+    int transport = 0;
+    int port = 0;
+    std::string host;
+};
+
+// Its transport, port and host; false when any cannot be read.
+bool readAdvertised(Display *dpy, Window w, Atom transportAtom, Atom hostAtom, Advertised *out)
+{
+    std::vector<unsigned char> info, name;
+    unsigned long infoItems = 0, nameItems = 0;
+    recordedError = 0;
+    bool ok = transportAtom != None && hostAtom != None &&
+              readProperty(dpy, w, transportAtom, XA_INTEGER, 32, &info, &infoItems) &&
+              infoItems >= 2 && readProperty(dpy, w, hostAtom, XA_STRING, 8, &name, &nameItems) &&
+              recordedError == 0;
+    recordedError = 0;
+    if (!ok)
+        return false;
+    std::vector<long> values = longs(info, infoItems);
+    out->transport = int(values[0]);
+    out->port = int(values[1]);
+    out->host.assign(name.begin(), name.end());
+    out->host = out->host.c_str(); // up to a NUL, if the property holds one
+    return true;
+}
+
+// Whether an advertised agent runs on this machine as another user: the
+// owner of its TCP listener, or of its socket when it has only that.
+bool anotherUsersAgent(const Advertised &a)
+{
+    if (a.host != thisHost())
+        return false;
+    uid_t owner = 0;
+    bool known = false;
+    if (a.transport == DPSCAP_TRANS_TCP) {
+        known = DPSCAPListenerOwner(a.port, &owner) == 0;
+    } else if (a.transport == DPSCAP_TRANS_UNIX) {
+        struct stat st;
+        std::string path = std::string(DPSCAPSocketDirectory()) + "/AGENT_" + std::to_string(a.port);
+        known = lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+        owner = st.st_uid;
+    }
+    return known && owner != geteuid();
+}
+
 // The most willing agent on the billboard, which is cleaned of windows that
 // are listed twice or gone. The server is grabbed meanwhile.
 bool readBillboard(Display *dpy, char **host, int *transport, int *port)
@@ -127,34 +177,33 @@ bool readBillboard(Display *dpy, char **host, int *transport, int *port)
         }
     }
 
+    // An agent of another user on this machine serves only that user: it is
+    // passed by, as if it were not on the billboard.
+    Atom transportAtom = XInternAtom(dpy, "_VOREL_DPS_NX_TRANSPORT_INFO_PROP", True);
+    Atom hostAtom = XInternAtom(dpy, "_VOREL_DPS_NX_HOST_NAME_PROP", True);
+    std::vector<Advertised> usable;
+    previous = XSetErrorHandler(recordError);
+    for (const Candidate &c : sorted) {
+        Advertised a;
+        a.willingness = c.willingness;
+        a.readable = readAdvertised(dpy, c.window, transportAtom, hostAtom, &a);
+        if (!a.readable || !anotherUsersAgent(a))
+            usable.push_back(a);
+    }
+    XSetErrorHandler(previous);
+
     bool found = false;
-    if (!sorted.empty() && sorted.front().willingness < 1) {
+    if (!usable.empty() && usable.front().willingness < 1) {
         DPSWarnProc(nullptr,
                     "Found agent(s) for display, but none willing to accept connections.\n");
-    } else if (!sorted.empty()) {
-        Window best = sorted.front().window;
-        Atom transportAtom = XInternAtom(dpy, "_VOREL_DPS_NX_TRANSPORT_INFO_PROP", True);
-        Atom hostAtom = XInternAtom(dpy, "_VOREL_DPS_NX_HOST_NAME_PROP", True);
-        std::vector<unsigned char> info, name;
-        unsigned long infoItems = 0, nameItems = 0;
-        previous = XSetErrorHandler(recordError);
-        recordedError = 0;
-        if (transportAtom != None && hostAtom != None &&
-            readProperty(dpy, best, transportAtom, XA_INTEGER, 32, &info, &infoItems) &&
-            infoItems >= 2 &&
-            readProperty(dpy, best, hostAtom, XA_STRING, 8, &name, &nameItems) &&
-            recordedError == 0) {
-            std::vector<long> values = longs(info, infoItems);
-            std::string agentHost(name.begin(), name.end());
-            agentHost = agentHost.c_str(); // up to a NUL, if the property holds one
-            *transport = int(values[0]);
-            *port = int(values[1]);
-            if (*transport == DPSCAP_TRANS_TCP && agentHost == thisHost())
-                *transport = DPSCAP_TRANS_UNIX;
-            *host = strdup(agentHost.c_str());
-            found = true;
-        }
-        XSetErrorHandler(previous);
+    } else if (!usable.empty() && usable.front().readable) {
+        const Advertised &best = usable.front();
+        *transport = best.transport;
+        *port = best.port;
+        if (*transport == DPSCAP_TRANS_TCP && best.host == thisHost())
+            *transport = DPSCAP_TRANS_UNIX;
+        *host = strdup(best.host.c_str());
+        found = true;
     }
     XUngrabServer(dpy);
     XFlush(dpy);

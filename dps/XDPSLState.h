@@ -3,12 +3,13 @@
 #ifndef DPS_XDPSLSTATE_H
 #define DPS_XDPSLSTATE_H
 
+#include <vector>
+
 #include "XDPSProtocol.h"
 
 struct XDPSLPauseRec {
-    XDPSLPauseRec *next;
-    int paused;
     XID cxid;
+    int paused;
     unsigned int pauseNumber;
 };
 
@@ -31,7 +32,8 @@ struct XDPSLDisplayState {
     unsigned long lastXRequest = 0;
     int gcFlushMode = 0;
     unsigned char agentArgs[2] = {0, 0};
-    XDPSLPauseRec *pauses = nullptr;
+    // Held by the state, so that they go with it, also at the program's exit.
+    std::vector<XDPSLPauseRec> pauses;
     char *agentName = nullptr;
 };
 

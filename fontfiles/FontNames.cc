@@ -2,11 +2,14 @@
 
 #include "FileUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,8 +29,17 @@ public:
     // False once the matcher needs no more text.
     bool feed(const unsigned char* bytes, size_t count)
     {
-        for (size_t i = 0; i < count && state_ != done; ++i)
-            step(bytes[i]);
+        const unsigned char* end = bytes + count;
+        while (bytes < end && state_ != done) {
+            // Nothing of the keyword matched: no byte before its first can
+            // start a match, so they are passed over at once.
+            if (state_ == seeking && matched_ == 0) {
+                bytes = static_cast<const unsigned char*>(memchr(bytes, keyword[0], static_cast<size_t>(end - bytes)));
+                if (!bytes)
+                    break;
+            }
+            step(*bytes++);
+        }
         return state_ != done;
     }
 
@@ -146,16 +158,50 @@ const char* FindFontNameInBuffer(const char* buffer, size_t length)
 
 const char* FindFontNameInPfa(const char* path)
 {
-    off_t size = 0;
-    char buffer[4096];  // the stream's own, rather than one allocated per file
-    File file(OpenRegularFileStream(path, &size));
-    if (!file)
+    return FindFontNameInPfaFeeding(path, nullptr);
+}
+
+const char* FindFontNameInPfaFeeding(const char* path, const FontTextSink& sink, bool* missing)
+{
+    struct stat st;
+    int fd = OpenRegularFile(path, &st);
+    if (missing)
+        *missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (fd < 0)
         return nullptr;
-    setvbuf(file.get(), buffer, _IOFBF, sizeof buffer);
-    if (getc(file.get()) != '%' || getc(file.get()) != '!')
+    FontNameMatcher matcher;
+    // The matcher reads what follows "%!", which cannot be part of a match.
+    long nameBytes = static_cast<long>(st.st_size) - 2;
+    bool wantName = true, wantText = static_cast<bool>(sink), started = false;
+    char block[4096];
+    while (wantName || wantText) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size_t from = 0;
+        if (!started) {
+            started = true;
+            if (n < 2 || block[0] != '%' || block[1] != '!') {
+                close(fd);
+                return nullptr;
+            }
+            from = 2;
+        }
+        if (wantName) {
+            size_t count = std::min(static_cast<size_t>(n) - from, static_cast<size_t>(std::max(nameBytes, 0L)));
+            nameBytes -= static_cast<long>(count);
+            wantName = matcher.feed(reinterpret_cast<const unsigned char*>(block) + from, count) &&
+                       nameBytes > 0;
+        }
+        if (wantText)
+            wantText = sink(block, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (!started)
         return nullptr;
-    // The rest of the file: "%!" cannot be part of a match.
-    return ReadFontNameFromText(file.get(), static_cast<long>(size) - 2);
+    return matcher.result(streamName);
 }
 
 const char* FindFontNameInPfb(const char* path)

@@ -12,11 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #define FONTNAME_MAX 127
 
 // The file must begin with "%!"; the whole file is searched.
 const char* FindFontNameInPfa(const char* path);
+// Takes a font's bytes from the file's start, block by block, as a PFA reader
+// reads them; false when it needs no more.
+using FontTextSink = std::function<bool(const char* bytes, size_t count)>;
+// FindFontNameInPfa that also hands `sink` the file's bytes for as long as it
+// asks for them, so that other values of the font are read in the same pass:
+// the file is opened and read once. `missing`, when given, is set when the
+// file is not there to be read (no such file, or a path through a file).
+const char* FindFontNameInPfaFeeding(const char* path, const FontTextSink& sink,
+                                     bool* missing = nullptr);
 // The file must begin with a PFB segment header; its first segment is searched.
 const char* FindFontNameInPfb(const char* path);
 // The first resource after the 256-byte header must be a text resource; the

@@ -2,10 +2,12 @@
 
 #include "FileUtils.h"
 #include "FontNames.h"
+#include "XlfdName.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <deque>
 #include <string>
 
 namespace {
@@ -33,10 +35,12 @@ std::string joined(const char* directory, const char* name)
 }
 
 // The list being built, its last link at hand: appending a record costs the
-// same however long the list has grown.
+// same however long the list has grown. A scan that collects keys gathers
+// its fonts, each with the keys of its X name, in a deque instead.
 class ListTail {
 public:
-    explicit ListTail(FontFileEntry* list) : head_(list), end_(&head_)
+    explicit ListTail(FontFileEntry* list, std::deque<ScannedFont>* fonts = nullptr)
+        : head_(list), end_(&head_), keys_(fonts)
     {
         while (*end_)
             end_ = &(*end_)->next;
@@ -47,6 +51,10 @@ public:
     // A record with copies of both strings goes at the end.
     void append(const char* path, const char* fontName, int kind)
     {
+        if (keys_) {
+            keys_->push_back({path, fontName, std::move(pendingKeys_)});
+            return;
+        }
         auto* entry = static_cast<FontFileEntry*>(malloc(sizeof(FontFileEntry)));
         if (!entry)
             return;
@@ -60,8 +68,30 @@ public:
 
     void appendWhenNamed(const char* path, const char* fontName, int kind)
     {
-        if (fontName)
-            append(path, fontName, kind);
+        bool keysRead = keysRead_;
+        keysRead_ = false;
+        if (!fontName)
+            return;
+        // Fonts whose reader cannot take the keys in its own pass have them
+        // read here.
+        if (keys_ && !keysRead)
+            pendingKeys_ = ReadXlfdKeys(path);
+        append(path, fontName, kind);
+    }
+
+    // The FontName of a PFA file, and the keys when the list collects them,
+    // in one pass over the file.
+    const char* readPfa(const char* path, bool* missing = nullptr)
+    {
+        if (!keys_)
+            return FindFontNameInPfaFeeding(path, nullptr, missing);
+        XlfdKeyReader reader;
+        const char* name = FindFontNameInPfaFeeding(
+            path, [&reader](const char* bytes, size_t count) { return reader.feed(bytes, count); },
+            missing);
+        pendingKeys_ = reader.keys();
+        keysRead_ = true;
+        return name;
     }
 
     FontFileEntry* head() const { return head_; }
@@ -69,11 +99,14 @@ public:
 private:
     FontFileEntry* head_;
     FontFileEntry** end_;
+    std::deque<ScannedFont>* keys_;
+    XlfdKeys pendingKeys_;
+    bool keysRead_ = false;
 };
 
 void scanPfa(const char* path, ListTail& list)
 {
-    list.appendWhenNamed(path, FindFontNameInPfa(path), FONTFILE_ASCII);
+    list.appendWhenNamed(path, list.readPfa(path), FONTFILE_ASCII);
 }
 
 void scanPfb(const char* path, ListTail& list)
@@ -86,10 +119,11 @@ void scanMac(const char* path, ListTail& list)
     list.appendWhenNamed(path, FindFontNameInMac(path), FONTFILE_MAC);
 }
 
+// The package must be a directory and its candidate a regular file: a file
+// cannot be opened through a path that is neither, so opening the candidate
+// tells what a look at each would.
 void scanPackage(const char* path, ListTail& list)
 {
-    if (!IsDirectory(path))
-        return;
     std::string package = path;
     while (package.size() > 1 && package.back() == '/')
         package.pop_back();
@@ -99,11 +133,15 @@ void scanPackage(const char* path, ListTail& list)
     if (dot == std::string::npos)
         return;
     name.erase(dot);
+    // X.pfa, else, when there is no such file, X.
     std::string candidate = package + "/" + name + ".pfa";
-    if (!FileExists(candidate.c_str()))
+    bool missing = false;
+    const char* fontName = list.readPfa(candidate.c_str(), &missing);
+    if (missing) {
         candidate = package + "/" + name;
-    // The reader takes the candidate only when it is a regular file.
-    list.appendWhenNamed(candidate.c_str(), FindFontNameInPfa(candidate.c_str()), FONTFILE_ASCII);
+        fontName = list.readPfa(candidate.c_str());
+    }
+    list.appendWhenNamed(candidate.c_str(), fontName, FONTFILE_ASCII);
 }
 
 template <typename ScanEntry>
@@ -212,6 +250,14 @@ FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldLi
         return nullptr;
     }
     return list.head();
+}
+
+std::deque<ScannedFont> ScanFontsWithKeys(const char* directory, int mask)
+{
+    std::deque<ScannedFont> fonts;
+    ListTail list(nullptr, &fonts);
+    scanFontsDirectory(directory, list, mask);
+    return fonts;
 }
 
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask)

@@ -5,6 +5,11 @@
 #ifndef FONTFILES_FONTSCAN_H
 #define FONTFILES_FONTSCAN_H
 
+#include "XlfdName.h"
+
+#include <deque>
+#include <string>
+
 // One record of the list; malloc'ed, as are both strings.
 typedef struct FontFileEntry {
     struct FontFileEntry* next;  // NULL ends the list
@@ -55,6 +60,15 @@ FontFileEntry* ScanFontPath(const char* path, FontFileEntry* list, int mask);
 // Frees the old list whole, then scans the directory into a new one; NULL
 // when the directory cannot be opened.
 FontFileEntry* GetFontNamesFromFiles(const char* directory, FontFileEntry* oldList, int mask);
+// What GetFontNamesFromFiles finds, each font with the keys of its X name
+// (XlfdName.h). A PFA file or a package's file is opened and read once, for
+// its FontName and its keys together; the keys of other kinds are read
+// after their FontName.
+struct ScannedFont {
+    std::string path, fontName;
+    XlfdKeys keys;
+};
+std::deque<ScannedFont> ScanFontsWithKeys(const char* directory, int mask);
 // Scans the directory, appending to the list.
 FontFileEntry* ProcessFontsDirectory(const char* directory, FontFileEntry* list, int mask);
 // Every entry of a ".HSResource" directory as a Macintosh font (installer).

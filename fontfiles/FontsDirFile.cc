@@ -9,32 +9,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const mode_t kFileMode = 0644;  // the X server and makepsres read them as anyone
 
+// In place, by CompareLines' order (strcmp of the whole lines).
 void SortLines(std::vector<std::string>* lines)
 {
-    std::vector<const char*> order;
-    for (const std::string& line : *lines)
-        order.push_back(line.c_str());
-    if (order.size() > 1)
-        qsort(order.data(), order.size(), sizeof(const char*), CompareLines);
-    std::vector<std::string> sorted(order.begin(), order.end());
-    lines->swap(sorted);
+    std::sort(lines->begin(), lines->end(),
+              [](const std::string& a, const std::string& b) { return strcmp(a.c_str(), b.c_str()) < 0; });
 }
 
-std::string Joined(const std::vector<std::string>& lines)
+std::string Joined(const std::vector<std::string>& lines, std::string text = "")
 {
-    std::string text;
+    size_t size = text.size();
     for (const std::string& line : lines)
-        text += line + "\n";
+        size += line.size() + 1;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
     return text;
 }
 
@@ -113,12 +117,6 @@ void RemoveFromFontsAlias(const InstallHost* host, const std::set<std::string>& 
         host->procs->fileError(host, path.c_str(), errno);
 }
 
-struct Package {
-    std::string fontName;
-    std::string path;
-    bool named = false;  // in the package the fonts.dir line names
-};
-
 // X compares font names without regard to case, in ISO 8859-1.
 std::string NameKey(std::string name)
 {
@@ -133,32 +131,33 @@ std::string NameKey(std::string name)
 // One package per FontName, in FontName order, so that clashes below are
 // settled the same way whatever order the directory lists its entries in.
 // Where a FontName has two packages, the one the fonts.dir line names wins.
-std::vector<Package> FoundPackages(const InstallHost* host, const char* directory)
+// The fonts are put in order through their indexes: nothing is copied.
+std::vector<const ScannedFont*> FoundPackages(const char* directory,
+                                              const std::deque<ScannedFont>& found)
 {
-    std::vector<Package> found;
-    FontFileEntry* list =
-        GetFontNamesFromFiles(directory, nullptr, SCAN_PACKAGES | host->scanRules);
-    for (FontFileEntry* e = list; e; e = e->next)
-        found.push_back({e->fontName, e->path, false});
-    FreeFontFileList(list);
-
-    for (Package& p : found)
-        p.named = p.path.rfind(std::string(directory) + "/fonts/" + p.fontName + ".font/", 0) == 0;
-    std::sort(found.begin(), found.end(), [](const Package& a, const Package& b) {
-        if (a.fontName != b.fontName)
-            return a.fontName < b.fontName;
-        if (a.named != b.named)
-            return a.named;
-        return a.path < b.path;
+    std::vector<char> named(found.size());
+    for (size_t i = 0; i < found.size(); i++)
+        named[i] = found[i].path.rfind(std::string(directory) + "/fonts/" + found[i].fontName + ".font/", 0) == 0;
+    std::vector<size_t> order(found.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (found[a].fontName != found[b].fontName)
+            return found[a].fontName < found[b].fontName;
+        if (named[a] != named[b])
+            return named[a] > named[b];
+        return found[a].path < found[b].path;
     });
-    std::vector<Package> packages;
-    for (const Package& p : found) {
-        if (!packages.empty() && packages.back().fontName == p.fontName) {
+    std::vector<const ScannedFont*> packages;
+    packages.reserve(found.size());
+    for (size_t i : order) {
+        const ScannedFont& p = found[i];
+        if (!packages.empty() && packages.back()->fontName == p.fontName) {
             fprintf(stderr, "fonts.dir: %s is a second package of the font %s; it is not listed\n",
                     p.path.c_str(), p.fontName.c_str());
             continue;
         }
-        packages.push_back(p);
+        packages.push_back(&p);
     }
     return packages;
 }
@@ -166,9 +165,9 @@ std::vector<Package> FoundPackages(const InstallHost* host, const char* director
 // The font's X name, or, when an earlier font of the directory already has
 // it, the name with the font's style (then its whole FontName, then a
 // number) in the add-style field.
-std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
+std::string DistinctXlfd(const ScannedFont& p, std::set<std::string>* taken)
 {
-    const XlfdKeys keys = ReadXlfdKeys(p.path.c_str());
+    const XlfdKeys& keys = p.keys;
     std::string xlfd = XlfdFromKeys(p.fontName.c_str(), keys, "");
     if (taken->insert(NameKey(xlfd)).second)
         return xlfd;
@@ -192,6 +191,49 @@ std::string DistinctXlfd(const Package& p, std::set<std::string>* taken)
                     "it is named %s\n",
             p.fontName.c_str(), xlfd.c_str(), distinct.c_str());
     return distinct;
+}
+
+// The files replaced in turn as ReplaceFileContents replaces one (written
+// under a temporary name, synced, renamed over the old file), and their
+// folder synced once for all the renames. The first that fails is reported
+// and ends the run; an existing file keeps its mode.
+void ReplaceIndexFiles(const InstallHost* host, const char* directory,
+                       const std::vector<std::pair<std::string, const std::string*>>& files)
+{
+    std::string first = std::string(directory) + "/" + files.front().first;
+    if (!RunFolderSyncs().SyncAll()) {
+        host->procs->fileError(host, first.c_str(), errno);
+        return;
+    }
+    int folder = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        host->procs->fileError(host, first.c_str(), errno);
+        return;
+    }
+    RemoveLeftoverTemporaries(folder);
+    bool renamed = false;
+    for (const auto& [name, text] : files) {
+        mode_t mode = kFileMode;
+        struct stat old;
+        if (fstatat(folder, name.c_str(), &old, 0) == 0)
+            mode = old.st_mode & 07777;
+        FileReplacement replacement(folder, name);
+        if (!replacement.Create() || !WriteAll(replacement.fd(), text->data(), text->size()) ||
+            !replacement.Commit(mode)) {
+            int error = errno;
+            if (renamed)
+                SyncFolder(folder);
+            close(folder);
+            host->procs->fileError(host, (std::string(directory) + "/" + name).c_str(), error);
+            return;
+        }
+        renamed = true;
+    }
+    bool synced = SyncFolder(folder);
+    int error = errno;
+    close(folder);
+    if (!synced)
+        host->procs->fileError(host, first.c_str(), error);
 }
 
 } // namespace
@@ -219,12 +261,14 @@ int CompareLines(const void* a, const void* b)
 
 void MakeFontsDir(const InstallHost* host, const char* directory)
 {
-    std::string dirPath = std::string(directory) + "/fonts.dir";
-    std::string aliasPath = std::string(directory) + "/fonts.alias";
-
+    const std::deque<ScannedFont> found = ScanFontsWithKeys(directory, SCAN_PACKAGES | host->scanRules);
+    const std::vector<const ScannedFont*> packages = FoundPackages(directory, found);
     std::vector<std::string> dirLines, aliasLines;
+    dirLines.reserve(packages.size());
+    aliasLines.reserve(packages.size());
     std::set<std::string> xlfds, aliases;
-    for (const Package& p : FoundPackages(host, directory)) {
+    for (const ScannedFont* package : packages) {
+        const ScannedFont& p = *package;
         std::string xlfd = DistinctXlfd(p, &xlfds);
         const std::string& name = p.fontName;
         dirLines.push_back("fonts/" + name + ".font/" + name + ".pfa " + xlfd);
@@ -238,13 +282,9 @@ void MakeFontsDir(const InstallHost* host, const char* directory)
     SortLines(&dirLines);
     SortLines(&aliasLines);
 
-    std::string dirText = std::to_string(dirLines.size()) + "\n" + Joined(dirLines);
-    if (!ReplaceFileContents(dirPath, dirText, kFileMode)) {
-        host->procs->fileError(host, dirPath.c_str(), errno);
-        return;
-    }
-    if (!ReplaceFileContents(aliasPath, Joined(aliasLines), kFileMode))
-        host->procs->fileError(host, aliasPath.c_str(), errno);
+    std::string dirText = Joined(dirLines, std::to_string(dirLines.size()) + "\n");
+    std::string aliasText = Joined(aliasLines);
+    ReplaceIndexFiles(host, directory, {{"fonts.dir", &dirText}, {"fonts.alias", &aliasText}});
 }
 
 void RemoveXLFDEntry(const InstallHost* host, const FontFileEntry* entry, const char* directory)

@@ -5,10 +5,28 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace {
+
+// A program's own folder for the run, when it keeps one.
+std::string& chosenDirectory()
+{
+    static std::string directory;
+    return directory;
+}
+
+} // namespace
+
+void ScratchFile::useDirectory(const std::string& directory)
+{
+    chosenDirectory() = directory;
+}
+
 ScratchFile::ScratchFile(const char* prefix)
 {
     std::error_code error;
-    std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+    std::filesystem::path directory = chosenDirectory();
+    if (directory.empty())
+        directory = std::filesystem::temp_directory_path(error);
     if (error)
         directory = "/tmp";
     _path = directory / (std::string(prefix) + "XXXXXX");

@@ -21,6 +21,10 @@ public:
     // Removes the file now (before an exit that runs no destructors).
     void remove();
 
+    // Where the process's scratch files are made from now on; an empty
+    // name goes back to the temporary directory (TMPDIR, else /tmp).
+    static void useDirectory(const std::string& directory);
+
 private:
     std::string _path;
     int _error = 0;

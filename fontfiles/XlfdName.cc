@@ -102,6 +102,24 @@ public:
         return state_ != complete;
     }
 
+    // The same over a piece of text: false once the value is complete.
+    // While no part of the key is matched, the bytes up to the key's first
+    // byte are passed over at once: none of them could start a match.
+    bool feed(const unsigned char* bytes, size_t count)
+    {
+        const unsigned char* end = bytes + count;
+        while (bytes < end) {
+            if (state_ == seeking && matched_ == 0) {
+                bytes = static_cast<const unsigned char*>(memchr(bytes, key_[0], static_cast<size_t>(end - bytes)));
+                if (!bytes)
+                    return true;
+            }
+            if (!feed(*bytes++))
+                return false;
+        }
+        return state_ != complete;
+    }
+
     bool finished() const { return state_ == complete; }
     // What was collected, the text having ended or not; "" for a key never
     // met (or met without a value).
@@ -116,40 +134,46 @@ private:
     std::string value_;
 };
 
-// The four keys of an X name, fed the font's bytes in pieces.
-class XlfdKeyReader {
-public:
-    // False once every key is read.
-    bool feed(const char* bytes, size_t count)
-    {
-        bool wanted = false;
-        for (KeyValueMatcher& key : keys_) {
-            for (size_t i = 0; i < count && !key.finished(); i++)
-                key.feed(static_cast<unsigned char>(bytes[i]));
-            wanted = wanted || !key.finished();
-        }
-        return wanted;
-    }
+} // namespace
 
-    XlfdKeys keys() const
-    {
-        return {keys_[0].value(), keys_[1].value(), keys_[2].value(), keys_[3].value()};
-    }
-
-private:
-    KeyValueMatcher keys_[4] = {KeyValueMatcher("/Weight"), KeyValueMatcher("/ItalicAngle"),
-                                KeyValueMatcher("/isFixedPitch"), KeyValueMatcher("/Encoding")};
+struct XlfdKeyReader::Matchers {
+    KeyValueMatcher keys[4] = {KeyValueMatcher("/Weight"), KeyValueMatcher("/ItalicAngle"),
+                               KeyValueMatcher("/isFixedPitch"), KeyValueMatcher("/Encoding")};
 };
 
-} // namespace
+XlfdKeyReader::XlfdKeyReader() : matchers_(new Matchers) {}
+
+XlfdKeyReader::~XlfdKeyReader() = default;
+
+bool XlfdKeyReader::feed(const char* bytes, size_t count)
+{
+    bool wanted = false;
+    for (KeyValueMatcher& key : matchers_->keys) {
+        if (!key.finished())
+            key.feed(reinterpret_cast<const unsigned char*>(bytes), count);
+        wanted = wanted || !key.finished();
+    }
+    return wanted;
+}
+
+XlfdKeys XlfdKeyReader::keys() const
+{
+    const KeyValueMatcher* k = matchers_->keys;
+    return {k[0].value(), k[1].value(), k[2].value(), k[3].value()};
+}
 
 int ContainsNoCase(const char* string, const char* word)
 {
     if (!string || !*string || !word)
         return 0;
     size_t n = strlen(word);
+    if (n == 0)
+        return 1;
+    // Only where the first letter matches is the rest compared.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    char first = lower(word[0]);
     for (const char* s = string; *s; ++s) {
-        if (strncasecmp(s, word, n) == 0)
+        if (lower(*s) == first && strncasecmp(s, word, n) == 0)
             return 1;
     }
     return 0;

@@ -3,7 +3,9 @@
 #ifndef FONTFILES_XLFDNAME_H
 #define FONTFILES_XLFDNAME_H
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // "-vorel-family-weight-slant-setwidth--0-0-0-0-spacing-0-registry-encoding"
@@ -24,6 +26,23 @@ struct XlfdKeys {
     std::string weight, italicAngle, fixedPitch, encoding;
 };
 XlfdKeys ReadXlfdKeys(const char* path);
+// The same keys read from a font's text fed in pieces from the file's start,
+// so that a reader of other values (the FontName) can take them in the same
+// pass over the file.
+class XlfdKeyReader {
+public:
+    XlfdKeyReader();
+    ~XlfdKeyReader();
+    XlfdKeyReader(const XlfdKeyReader&) = delete;
+    XlfdKeyReader& operator=(const XlfdKeyReader&) = delete;
+    // False once every key is read.
+    bool feed(const char* bytes, size_t count);
+    XlfdKeys keys() const;
+
+private:
+    struct Matchers;
+    std::unique_ptr<Matchers> matchers_;
+};
 // The same from the font's text.
 XlfdKeys XlfdKeysOfText(const std::string& text);
 // The name of the font `fontName` whose file holds `keys`.

@@ -51,6 +51,40 @@ std::string textOf(XmString string)
 
 const Dimension kChooserWidth = 240;
 
+// What an empty chooser says in place of printers; a program's resources
+// may word it otherwise ("*printerform.noPrinterMessage").
+const char kNoPrinterMessage[] =
+    "No printer was found.\n"
+    "Add one to the print service (CUPS), for instance as root:\n"
+    "  lpadmin -p NAME -E -v DEVICE-URI\n"
+    "or at http://localhost:631/admin,\n"
+    "then start the program again.";
+
+std::string noPrinterMessage(Widget form)
+{
+    String text = nullptr;
+    XtResource resource = {const_cast<char*>("noPrinterMessage"),
+                           const_cast<char*>("NoPrinterMessage"), XmRString, sizeof(String), 0,
+                           XmRString, const_cast<char*>(kNoPrinterMessage)};
+    XtGetSubresources(form, &text, nullptr, nullptr, &resource, 1, nullptr, 0);
+    return text ? text : kNoPrinterMessage;
+}
+
+// The label "noPrinterLabel" saying that there is no printer and how to
+// add one, made only when there is none.
+Widget createNoPrinterLabel(Widget parent, Widget form, Arg* args, Cardinal count)
+{
+    std::string text = noPrinterMessage(form);
+    XmString label =
+        XmStringCreateLtoR(const_cast<char*>(text.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    Widget notice = XtVaCreateWidget("noPrinterLabel", xmLabelWidgetClass, parent, XmNlabelString,
+                                     label, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    XmStringFree(label);
+    XtSetValues(notice, args, count);
+    XtManageChild(notice);
+    return notice;
+}
+
 // The window manager's Close takes the chooser down as its button does, so
 // that the next press of "..." shows it again.
 void chooser_closed_cb(Widget, XtPointer dialog, XtPointer)
@@ -77,8 +111,15 @@ Widget CreatePrinterScrolledList(Widget parent, char** names, int count)
     XtVaSetValues(XtParent(list), XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment,
                   XmATTACH_WIDGET, XmNtopWidget, label, nullptr);
     XtManageChild(list);
-    if (count > 0)
+    if (count > 0) {
         XmListSelectPos(list, 1, False);
+    } else {
+        Arg below[3];
+        XtSetArg(below[0], XmNtopAttachment, XmATTACH_WIDGET);
+        XtSetArg(below[1], XmNtopWidget, XtParent(list));
+        XtSetArg(below[2], XmNleftAttachment, XmATTACH_FORM);
+        createNoPrinterLabel(form, form, below, 3);
+    }
     return list;
 }
 
@@ -107,6 +148,8 @@ Widget CreatePrinterComboBox(Widget parent, char** names, int count)
     for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_SELECTION_LABEL, XmDIALOG_HELP_BUTTON,
                                 XmDIALOG_APPLY_BUTTON, XmDIALOG_OK_BUTTON})
         XtUnmanageChild(XmSelectionBoxGetChild(dialog, child));
+    if (count == 0)
+        createNoPrinterLabel(dialog, form, nullptr, 0); // the box's work area
     // Room for printer names of some length, whatever the names (or none).
     FitDialogWidth(dialog, kChooserWidth);
     Widget shell = XtParent(dialog);

@@ -218,7 +218,7 @@ int SplitAxisNames(const char* text, String* names, int room)
         if (*start == '/')
             start++;
         if (count < room)
-            names[count] = XrmQuarkToString(XrmStringToQuark(std::string(start, p).c_str()));
+            names[count] = FSBInternName(std::string(start, p).c_str());
         count++;
     }
 }

@@ -13,6 +13,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // Bound on a file that is read: far beyond any real one. A larger file, or
@@ -89,8 +93,59 @@ std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face
     return line + "\n";
 }
 
+namespace {
+
+// The lines of the file for one face, in file order.
+struct FaceBlends {
+    FontFamilyRec* family;
+    FontFaceRec* face;
+    struct Line {
+        String blendName, fontName;
+        float values[FSB_MAX_AXES];
+    };
+    std::vector<Line> lines;
+};
+
+// Links the face's new blends into its sorted list in one pass: they are
+// sorted by name first, the first line of a name wins, and a name the
+// face has already keeps its blend.
+void mergeBlends(FSBFontDatabase db, FaceBlends& in)
+{
+    auto byName = [](const FaceBlends::Line& a, const FaceBlends::Line& b) {
+        return strcmp(a.blendName, b.blendName) < 0;
+    };
+    std::stable_sort(in.lines.begin(), in.lines.end(), byName);
+    BlendDataRec* bd = in.face->blendData;
+    BlendRec** place = &bd->blends;
+    String previous = nullptr;
+    for (const FaceBlends::Line& line : in.lines) {
+        if (line.blendName == previous)
+            continue;
+        previous = line.blendName;
+        while (*place && strcmp((*place)->blendName, line.blendName) < 0)
+            place = &(*place)->next;
+        if (*place && (*place)->blendName == line.blendName)
+            continue;
+        BlendRec* blend = FSBMakeBlend(db, line.blendName, line.fontName, line.values, bd->numAxes);
+        blend->next = *place;
+        *place = blend;
+        place = &blend->next;
+        in.face->blendCount++;
+        in.family->blendCount++;
+    }
+}
+
+String intern(const std::string& s)
+{
+    return FSBInternName(s.c_str());
+}
+
+}  // namespace
+
 void LoadBlendText(FSBFontDatabase db, const std::string& text)
 {
+    std::vector<FaceBlends> faces;
+    std::unordered_map<FontFaceRec*, std::size_t> faceIndex;
     FontFamilyRec* family = nullptr;
     FSBBlendLine parsed;
     for (std::size_t start = 0; start < text.size();) {
@@ -101,19 +156,24 @@ void LoadBlendText(FSBFontDatabase db, const std::string& text)
         if (!ok)
             continue;
 
-        String familyName = XrmQuarkToString(XrmStringToQuark(parsed.family.c_str()));
+        String familyName = intern(parsed.family);
         if (!family || family->name != familyName)
             family = FSBFindFamily(db, familyName);
         if (!family)
             continue;
-        FontFaceRec* face = FSBFindFace(family, XrmQuarkToString(XrmStringToQuark(parsed.face.c_str())));
+        FontFaceRec* face = FSBIndexedFace(db, family, intern(parsed.face));
         if (!face || !face->blendData)
             continue;
-        float values[FSB_MAX_AXES] = {};
+        auto known = faceIndex.emplace(face, faces.size());
+        if (known.second)
+            faces.push_back(FaceBlends{family, face, {}});
+        FaceBlends::Line line = {intern(parsed.blend), intern(parsed.fontName), {}};
         for (int a = 0; a < parsed.valueCount && a < face->blendData->numAxes; a++)
-            values[a] = parsed.values[a];
-        _FSBAddBlend(db, family, face, parsed.blend.c_str(), parsed.fontName.c_str(), values);
+            line.values[a] = parsed.values[a];
+        faces[known.first->second].lines.push_back(line);
     }
+    for (FaceBlends& face : faces)
+        mergeBlends(db, face);
 }
 
 std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid)

@@ -1,7 +1,7 @@
 // Blends of multiple-master faces: design and normalized coordinates
 // through an axis's blend map, the FontName of an instance, and the
 // sorted blend list of a face.
-#include "FontDatabase.h"
+#include "FontDatabasePrivate.h"
 
 #include <X11/Xresource.h>
 
@@ -83,7 +83,20 @@ String _FSBGenFontName(const char* baseFontName, const int* designValues, const 
         name += number;
         name += bd->axisName[a];
     }
-    return XrmQuarkToString(XrmStringToQuark(name.c_str()));
+    return FSBInternName(name.c_str());
+}
+
+BlendRec* FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes)
+{
+    auto* blend = reinterpret_cast<BlendRec*>(XtCalloc(1, sizeof(BlendRec)));
+    blend->blendName = blendName;
+    blend->fontName = fontName;
+    Widget w = db ? db->box : nullptr;
+    blend->label = _FSBCreateSharedCS(blendName, w);
+    blend->listLabel = _FSBCreateSharedCS((std::string("   ") + blendName).c_str(), w);
+    for (int a = 0; a < numAxes && a < FSB_MAX_AXES; a++)
+        blend->values[a] = values[a];
+    return blend;
 }
 
 BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* face, const char* blendName,
@@ -92,7 +105,7 @@ BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* f
     BlendDataRec* bd = face->blendData;
     if (!bd)
         return nullptr;
-    String name = XrmQuarkToString(XrmStringToQuark(blendName));
+    String name = FSBInternName(blendName);
     BlendRec** place = &bd->blends;
     for (; *place; place = &(*place)->next) {
         if ((*place)->blendName == name)
@@ -101,14 +114,7 @@ BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* f
             break;
     }
 
-    auto* blend = reinterpret_cast<BlendRec*>(XtCalloc(1, sizeof(BlendRec)));
-    blend->blendName = name;
-    blend->fontName = XrmQuarkToString(XrmStringToQuark(fontName));
-    Widget w = db ? db->box : nullptr;
-    blend->label = _FSBCreateSharedCS(name, w);
-    blend->listLabel = _FSBCreateSharedCS((std::string("   ") + name).c_str(), w);
-    for (int a = 0; a < bd->numAxes; a++)
-        blend->values[a] = values[a];
+    BlendRec* blend = FSBMakeBlend(db, name, FSBInternName(fontName), values, bd->numAxes);
     blend->next = *place;
     *place = blend;
     face->blendCount++;

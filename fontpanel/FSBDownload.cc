@@ -224,6 +224,28 @@ void _FSBFlushFont(Widget w, FontFaceRec* face)
         RemoveFace(box, face);
 }
 
+void _FSBFlushBlend(Widget w, FontFaceRec* face, BlendRec* blend)
+{
+    FSBWidget box = FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    FontFamilyRec* family = familyHolding(box, face);
+    if (!family)
+        return;
+    bool previewed = blend == f.previewBlend;
+    FSBRemoveBlend(box, family, face, blend);
+    if (face->inCreator)
+        FSBShowCreatorFamily(box, family);
+    if (family == f.currentFamily) {
+        SetFaceListItems(box, family);
+        if (f.currentFace)
+            SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend), False);
+    }
+    if (previewed) {
+        FSBShowMessage(box, "invalidFontMessage", nullptr);
+        PreviewAndNotify(box);
+    }
+}
+
 void _FSBBogusFont(Widget w, FontFaceRec* face)
 {
     FSBWidget box = FSBOf(w);
@@ -251,32 +273,40 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
         f.currentFace = nullptr;
         f.currentBlend = nullptr;
     }
-    // The face list shows the current family: its rows must lose the face.
-    if (family == f.currentFamily) {
-        SetFaceListItems(box, family);
-        if (f.currentFace)
-            SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend), False);
-    }
-    if (face == f.previewFace) {
+    bool previewed = face == f.previewFace;
+    if (previewed) {
         f.previewFace = nullptr;
         f.previewBlend = nullptr;
-        PreviewAndNotify(box);
     }
-    if (family->faces)
-        return;
-    for (FontFamilyRec** link = &f.db.families; *link; link = &(*link)->next)
-        if (*link == family) {
-            *link = family->next;
-            break;
+    if (family->faces) {
+        // The face list shows the current family: its rows must lose the face.
+        if (family == f.currentFamily) {
+            SetFaceListItems(box, family);
+            if (f.currentFace)
+                SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend),
+                                   False);
         }
-    family->next = f.removedFamilies;
-    f.removedFamilies = family;
-    f.db.familyCount--;
-    if (f.currentFamily == family)
-        f.currentFamily = nullptr;
-    FillFamilyList(box);
-    if (f.currentFamily)
-        SelectListPosition(f.familyScrolledListChild, FamilyRow(box, f.currentFamily), False);
-    else
-        XmListDeselectAllItems(f.familyScrolledListChild);
+    } else {
+        for (FontFamilyRec** link = &f.db.families; *link; link = &(*link)->next)
+            if (*link == family) {
+                *link = family->next;
+                break;
+            }
+        family->next = f.removedFamilies;
+        f.removedFamilies = family;
+        f.db.familyCount--;
+        if (f.currentFamily == family) {
+            f.currentFamily = nullptr;
+            ClearFaceList(box);
+            HideMultipleMasterButton(box);
+        }
+        FillFamilyList(box);
+        if (f.currentFamily)
+            SelectListPosition(f.familyScrolledListChild, FamilyRow(box, f.currentFamily), False);
+        else
+            XmListDeselectAllItems(f.familyScrolledListChild);
+    }
+    // Last: the application may rebuild the model from its callback.
+    if (previewed)
+        PreviewAndNotify(box);
 }

@@ -53,16 +53,20 @@ BlendRec* findBlend(FontFaceRec* face, String blendName)
 
 // ---- The box's methods ----
 
+// The names are interned before they are stored: the caller's strings may
+// be reused or freed once the call returns.
 void SetFontNameMethod(Widget w, String fontName, Bool multiple)
 {
-    XtVaSetValues(w, XtNfontName, fontName, XtNuseFontName, True, XtNfontNameMultiple, multiple, nullptr);
+    XtVaSetValues(w, XtNfontName, FSBIntern(fontName), XtNuseFontName, True, XtNfontNameMultiple, multiple,
+                  nullptr);
 }
 
 void SetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
 {
     // A blend left from an earlier choice would be looked for in this face.
-    XtVaSetValues(w, XtNfontFamily, family, XtNfontFace, face, XtNfontBlend, nullptr, XtNuseFontName, False,
-                  XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple, nullptr);
+    XtVaSetValues(w, XtNfontFamily, FSBIntern(family), XtNfontFace, FSBIntern(face), XtNfontBlend, nullptr,
+                  XtNuseFontName, False, XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple,
+                  nullptr);
 }
 
 void SetFontSizeMethod(Widget w, double size, Bool multiple)
@@ -147,22 +151,31 @@ String FindFontFileMethod(Widget w, String fontName)
     return FindResourceFile(FSBOf(w), fontName, PSResFontOutline, True);
 }
 
-void GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
-                             float* dy, float* left, float* right, float* top, float* bottom)
+Boolean GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
+                                float* dy, float* left, float* right, float* top, float* bottom)
 {
+    // A caller that reads the measures after a failure reads zeros, never
+    // what its variables held before.
+    for (float* out : {dx, dy, left, right, top, bottom})
+        *out = 0.0f;
     DPSContext ctx = FSBOf(w)->fsb.db.context;
-    if (!ctx)
-        return;
-    int failed = 0;
+    if (!ctx || !text || !font)
+        return False;
+    int failed = 1;
     _DPSFGetTextDimensions(ctx, text, font, static_cast<float>(size), static_cast<float>(x),
                            static_cast<float>(y), dx, dy, left, right, top, bottom, &failed);
+    if (failed)
+        for (float* out : {dx, dy, left, right, top, bottom})
+            *out = 0.0f;
+    return !failed;
 }
 
 void SetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
                                   Bool faceMultiple)
 {
-    XtVaSetValues(w, XtNfontFamily, family, XtNfontFace, face, XtNuseFontName, False, XtNfontBlend, blend,
-                  XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple, nullptr);
+    XtVaSetValues(w, XtNfontFamily, FSBIntern(family), XtNfontFace, FSBIntern(face), XtNuseFontName, False,
+                  XtNfontBlend, FSBIntern(blend), XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple,
+                  faceMultiple, nullptr);
 }
 
 void FontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
@@ -261,6 +274,25 @@ Boolean GetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesi
     return True;
 }
 
+void FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    FSBPanelsForgetBlend(box, blend);
+    if (f.currentBlend == blend)
+        f.currentBlend = nullptr;
+    if (f.previewBlend == blend)
+        f.previewBlend = nullptr;
+    for (BlendRec** link = &face->blendData->blends; *link; link = &(*link)->next)
+        if (*link == blend) {
+            *link = blend->next;
+            face->blendCount--;
+            family->blendCount--;
+            break;
+        }
+    // The labels are shared with every blend of the same name.
+    XtFree(reinterpret_cast<char*>(blend));
+}
+
 Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
                            int* designValues, float* normalizedValues)
 {
@@ -303,29 +335,19 @@ Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBB
             return False;
         memcpy(blend->values, normalized, sizeof blend->values);
         blend->fontName = _FSBGenFontName(face->fontName, design, bd);
-        if (blend == f.previewBlend)
-            RenderPreview(box, False);
         break;
     case FSBDeleteBlend:
         if (!blend)
             return False;
-        for (BlendRec** link = &bd->blends; *link; link = &(*link)->next)
-            if (*link == blend) {
-                *link = blend->next;
-                break;
-            }
-        face->blendCount--;
-        family->blendCount--;
-        // The record stays allocated; the selection must not point at it.
-        if (f.currentBlend == blend)
-            f.currentBlend = nullptr;
+        FSBRemoveBlend(box, family, face, blend);
+        blend = nullptr;
         break;
     default:
         return False;
     }
 
-    if (face->inCreator && f.creator && _FSBPanels.setCreatorFamily)
-        _FSBPanels.setCreatorFamily(f.creator, family);
+    if (face->inCreator)
+        FSBShowCreatorFamily(box, family);
     if (family == f.currentFamily) {
         SetFaceListItems(box, family);
         if (f.currentFace)
@@ -333,6 +355,10 @@ Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBB
     }
     f.db.blendsChanged = True;
     SaveBlendFile(&f.db);
+    // Last: a blend the server rejects leaves the model here, and the
+    // application hears of it.
+    if (action == FSBReplaceBlend && blend == f.previewBlend)
+        RenderPreview(box, False);
     return True;
 }
 
@@ -405,10 +431,10 @@ String FSBFindFontFile(Widget w, String fontName)
     return FSBClassOf(w)->find_font_file(w, fontName);
 }
 
-void FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float* dx,
-                          float* dy, float* left, float* right, float* top, float* bottom)
+Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float* dx,
+                             float* dy, float* left, float* right, float* top, float* bottom)
 {
-    FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
+    return FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
 }
 
 void FSBSetFontFamilyFaceBlend(Widget w, String family, String face, String blend, Bool familyMultiple,

@@ -1,13 +1,180 @@
-// How the FontSelectionBox drives its font sampler and its font creator.
-// An application may still supply its own through the box's
-// createSamplerCallback and createCreatorCallback.
+// The seam between the FontSelectionBox and its two panels, the font
+// sampler and the font creator: popping them up and down, hearing of their
+// dismissal, and keeping them in step when the box's font model is freed
+// and built again. An application may supply its own panel of either kind
+// through the box's createSamplerCallback and createCreatorCallback.
 #include "FontCreatorP.h"
+#include "FontDatabasePrivate.h"
+#include "FontSamplerP.h"
+#include "FontSelectionBoxI.h"
 
+// The panels' entries for the box (FontSampler.cc, FontCreator.cc).
 Widget FSBCreateSamplerPanel(Widget shell, Widget box);
-void FSBPrepareToRefreshSamplerPanel(Widget shell);
-void FSBRefreshSamplerPanel(Widget shell);
+void FSBRefreshSamplerPanel(Widget sampler);
 Widget FSBCreateCreatorPanel(Widget shell, Widget box);
 
-extern "C" const FSBPanelProcs _FSBPanels = {
-    FSBCreateSamplerPanel,       FSBPrepareToRefreshSamplerPanel, FSBRefreshSamplerPanel, FSBCreateCreatorPanel,
-    _FSBPrepareToRefreshCreator, _FSBRefreshCreator,              _FSBSetCreatorFamily};
+namespace {
+
+FSBWidget boxOf(XtPointer clientData)
+{
+    return reinterpret_cast<FSBWidget>(clientData);
+}
+
+Widget widgetOf(FSBWidget box)
+{
+    return reinterpret_cast<Widget>(box);
+}
+
+Widget panelShell(FSBWidget box, const char* name)
+{
+    Arg args[3];
+    Cardinal n = ShellLookArgs(box, args);
+    return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
+}
+
+void raise(Widget shell)
+{
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+void panelDismissed(Widget panel, XtPointer clientData, XtPointer)
+{
+    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    // A panel placed deeper in its shell than as its child does not pop
+    // the shell down itself.
+    if (panel == f.sampler) {
+        XtPopdown(f.samplerShell);
+        f.showSampler = False;
+    } else if (panel == f.creator) {
+        XtPopdown(f.creatorShell);
+    }
+}
+
+// A panel going (an application's own, destroyed by the application) is
+// forgotten: the box makes one of its own when it is next asked for.
+void panelDestroyed(Widget panel, XtPointer clientData, XtPointer)
+{
+    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    if (panel == f.sampler) {
+        f.sampler = f.samplerShell = nullptr;
+        f.showSampler = False;
+    } else if (panel == f.creator) {
+        f.creator = f.creatorShell = nullptr;
+    }
+}
+
+// The application's own panel, when it gave both the panel and its shell
+// and the panel is of the class the box drives; none otherwise, with a
+// warning when the panel is of another class (the box then makes its own).
+Widget applicationPanel(FSBWidget box, Widget panel, Widget shell, WidgetClass panelClass, const char* type,
+                        const char* text)
+{
+    if (!panel || !shell)
+        return nullptr;
+    if (XtIsSubclass(panel, panelClass))
+        return panel;
+    FSBWarning(&box->fsb.db, "createPanel", type, text, XtName(panel));
+    return nullptr;
+}
+
+void watch(FSBWidget box, Widget panel)
+{
+    XtAddCallback(panel, XtNdismissCallback, panelDismissed, box);
+    XtAddCallback(panel, XtNdestroyCallback, panelDestroyed, box);
+}
+
+void unwatch(FSBWidget box, Widget panel)
+{
+    if (!panel || panel->core.being_destroyed)
+        return;
+    XtRemoveCallback(panel, XtNdismissCallback, panelDismissed, box);
+    XtRemoveCallback(panel, XtNdestroyCallback, panelDestroyed, box);
+}
+
+}  // namespace
+
+void PopUpSampler(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.sampler) {
+        FSBCreateSamplerRec rec = {nullptr, nullptr};
+        XtCallCallbackList(widgetOf(box), f.createSamplerCallback, &rec);
+        f.sampler = applicationPanel(box, rec.sampler, rec.sampler_shell, fontSamplerWidgetClass, "notASampler",
+                                     "The sampler %s given to the font selection box is no FontSampler");
+        if (f.sampler) {
+            f.samplerShell = rec.sampler_shell;
+        } else {
+            f.samplerShell = panelShell(box, "samplerShell");
+            f.sampler = FSBCreateSamplerPanel(f.samplerShell, widgetOf(box));
+        }
+        watch(box, f.sampler);
+    }
+    XtPopup(f.samplerShell, XtGrabNone);
+    raise(f.samplerShell);
+    f.showSampler = True;
+}
+
+void PopDownSampler(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.samplerShell)
+        XtPopdown(f.samplerShell);
+    f.showSampler = False;
+}
+
+void PopUpCreator(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.creator) {
+        FSBCreateCreatorRec rec = {nullptr, nullptr};
+        XtCallCallbackList(widgetOf(box), f.createCreatorCallback, &rec);
+        f.creator = applicationPanel(box, rec.creator, rec.creator_shell, fontCreatorWidgetClass, "notACreator",
+                                     "The creator %s given to the font selection box is no FontCreator");
+        if (f.creator) {
+            f.creatorShell = rec.creator_shell;
+        } else {
+            f.creatorShell = panelShell(box, "creatorShell");
+            f.creator = FSBCreateCreatorPanel(f.creatorShell, widgetOf(box));
+        }
+        watch(box, f.creator);
+    }
+    XtPopup(f.creatorShell, XtGrabNone);
+    raise(f.creatorShell);
+    _FSBSetCreatorFamily(f.creator, f.currentFamily);
+}
+
+void FSBPrepareToRefreshPanels(FSBWidget box)
+{
+    if (Widget creator = box->fsb.creator)
+        _FSBPrepareToRefreshCreator(creator);
+}
+
+void FSBRefreshPanels(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.sampler)
+        FSBRefreshSamplerPanel(f.sampler);
+    if (f.creator)
+        _FSBRefreshCreator(f.creator);
+}
+
+void FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend)
+{
+    if (Widget sampler = box->fsb.sampler)
+        _FSBSamplerForgetBlend(sampler, blend);
+}
+
+void FSBShowCreatorFamily(FSBWidget box, FontFamilyRec* family)
+{
+    if (Widget creator = box->fsb.creator)
+        _FSBSetCreatorFamily(creator, family);
+}
+
+void FSBForgetPanels(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    unwatch(box, f.sampler);
+    unwatch(box, f.creator);
+    f.sampler = f.samplerShell = f.creator = f.creatorShell = nullptr;
+}

@@ -79,7 +79,10 @@ void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int hei
     _DPSFPreviewString(f.db.context, blend ? blend->fontName : face->fontName, size, text ? text : "", height,
                        &bad);
     wait.answered = true;
-    if (bad)
+    // A blend the server cannot make goes alone; its face may draw.
+    if (bad && blend)
+        _FSBFlushBlend(reinterpret_cast<Widget>(box), face, blend);
+    else if (bad)
         _FSBBogusFont(reinterpret_cast<Widget>(box), face);
 }
 

@@ -41,10 +41,9 @@ String currentAFM(FSBWidget box)
     FontSelectionBoxPart& f = box->fsb;
     if (!f.getAFM || !f.currentFace)
         return nullptr;
-    String path = FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True);
-    XtFree(f.recordAFMFile);
-    f.recordAFMFile = path ? XtNewString(path) : nullptr;
-    return f.recordAFMFile;
+    // Interned: a record's texts stay valid at least until the model is
+    // rebuilt, whatever the resource library does with its own copy.
+    return FSBIntern(FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True));
 }
 
 Widget shellParent(FSBWidget box)
@@ -90,6 +89,26 @@ void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendR
     f.currentBlend = blend;
 }
 
+// The blend that OK or Apply committed, found again by its family, face and
+// blend names: replacing it gave it another FontName. When it is gone, its
+// face. False when the face is gone too.
+bool findCommittedBlend(FSBWidget box, FontFamilyRec** family, FontFaceRec** face, BlendRec** blend)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.fontBlend || !f.fontName || f.fontName != f.committedName || !f.fontFamily || !f.fontFace)
+        return false;
+    *family = FSBFindFamily(&f.db, f.fontFamily);
+    *face = *family ? FSBFindFace(*family, f.fontFace) : nullptr;
+    if (!*face)
+        return false;
+    *blend = nullptr;
+    if ((*face)->blendData)
+        for (BlendRec* b = (*face)->blendData->blends; b && !*blend; b = b->next)
+            if (b->blendName == f.fontBlend)
+                *blend = b;
+    return true;
+}
+
 void SetSelectionFromFontName(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -111,7 +130,9 @@ void SetSelectionFromFontName(FSBWidget box)
     FontFamilyRec* family;
     FontFaceRec* face;
     BlendRec* blend;
-    if (!FindFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
+    if (findCommittedBlend(box, &family, &face, &blend)) {
+        f.fontName = f.committedName = blend ? blend->fontName : face->fontName;
+    } else if (!FindFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
         clearFontResources(f);
         noSelection(box);
         return;
@@ -122,20 +143,27 @@ void SetSelectionFromFontName(FSBWidget box)
     selectFound(box, family, face, blend);
 }
 
-void ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
+// Selects the face of a newly chosen family that the application names,
+// else the one that matches the current face. False when the application
+// rebuilt the model meanwhile: the family is gone then, and the rebuild
+// has set the selection.
+bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
 {
     FontSelectionBoxPart& f = box->fsb;
     std::vector<String> names;
     for (FontFaceRec* face = family->faces; face; face = face->next)
         names.push_back(face->faceName);
     if (names.empty())
-        return;
-    FSBFaceSelectCallbackRec rec;
+        return true;
+    FSBFaceSelectRec rec;
     rec.availableFaces = names.data();
     rec.numAvailableFaces = static_cast<int>(names.size());
     rec.currentFace = f.currentFace ? f.currentFace->faceName : f.fontFace;
     rec.newFace = nullptr;
+    unsigned long generation = f.modelGeneration;
     XtCallCallbackList(widgetOf(box), f.faceSelectCallback, &rec);
+    if (f.modelGeneration != generation)
+        return false;
 
     int index = -1;
     String chosen = FSBIntern(rec.newFace);
@@ -150,10 +178,11 @@ void ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
     for (int i = 0; face && i < index; i++)
         face = face->next;
     if (!face)
-        return;
+        return true;
     SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, nullptr), False);
     f.currentFace = face;
     f.currentBlend = nullptr;
+    return true;
 }
 
 void SetSelectionFromFamilyFace(FSBWidget box)
@@ -217,6 +246,9 @@ void SetSelectionFromFamilyFace(FSBWidget box)
     } else {
         XmListDeselectAllItems(f.faceScrolledListChild);
     }
+    // The name follows the face (or blend) the resources name, so that a
+    // record built from the resources tells one font.
+    f.fontName = !face || f.fontNameMultiple ? nullptr : f.currentBlend ? f.currentBlend->fontName : face->fontName;
     if (!face && !f.faceMultiple)
         ChooseFaceForFamily(box, family);
 }
@@ -246,6 +278,7 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     if (!f.sizeMultiple)
         f.fontSize = rec.size;
     f.fontBlend = f.currentBlend ? f.currentBlend->blendName : nullptr;
+    f.committedName = f.fontName;
 
     CommitDownload(box);
     XtCallCallbackList(widgetOf(box), list, &rec);
@@ -350,8 +383,8 @@ void FamilyListBrowse(FSBWidget box, int row)
     f.currentFamily = family;
     EnableReset(box);
     SetFaceListItems(box, family);
-    if (!f.faceMultiple)
-        ChooseFaceForFamily(box, family);
+    if (!f.faceMultiple && !ChooseFaceForFamily(box, family))
+        return;
     PreviewAndNotify(box);
 }
 
@@ -645,86 +678,6 @@ String FindResourceFile(FSBWidget box, String fontName, const char* kind, Boolea
         return nullptr;
     std::string base(fontName, static_cast<std::size_t>(underscore - fontName));
     return FindResourceFile(box, const_cast<char*>(base.c_str()), kind, False);
-}
-
-// ---- The sampler and the creator ----
-
-namespace {
-
-Widget panelShell(FSBWidget box, const char* name)
-{
-    Arg args[3];
-    Cardinal n = ShellLookArgs(box, args);
-    return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
-}
-
-void raise(Widget shell)
-{
-    if (XtIsRealized(shell))
-        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
-}
-
-}  // namespace
-
-void FSBPanelDismissed(Widget panel, XtPointer clientData, XtPointer)
-{
-    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
-    if (XtParent(panel) == f.samplerShell)
-        f.showSampler = False;
-}
-
-void PopUpSampler(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (!f.samplerShell) {
-        FSBCreateSamplerCallbackRec rec = {nullptr, nullptr};
-        XtCallCallbackList(widgetOf(box), f.createSamplerCallback, &rec);
-        if (rec.sampler && rec.sampler_shell) {
-            f.samplerShell = rec.sampler_shell;
-            XtAddCallback(rec.sampler, "dismissCallback", FSBPanelDismissed, box);
-        } else if (_FSBPanels.createSampler) {
-            f.samplerShell = panelShell(box, "samplerShell");
-            Widget sampler = _FSBPanels.createSampler(f.samplerShell, widgetOf(box));
-            XtAddCallback(sampler, "dismissCallback", FSBPanelDismissed, box);
-        } else {
-            f.showSampler = False;
-            FSBShowMessage(box, "notAvailableMessage", "Font Sampler is not available yet.");
-            return;
-        }
-    }
-    XtPopup(f.samplerShell, XtGrabNone);
-    raise(f.samplerShell);
-    f.showSampler = True;
-}
-
-void PopDownSampler(FSBWidget box)
-{
-    if (box->fsb.samplerShell)
-        XtPopdown(box->fsb.samplerShell);
-}
-
-void PopUpCreator(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (!f.creatorShell) {
-        FSBCreateCreatorCallbackRec rec = {nullptr, nullptr};
-        XtCallCallbackList(widgetOf(box), f.createCreatorCallback, &rec);
-        if (rec.creator && rec.creator_shell) {
-            f.creator = rec.creator;
-            f.creatorShell = rec.creator_shell;
-        } else if (_FSBPanels.createCreator) {
-            f.creatorShell = panelShell(box, "creatorShell");
-            f.creator = _FSBPanels.createCreator(f.creatorShell, widgetOf(box));
-        } else {
-            FSBShowMessage(box, "notAvailableMessage", "Multiple Master is not available yet.");
-            return;
-        }
-        XtAddCallback(f.creator, "dismissCallback", FSBPanelDismissed, box);
-    }
-    XtPopup(f.creatorShell, XtGrabNone);
-    raise(f.creatorShell);
-    if (_FSBPanels.setCreatorFamily)
-        _FSBPanels.setCreatorFamily(f.creator, f.currentFamily);
 }
 
 // ---- For the sampler and the creator ----

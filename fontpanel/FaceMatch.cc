@@ -114,7 +114,7 @@ int FindMatchingFace(const String* faceNames, int count, const char* faceName, B
 {
     *approximate = False;
     if (faceName && *faceName) {
-        String interned = XrmQuarkToString(XrmStringToQuark(faceName));
+        String interned = FSBInternName(faceName);
         for (int i = 0; i < count; i++)
             if (faceNames[i] == interned)
                 return i;

@@ -13,7 +13,7 @@ namespace {
 
 String intern(const std::string& s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s.c_str()));
+    return FSBInternName(s.c_str());
 }
 
 bool isUpper(char c)

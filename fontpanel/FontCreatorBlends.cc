@@ -59,7 +59,7 @@ String blendName(FontCreatorWidget c)
         alert(c, "noNameMessage");
         return nullptr;
     }
-    return XrmQuarkToString(XrmStringToQuark(clean.c_str()));
+    return FSBInternName(clean.c_str());
 }
 
 bool doAll(FontCreatorWidget c)
@@ -183,8 +183,8 @@ void CreatorDelete(FontCreatorWidget c)
             continue;
         found = true;
         // Nothing may point at the blend once it is freed.
-        if (f.samplerShell)
-            _FSBSamplerForgetBlend(f.samplerShell, blend);
+        if (f.sampler)
+            _FSBSamplerForgetBlend(f.sampler, blend);
         if (blend == f.currentBlend) {
             f.currentBlend = nullptr;
             current = true;

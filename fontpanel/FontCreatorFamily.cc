@@ -34,7 +34,7 @@ XmString emptyRow()
 
 String opticalSizeName()
 {
-    static String name = XrmQuarkToString(XrmPermStringToQuark("OpticalSize"));
+    static String name = FSBInternName("OpticalSize");
     return name;
 }
 

@@ -6,13 +6,46 @@
 #include <X11/Xresource.h>
 
 #include <cstring>
-#include <map>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+struct FSBBuildIndex {
+    struct FaceKey {
+        std::size_t operator()(const std::pair<FontFamilyRec*, String>& k) const
+        {
+            return std::hash<FontFamilyRec*>()(k.first) * 31 + std::hash<String>()(k.second);
+        }
+    };
+    std::unordered_map<String, FontFamilyRec*> families;
+    std::unordered_map<std::pair<FontFamilyRec*, String>, FontFaceRec*, FaceKey> faces;
+    std::unordered_map<String, std::pair<FontFamilyRec*, FontFaceRec*>> fontNames;
+};
+
+void FSBStartBuildIndex(FSBFontDatabase db)
+{
+    FSBEndBuildIndex(db);
+    db->buildIndex = new FSBBuildIndex;
+    for (FontFamilyRec* family = db->families; family; family = family->next) {
+        db->buildIndex->families.emplace(family->name, family);
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            db->buildIndex->faces.emplace(std::make_pair(family, face->faceName), face);
+            db->buildIndex->fontNames.emplace(face->fontName, std::make_pair(family, face));
+        }
+    }
+}
+
+void FSBEndBuildIndex(FSBFontDatabase db)
+{
+    delete db->buildIndex;
+    db->buildIndex = nullptr;
+}
 
 namespace {
 
 String intern(const char* s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s));
+    return FSBInternName(s);
 }
 
 FontFamilyRec* addFamily(FSBFontDatabase db, String name)
@@ -29,6 +62,8 @@ FontFamilyRec* addFamily(FSBFontDatabase db, String name)
     family->next = db->families;
     db->families = family;
     db->familyCount++;
+    if (db->buildIndex)
+        db->buildIndex->families.emplace(name, family);
     return family;
 }
 
@@ -77,10 +112,10 @@ XmString _FSBCreateSharedCS(const char* text, Widget w)
 {
     // Motif's own conversion makes a new compound string each time; the
     // model's labels are shared by text and live for the process.
-    static std::map<XrmQuark, XmString> shared;
+    static auto& shared = *new std::unordered_map<String, XmString>;  // never freed, as the labels
     if (!w)
         return nullptr;
-    XrmQuark key = XrmStringToQuark(text);
+    String key = FSBInternName(text);
     auto found = shared.find(key);
     if (found != shared.end())
         return found->second;
@@ -101,6 +136,10 @@ XmString _FSBCreateSharedCS(const char* text, Widget w)
 
 FontFamilyRec* FSBFindFamily(FSBFontDatabase db, String name)
 {
+    if (db->buildIndex) {
+        auto found = db->buildIndex->families.find(name);
+        return found == db->buildIndex->families.end() ? nullptr : found->second;
+    }
     for (FontFamilyRec* f = db->families; f; f = f->next)
         if (f->name == name)
             return f;
@@ -115,8 +154,24 @@ FontFaceRec* FSBFindFace(FontFamilyRec* family, String faceName)
     return nullptr;
 }
 
+FontFaceRec* FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName)
+{
+    if (!db->buildIndex)
+        return FSBFindFace(family, faceName);
+    auto found = db->buildIndex->faces.find(std::make_pair(family, faceName));
+    return found == db->buildIndex->faces.end() ? nullptr : found->second;
+}
+
 FontFaceRec* FSBFindFontName(FSBFontDatabase db, String fontName, FontFamilyRec** familyReturn)
 {
+    if (db->buildIndex) {
+        auto found = db->buildIndex->fontNames.find(fontName);
+        if (found == db->buildIndex->fontNames.end())
+            return nullptr;
+        if (familyReturn)
+            *familyReturn = found->second.first;
+        return found->second.second;
+    }
     for (FontFamilyRec* family = db->families; family; family = family->next)
         for (FontFaceRec* face = family->faces; face; face = face->next)
             if (face->fontName == fontName) {
@@ -213,11 +268,16 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
     face->next = familyRec->faces;
     familyRec->faces = face;
     familyRec->faceCount++;
+    if (db->buildIndex) {
+        db->buildIndex->faces.emplace(std::make_pair(familyRec, faceName), face);
+        db->buildIndex->fontNames.emplace(fontName, std::make_pair(familyRec, face));
+    }
 }
 
 void BuildFontDatabase(FSBFontDatabase db)
 {
     db->familyCount = 0;
+    FSBStartBuildIndex(db);
     char** names = nullptr;
     char** values = nullptr;
     int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily, nullptr, &names,
@@ -254,6 +314,7 @@ void BuildFontDatabase(FSBFontDatabase db)
     }
     SortFamilies(db);
     LoadBlendFile(db);
+    FSBEndBuildIndex(db);
 }
 
 void FreeFaceContents(FontFaceRec* face)
@@ -266,6 +327,7 @@ void FreeFaceContents(FontFaceRec* face)
 
 void FreeFontDatabase(FSBFontDatabase db)
 {
+    FSBEndBuildIndex(db);
     for (FontFamilyRec* family = db->families; family;) {
         for (FontFaceRec* face = family->faces; face;) {
             FontFaceRec* next = face->next;

@@ -56,6 +56,16 @@ int SplitAxisNames(const char* text, String* names, int room);
 BlendDataRec* MakeBlendData(const FSBBlendSource& source);
 void FreeBlendData(BlendDataRec* bd);
 
+// The lookups of a build, by interned name: a family, a face of a family,
+// the face of a FontName. Kept only while the model is built: a face or a
+// blend that leaves the model later is not taken out of it.
+struct FSBBuildIndex;
+// Starts and ends the index of db's build.
+void FSBStartBuildIndex(FSBFontDatabase db);
+void FSBEndBuildIndex(FSBFontDatabase db);
+// FSBFindFace through the index while there is one.
+FontFaceRec* FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName);
+
 // Warns through the toolkit under the box's error class.
 void FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param);
 
@@ -71,8 +81,12 @@ struct FSBBlendLine {
 bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out);
 std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend);
 
-// Adds the blends of the file's text to the model.
+// Adds the blends of the file's text to the model: each face's blends
+// sorted once and merged into its list, the first line of a name kept.
 void LoadBlendText(FSBFontDatabase db, const std::string& text);
+
+// A new blend record (labels made on the database's widget), not linked.
+BlendRec* FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes);
 
 // The home directory as looked up from these: $HOME, else the password
 // entry of $USER, else that of uid; "" for none.

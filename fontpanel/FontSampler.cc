@@ -218,31 +218,12 @@ void Cancel(Widget w)
 
 // ---- The box's entries ----
 
-Widget samplerIn(Widget shell)
-{
-    if (!shell)
-        return nullptr;
-    auto* composite = reinterpret_cast<CompositeWidget>(shell);
-    for (Cardinal i = 0; i < composite->composite.num_children; i++)
-        if (XtIsSubclass(composite->composite.children[i], fontSamplerWidgetClass))
-            return composite->composite.children[i];
-    return nullptr;
-}
-
 Widget createSampler(Widget shell, Widget box)
 {
     Widget sampler =
         XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
     PlacePanelBesideBox(shell, box);
     return sampler;
-}
-
-void prepareToRefreshSampler(Widget) {}
-
-void refreshSampler(Widget shell)
-{
-    if (Widget sampler = samplerIn(shell))
-        RefreshSampler(SamplerOf(sampler));
 }
 
 }  // namespace
@@ -254,10 +235,9 @@ extern "C" void FSBCancelSampler(Widget w)
         cls->sampler_class.cancel(w);
 }
 
-extern "C" void _FSBSamplerForgetBlend(Widget shell, BlendRec* blend)
+extern "C" void _FSBSamplerForgetBlend(Widget sampler, BlendRec* blend)
 {
-    if (Widget sampler = samplerIn(shell))
-        _FSBSamplerForgetBlendIn(SamplerOf(sampler), blend);
+    _FSBSamplerForgetBlendIn(SamplerOf(sampler), blend);
 }
 
 // The box's panel entries for the sampler; the creator's are in FontCreator.cc.
@@ -265,13 +245,9 @@ Widget FSBCreateSamplerPanel(Widget shell, Widget box)
 {
     return createSampler(shell, box);
 }
-void FSBPrepareToRefreshSamplerPanel(Widget shell)
+void FSBRefreshSamplerPanel(Widget sampler)
 {
-    prepareToRefreshSampler(shell);
-}
-void FSBRefreshSamplerPanel(Widget shell)
-{
-    refreshSampler(shell);
+    RefreshSampler(SamplerOf(sampler));
 }
 
 FontSamplerClassRec fontSamplerClassRec = {

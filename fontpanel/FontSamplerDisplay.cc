@@ -492,7 +492,11 @@ bool SettleSampleDisplay(FontSamplerWidget s)
         d->family = line.afterFamily;
         d->face = line.afterFace;
         d->blend = nullptr;
-        _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
+        // A blend that fails goes alone, not its face.
+        if (line.blend)
+            _FSBFlushBlend(s->sampler.fontSelectionBox, line.face, line.blend);
+        else
+            _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
         return true;
     }
     return false;

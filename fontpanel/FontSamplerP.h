@@ -182,7 +182,7 @@ Boolean _FSBFontPassesFilters(const char *text, const Boolean *flags, const char
 Boolean _FSBPlaceSample(int top, int right, float size, int *x, int *y, int *columnWidth);
 
 /* Forgets every reference a sampler's display holds to blend (deleted). */
-void _FSBSamplerForgetBlend(Widget samplerShell, BlendRec *blend);
+void _FSBSamplerForgetBlend(Widget sampler, BlendRec *blend);
 
 #ifdef __cplusplus
 }

@@ -170,23 +170,27 @@ bool differ(const char* a, const char* b)
     return strcmp(a, b) != 0;
 }
 
+// The selection's names as the box keeps them: interned, so that they
+// stay whatever the caller does with its own strings afterwards.
+void internSelection(FontSelectionBoxPart& f)
+{
+    f.fontName = FSBIntern(f.fontName);
+    f.fontFamily = FSBIntern(f.fontFamily);
+    f.fontFace = FSBIntern(f.fontFace);
+    f.fontBlend = FSBIntern(f.fontBlend);
+}
+
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
     FSBWidget box = FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     f.db.box = w;
     checkCounts(box, "initializeFontBox");
+    internSelection(f);
     f.previewString = copyOf(f.previewString);
     f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
     f.db.resourcePathOverride = copyOf(f.db.resourcePathOverride);
     FSBSetUpContext(box);
-
-    char version[20] = {};
-    if (f.db.context) {
-        DPSversion(f.db.context, sizeof version, version);
-        version[sizeof version - 1] = '\0';
-    }
-    f.db.oldServer = f.db.context && atof(version) < 1007.0;
 
     f.previewGState = 0;
     f.otherSizeButton = f.sizeMenu = f.samplerShell = f.creator = f.creatorShell = nullptr;
@@ -200,9 +204,11 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.currentFamily = nullptr;
     f.previewBlend = f.currentBlend = nullptr;
     f.previewSize = f.currentSize = 0.0f;
-    f.recordAFMFile = nullptr;
     f.removedFaces = nullptr;
     f.removedFamilies = nullptr;
+    f.sampler = nullptr;
+    f.modelGeneration = 0;
+    f.committedName = nullptr;
 
     BuildFontDatabase(&f.db);
     FSBCreateChildren(box);
@@ -216,12 +222,12 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
 void Destroy(Widget w)
 {
     FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    FSBForgetPanels(FSBOf(w));
     if (f.previewGState && f.db.context)
         XDPSFreeContextGState(f.db.context, f.previewGState);
     XtFree(f.previewString);
     XtFree(f.db.defaultResourcePath);
     XtFree(f.db.resourcePathOverride);
-    XtFree(f.recordAFMFile);
     FreeRemovedFaces(FSBOf(w));
     FreeFontDatabase(&f.db);
 }
@@ -234,6 +240,22 @@ void Resize(Widget w)
 void ChangeManaged(Widget w)
 {
     TakeChildSize(w, FSBOf(w)->fsb.paneChild);
+}
+
+// The box leaves a context: the fonts it downloaded there are undefined
+// and the preview's graphics state there is freed; the next preview
+// captures one in the new context.
+void leaveContext(FSBWidget box, DPSContext old)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    DPSContext next = f.db.context;
+    f.db.context = old;
+    f.previewFace = nullptr;  // drawn in the old context: it may go too
+    PurgeUnusedFonts(box, True);
+    if (f.previewGState && old)
+        XDPSFreeContextGState(old, f.previewGState);
+    f.previewGState = 0;
+    f.db.context = next;
 }
 
 // An argument of a set_values call that names the selection or the size
@@ -283,6 +305,7 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     f.multipleMasterButtonChild = o.multipleMasterButtonChild;
 
     checkCounts(box, "setValuesFontBox");
+    internSelection(f);
 
     bool redrawPreview = false, rebuild = false;
     if (f.previewString != o.previewString) {
@@ -303,8 +326,12 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
 
     if (f.undefUnusedFonts)
         PurgeUnusedFonts(box, False);
-    if (f.db.context != o.db.context)
+    if (f.db.context != o.db.context) {
+        leaveContext(box, o.db.context);
         FSBSetUpContext(box);
+        // Which fonts the new context holds is learnt afresh.
+        rebuild = true;
+    }
 
     bool selection = false, size = false;
     if (rebuild) {
@@ -352,10 +379,13 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
         RenderPreview(box, False);
     }
 
-    bool nameChanged = differ(f.fontName, o.fontName);
-    if ((nameChanged || f.fontSize != o.fontSize) && XtIsSensitive(f.resetButtonChild)) {
+    // Reset has nothing to restore once the application has stated again
+    // what the lists and the size field show, whether or not the text it
+    // gave differs from the one it gave before.
+    if ((selection || size) && XtIsSensitive(f.resetButtonChild)) {
         bool sizeDiffers = !f.fontSizeMultiple && f.fontSize != f.currentSize;
-        bool nameDiffers = !f.fontNameMultiple && f.currentFace && differ(f.fontName, f.currentFace->fontName);
+        String shown = f.currentBlend ? f.currentBlend->fontName : f.currentFace ? f.currentFace->fontName : nullptr;
+        bool nameDiffers = !f.fontNameMultiple && f.currentFace && f.fontName != shown;
         if (!sizeDiffers && !nameDiffers)
             DisableReset(box);
     }
@@ -371,6 +401,7 @@ void FSBSetUpContext(FSBWidget box)
         f.db.context = XDPSGetSharedContext(XtDisplay(reinterpret_cast<Widget>(box)));
     // Without Display PostScript the box lists the resource files' fonts only.
     f.db.serverProcs = f.db.context ? &FSBWrapServerFontProcs : nullptr;
+    f.db.oldServer = False;
     if (!f.db.context)
         return;
     int initialized = 0;
@@ -383,6 +414,10 @@ void FSBSetUpContext(FSBWidget box)
         _XDPSSetComponentInitialized(f.db.context, fontPanelComponent);
         _DPSFDefineFontEnumFunctions(f.db.context);
     }
+    char version[20] = {};
+    DPSversion(f.db.context, sizeof version, version);
+    version[sizeof version - 1] = '\0';
+    f.db.oldServer = atof(version) < 1007.0;
 }
 
 void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
@@ -397,10 +432,8 @@ void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
     }
     f.pendingHead = nullptr;
     f.pendingCount = 0;
-    if (f.samplerShell && _FSBPanels.prepareToRefreshSampler)
-        _FSBPanels.prepareToRefreshSampler(f.samplerShell);
-    if (f.creator && _FSBPanels.prepareToRefreshCreator)
-        _FSBPanels.prepareToRefreshCreator(f.creator);
+    FSBPrepareToRefreshPanels(box);
+    f.modelGeneration++;
     f.currentFace = f.previewFace = nullptr;
     f.currentFamily = nullptr;
     f.currentBlend = f.previewBlend = nullptr;
@@ -410,15 +443,6 @@ void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
         FreePSResourceStorage(1);
     BuildFontDatabase(&f.db);
     FillFamilyList(box);
-}
-
-void FSBRefreshPanels(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (f.samplerShell && _FSBPanels.refreshSampler)
-        _FSBPanels.refreshSampler(f.samplerShell);
-    if (f.creator && _FSBPanels.refreshCreator)
-        _FSBPanels.refreshCreator(f.creator);
 }
 
 FontSelectionBoxClassRec fontSelectionBoxClassRec = {

@@ -21,19 +21,18 @@ inline FontSelectionBoxClassPart* FSBClassOf(Widget w)
 
 inline String FSBIntern(const char* s)
 {
-    return s ? XrmQuarkToString(XrmStringToQuark(s)) : nullptr;
+    return s ? FSBInternName(s) : nullptr;
 }
 
 // ---- Class (FontSelectionBox.cc) ----
 // The context set up for the box's use: the display's shared one when none
-// is given, registered, with the font panel procedures defined in it.
+// is given, registered, with the font panel procedures defined in it, and
+// its interpreter's version read.
 void FSBSetUpContext(FSBWidget box);
 // Undefines every pending font, tells the sampler and the creator that a
 // refresh follows, rebuilds the model (reading the resource files again
 // when asked) and refills the family list.
 void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles);
-// Tells the sampler and the creator that the model was rebuilt.
-void FSBRefreshPanels(FSBWidget box);
 
 // ---- Children and layout (FSBChildren.cc) ----
 void FSBCreateChildren(FSBWidget box);
@@ -89,13 +88,23 @@ void PreviewAndNotify(FSBWidget box);
 // base font of a blend instance when retry is set; in the resource
 // library's storage.
 String FindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry);
-void PopUpSampler(FSBWidget box);
-void PopDownSampler(FSBWidget box);
-void PopUpCreator(FSBWidget box);
 // The selection's record for a notice of reason; the AFM path when asked.
 Boolean FillCallbackRecord(FSBWidget box, FSBCallbackRec* record, String afmFile, Boolean validate);
-// The sampler's or creator's handler of "dismissCallback".
-void FSBPanelDismissed(Widget panel, XtPointer clientData, XtPointer callData);
+
+// ---- The sampler and the creator (FSBPanels.cc) ----
+void PopUpSampler(FSBWidget box);
+// Pops the sampler's shell down; showSampler becomes False.
+void PopDownSampler(FSBWidget box);
+void PopUpCreator(FSBWidget box);
+// Before the model is freed, and after it is built again.
+void FSBPrepareToRefreshPanels(FSBWidget box);
+void FSBRefreshPanels(FSBWidget box);
+// The sampler forgets a blend that is going.
+void FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend);
+// The creator shows the family again (its blends changed).
+void FSBShowCreatorFamily(FSBWidget box, FontFamilyRec* family);
+// The box is going: panels of the application's stop telling it.
+void FSBForgetPanels(FSBWidget box);
 
 // ---- Preview (FSBPreview.cc) ----
 void RenderPreview(FSBWidget box, Boolean redraw);
@@ -112,6 +121,9 @@ void CommitDownload(FSBWidget box);
 // records stay allocated until FreeRemovedFaces, which goes with the model.
 void RemoveFace(FSBWidget box, FontFaceRec* face);
 void FreeRemovedFaces(FSBWidget box);
+// Takes a blend out of its face's list and frees it, after nothing of the
+// box or its panels points at it any more.
+void FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend);
 
 // ---- The class methods behind the public operations, in slot order ----
 void SetFontNameMethod(Widget w, String fontName, Bool multiple);
@@ -127,8 +139,8 @@ void FontNameToFamilyFaceMethod(Widget w, String fontName, String* family, Strin
 void FontFamilyFaceToNameMethod(Widget w, String family, String face, String* fontName);
 String FindAFMMethod(Widget w, String fontName);
 String FindFontFileMethod(Widget w, String fontName);
-void GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
-                             float* dy, float* left, float* right, float* top, float* bottom);
+Boolean GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
+                                float* dy, float* left, float* right, float* top, float* bottom);
 void SetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
                                   Bool faceMultiple);
 void FontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* family, String* face, String* blend);

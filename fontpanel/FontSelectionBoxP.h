@@ -29,8 +29,8 @@ typedef void (*FSBFontNameToFamilyFaceProc)(Widget, String, String *, String *);
 typedef void (*FSBFontFamilyFaceToNameProc)(Widget, String, String, String *);
 typedef String (*FSBFindAFMProc)(Widget, String);
 typedef String (*FSBFindFontFileProc)(Widget, String);
-typedef void (*FSBGetTextDimensionsProc)(Widget, String, String, double, double, double, float *, float *,
-                                         float *, float *, float *, float *);
+typedef Boolean (*FSBGetTextDimensionsProc)(Widget, String, String, double, double, double, float *, float *,
+                                            float *, float *, float *, float *);
 typedef void (*FSBSetFontFamilyFaceBlendProc)(Widget, String, String, String, Bool, Bool);
 typedef void (*FSBFontNameToFamilyFaceBlendProc)(Widget, String, String *, String *, String *);
 typedef void (*FSBFontFamilyFaceBlendToNameProc)(Widget, String, String, String, String *);
@@ -183,12 +183,18 @@ typedef struct {
     BlendRec *previewBlend;
     BlendRec *currentBlend;
 
-    /* The AFM path of the last callback record, owned: the resource
-       library's own copy goes when it reads other paths. */
-    String recordAFMFile;
     /* Faces and families taken out of the model, freed with it. */
     FontFaceRec *removedFaces;
     FontFamilyRec *removedFamilies;
+    /* The sampler itself, wherever it lies in samplerShell. */
+    Widget sampler;
+    /* Counts the builds of the model: a caller that notified the
+       application looks again at nothing it found before when the
+       application rebuilt the model meanwhile. */
+    unsigned long modelGeneration;
+    /* fontName as OK or Apply stored it: a blend's FontName changes when
+       the blend is replaced, and Reset then finds the blend by its names. */
+    String committedName;
 } FontSelectionBoxPart;
 
 typedef struct _FontSelectionBoxRec {
@@ -210,23 +216,9 @@ void _FSBSetUpFaceList(Widget box, Bool notify);
 Boolean _FSBDownloadFontIfNecessary(FontFaceRec *face, Widget box);
 void _FSBFlushFont(Widget box, FontFaceRec *face);
 void _FSBBogusFont(Widget box, FontFaceRec *face);
-
-/* The sampler and the creator as the box drives them. Each entry may be
- * null until the widget is built; the box's buttons then say that the
- * panel is not available yet. */
-typedef struct {
-    /* Creates the FontSampler "sampler" in shell for box. */
-    Widget (*createSampler)(Widget shell, Widget box);
-    void (*prepareToRefreshSampler)(Widget samplerShell);
-    void (*refreshSampler)(Widget samplerShell);
-    /* Creates the FontCreator "creator" in shell for box. */
-    Widget (*createCreator)(Widget shell, Widget box);
-    void (*prepareToRefreshCreator)(Widget creator);
-    void (*refreshCreator)(Widget creator);
-    void (*setCreatorFamily)(Widget creator, FontFamilyRec *family);
-} FSBPanelProcs;
-
-extern const FSBPanelProcs _FSBPanels;
+/* Drops a blend the server cannot draw (the user is told when it was the
+ * previewed font); its face and family stay. */
+void _FSBFlushBlend(Widget box, FontFaceRec *face, BlendRec *blend);
 
 #ifdef __cplusplus
 }

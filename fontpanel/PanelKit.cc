@@ -327,7 +327,15 @@ void ShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char
         for (char& c : name)
             if (c == '.')
                 c = '-';
-        entry = XtNameToWidget(menu, name.c_str());
+        // Not by XtNameToWidget: inside a callback the entries of a size
+        // list just replaced are still there, on their way out, under the
+        // same names as the new ones.
+        WidgetList entries = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(menu, XmNchildren, &entries, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count && !entry; i++)
+            if (!entries[i]->core.being_destroyed && name == XtName(entries[i]))
+                entry = entries[i];
     }
     XtVaSetValues(optionMenu, XmNmenuHistory, entry ? entry : other, nullptr);
 }

@@ -10,8 +10,10 @@
 
 #include <X11/Shell.h>
 #include <Xm/List.h>
+#include <Xm/MenuShell.h>
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
+#include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 
 #include <algorithm>
@@ -142,9 +144,27 @@ void center_cancel_button(Widget, XtPointer cancel, XEvent* event, Boolean*)
     XtVaSetValues(button, XmNleftOffset, parentWidth / 2 - width / 2, nullptr);
 }
 
-void cancelproc(Widget, XEvent*, String*, Cardinal*)
+// The panel's translations reach the widgets of its menus too: Escape in
+// a posted menu (the size menu) closes that menu alone, as the menu's own
+// binding does, and leaves the panel up.
+bool escapeMenu(Widget w, XEvent* event)
 {
-    if (!gFontBoxForCancel)
+    while (w && !XmIsMenuShell(w))
+        w = XtParent(w);
+    if (!w)
+        return false;
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; i++)
+        if (XmIsRowColumn(children[i]) && XtIsManaged(children[i]))
+            XtCallActionProc(children[i], "MenuEscape", event, nullptr, 0);
+    return true;
+}
+
+void cancelproc(Widget w, XEvent* event, String*, Cardinal*)
+{
+    if (escapeMenu(w, event) || !gFontBoxForCancel)
         return;
     if (Widget cancel = XtNameToWidget(gFontBoxForCancel, "*cancelButton"))
         XtCallCallbacks(cancel, XmNactivateCallback, nullptr);

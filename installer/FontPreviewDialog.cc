@@ -15,6 +15,7 @@
 #include "ReplyWord.h"
 #include "ScratchFile.h"
 #include "XDPSClient.h"
+#include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
 
 #include <Xm/DrawingA.h>
@@ -103,29 +104,38 @@ bool startsWith(const std::string& name, const std::string& prefix)
 }
 
 // The font as PFA text: a PFA file as it is, a PFB or Macintosh font
-// converted into a scratch file of its own. On failure *error holds the
-// errno and *failing the file at fault.
+// converted into a scratch file of its own. On failure *reason names the
+// file at fault and why.
 struct PfaForm {
     std::optional<ScratchFile> copy;
     const char* path = nullptr;
 };
 
-bool makePfaForm(const FontFileEntry* entry, PfaForm* form, int* error, std::string* failing)
+bool makePfaForm(const FontFileEntry* entry, PfaForm* form, std::string* reason)
 {
     form->path = entry->path;
+    // A pipe or a device would be waited on for ever, by us or the script.
+    struct stat st;
+    if (stat(entry->path, &st) != 0) {
+        *reason = std::string(entry->path) + ": " + strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = std::string(entry->path) + ": not a regular file";
+        return false;
+    }
     if (entry->kind == FONTFILE_ASCII)
         return true;
     form->copy.emplace("kwr");
     if (!form->copy->made()) {
-        *error = form->copy->error();
-        *failing = entry->path;
+        *reason = std::string("a temporary file: ") + strerror(form->copy->error());
         return false;
     }
     char* at = nullptr;
     errno = 0;
     if (ConvertToPfa(entry, form->copy->path().c_str(), &at) == -1) {
-        *error = errno ? errno : EIO;
-        *failing = at ? at : entry->path;
+        int error = errno ? errno : EIO;
+        *reason = std::string(at ? at : entry->path) + ": " + strerror(error);
         free(at);
         return false;
     }
@@ -166,19 +176,50 @@ void scroll_size_cb(Widget scrollBar, XtPointer record, XtPointer callData)
     XmTextFieldSetInsertionPosition(field, static_cast<XmTextPosition>(text.size()));
 }
 
+// Where the scroll bar stands for a size: the slider goes no further than
+// its maximum less its own size.
+int scrollValueFor(Widget scrollBar, long size)
+{
+    int minimum = 0, maximum = 0, slider = 0;
+    XtVaGetValues(scrollBar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize, &slider,
+                  nullptr);
+    return static_cast<int>(std::max<long>(minimum, std::min<long>(size, maximum - slider)));
+}
+
+// A size typed into the size field moves the scroll bar to it, so that its
+// arrows step on from there.
+void size_typed_cb(Widget field, XtPointer record, XtPointer)
+{
+    char* text = XmTextFieldGetString(field);
+    char* end = nullptr;
+    long size = strtol(text, &end, 10);
+    bool number = end != text && *end == '\0';
+    XtFree(text);
+    Widget scrollBar = static_cast<InstallerData*>(record)->preview.scrollBar;
+    if (!number || !scrollBar)
+        return;
+    int value = scrollValueFor(scrollBar, size);
+    XtVaSetValues(scrollBar, XmNvalue, value, XmNincrement, value >= 100 ? 10 : 1, nullptr);
+}
+
 void resize_preview_cb(Widget area, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
     if (!XtIsRealized(area))
         return;
+    PreviewDialogRecord& p = record->preview;
     Dimension height = 0;
     XtVaGetValues(area, XmNheight, &height, nullptr);
+    // Bound to the window again at its new size (the dialog grows after the
+    // context is made), so that the sample is drawn over all of it.
+    if (p.context)
+        XDPSSetContextDrawable(p.context, p.window, originOffset);
     XClearWindow(XtDisplay(area), XtWindow(area));
-    bool lower = height < record->preview.areaHeight;
-    record->preview.areaHeight = height;
-    // A window that got lower is not exposed: it is drawn again now.
-    if (lower)
-        RedrawFontPreview(area, record, nullptr);
+    p.areaHeight = height;
+    // A window that got narrower or lower is not exposed: the whole sample
+    // is drawn again now.
+    p.lastSize = 0;
+    RedrawFontPreview(area, record, nullptr);
 }
 
 const char* const scrollMoves[] = {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback};
@@ -247,6 +288,7 @@ Widget createSampleArea(InstallerData* record, Widget form, Widget below)
     XtOverrideTranslations(p.sampleField, keypad);
     for (const char* move : scrollMoves)
         XtAddCallback(p.scrollBar, move, scroll_size_cb, record);
+    XtAddCallback(p.sizeField, XmNvalueChangedCallback, size_typed_cb, record);
     return area;
 }
 
@@ -274,6 +316,28 @@ void disableDrawing(InstallerData* record, Widget sampleArea)
     XtVaCreateManagedWidget("no_dps_label", xmLabelWidgetClass, p.drawingArea, XmNlabelString, text,
                             XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
     XmStringFree(text);
+}
+
+// A font that did not load is said once, in the sample's place, and
+// nothing is drawn for it; a font that loads takes the place back.
+void showLoadFailure(InstallerData* record, const char* fontName, const std::string& reason)
+{
+    PreviewDialogRecord& p = record->preview;
+    Widget label = XtNameToWidget(p.drawingArea, "load_failed_label");
+    if (reason.empty()) {
+        if (label)
+            XtUnmanageChild(label);
+        return;
+    }
+    if (!label)
+        label = XtVaCreateWidget("load_failed_label", xmLabelWidgetClass, p.drawingArea,
+                                 XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    std::string message = std::string(fontName) + " cannot be shown:\n" + reason;
+    XmString text = XmStringCreateLtoR(const_cast<char*>(message.c_str()),
+                                       const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(label, XmNlabelString, text, nullptr);
+    XmStringFree(text);
+    XtManageChild(label);
 }
 
 void createPreviewDialog(InstallerData* record, Widget parent)
@@ -316,7 +380,6 @@ void createPreviewDialog(InstallerData* record, Widget parent)
     if (p.context) {
         connectDrawing(record);
         DPSSetContext(p.context);
-        DownloadPS();
     } else {
         disableDrawing(record, sampleArea);
     }
@@ -341,13 +404,11 @@ void sayFailure(InstallerData* record, char* InstallerMessages::*message, const 
 void downloadFont(InstallerData* record, const char* printer, const FontFileEntry* entry)
 {
     PfaForm pfa;
-    int error = 0;
-    std::string failing;
-    if (!makePfaForm(entry, &pfa, &error, &failing)) {
-        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, strerror(error));
+    std::string reason;
+    if (!makePfaForm(entry, &pfa, &reason)) {
+        sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, reason);
         return;
     }
-    std::string reason;
     if (!DownloadToRAM(record, printer, pfa.path, &reason))
         sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, reason);
 }
@@ -466,16 +527,13 @@ void CreateFontPreviewDialog(InstallerData* record, Widget parent, const FontFil
     if (!p.dialog)
         createPreviewDialog(record, parent);
     p.font = entry->fontName;
-    bool unusable = false;
-    if (p.context && LoadFontIntoServer(p.context, entry, &unusable)) {
-        DPSSetContext(p.context);
-        CreateFont(defaultSize, entry->fontName);
-    }
-    if (unusable) {
-        // Nothing is drawn in a font the server refused.
-        p.font = nullptr;
-        sayFailure(record, &InstallerMessages::errorProcessing, entry->fontName,
-                   "the font contains an error and is not usable");
+    p.loaded = false;
+    if (p.context) {
+        std::string reason;
+        p.loaded = LoadFontIntoServer(p.context, entry, &reason);
+        if (p.loaded)
+            CreateFont(defaultSize, entry->fontName);
+        showLoadFailure(record, entry->fontName, reason);
     }
     XtVaSetValues(p.scrollBar, XmNvalue, defaultSize, XmNincrement, 1, nullptr);
     setField(p.sizeField, "36");
@@ -518,7 +576,8 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
     auto* record = static_cast<InstallerData*>(data);
     PreviewDialogRecord& p = record->preview;
     // A dialog not on the screen has nothing to draw on; its exposure draws.
-    if (record->browse.dpsState != 1 || !p.context || !p.font || !XtIsManaged(p.dialog))
+    if (record->browse.dpsState != 1 || !p.context || !p.font || !p.loaded ||
+        !XtIsManaged(p.dialog))
         return;
     char* text = XmTextFieldGetString(p.sampleField);
     char* sizeText = XmTextFieldGetString(p.sizeField);
@@ -527,14 +586,8 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
     XtFree(sizeText);
 
     auto* call = static_cast<XmAnyCallbackStruct*>(callData);
-    if (widget == p.sizeField && call && call->reason == XmCR_ACTIVATE) {
-        // The slider goes no further than its maximum less its own size.
-        int minimum = 0, maximum = 0, slider = 0;
-        XtVaGetValues(p.scrollBar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize,
-                      &slider, nullptr);
-        XtVaSetValues(p.scrollBar, XmNvalue, std::max(minimum, std::min(size, maximum - slider)),
-                      nullptr);
-    }
+    if (widget == p.sizeField && call && call->reason == XmCR_ACTIVATE)
+        XtVaSetValues(p.scrollBar, XmNvalue, scrollValueFor(p.scrollBar, size), nullptr);
 
     DPSSetContext(p.context);
     CreateFont(size, p.font);
@@ -563,32 +616,36 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
     XtFree(text);
 }
 
-bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, bool* unusable)
+bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, std::string* reason)
 {
     PfaForm pfa;
-    int error = 0;
-    std::string failing;
-    if (!makePfaForm(entry, &pfa, &error, &failing)) {
-        fprintf(stderr, "%s: %s\n", strerror(error), failing.c_str());
+    std::string why;
+    if (!makePfaForm(entry, &pfa, &why)) {
+        if (reason)
+            *reason = why;
         return false;
     }
-    FILE* file = fopen(pfa.path, "r");
-    if (!file) {
-        fprintf(stderr, "%s: %s\n", strerror(errno), pfa.path);
+    // Through the download procedure, which runs the font program inside
+    // stopped and puts the allocation mode and both stacks back as they
+    // were, whether or not the program runs to its end.
+    DPSSetContext(context);
+    DownloadPS();
+    if (!DPSDownloadFontFile(context, pfa.path, 1)) {
+        if (reason)
+            *reason = "its font program does not load (is the file damaged or cut short?)";
         return false;
     }
-    fclose(file);
-    // Into shared memory, where every context finds it; the allocation mode
-    // the context had comes back after it.
-    if (DPSDownloadFontFile(context, pfa.path, 1))
-        return true;
-    if (unusable)
-        *unusable = true;
-    return false;
+    return true;
 }
 
 void PrintFontSample(InstallerData* record, const char* printer, const FontFileEntry* entry)
 {
+    struct stat st;
+    if (stat(entry->path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "%s %s: %s\n", record->messages.errorProcessing, entry->path,
+                "not a regular file");
+        return;
+    }
     ScratchFile pfa("kwr");
     char* failing = nullptr;
     errno = 0;

@@ -25,6 +25,7 @@ struct PreviewDialogRecord {
     Widget drawingArea;    // "fontwidget"
     Window window;         // the window of the drawing area
     const char* font;      // FontName of the font shown, not owned
+    bool loaded;           // the font is in the context's memory, so it is drawn
     DPSContext context;    // draws in the window; null without Display PostScript
     GC gc;
     int reply; // 1 print a sample, 2 download, 3 cancel
@@ -70,12 +71,12 @@ void RedrawFontPreview(Widget widget, XtPointer record, XtPointer callData);
 bool PreviewNeedsClear(int size, unsigned char sum, int length, int insertion, int lastSize,
                        unsigned char lastSum, int lastLength);
 
-// Sends the font, in PFA form, into the context's shared memory, where every
-// context finds it, through the download procedure (defined in the context
-// with DownloadPS), so that a font program ends wherever it stops. False when
-// it cannot be read (said on standard error) or when the server cannot run
-// its program (*unusable set).
-bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, bool* unusable = nullptr);
+// Sends the font, in PFA form, through the font download procedure into
+// the context's shared memory, where every context finds it. False, with
+// *reason (when given) saying why, when it is not a readable regular file or
+// its font program does not load; the context is then as it was.
+bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry,
+                        std::string* reason = nullptr);
 
 // Prints a sample of the font on the printer through the printer script.
 void PrintFontSample(InstallerData* record, const char* printer, const FontFileEntry* entry);

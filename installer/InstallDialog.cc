@@ -47,6 +47,27 @@ std::string freeFontsDirectory(const InstallerData* record)
     return kFreeFontsDirectory;
 }
 
+// The catalog program on the disc finds its catalog beside itself unless it
+// is told where the disc is: when the install-from directory holds a
+// catalog (either disc layout), that is the disc the program is to open,
+// with its scripts and tools below it.
+std::string catalogProgramCommand(const InstallerData* record)
+{
+    std::string command = ShellQuote(record->qen);
+    const char* from = record->installFromDirectory;
+    static const char* const catalogs[][2] = {{"cdr0m.des", "onlysets.txt"},
+                                              {".cdrom.des", ".onlysets"}};
+    for (const auto& files : catalogs) {
+        if (from && *from && FileExists((std::string(from) + "/" + files[0]).c_str()) &&
+            FileExists((std::string(from) + "/" + files[1]).c_str())) {
+            command += " -mountDir " + ShellQuote(from) + " -rootDir " + ShellQuote(from);
+            break;
+        }
+    }
+    // In the background: the installer goes on while the catalog runs.
+    return command + " &";
+}
+
 XmString compound(const char* text)
 {
     return XmStringCreateLocalized(const_cast<char*>(text ? text : ""));
@@ -115,8 +136,7 @@ void installfonts(InstallerData* record)
         const char* question = record->messages.qenLaunch ? record->messages.qenLaunch : "";
         int reply = qenquestiondialog(record->toplevel, question);
         if (reply == 1) {
-            // In the background: the installer goes on while the catalog runs.
-            std::string command = ShellQuote(record->qen) + " &";
+            std::string command = catalogProgramCommand(record);
             if (system(command.c_str()) != 0) {
                 std::string text = std::string(record->qen) + ": " + strerror(errno);
                 errordialog(record->toplevel, text.c_str());

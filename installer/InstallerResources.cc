@@ -6,9 +6,12 @@
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
 
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 #define OPTION(option, specifier, kind, value)                                                 \
@@ -251,6 +254,17 @@ void ReadInstallerResources(InstallerData* record)
     if (!record->dpsRootDefaults) {
         rootDefaults = share;
         record->dpsRootDefaults = &rootDefaults[0];
+    }
+    // The chooser's confinement compares absolute paths: a relative
+    // install-from directory is taken from where the program was started.
+    static std::string installFrom;
+    const char* from = record->installFromDirectory;
+    if (from && *from && *from != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) {
+            installFrom = std::string(cwd) + (strcmp(cwd, "/") == 0 ? "" : "/") + from;
+            record->installFromDirectory = &installFrom[0];
+        }
     }
     std::vector<XtResource>& messages = messageResources();
     XtGetApplicationResources(record->toplevel, &record->messages, messages.data(),

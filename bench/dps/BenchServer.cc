@@ -83,12 +83,12 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-Server::Server(bool withAgent) : _withAgent(withAgent)
+Server::Server(bool withAgent, const std::string& screen) : _withAgent(withAgent)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    _xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+    _xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                    "-nolisten", "tcp", "-noreset"},
                   {}, -1);
     close(fds[1]);

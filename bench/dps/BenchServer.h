@@ -15,7 +15,8 @@ class Server {
   public:
     // Xvfb, then the agent unless withAgent is false; started() tells
     // whether what was asked for runs.
-    explicit Server(bool withAgent = true);
+    // `screen` is Xvfb's screen, WIDTHxHEIGHTxDEPTH.
+    explicit Server(bool withAgent = true, const std::string& screen = "1024x768x24");
     ~Server();
     bool started() const { return !_display.empty() && (_agent > 0 || !_withAgent); }
     const std::string &display() const { return _display; }

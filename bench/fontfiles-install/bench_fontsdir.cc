@@ -1,20 +1,24 @@
 // fonts.dir and fonts.alias for 350 fonts (each URW font ten times, under
-// FontNames of their own, in PFA form): makefontsdir (the library's writer as
-// a program of its own, over a resource directory of font packages) against
-// what a user runs, mkfontscale then mkfontdir over the same files, and
-// against a plain scan of the same files' headers for their FontName lines,
-// the least that listing the fonts takes.
+// FontNames of their own, in PFA form, each package with its AFM file):
+// makefontsdir (the library's writer as a program of its own, over a
+// resource directory of font packages) against what a user runs,
+// mkfontscale then mkfontdir over the same files, and against grep of the
+// same files' FontName lines, the least that listing the fonts takes.
 //
-// Then at scale, 4,000 to 20,000 font packages: makefontsdir against grep
-// over the same files, with the exponent of makefontsdir's growth (1.0 is
-// linear). These packages hold the clear-text head of a URW font, all that
-// either side reads, so that 20,000 of them fit a scratch directory.
+// Then at scale, 2,000 to 20,000 font packages of whole fonts with their AFM
+// files: makefontsdir against grep of the FontName lines of the same files
+// into a file of its own, with the exponent of makefontsdir's growth (1.0
+// is linear). Both outputs are checked to list every font. The tree grows
+// from one size to the next, so that the largest (some 5 GB of PFA files)
+// is written once; the AFM files are hard links to the URW ones, as nothing
+// in the scan reads them.
 #include "BenchKit.h"
 #include "PfaConversion.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -22,9 +26,14 @@
 namespace {
 
 const int kCopies = 10;
-const int kScaleSizes[] = {4000, 10000, 20000};
-const int kScaleRounds = 5;
-const double kScaleGoal = 2.0;  // at the largest size
+const int kScaleSizes[] = {2000, 5000, 10000, 20000};
+// More rounds where a round is short, so that the machine's other work
+// moves the median less.
+int ScaleRounds(int count)
+{
+    return count <= 2000 ? 11 : count <= 5000 ? 7 : 5;
+}
+const double kScaleGoal = 1.0;  // at every size
 
 // The PFA form of a URW font, and where its FontName stands in it.
 struct Converted {
@@ -32,8 +41,8 @@ struct Converted {
     size_t at;
 };
 
-// Every URW font converted; `headOnly` keeps its text up to the eexec line.
-std::vector<Converted> ConvertedUrwFonts(const std::string& scratch, bool headOnly)
+// Every URW font converted, whole.
+std::vector<Converted> ConvertedUrwFonts(const std::string& scratch)
 {
     std::vector<Converted> fonts;
     std::string converted = scratch + "/converted.pfa";
@@ -42,13 +51,6 @@ std::vector<Converted> ConvertedUrwFonts(const std::string& scratch, bool headOn
             PFA_END_REACHED)
             bench::Fail("cannot convert " + name);
         std::string text = bench::ReadFile(converted);
-        if (headOnly) {
-            const std::string eexec = "currentfile eexec\n";
-            size_t end = text.find(eexec);
-            if (end == std::string::npos)
-                bench::Fail("no eexec line in " + name);
-            text.erase(end + eexec.size());
-        }
         size_t at = text.find("/FontName /" + name);
         if (at == std::string::npos)
             bench::Fail("no FontName in " + name);
@@ -86,7 +88,7 @@ std::vector<std::string> MakePackages(const std::string& resourceDir, const std:
     std::vector<std::string> flatFiles;
     MakeFontsDirectory(resourceDir);
     int i = 0;
-    for (const Converted& font : ConvertedUrwFonts(flatDir, false)) {
+    for (const Converted& font : ConvertedUrwFonts(flatDir)) {
         for (int copy = 0; copy < kCopies; ++copy, ++i) {
             std::string fontName = "G" + std::to_string(i) + "-" + font.name;
             std::string pfa = WritePackage(resourceDir, font, fontName);
@@ -100,11 +102,21 @@ std::vector<std::string> MakePackages(const std::string& resourceDir, const std:
     return flatFiles;
 }
 
+// The first line of fonts.dir gives the count, and as many lines follow.
 void CheckCount(const std::string& resourceDir, size_t fonts)
 {
     std::string fontsDir = bench::ReadFile(resourceDir + "/fonts.dir");
-    if (fontsDir.compare(0, fontsDir.find('\n'), std::to_string(fonts)) != 0)
+    size_t lines = static_cast<size_t>(std::count(fontsDir.begin(), fontsDir.end(), '\n'));
+    if (fontsDir.compare(0, fontsDir.find('\n'), std::to_string(fonts)) != 0 || lines != fonts + 1)
         bench::Fail("fonts.dir does not list the " + std::to_string(fonts) + " fonts");
+}
+
+// grep's output: one FontName line a font.
+void CheckGrep(const std::string& output, size_t fonts)
+{
+    std::string text = bench::ReadFile(output);
+    if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) != fonts)
+        bench::Fail("grep did not find the " + std::to_string(fonts) + " FontName lines");
 }
 
 // How the time grows with the count: the slope of log time over log count.
@@ -116,24 +128,33 @@ double GrowthExponent(double fromCount, double fromMs, double toCount, double to
 void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& writer)
 {
     using namespace bench;
-    const std::vector<Converted> heads = ConvertedUrwFonts(scratch.path(), true);
+    const std::vector<Converted> fonts = ConvertedUrwFonts(scratch.path());
+    const std::string resourceDir = scratch.freshSubdirectory("scale");
+    const std::string grepOutput = scratch.path() + "/fontnames.txt";
+    MakeFontsDirectory(resourceDir);
     double firstMedian = 0;
+    int made = 0;
     for (int count : kScaleSizes) {
-        const std::string resourceDir = scratch.freshSubdirectory("scale");
-        MakeFontsDirectory(resourceDir);
-        for (int i = 0; i < count; ++i) {
-            const Converted& font = heads[static_cast<size_t>(i) % heads.size()];
-            WritePackage(resourceDir, font, "S" + std::to_string(i) + "-" + font.name);
+        for (; made < count; ++made) {
+            const Converted& font = fonts[static_cast<size_t>(made) % fonts.size()];
+            std::string pfa = WritePackage(resourceDir, font, "S" + std::to_string(made) + "-" + font.name);
+            std::string afm = pfa.substr(0, pfa.size() - 4) + ".afm";
+            if (link(UrwAfmPath(font.name).c_str(), afm.c_str()) != 0)
+                WriteFile(afm, ReadFile(UrwAfmPath(font.name)));
         }
+        // The same start for both sides: the new files on disk, so that
+        // makefontsdir's sync of its two files does not wait for theirs.
+        sync();
         Side ours = {"makefontsdir", [&] { MustRun({writer, resourceDir}); }};
         Side grep = {"grep of the FontName lines", [&] {
                          MustRun({"grep", "-r", "-a", "-h", "-m", "1", "--include=*.pfa",
-                                  "^/FontName", resourceDir + "/fonts"});
+                                  "^/FontName", resourceDir + "/fonts"},
+                                 grepOutput);
                      }};
         // Timed here, so that the growth is known before the row is named.
         std::vector<std::pair<double, double>> pairs;
         std::vector<double> oursMs;
-        for (int round = 0; round <= kScaleRounds; ++round) {
+        for (int round = 0; round <= ScaleRounds(count); ++round) {
             double times[2];
             for (int side : {round % 2, 1 - round % 2}) {
                 Clock::time_point start = Clock::now();
@@ -146,10 +167,10 @@ void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& w
             }
         }
         CheckCount(resourceDir, static_cast<size_t>(count));
+        CheckGrep(grepOutput, static_cast<size_t>(count));
 
         double median = FiguresOf(oursMs).median;
-        std::string task =
-            "fonts.dir for " + std::to_string(count) + " fonts, against a header scan";
+        std::string task = "fonts.dir for " + std::to_string(count) + " whole fonts, against grep";
         if (count == kScaleSizes[0]) {
             firstMedian = median;
         } else {
@@ -158,13 +179,13 @@ void CompareAtScale(const bench::ScratchDirectory& scratch, const std::string& w
                      GrowthExponent(kScaleSizes[0], firstMedian, count, median), kScaleSizes[0]);
             task += growth;
         }
-        bool largest = count == kScaleSizes[std::size(kScaleSizes) - 1];
-        Comparison scale(task, ours, grep, largest ? kScaleGoal : 0);
+        Comparison scale(task, ours, grep, kScaleGoal);
         for (const auto& [o, a] : pairs)
             scale.add(o, a);
-        scale.report("both read every package's PFA file below fonts/ (here the clear-text head "
-                     "of a URW font); makefontsdir also writes and syncs fonts.dir and "
-                     "fonts.alias. An exponent of 1.0 is linear growth");
+        scale.report("both read every package's PFA file below fonts/ (a whole URW font; an AFM "
+                     "file beside it) as far as they need; makefontsdir also reads the keys of "
+                     "each X name, writes and syncs fonts.dir and fonts.alias, grep writes its "
+                     "lines to a file. An exponent of 1.0 is linear growth");
     }
 }
 
@@ -177,10 +198,12 @@ int main()
     const std::string resourceDir = scratch.freshSubdirectory("psres");
     const std::string flatDir = scratch.freshSubdirectory("flat");
     const std::vector<std::string> flatFiles = MakePackages(resourceDir, flatDir);
+    sync();  // the files on disk before either side runs
     const std::string writer = BuiltProgram("makefontsdir");
 
     std::vector<std::string> grep = {"grep", "-a", "-h", "-m", "1", "^/FontName"};
     grep.insert(grep.end(), flatFiles.begin(), flatFiles.end());
+    const std::string grepOutput = scratch.path() + "/fontnames.txt";
 
     Side ours = {"makefontsdir", [&] { MustRun({writer, resourceDir}); }};
     Comparison user("fonts.dir for 350 fonts", ours,
@@ -195,12 +218,13 @@ int main()
                 "covers, writes fonts.scale with a line for each of them, and mkfontdir scans the "
                 "directory again for fonts.dir; they sync nothing and write no fonts.alias");
 
-    Comparison scan("fonts.dir for 350 fonts, against a header scan", ours,
-                    {"grep of the FontName lines", [&] { MustRun(grep); }});
+    Comparison scan("fonts.dir for 350 whole fonts, against grep", ours,
+                    {"grep of the FontName lines", [&] { MustRun(grep, grepOutput); }});
     scan.run(15);
-    scan.report("grep stops at the first /FontName line of each file and writes nothing to disk: "
-                "the least that listing the fonts takes");
+    scan.report("grep stops at the first /FontName line of each file and writes the lines to a "
+                "file: the least that listing the fonts takes");
     CheckCount(resourceDir, flatFiles.size());
+    CheckGrep(grepOutput, flatFiles.size());
 
     CompareAtScale(scratch, writer);
     return 0;

@@ -19,7 +19,9 @@ namespace bench {
 
 class GhostscriptPipe {
   public:
-    GhostscriptPipe(const std::string& display, int width, int height)
+    // `permitRead`, when given, is a directory whose files gs may read
+    // (as fonts, say) though it runs with -dSAFER.
+    GhostscriptPipe(const std::string& display, int width, int height, const std::string& permitRead = "")
     {
         int in[2], out[2];
         if (pipe(in) || pipe(out))
@@ -33,8 +35,10 @@ class GhostscriptPipe {
             setenv("DISPLAY", display.c_str(), 1);
             std::string geometry = "-g" + std::to_string(width) + "x" + std::to_string(height);
             // The interactive executive runs each line as it comes.
+            std::string permit = "--permit-file-read=" + permitRead + "/";
             execlp("gs", "gs", "-q", "-dNOPAUSE", "-dNOPROMPT", "-dSAFER", "-sDEVICE=x11", "-r72",
-                   geometry.c_str(), static_cast<char*>(nullptr));
+                   geometry.c_str(), permitRead.empty() ? "-dNOPAUSE" : permit.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);

@@ -3,7 +3,11 @@
 //   (each line drawn into the backing pixmap without waiting, the outcomes
 //   of the lines sent read in one exchange, then copied onto the window),
 //   the fonts warm in the agent's shared memory; against a running gs on
-//   its x11 device drawing the same 200 lines fed through a pipe, also warm.
+//   its x11 device drawing the same 200 lines, each in its own font of the
+//   200, with the same text, size and places, fed through a pipe, the fonts
+//   loaded into gs beforehand and so warm as well. gs's window lies beside
+//   the sampler's, never over it; both windows' pixels are read back after
+//   the runs and must show the same lines of text.
 // - A click injected with XTest on a drawn line while a display runs: the
 //   time until the box hears of its new font (the sampler's click callback
 //   sets it), against the 100 ms the sampler must answer within. The click
@@ -20,8 +24,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,6 +55,16 @@ void processPending()
         XtAppProcessEvent(app, XtIMAll);
 }
 
+std::string fontNameOf(int i)
+{
+    return "VorelSampler" + std::to_string(i / 8) + "-Face" + std::to_string(i % 8);
+}
+
+std::string fontFileName(int i)
+{
+    return fontNameOf(i) + ".pfa";
+}
+
 // fontCount renamed copies of one URW font in a resource directory of their
 // own, eight faces to a family. The FontName lies in the PFA's clear text.
 std::string resourceDirectory(const bench::ScratchDirectory& scratch)
@@ -62,8 +78,8 @@ std::string resourceDirectory(const bench::ScratchDirectory& scratch)
         bench::Fail("bench_sampler: no FontName in " + pfa);
     std::string outlines, families;
     for (int i = 0; i < fontCount; i++) {
-        std::string name = "VorelSampler" + std::to_string(i / 8) + "-Face" + std::to_string(i % 8);
-        bench::WriteFile(dir + "/" + name + ".pfa",
+        std::string name = fontNameOf(i);
+        bench::WriteFile(dir + "/" + fontFileName(i),
                          font.substr(0, at) + "/FontName /" + name + " " + font.substr(at + oldName.size()));
         outlines += name + "=" + name + ".pfa\n";
         families += (i % 8 ? "," : std::string(i ? "\n" : "") + "Vorel Sampler " + std::to_string(i / 8) + "=") +
@@ -97,17 +113,105 @@ void display(Widget sampler)
     XSync(XtDisplay(top), False);
 }
 
-// The lines the sampler draws, for gs: the same text, size and places.
+// A PostScript string of text.
+std::string psString(const char* text)
+{
+    std::string out = "(";
+    for (const char* c = text; *c; c++) {
+        if (*c == '(' || *c == ')' || *c == '\\')
+            out += '\\';
+        out += *c;
+    }
+    return out + ")";
+}
+
+// The lines the sampler drew, for gs: each in its font, with the same text,
+// size and place (both origins lie at the area's bottom left).
 std::string gsLines(Widget sampler)
 {
     std::string ps = "1 setgray 0 0 2000 2000 rectfill 0 setgray ";
     char line[160];
     for (SampleItemRec* item = part(sampler).current->items; item; item = item->next) {
-        snprintf(line, sizeof line, "/NimbusSans-Regular %s selectfont %d %d moveto (Abc) show ", size, item->x,
-                 item->y);
-        ps += line;
+        const char* font = item->blend ? item->blend->fontName : item->face->fontName;
+        snprintf(line, sizeof line, "/%s %g selectfont %d %d moveto ", font, item->text->size, item->x, item->y);
+        ps += line + psString(item->text->text ? item->text->text : "") + " show ";
     }
     return ps;
+}
+
+// gs defines the 200 fonts from their files, as the agent has them.
+std::string gsFonts(const std::string& dir)
+{
+    std::string ps;
+    for (int i = 0; i < fontCount; i++)
+        ps += "(" + dir + "/" + fontFileName(i) + ") run ";
+    return ps;
+}
+
+// A top-level window's place on the screen.
+struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool meets(const Place& o) const
+    {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+};
+
+Place placeOf(Display* dpy, Window window)
+{
+    XWindowAttributes a;
+    Place p;
+    Window child;
+    if (XGetWindowAttributes(dpy, window, &a) &&
+        XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &p.x, &p.y, &child)) {
+        p.width = a.width;
+        p.height = a.height;
+    }
+    return p;
+}
+
+// gs's window, a top-level window named "ghostscript".
+Window ghostscriptWindow(Display* dpy)
+{
+    Window root, parent, *children = nullptr, found = None;
+    unsigned count = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && found == None; i++) {
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name) {
+            if (strcmp(name, "ghostscript") == 0)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The dark pixels of a window or pixmap: lines of text drawn there.
+long darkPixels(Display* dpy, Drawable window, int width, int height, int left = 0, int top = 0)
+{
+    Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    if (!XGetGeometry(dpy, window, &root, &x, &y, &w, &h, &border, &depth))
+        return 0;
+    width = std::min(width, static_cast<int>(w) - left);
+    height = std::min(height, static_cast<int>(h) - top);
+    XImage* image = XGetImage(dpy, window, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    long dark = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long p = XGetPixel(image, x, y);
+            if (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 3 * 128)
+                dark++;
+        }
+    XDestroyImage(image);
+    return dark;
 }
 
 // XTest from its shared library: the build has no development files for it.
@@ -191,7 +295,8 @@ void click(Widget box, Widget sampler)
 
 int main()
 {
-    bench::Server server;
+    // Room for gs's window beside the sampler's and the box's.
+    bench::Server server(true, "1600x1200x24");
     if (!server.started())
         bench::Fail("bench_sampler: no X server or no agent");
     setenv("DISPLAY", server.display().c_str(), 1);
@@ -227,18 +332,56 @@ int main()
     }
 
     {
-        // gs's window lies over the sampler's: it goes before the clicks.
+        Display* dpy = XtDisplay(top);
         Dimension width = 0, height = 0;
         XtVaGetValues(part(sampler).areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
-        bench::GhostscriptPipe gs(server.display(), width, height);
+        bench::GhostscriptPipe gs(server.display(), width, height, dir);
+        gs.draw(gsFonts(dir));
+        // The sampler's window goes to the screen's top left, gs's beside it
+        // and the box's below it: no window covers another.
+        Widget samplerShell = XtParent(sampler);
+        Window gsWindow = None;
+        for (int tries = 0; tries < 200 && gsWindow == None; tries++) {
+            gsWindow = ghostscriptWindow(dpy);
+            if (gsWindow == None)
+                usleep(10000);
+        }
+        if (gsWindow == None)
+            bench::Fail("bench_sampler: gs shows no window");
+        XMoveWindow(dpy, XtWindow(samplerShell), 0, 0);
+        XSync(dpy, False);
+        Place samplerPlace = placeOf(dpy, XtWindow(samplerShell));
+        Place boxPlace = placeOf(dpy, XtWindow(shell));
+        int screenWidth = DisplayWidth(dpy, DefaultScreen(dpy));
+        XMoveWindow(dpy, XtWindow(shell), 0, samplerPlace.y + samplerPlace.height + 10);
+        boxPlace = placeOf(dpy, XtWindow(shell));
+        Place gsPlace = {screenWidth - width, 0, width, height};
+        XMoveWindow(dpy, gsWindow, gsPlace.x, gsPlace.y);
+        XSync(dpy, False);
+        gsPlace = placeOf(dpy, gsWindow);
+        if (gsPlace.meets(samplerPlace) || gsPlace.meets(boxPlace) || samplerPlace.meets(boxPlace))
+            bench::Fail("bench_sampler: the screen has no room for the windows side by side (sampler " +
+                        std::to_string(samplerPlace.width) + "x" + std::to_string(samplerPlace.height) + "+" +
+                        std::to_string(samplerPlace.x) + "+" + std::to_string(samplerPlace.y) + ")");
         std::string lines = gsLines(sampler);
         bench::Comparison comparison("Font sampler: 200 lines, one per font",
                                      {"Display to the work procedure's end", [&] { display(sampler); }},
-                                     {"gs fed the same lines through a pipe", [&] { gs.draw(lines); }}, 2);
+                                     {"gs drawing the same 200 fonts, through a pipe", [&] { gs.draw(lines); }},
+                                     2);
         comparison.run(9, 1);
-        comparison.report("both warm: the fonts are in the agent's shared memory, gs keeps running; the sampler "
-                          "draws each line into its pixmap without waiting, reads the outcomes (width, box) of "
-                          "the lines sent in one exchange and copies them onto the window");
+        processPending();
+        // The sampler's lines whole, in the pixmap its window shows a part of.
+        long ours = darkPixels(dpy, part(sampler).pixmap, width, height);
+        // What the screen shows of gs's window, read from the root window.
+        long anchor = darkPixels(dpy, DefaultRootWindow(dpy), width, height, gsPlace.x, gsPlace.y);
+        if (ours < 1000 || anchor < 1000 || ours > 2 * anchor || anchor > 2 * ours)
+            bench::Fail("bench_sampler: the windows do not show the same lines (dark pixels: sampler " +
+                        std::to_string(ours) + ", gs " + std::to_string(anchor) + ")");
+        comparison.report("both warm: the fonts are in the agent's shared memory, and defined in the running gs; "
+                          "gs's window lies beside the sampler's; dark pixels read back: sampler " +
+                          std::to_string(ours) + ", gs " + std::to_string(anchor) +
+                          ". The sampler draws each line into its pixmap without waiting, reads the outcomes "
+                          "(width, box) of the lines sent in one exchange and copies them onto the window");
     }
 
     click(box, sampler);

@@ -1,22 +1,31 @@
-// Opening a large document in the viewer stand-in as users start it (the
+// Opening large documents in the viewer stand-in as users start it (the
 // plug-in loaded), against xpdf on the same file, each a process on a
-// private X server: the time until the first page is shown and the program
-// is idle, and the peak memory of the run. The document is made here with
-// Ghostscript: 566 pages of text in three fonts, each page with a named
-// destination and an outline entry, and a link to another page every third
-// line, as manuals made with TeX and hyperref have them (some 25,000
-// objects in all).
+// private X server: the time until the first page is drawn and the program
+// is idle, and the peak memory of the run. Both draw the first page at 100%
+// into a window of the same size; after each run the window's pixels are
+// read back and must show the page's text.
+//
+// The documents are of the kind users open: manuals of 615 and 1,370 pages
+// made here with Ghostscript (text in three fonts, five named destinations
+// a page, an outline entry a page and a link to another page every third
+// line, as manuals made with TeX and hyperref have them), then rewritten by
+// qpdf with object streams and a cross-reference stream, as most PDF files
+// made today are. Large PDF manuals of Debian's documentation packages, when
+// some are installed, are opened too (at most two, the largest).
 #include "BenchDisplay.h"
 #include "BenchKit.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,9 +36,13 @@ namespace {
 
 using namespace bench;
 
-const int kPages = 566;
+// Both programs' windows, and the page drawn at 100% in them.
+const int kWidth = 700, kHeight = 900;
+// A drawn page of text shows at least this many dark pixels.
+const long kTextPixels = 2000;
 
-std::string MakeDocument(const ScratchDirectory& scratch)
+// A manual of `pages` pages made by Ghostscript, without object streams.
+std::string MakeManual(const ScratchDirectory& scratch, int pages)
 {
     static const char* const words[] = {"font",    "type",    "face",    "serif",   "sans",
                                         "weight",  "width",   "blend",   "axis",    "glyph",
@@ -44,53 +57,130 @@ std::string MakeDocument(const ScratchDirectory& scratch)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    for (int page = 1; page <= kPages; page++) {
+    for (int page = 1; page <= pages; page++) {
         ps << "[ /Dest /page." << page << " /View [/XYZ null null null] /DEST pdfmark\n"
            << "F2 setfont 72 740 moveto (Chapter " << page << ": on fonts and their files) show\n"
            << "[ /Title (Chapter " << page << ") /Dest /page." << page << " /OUT pdfmark\n";
         double y = 715;
         for (int line = 0; line < 55; line++, y -= 12.5) {
+            if (line % 12 == 0)
+                ps << "[ /Dest /section." << page << "." << line / 12 << " /View [/XYZ 72 " << y + 10
+                   << " null] /DEST pdfmark\n";
             ps << "F1 setfont 72 " << y << " moveto (";
             for (int w = 0; w < 12; w++)
                 ps << (w ? " " : "") << words[next(20)];
             ps << ") show\n";
             if (line % 3 != 0)
                 continue;
-            int target = 1 + (int)next(kPages);
+            int target = 1 + (int)next((unsigned)pages);
             ps << "F3 setfont ( see page " << target << ") show\n"
-               << "[ /Rect [400 " << y - 2 << " 470 " << y + 9 << "] /Border [0 0 0] /Dest /page."
-               << target << " /Subtype /Link /ANN pdfmark\n";
+               << "[ /Rect [400 " << y - 2 << " 470 " << y + 9 << "] /Border [0 0 0] /Dest /section."
+               << target << "." << next(5) << " /Subtype /Link /ANN pdfmark\n";
         }
         ps << "showpage\n";
     }
-    std::string source = scratch.path() + "/manual.ps", pdf = scratch.path() + "/manual.pdf";
+    std::string name = "manual-" + std::to_string(pages);
+    std::string source = scratch.path() + "/" + name + ".ps";
+    std::string pdf = scratch.path() + "/" + name + "-gs.pdf";
     WriteFile(source, ps.str());
     MustRun({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
              "-sOutputFile=" + pdf, source});
+    unlink(source.c_str());
     return pdf;
 }
 
-// A top-level window whose name holds `part`, mapped.
-bool WindowShown(Display* dpy, const std::string& part)
+// The same document with object streams and a cross-reference stream.
+std::string WithObjectStreams(const std::string& pdf, const std::string& name)
+{
+    std::string out = pdf.substr(0, pdf.rfind('/') + 1) + name;
+    MustRun({"qpdf", "--object-streams=generate", pdf, out});
+    return out;
+}
+
+int PageCount(const std::string& pdf)
+{
+    ScratchDirectory scratch("viewer-count");
+    std::string out = scratch.path() + "/count";
+    if (!RunProgram({"qpdf", "--show-npages", pdf}, out))
+        return 0;
+    return atoi(ReadFile(out).c_str());
+}
+
+// The two largest PDF files of at least 300 pages in Debian's documentation.
+std::vector<std::pair<std::string, int>> DebianManuals()
+{
+    std::vector<std::pair<std::string, int>> found;
+    std::vector<std::string> dirs = {"/usr/share/doc"};
+    for (size_t i = 0; i < dirs.size() && i < 5000; i++) {
+        DIR* dir = opendir(dirs[i].c_str());
+        if (!dir)
+            continue;
+        while (struct dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name, path = dirs[i] + "/" + name;
+            struct stat st;
+            if (name[0] == '.' || lstat(path.c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                dirs.push_back(path);
+            else if (S_ISREG(st.st_mode) && st.st_size > 1000000 && name.size() > 4 &&
+                     name.compare(name.size() - 4, 4, ".pdf") == 0)
+                found.emplace_back(path, 0);
+        }
+        closedir(dir);
+    }
+    for (auto& [path, pages] : found)
+        pages = PageCount(path);
+    found.erase(std::remove_if(found.begin(), found.end(), [](const auto& f) { return f.second < 300; }),
+                found.end());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (found.size() > 2)
+        found.resize(2);
+    return found;
+}
+
+// A mapped top-level window whose name holds `part`, or None.
+Window ShownWindow(Display* dpy, const std::string& part)
 {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return false;
-    bool shown = false;
-    for (unsigned i = 0; i < count && !shown; i++) {
+        return None;
+    Window shown = None;
+    for (unsigned i = 0; i < count && shown == None; i++) {
         char* name = nullptr;
         if (XFetchName(dpy, children[i], &name) && name) {
             XWindowAttributes attributes;
-            shown = strstr(name, part.c_str()) &&
-                    XGetWindowAttributes(dpy, children[i], &attributes) &&
-                    attributes.map_state == IsViewable;
+            if (strstr(name, part.c_str()) && XGetWindowAttributes(dpy, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                shown = children[i];
             XFree(name);
         }
     }
     if (children)
         XFree(children);
     return shown;
+}
+
+// The dark pixels of what the window shows: the drawn page's text.
+long DarkPixels(Display* dpy, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, window, &attributes))
+        return 0;
+    XImage* image = XGetImage(dpy, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    long dark = 0;
+    for (int y = 0; y < image->height; y++)
+        for (int x = 0; x < image->width; x++) {
+            unsigned long p = XGetPixel(image, x, y);
+            int r = (int)((p >> 16) & 0xff), g = (int)((p >> 8) & 0xff), b = (int)(p & 0xff);
+            if (r + g + b < 3 * 96)
+                dark++;
+        }
+    XDestroyImage(image);
+    return dark;
 }
 
 // Processor time the process has used, in clock ticks.
@@ -114,12 +204,14 @@ long CpuTicks(pid_t pid)
 }
 
 struct Run {
-    double ms;     // from the start until it went idle with its window shown
+    double ms;     // from the start until it went idle with its page drawn
     double peakMB; // the largest resident set of the run
+    long dark;     // dark pixels of its window at the end
 };
 
 // Starts the program on the display, waits until its window is shown and it
-// has used no processor time for a while, then ends it.
+// has used no processor time for a while, reads the window's pixels, then
+// ends it.
 Run Open(const std::vector<std::string>& argv, const std::string& display, const std::string& home,
          const std::string& windowName)
 {
@@ -144,7 +236,7 @@ Run Open(const std::vector<std::string>& argv, const std::string& display, const
         _exit(127);
     }
     const auto quiet = std::chrono::milliseconds(500);
-    bool shown = false;
+    Window shown = None;
     long ticks = -1;
     Clock::time_point lastWork = start;
     while (true) {
@@ -157,55 +249,89 @@ Run Open(const std::vector<std::string>& argv, const std::string& display, const
             ticks = now;
             lastWork = Clock::now();
         }
-        shown = shown || WindowShown(dpy, windowName);
-        if (shown && Clock::now() - lastWork >= quiet)
+        if (shown == None)
+            shown = ShownWindow(dpy, windowName);
+        if (shown != None && Clock::now() - lastWork >= quiet)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    XCloseDisplay(dpy);
     Run run;
     run.ms = std::chrono::duration<double, std::milli>(lastWork - start).count();
+    run.dark = DarkPixels(dpy, shown);
+    XCloseDisplay(dpy);
     kill(pid, SIGTERM);
     int status;
     struct rusage usage;
     if (wait4(pid, &status, 0, &usage) != pid)
         Fail("cannot wait for " + argv[0]);
     run.peakMB = usage.ru_maxrss / 1024.0;
+    if (run.dark < kTextPixels)
+        Fail(argv[0] + " showed no page of text in its window (" + std::to_string(run.dark) +
+             " dark pixels)");
     return run;
+}
+
+void Compare(const std::string& pdf, const std::string& what, const std::string& display,
+             const std::string& home)
+{
+    std::string windowName = pdf.substr(pdf.rfind('/') + 1);
+    std::string geometry = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    std::vector<std::string> folioma = {FOLIOMA, "-geometry", geometry, pdf};
+    std::vector<std::string> xpdf = {"/usr/bin/xpdf.real", "-geometry", geometry, "-z", "100", pdf};
+
+    Comparison time("Open " + what + ", to its first page drawn", {"folioma"}, {"xpdf.real"}, 1.0);
+    Comparison memory("Peak memory opening " + what, {"folioma"}, {"xpdf.real"}, 1.5, "MB");
+    const int rounds = 7;
+    long oursDark = 0, anchorDark = 0;
+    for (int round = 0; round <= rounds; round++) {
+        Run ours, anchor;
+        if (round % 2 == 0) {
+            ours = Open(folioma, display, home, windowName);
+            anchor = Open(xpdf, display, home, windowName);
+        } else {
+            anchor = Open(xpdf, display, home, windowName);
+            ours = Open(folioma, display, home, windowName);
+        }
+        oursDark = ours.dark;
+        anchorDark = anchor.dark;
+        if (round == 0)
+            continue; // the first pair warms the caches
+        time.add(ours.ms, anchor.ms);
+        memory.add(ours.peakMB, anchor.peakMB);
+    }
+    time.report("each until its " + geometry + " window shows the first page at 100% (dark pixels read " +
+                "back: folioma " + std::to_string(oursDark) + ", xpdf " + std::to_string(anchorDark) +
+                ") and it has used no processor time for 0.5 s; folioma with the netlace plug-in");
+    memory.report("the largest resident set of each run (ru_maxrss)");
 }
 
 } // namespace
 
 int main()
 {
+    if (access("/usr/bin/xpdf.real", X_OK) != 0)
+        Fail("no /usr/bin/xpdf.real, the anchor (scripts/install-deps installs xpdf)");
     ScratchDirectory scratch("viewer");
-    std::string pdf = MakeDocument(scratch);
+    std::vector<std::pair<std::string, std::string>> documents;
+    for (int pages : {615, 1370}) {
+        std::string made = MakeManual(scratch, pages);
+        std::string name = "manual-" + std::to_string(pages) + ".pdf";
+        documents.emplace_back(WithObjectStreams(made, name),
+                               "a " + std::to_string(pages) + "-page manual (object streams)");
+        if (pages == 615)
+            documents.emplace_back(made, "the same manual without object streams");
+        else
+            unlink(made.c_str());
+    }
+    for (const auto& [path, pages] : DebianManuals())
+        documents.emplace_back(path, "Debian's " + path.substr(path.rfind('/') + 1) + " (" +
+                                         std::to_string(pages) + " pages)");
+
     std::string home = scratch.freshSubdirectory("home");
     PrivateDisplay display;
     if (!display.started())
         Fail("Xvfb did not start");
-    std::vector<std::string> folioma = {FOLIOMA, pdf}, xpdf = {"xpdf", pdf};
-
-    Comparison time("Open a 566-page manual and show its first page", {"folioma"}, {"xpdf"});
-    Comparison memory("Peak memory while opening a 566-page manual", {"folioma"}, {"xpdf"}, 2.0,
-                      "MB");
-    const int rounds = 5;
-    for (int round = 0; round <= rounds; round++) {
-        Run ours, anchor;
-        if (round % 2 == 0) {
-            ours = Open(folioma, display.name(), home, "manual.pdf");
-            anchor = Open(xpdf, display.name(), home, "manual.pdf");
-        } else {
-            anchor = Open(xpdf, display.name(), home, "manual.pdf");
-            ours = Open(folioma, display.name(), home, "manual.pdf");
-        }
-        if (round == 0)
-            continue; // the first pair warms the caches
-        time.add(ours.ms, anchor.ms);
-        memory.add(ours.peakMB, anchor.peakMB);
-    }
-    time.report("each until its window is shown and it has used no processor time for 0.5 s; "
-                "folioma with the netlace plug-in loaded");
-    memory.report("the largest resident set of each run (ru_maxrss)");
+    for (const auto& [path, what] : documents)
+        Compare(path, what, display.name(), home);
     return 0;
 }

@@ -103,10 +103,13 @@ private:
     typedef void (*Runner)(void *body, WrapCall &call, DPSResultRecord *table);
     void run(DPSContext ctx, Runner runner, void *body);
 
-    const char *name_;
+    // Only debug builds of the library name the wrap and watch for a nested
+    // call; the fields stay in every build, so that a program and the
+    // library agree on the layout whichever way each was built.
+    [[maybe_unused]] const char *name_;
     WrapTemplate template_;
     DPSResultRecord results_[WRAP_MAX_RESULTS] = {};
-    bool active_ = false; // only debug builds of the library watch it
+    [[maybe_unused]] bool active_ = false;
 };
 
 } // namespace dps

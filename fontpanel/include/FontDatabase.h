@@ -3,9 +3,9 @@
  * blends made from them. Built from the FontFamily resources, then the
  * server's fonts, then the saved blends; sorted for display.
  *
- * Every family, face, font and axis name in the model is interned as a
- * resource-manager quark, so that equal names are the same pointer and the
- * model compares names by pointer. The records are allocated with XtMalloc
+ * Every family, face, font and axis name in the model is interned
+ * (FSBInternName), so that equal names are the same pointer and the model
+ * compares names by pointer. The records are allocated with XtMalloc
  * and belong to the database record that holds the family list. */
 #ifndef FONTPANEL_FONTDATABASE_H
 #define FONTPANEL_FONTDATABASE_H
@@ -88,7 +88,16 @@ typedef struct {
     FontFamilyRec *families;            /* in display order after the build */
     int familyCount;
     Boolean blendsChanged;              /* the saved-blend file must be written */
+    /* While the model is built: its families, faces and FontNames by name,
+     * so that each font and saved blend added finds its place at once. */
+    struct FSBBuildIndex *buildIndex;
 } FSBFontDatabaseRec, *FSBFontDatabase;
+
+/* The one copy of name that lives for the process: equal names give the
+ * same pointer. None for none. (The resource manager's quarks would do the
+ * same, but their table slows down as it grows past some ten thousand names
+ * that differ in a few digits, as the fonts of a large installation do.) */
+String FSBInternName(const char *name);
 
 /* Building and freeing. */
 void BuildFontDatabase(FSBFontDatabase db);

@@ -162,19 +162,25 @@ typedef struct {
     int numAvailableFaces;
     String currentFace;
     String newFace;
-} FSBFaceSelectCallbackRec;
+} FSBFaceSelectRec;
 
 /* createSamplerCallback and createCreatorCallback: an application that
- * fills both fields supplies its own sampler (creator) and its shell. */
+ * fills both fields supplies its own sampler (a FontSampler) or creator (a
+ * FontCreator) and the shell that holds it, directly or deeper down. */
 typedef struct {
     Widget sampler;
     Widget sampler_shell;
-} FSBCreateSamplerCallbackRec;
+} FSBCreateSamplerRec;
 
 typedef struct {
     Widget creator;
     Widget creator_shell;
-} FSBCreateCreatorCallbackRec;
+} FSBCreateCreatorRec;
+
+/* The names these records had before; code written with them still builds. */
+typedef FSBFaceSelectRec FSBFaceSelectCallbackRec;
+typedef FSBCreateSamplerRec FSBCreateSamplerCallbackRec;
+typedef FSBCreateCreatorRec FSBCreateCreatorCallbackRec;
 
 /* FSBChangeBlends modes. */
 typedef enum {
@@ -200,8 +206,10 @@ void FSBFontNameToFamilyFace(Widget w, String fontName, String *fontFamily, Stri
 void FSBFontFamilyFaceToName(Widget w, String fontFamily, String fontFace, String *fontName);
 String FSBFindAFM(Widget w, String fontName);
 String FSBFindFontFile(Widget w, String fontName);
-void FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float *dx,
-                          float *dy, float *left, float *right, float *top, float *bottom);
+/* The six measures are always set: all 0 and False when the box has no
+ * context or the font cannot measure the text. */
+Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float *dx,
+                             float *dy, float *left, float *right, float *top, float *bottom);
 void FSBSetFontFamilyFaceBlend(Widget w, String fontFamily, String fontFace, String fontBlend,
                                Bool fontFamilyMultiple, Bool fontFaceMultiple);
 void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String *fontFamily, String *fontFace,

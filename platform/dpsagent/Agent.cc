@@ -95,7 +95,7 @@ bool Agent::startListening()
     for (const auto& [transport, port] : _options.transports) {
         std::string problem;
         if (transport == "tcp") {
-            std::unique_ptr<Listener> tcp = Listener::tcp(port, &problem);
+            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem);
             if (!tcp) {
                 std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
                 return false;
@@ -103,10 +103,9 @@ bool Agent::startListening()
             _listeners.push_back(std::move(tcp));
         }
         // The Unix-domain socket of the same port serves clients on this machine.
-        std::unique_ptr<Listener> local = Listener::unixDomain(port, &problem);
+        std::unique_ptr<Listener> local = Listener::unixDomain(port, _options.socketDirectory, &problem);
         if (local) {
-            socketFiles().push_back(std::string(Listener::kUnixDirectory) + "/AGENT_" +
-                                    std::to_string(port));
+            socketFiles().push_back(local->path());
             _listeners.push_back(std::move(local));
         } else if (transport == "unix") {
             std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
@@ -152,6 +151,15 @@ int Agent::run()
     }
     _reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     signal(SIGPIPE, SIG_IGN);
+    // A signal that comes from now on ends the agent as any other does,
+    // taking its socket file away with it.
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     // Clients may connect from now on, whatever comes next takes.
     if (!startListening())
         return 1;
@@ -172,14 +180,6 @@ int Agent::run()
     // The zygote is forked: from here on the X connections are the agent's.
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
-
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return 1;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 
     if (!_options.billboardDisplay.empty()) {
         if (DisplayLink* own = link(_options.billboardDisplay, &problem)) {

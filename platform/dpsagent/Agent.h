@@ -25,6 +25,8 @@ namespace dpsagent {
 
 struct AgentOptions {
     std::vector<std::pair<std::string, int>> transports;  // ("tcp" or "unix", port)
+    std::string socketDirectory = Listener::kUnixDirectory;  // of the Unix-domain sockets
+    std::string interface = "127.0.0.1";  // the address the TCP port listens on
     std::string logPath;
     std::string billboardDisplay;  // where to advertise; empty: nowhere
     int willingness = 10;

@@ -1,5 +1,6 @@
 #include "Context.h"
 
+#include "FontData.h"
 #include "FontWatch.h"
 #include "Wire.h"
 
@@ -23,7 +24,7 @@ const size_t kOutputHeldAtMost = 16u << 20;
 const int kMaxRasterSide = 16384;
 const long long kMaxRasterPixels = 64ll << 20;
 // The most a context may record for a shared font.
-const size_t kMaxRecording = 64u << 20;
+const size_t kMaxRecording = 16u << 20;
 
 // An answer of bytes: their count on a line, then the bytes.
 std::string dataAnswer(const std::string& bytes)
@@ -378,6 +379,10 @@ std::string Context::rebind(const Binding& binding)
         retarget();
     } else {
         _binding = binding;
+        // Bound again to the same window, perhaps after it was resized:
+        // what is painted from now on is clipped to its new size.
+        if (_transfer.drawable() && !_transfer.measure())
+            retarget();
     }
     const Raster& raster = _interpreter.raster();
     if (_transfer.drawable() &&
@@ -388,6 +393,29 @@ std::string Context::rebind(const Binding& binding)
             return "grow " + std::to_string(width) + " " + std::to_string(height);
     }
     return _rasterFresh ? "settle" : "ok";
+}
+
+std::string Context::lookupFont(const std::string& name)
+{
+    std::string data = _host.ask("lookup", name);
+    return dataAnswer(data.empty() ? data : fontDataProgram(name, data));
+}
+
+void Context::share(const std::vector<std::pair<std::string, std::string>>& defined)
+{
+    std::vector<SharedFontData> fonts = fontsToShare(_recording, defined);
+    if (fonts.empty())
+        return;
+    Writer payload;
+    payload.u32(uint32_t(fonts.size()));
+    for (const SharedFontData& font : fonts) {
+        payload.u32(uint32_t(font.names.size()));
+        for (const std::string& n : font.names)
+            payload.str(n);
+        payload.str(font.data);
+    }
+    _host.tell(kShareFont, payload.bytes());
+    _log.line("context %u: %zu shared font(s) from %zu bytes", _id, fonts.size(), _recording.size());
 }
 
 // ---- The prologue's requests, one member each ----
@@ -527,21 +555,14 @@ void Context::recordRequest(Words& words, std::string*)
 
 void Context::publishRequest(Words& words, std::string*)
 {
-    Writer fonts;
-    std::vector<std::string> names;
-    std::string name;
-    while (!words.atEnd() && words.hex(4096, &name))
-        if (!name.empty())
-            names.push_back(name);
-    if (!names.empty() && !_recording.empty() && !_replaying) {
-        fonts.u32(uint32_t(names.size()));
-        for (const std::string& n : names)
-            fonts.str(n);
-        fonts.str(_recording);
-        _host.tell(kShareFont, fonts.bytes());
-        _log.line("context %u: %zu shared font(s), %zu bytes", _id, names.size(),
-                  _recording.size());
-    }
+    // Each name the interpreter saw defined, with its font's FontName.
+    std::vector<std::pair<std::string, std::string>> defined;
+    std::string name, fontName;
+    while (defined.size() < 1024 && !words.atEnd() && words.hex(4096, &name) &&
+           words.hex(4096, &fontName))
+        defined.push_back({name, fontName});
+    if (!defined.empty() && !_recording.empty() && !_replaying)
+        share(defined);
     _recording.clear();
 }
 
@@ -555,7 +576,7 @@ void Context::unshareRequest(Words& words, std::string*)
 void Context::lookupRequest(Words& words, std::string* answer)
 {
     std::string name;
-    *answer = dataAnswer(words.hex(4096, &name) ? _host.ask("lookup", name) : std::string());
+    *answer = words.hex(4096, &name) ? lookupFont(name) : dataAnswer("");
 }
 
 void Context::fontsRequest(Words& words, std::string* answer)

@@ -21,6 +21,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dpsagent {
 
@@ -128,6 +130,8 @@ class Context : private Interpreter::Host {
     void rasterChanged() override;
 
     std::string rebind(const Binding& binding);
+    std::string lookupFont(const std::string& name);
+    void share(const std::vector<std::pair<std::string, std::string>>& defined);
     void setStatus(int status);
     void retarget();
     void putBack();

@@ -2,12 +2,10 @@
 
 #include "Messages.h"
 
-#include <fnmatch.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <set>
 
 extern const char dpsAgentCensus[];
 
@@ -103,17 +101,6 @@ void FontCensus::whenTaken(std::function<void()> then)
         then();
     else
         _waiting.push_back(std::move(then));
-}
-
-std::string FontCensus::names(const std::string& pattern, const std::vector<std::string>& others) const
-{
-    std::set<std::string> all(_names.begin(), _names.end());
-    all.insert(others.begin(), others.end());
-    std::string text;
-    for (const std::string& name : all)
-        if (name.find('\n') == std::string::npos && fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
-            text += name + "\n";
-    return text;
 }
 
 void FontCensus::run(int channelFd, Interpreter& interpreter, RequestLog& log)

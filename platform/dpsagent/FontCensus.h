@@ -40,9 +40,8 @@ class FontCensus {
     bool taken() const { return _taken; }
     // Runs `then` once the census is taken (at once when it is).
     void whenTaken(std::function<void()> then);
-    // The census's names, and `others`, that match a file name pattern (*
-    // ? and \), each once, in order, one a line.
-    std::string names(const std::string& pattern, const std::vector<std::string>& others) const;
+    // The census's names (none until it is taken).
+    const std::vector<std::string>& names() const { return _names; }
 
     // ---- In the census's process, forked from the zygote ----
     [[noreturn]] static void run(int channelFd, Interpreter& interpreter, RequestLog& log);

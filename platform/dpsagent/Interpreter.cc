@@ -185,7 +185,7 @@ bool Interpreter::openRequests()
     _requestFd = ends[1];
     _requests.clear();
     _answers.clear();
-    _answered = 0;
+    _answersRead = 0;
     return true;
 }
 
@@ -220,9 +220,13 @@ std::unique_ptr<Interpreter> Interpreter::start(Host& host, const std::string& p
         *problem = std::string("no pipe for the prologue: ") + std::strerror(errno);
         return nullptr;
     }
-    // Ghostscript's own temporary files go there, and the paths it allows
-    // for them are taken away below.
-    setenv("TMPDIR", scratchDirectory.c_str(), 1);
+    // Ghostscript's temporary files (.tempfile, which would also let the
+    // context reopen them by name) would go to a directory of the private
+    // one that is never made (or, without one, below a file): the
+    // interpreter makes none. The paths it allows for them are taken away
+    // below as well.
+    setenv("TMPDIR", scratchDirectory.empty() ? "/dev/null/none" : (scratchDirectory + "/none").c_str(),
+           1);
     // A non-null instance pointer would ask for one sharing another's library.
     void* instance = nullptr;
     int code = gs->newInstance(&instance, interpreter.get());
@@ -364,8 +368,11 @@ int Interpreter::readIn(char* buffer, int size)
     // The prologue reads an answer whole before it asks again (and
     // Ghostscript asks for it a byte at a time): no request can be waiting
     // while some of the last answer is.
-    if (_answers.empty())
+    if (_answersRead == _answers.size()) {
+        _answers.clear();
+        _answersRead = 0;
         takeRequests();
+    }
     if (_answers.empty()) {
         // Read by the context itself, not the prologue: an empty line, never
         // an end of file, which would stay with the file.
@@ -374,15 +381,11 @@ int Interpreter::readIn(char* buffer, int size)
         buffer[0] = '\n';
         return 1;
     }
-    // Ghostscript takes an answer a byte at a time: what it took is only
-    // counted, and goes once all of it has been read.
-    size_t n = std::min(_answers.size() - _answered, size_t(size));
-    std::memcpy(buffer, _answers.data() + _answered, n);
-    _answered += n;
-    if (_answered == _answers.size()) {
-        _answers.clear();
-        _answered = 0;
-    }
+    // Read a byte at a time, a long answer (a shared font's) is taken from
+    // where the last read ended, not moved up after each.
+    size_t n = std::min(_answers.size() - _answersRead, size_t(size));
+    std::memcpy(buffer, _answers.data() + _answersRead, n);
+    _answersRead += n;
     return int(n);
 }
 

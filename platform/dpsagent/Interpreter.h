@@ -11,7 +11,7 @@
 // prologue's requests come through a pipe of the process's own and are
 // answered on the instance's standard input; the context's PostScript can
 // reach neither. The instance may read fonts and nothing else, and write
-// nowhere.
+// nowhere, temporary files included.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,9 @@ class Interpreter {
 
     enum class Result { NeedsInput, Quit, Failed };
 
-    // A new instance whose temporary files would go to `scratchDirectory`,
-    // which has run `prologue` and waits for a context's setup line.
+    // A new instance, which has run `prologue` and waits for a context's
+    // setup line. It makes no temporary files: their directory, named
+    // within `scratchDirectory`, does not exist.
     static std::unique_ptr<Interpreter> start(Host& host, const std::string& prologue,
                                               const std::string& scratchDirectory,
                                               std::string* problem);
@@ -95,7 +96,7 @@ class Interpreter {
     std::vector<int> _requestFiles;  // the descriptors the prologue's file writes to
     std::string _requests;    // a request not yet complete
     std::string _answers;     // what the prologue has still to read
-    size_t _answered = 0;     // ... from this byte on
+    size_t _answersRead = 0;  // ... from this offset
     std::string _errLine;
 };
 

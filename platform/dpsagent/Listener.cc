@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <ifaddrs.h>
@@ -74,9 +76,49 @@ bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
     return false;
 }
 
+// Whether nobody listens on a socket file.
+bool stale(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    bool refused = connect(probe, reinterpret_cast<sockaddr*>(&address),
+                           socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1)) != 0 &&
+                   errno == ECONNREFUSED;
+    close(probe);
+    return refused;
+}
+
+// Sockets this user's agents left when they could not take them away (they
+// were killed): those nobody has listened on for a while go.
+void removeStaleSockets(const std::string& directory)
+{
+    const time_t kLeftFor = 600;  // longer than any agent takes from bind to listen
+    DIR* d = opendir(directory.c_str());
+    if (!d)
+        return;
+    time_t now = time(nullptr);
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, "AGENT_", 6) != 0)
+            continue;
+        std::string path = directory + "/" + e->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid() &&
+            now - info.st_mtime > kLeftFor && stale(path))
+            unlink(path.c_str());
+    }
+    closedir(d);
+}
+
 }  // namespace
 
-std::unique_ptr<Listener> Listener::tcp(int port, std::string* problem)
+std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
+                                        std::string* problem)
 {
     std::unique_ptr<Listener> listener(new Listener);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -89,8 +131,11 @@ std::unique_ptr<Listener> Listener::tcp(int port, std::string* problem)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(uint16_t(port));
+    if (inet_pton(AF_INET, interface.c_str(), &address.sin_addr) != 1) {
+        *problem = "no IPv4 address " + interface;
+        return nullptr;
+    }
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
         *problem = errnoText("TCP port " + std::to_string(port));
         return nullptr;
@@ -99,22 +144,29 @@ std::unique_ptr<Listener> Listener::tcp(int port, std::string* problem)
     return listener;
 }
 
-std::unique_ptr<Listener> Listener::unixDomain(int port, std::string* problem)
+std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& directory,
+                                               std::string* problem)
 {
-    std::string directory = kUnixDirectory;
-    if (mkdir(directory.c_str(), 0755) == 0) {
-        chmod(directory.c_str(), 0755);
-    } else if (errno != EEXIST) {
+    // Made as the X server makes its socket directory: sticky and open to
+    // every user, so that each user's agent can put its socket there and
+    // none can take another's away.
+    if (mkdir(directory.c_str(), 01777) == 0)
+        chmod(directory.c_str(), 01777);
+    else if (errno != EEXIST) {
         *problem = errnoText(directory);
         return nullptr;
     }
-    // Clients refuse a directory others could have put a socket into.
+    // Used only as clients trust it: this user's or root's, and sticky when
+    // others may write in it.
     struct stat info;
     if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        (info.st_uid != geteuid() && info.st_uid != 0) || (info.st_mode & 022)) {
-        *problem = directory + " is not a directory of this user or root closed to others";
+        (info.st_uid != geteuid() && info.st_uid != 0) ||
+        ((info.st_mode & 022) && !(info.st_mode & S_ISVTX))) {
+        *problem = directory + " is not a directory of this user or root that others cannot "
+                               "take sockets from";
         return nullptr;
     }
+    removeStaleSockets(directory);
     std::string path = directory + "/AGENT_" + std::to_string(port);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -42,7 +42,7 @@ enum Message : uint8_t {
     kDone,              // one input or ready notice has run
     kFenced,            // token
     kDefineName,        // index, name
-    kShareFont,         // count, names, program
+    kShareFont,         // fonts: each its names (count, names) and its data
     kUnshareFont,       // name
     kAsk,               // question word, argument
     kCensus,            // the font names, one a line

@@ -49,6 +49,22 @@ void PixelTransfer::markAll(const Raster& raster)
     }
 }
 
+bool PixelTransfer::measure()
+{
+    if (!_drawable)
+        return false;
+    DisplayLink::Trap trap(_link);
+    Window root = 0;
+    int gx = 0, gy = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(_link.display(), _drawable, &root, &gx, &gy, &width, &height, &border, &depth);
+    if (trap.failed())
+        return false;
+    _width = int(width);
+    _height = int(height);
+    return true;
+}
+
 bool PixelTransfer::target(Drawable drawable, const ColorInfo& color)
 {
     _drawable = 0;

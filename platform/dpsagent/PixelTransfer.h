@@ -45,9 +45,13 @@ class PixelTransfer {
     bool target(Drawable drawable, const ColorInfo& color);
     void untarget() { _drawable = 0; }
     Drawable drawable() const { return _drawable; }
-    // The size of the target when it was taken.
+    // The size of the target when it was taken, or last measured.
     int width() const { return _width; }
     int height() const { return _height; }
+    // Measures the target again: a window may have grown or shrunk since it
+    // was taken, and what is painted is clipped to its size. False when it
+    // is no drawable any more.
+    bool measure();
 
     // Writes the pixels painted since the last call (all within `painted`)
     // into the target, inside `clip` when there is one, through the client's

@@ -1,5 +1,6 @@
 #include "Requests.h"
 
+#include "FontData.h"
 #include "FontWatch.h"
 
 #include <X11/Xlib.h>
@@ -15,6 +16,7 @@
 namespace dpsagent {
 
 const char* const Requests::kFloatFormat = "IEEE";
+const size_t Requests::kContextsPerClient;
 
 namespace {
 
@@ -258,6 +260,16 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         return Outcome::Done;
     }
     if (_incubator.failed()) {
+        error(connection, request, kBadAlloc, cxid);
+        return Outcome::Done;
+    }
+    // Each context is an interpreter process of its own: one client may have
+    // only so many at once, so that it cannot take the machine from the others.
+    size_t live = 0;
+    for (const auto& [id, context] : _contexts)
+        live += context.creator == &connection && !context.zombie;
+    if (live >= kContextsPerClient) {
+        _log.line("context refused: the client has %zu contexts", live);
         error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }
@@ -808,17 +820,27 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     }
     case kShareFont: {
-        uint32_t count = in.u32();
-        std::vector<std::string> names;
-        for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
-            names.push_back(in.str(4096));
-        std::string program = in.str();
-        if (!in.ok())
-            break;
-        _fonts.share(names, program);
-        for (const std::string& name : names)
-            _log.line("shared font %s from context %u (%zu bytes)", name.c_str(), context.id,
-                      program.size());
+        // Fonts as data, each with its names; what does not read as a font
+        // is not kept.
+        uint32_t fonts = in.u32();
+        for (uint32_t f = 0; f < fonts && f < 1024 && in.ok(); ++f) {
+            uint32_t count = in.u32();
+            std::vector<std::string> names;
+            for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
+                names.push_back(in.str(4096));
+            std::string data = in.str();
+            if (!in.ok() || count > 1024)
+                break;
+            if (!fontDataValid(data)) {
+                _log.line("context %u: a shared font that is not one", context.id);
+                continue;
+            }
+            bool kept = _fonts.share(names, data);
+            for (const std::string& name : names)
+                _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
+                          name.c_str(), context.id, data.size());
+        }
+        _log.line("shared fonts hold %zu bytes", _fonts.bytes());
         break;
     }
     case kUnshareFont: {
@@ -842,7 +864,7 @@ void Requests::handle(Context& context, const Frame& frame)
 void Requests::answer(Context& context, const std::string& question, const std::string& argument)
 {
     if (question == "lookup") {
-        post(context, kAnswer, Writer().str(_fonts.program(argument)).bytes(), nullptr);
+        post(context, kAnswer, Writer().str(_fonts.data(argument)).bytes(), nullptr);
     } else if (question == "fonts") {
         // The census may not be taken yet: the context waits for its answer.
         uint32_t id = context.id, incarnation = context.incarnation;
@@ -850,7 +872,7 @@ void Requests::answer(Context& context, const std::string& question, const std::
             // A process that replaced the asking one asks again itself.
             Context* asking = contextById(id);
             if (asking && asking->incarnation == incarnation)
-                post(*asking, kAnswer, Writer().str(_census.names(argument, _fonts.names())).bytes(),
+                post(*asking, kAnswer, Writer().str(_fonts.names(argument, _census.names())).bytes(),
                      nullptr);
         });
     } else {

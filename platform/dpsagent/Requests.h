@@ -81,6 +81,9 @@ class Requests {
     static const uint32_t kNumberFormat = 128;
     static const char* const kFloatFormat;
     static const uint32_t kCensusToken = 0;
+    // The most contexts one client may have at once (those it created and
+    // that have not ended).
+    static const size_t kContextsPerClient = 16;
 
   private:
     struct Request {

@@ -1,15 +1,21 @@
 // dpsnx.agent: a Display PostScript agent for X servers without the
 // extension. Clients start it with one argument, transport/port (tcp/6016);
-// it listens on that TCP port and on /tmp/.DPSNX-unix/AGENT_<port>.
+// it listens on that TCP port of the loopback interface and on
+// /tmp/.DPSNX-unix/AGENT_<port>.
 //
 //   dpsnx.agent [tcp/PORT | unix/PORT]... [-log FILE] [-display NAME]
 //               [-willingness N] [-wait SECONDS] [-idle SECONDS]
+//               [-interface ADDRESS] [-sockets DIRECTORY]
 //
+// -interface is the IPv4 address the TCP port listens on (0.0.0.0 for
+// every interface); -sockets the directory of the Unix-domain sockets.
 // -log (or DPSNX_AGENT_LOG) appends a line for every request to FILE.
 // -display names where to advertise (default $DISPLAY). The agent ends when
 // no client came within -wait seconds (60), or -idle seconds (0) after its
 // last client left; a negative value means never.
 #include "Agent.h"
+
+#include <arpa/inet.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +38,8 @@ int usage(const char* problem)
 {
     std::fprintf(stderr,
                  "dpsnx.agent: %s\nusage: dpsnx.agent [tcp/PORT | unix/PORT]... [-log FILE] "
-                 "[-display NAME] [-willingness N] [-wait SECONDS] [-idle SECONDS]\n",
+                 "[-display NAME] [-willingness N] [-wait SECONDS] [-idle SECONDS]\n"
+                 "       [-interface ADDRESS] [-sockets DIRECTORY]\n",
                  problem);
     return 2;
 }
@@ -53,6 +60,15 @@ int main(int argc, char** argv)
             options.logPath = argv[++i];
         } else if (arg == "-display" && hasValue) {
             options.billboardDisplay = argv[++i];
+        } else if (arg == "-interface" && hasValue) {
+            options.interface = argv[++i];
+            in_addr address;
+            if (inet_pton(AF_INET, options.interface.c_str(), &address) != 1)
+                return usage("bad interface address");
+        } else if (arg == "-sockets" && hasValue) {
+            options.socketDirectory = argv[++i];
+            if (options.socketDirectory.empty() || options.socketDirectory[0] != '/')
+                return usage("the socket directory must be an absolute path");
         } else if (arg == "-willingness" && hasValue) {
             if (!number(argv[++i], &options.willingness))
                 return usage("bad willingness");

@@ -1,7 +1,10 @@
 #include "ResourceScan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -56,6 +59,232 @@ std::string PfbFirstSegment(const std::string& start)
     return start.substr(6, std::min(length, start.size() - 6));
 }
 
+// ---- What a font program says of itself, in its clear text ----------------
+
+bool IsDelimiter(char c)
+{
+    return IsBlank(c) || strchr("()[]{}<>/%", c) != nullptr;
+}
+
+// Where the value of the first entry "/key" starts (past the blanks after
+// the key), or npos.
+size_t ValueAfterKey(const std::string& text, const std::string& key)
+{
+    const std::string name = "/" + key;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t i = at + name.size();
+        if (i < text.size() && !IsDelimiter(text[i]))
+            continue;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        return i;
+    }
+    return std::string::npos;
+}
+
+// The PostScript string "(...)" at `at`, its escapes undone; false when
+// there is none or it does not end.
+bool ReadString(const std::string& text, size_t at, std::string* value)
+{
+    if (at >= text.size() || text[at] != '(')
+        return false;
+    value->clear();
+    int depth = 1;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            char next = text[++i];
+            if (next >= '0' && next <= '7') {
+                int code = next - '0';
+                for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' &&
+                                     text[i + 1] <= '7';
+                     ++digits)
+                    code = code * 8 + (text[++i] - '0');
+                *value += static_cast<char>(code & 0xff);
+                continue;
+            }
+            static const char escapes[] = "n\nr\rt\tb\bf\f";
+            const char* known = strchr(escapes, next);
+            if (next == '\n' || next == '\r')
+                continue; // a line continued
+            if (known && (known - escapes) % 2 == 0)
+                *value += known[1];
+            else
+                *value += next;
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return true;
+        *value += c;
+    }
+    return false;
+}
+
+std::string StringEntry(const std::string& text, const char* key)
+{
+    std::string value;
+    size_t at = ValueAfterKey(text, key);
+    return at != std::string::npos && ReadString(text, at, &value) ? value : "";
+}
+
+// A PostScript array of numbers, names and arrays, as far as the blend
+// entries need one.
+struct PsValue {
+    enum Kind { NUMBER, NAME, ARRAY } kind = NUMBER;
+    double number = 0;
+    std::string name;
+    std::vector<PsValue> items;
+};
+
+// Bounds on what a blend entry may hold, well above what a multiple-master
+// font can use, so that a hostile file costs little.
+const int kMaxArrayDepth = 4;
+const size_t kMaxArrayItems = 64;
+
+bool ReadValue(const std::string& text, size_t* at, int depth, PsValue* value)
+{
+    size_t& i = *at;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (i >= text.size())
+        return false;
+    if (text[i] == '[') {
+        if (depth >= kMaxArrayDepth)
+            return false;
+        value->kind = PsValue::ARRAY;
+        ++i;
+        for (;;) {
+            while (i < text.size() && IsBlank(text[i]))
+                ++i;
+            if (i >= text.size())
+                return false;
+            if (text[i] == ']') {
+                ++i;
+                return true;
+            }
+            if (value->items.size() >= kMaxArrayItems)
+                return false;
+            value->items.emplace_back();
+            if (!ReadValue(text, at, depth + 1, &value->items.back()))
+                return false;
+        }
+    }
+    if (text[i] == '/') {
+        size_t end = i + 1;
+        while (end < text.size() && !IsDelimiter(text[end]))
+            ++end;
+        if (end == i + 1)
+            return false;
+        value->kind = PsValue::NAME;
+        value->name = text.substr(i + 1, end - i - 1);
+        i = end;
+        return true;
+    }
+    size_t end = i;
+    while (end < text.size() && !IsDelimiter(text[end]))
+        ++end;
+    std::string token = text.substr(i, end - i);
+    char* rest = nullptr;
+    value->number = strtod(token.c_str(), &rest);
+    if (token.empty() || *rest != '\0' || !std::isfinite(value->number))
+        return false;
+    value->kind = PsValue::NUMBER;
+    i = end;
+    return true;
+}
+
+bool ArrayEntry(const std::string& text, const char* key, PsValue* value)
+{
+    size_t at = ValueAfterKey(text, key);
+    return at != std::string::npos && at < text.size() && text[at] == '[' &&
+           ReadValue(text, &at, 0, value);
+}
+
+// A number as the font database reads it: digits with at most one '.',
+// no sign and no exponent.
+bool FormatNumber(double number, bool whole, std::string* out)
+{
+    if (number < 0)
+        return false;
+    char buffer[64];
+    if (whole) {
+        snprintf(buffer, sizeof buffer, "%.0f", std::round(number));
+    } else {
+        snprintf(buffer, sizeof buffer, "%.6f", number);
+        char* end = buffer + strlen(buffer);
+        while (end[-1] == '0')
+            *--end = '\0';
+        if (end[-1] == '.')
+            *--end = '\0';
+    }
+    *out += buffer;
+    return true;
+}
+
+bool IsNumberArray(const PsValue& value, size_t count)
+{
+    if (value.kind != PsValue::ARRAY || value.items.size() != count)
+        return false;
+    return std::all_of(value.items.begin(), value.items.end(),
+                       [](const PsValue& v) { return v.kind == PsValue::NUMBER; });
+}
+
+// The font's BlendAxisTypes, BlendDesignMap and BlendDesignPositions in the
+// forms of the .upr sections; false for a font that has none of them right.
+bool ReadBlendValues(const std::string& text, BlendValues* blend)
+{
+    PsValue axes, map, positions;
+    if (!ArrayEntry(text, "BlendAxisTypes", &axes) || !ArrayEntry(text, "BlendDesignMap", &map) ||
+        !ArrayEntry(text, "BlendDesignPositions", &positions))
+        return false;
+    const size_t axisCount = axes.items.size();
+    if (axisCount == 0 || map.items.size() != axisCount || positions.items.empty())
+        return false;
+    for (const PsValue& axis : axes.items) {
+        if (axis.kind != PsValue::NAME)
+            return false;
+        if (!blend->axes.empty())
+            blend->axes += ' ';
+        blend->axes += "/" + axis.name;
+    }
+    for (const PsValue& axis : map.items) {
+        if (axis.kind != PsValue::ARRAY || axis.items.empty())
+            return false;
+        if (!blend->map.empty())
+            blend->map += ' ';
+        blend->map += '[';
+        for (const PsValue& point : axis.items) {
+            if (!IsNumberArray(point, 2))
+                return false;
+            blend->map += '[';
+            if (!FormatNumber(point.items[0].number, true, &blend->map))
+                return false;
+            blend->map += ' ';
+            if (!FormatNumber(point.items[1].number, false, &blend->map))
+                return false;
+            blend->map += ']';
+        }
+        blend->map += ']';
+    }
+    for (const PsValue& master : positions.items) {
+        if (!IsNumberArray(master, axisCount))
+            return false;
+        if (!blend->positions.empty())
+            blend->positions += ' ';
+        blend->positions += '[';
+        for (size_t i = 0; i < axisCount; ++i) {
+            if (i > 0)
+                blend->positions += ' ';
+            if (!FormatNumber(master.items[i].number, false, &blend->positions))
+                return false;
+        }
+        blend->positions += ']';
+    }
+    return true;
+}
+
 struct AfmHeader {
     std::string fontName, familyName, fullName, weight;
 };
@@ -108,33 +337,58 @@ FamilyFace FaceOf(const AfmHeader& afm, std::string* family)
     return FamilyFace{face, afm.fontName};
 }
 
-void ScanFile(const std::string& path, const std::string& relative, ResourceSet* set)
+// What a scan gathers before the families are settled: a font's AFM file
+// names its family, and only fonts without one take theirs from the font.
+struct Scan {
+    ResourceSet set;
+    std::set<std::string> facedByAfm;
+    std::vector<std::pair<std::string, FamilyFace>> facedByFont;
+    std::set<std::string> blended;
+};
+
+// A font program's clear text: it is listed as an outline, its FontInfo
+// gives its family and face, and its blend entries its design axes.
+bool NoteFontProgram(const std::string& text, const std::string& relative, Scan* scan)
+{
+    AfmHeader facts;
+    facts.fontName = FontNameInText(text);
+    if (facts.fontName.empty())
+        return false;
+    scan->set.outlines.push_back({facts.fontName, relative});
+    facts.familyName = StringEntry(text, "FamilyName");
+    facts.fullName = StringEntry(text, "FullName");
+    facts.weight = StringEntry(text, "Weight");
+    std::string family;
+    FamilyFace face = FaceOf(facts, &family);
+    scan->facedByFont.emplace_back(family, face);
+    BlendValues blend;
+    blend.fontName = facts.fontName;
+    if (ReadBlendValues(text, &blend) && scan->blended.insert(facts.fontName).second)
+        scan->set.blends.push_back(blend);
+    return true;
+}
+
+void ScanFile(const std::string& path, const std::string& relative, Scan* scan)
 {
     std::string start = ReadStart(path, kHeaderBytes);
-    std::string name;
     if (start.compare(0, 2, "%!") == 0) {
-        name = FontNameInText(start);
-        if (!name.empty()) {
-            set->outlines.push_back({name, relative});
+        if (NoteFontProgram(start, relative, scan))
             return;
-        }
     } else if (!PfbFirstSegment(start).empty()) {
-        name = FontNameInText(PfbFirstSegment(start));
-        if (!name.empty()) {
-            set->outlines.push_back({name, relative});
+        if (NoteFontProgram(PfbFirstSegment(start), relative, scan))
             return;
-        }
     } else if (start.compare(0, 16, "StartFontMetrics") == 0) {
         AfmHeader afm = ReadAfmHeader(start);
         if (!afm.fontName.empty()) {
-            set->afms.push_back({afm.fontName, relative});
+            scan->set.afms.push_back({afm.fontName, relative});
             std::string family;
             FamilyFace face = FaceOf(afm, &family);
-            set->families[family].push_back(face);
+            if (scan->facedByAfm.insert(afm.fontName).second)
+                scan->set.families[family].push_back(face);
             return;
         }
     }
-    set->unidentified.push_back(relative);
+    scan->set.unidentified.push_back(relative);
 }
 
 bool HasSuffix(const std::string& name, const char* suffix)
@@ -143,7 +397,7 @@ bool HasSuffix(const std::string& name, const char* suffix)
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
-void ScanDirectory(const std::string& directory, const std::string& relative, ResourceSet* set)
+void ScanDirectory(const std::string& directory, const std::string& relative, Scan* scan)
 {
     DIR* dir = opendir(directory.c_str());
     if (!dir)
@@ -163,12 +417,12 @@ void ScanDirectory(const std::string& directory, const std::string& relative, Re
         if (lstat(path.c_str(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
-            ScanDirectory(path, rel, set);
+            ScanDirectory(path, rel, scan);
         else if (HasSuffix(name, ".upr"))
             continue;
         else if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 &&
                                          S_ISREG(st.st_mode)))
-            ScanFile(path, rel, set);
+            ScanFile(path, rel, scan);
     }
 }
 
@@ -176,7 +430,14 @@ void ScanDirectory(const std::string& directory, const std::string& relative, Re
 
 ResourceSet ScanResourceDirectory(const std::string& directory)
 {
-    ResourceSet set;
-    ScanDirectory(directory, "", &set);
-    return set;
+    Scan scan;
+    ScanDirectory(directory, "", &scan);
+    // Every font listed belongs to a family, once, so that the font panels
+    // offer it whether or not it came with metrics.
+    std::set<std::string> faced = scan.facedByAfm;
+    for (const auto& [family, face] : scan.facedByFont) {
+        if (faced.insert(face.fontName).second)
+            scan.set.families[family].push_back(face);
+    }
+    return scan.set;
 }

@@ -1,6 +1,7 @@
 // Walks a PostScript resource directory and sorts what it finds into the
-// resources a .upr file lists: font outlines, AFM files and the families
-// grouped from the AFM files.
+// resources a .upr file lists: font outlines, AFM files, the families of
+// every font (from its AFM file, else from the font's own FontInfo) and the
+// design axes of multiple-master fonts.
 #ifndef MAKEPSRES_RESOURCESCAN_H
 #define MAKEPSRES_RESOURCESCAN_H
 
@@ -18,10 +19,21 @@ struct FamilyFace {
     std::string fontName;
 };
 
+// A multiple-master font's blend data, as the font database reads the
+// values: "/Weight /Width", "[[100 0][900 1]] [[300 0][700 1]]" and
+// "[0 0] [1 0] [0 1] [1 1]".
+struct BlendValues {
+    std::string fontName;
+    std::string axes;      // FontAxes
+    std::string map;       // FontBlendMap
+    std::string positions; // FontBlendPositions
+};
+
 struct ResourceSet {
     std::vector<ResourceEntry> outlines;                    // FontOutline
     std::vector<ResourceEntry> afms;                        // FontAFM
     std::map<std::string, std::vector<FamilyFace>> families; // FontFamily
+    std::vector<BlendValues> blends;                        // FontAxes, FontBlendMap, FontBlendPositions
     std::vector<std::string> unidentified;                  // relative paths
 };
 

@@ -62,9 +62,20 @@ std::string FormatUpr(const ResourceSet& resources, const std::string& directory
         families.push_back({family, value});
     }
 
+    // A multiple-master font's three values, by FontName.
+    std::vector<ResourceEntry> axes, maps, positions;
+    for (const BlendValues& blend : resources.blends) {
+        axes.push_back({blend.fontName, blend.axes});
+        maps.push_back({blend.fontName, blend.map});
+        positions.push_back({blend.fontName, blend.positions});
+    }
+    const bool blends = !resources.blends.empty();
+
     std::string out = "PS-Resources-1.0\n";
     if (!resources.afms.empty())
         out += "FontAFM\n";
+    if (blends)
+        out += "FontAxes\nFontBlendMap\nFontBlendPositions\n";
     if (!families.empty())
         out += "FontFamily\n";
     if (!resources.outlines.empty())
@@ -74,6 +85,11 @@ std::string FormatUpr(const ResourceSet& resources, const std::string& directory
 
     if (!resources.afms.empty())
         AppendSection(&out, "FontAFM", resources.afms);
+    if (blends) {
+        AppendSection(&out, "FontAxes", axes);
+        AppendSection(&out, "FontBlendMap", maps);
+        AppendSection(&out, "FontBlendPositions", positions);
+    }
     if (!families.empty()) {
         out += "FontFamily\n";
         for (const ResourceEntry& e : families)

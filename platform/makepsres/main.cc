@@ -1,8 +1,9 @@
 // makepsres [-nb] [-d] [-o file] directory
 //
 // Builds the resource database of one PostScript resource directory: the
-// font outlines and AFM files found below it and the font families grouped
-// from the AFM files. Files it cannot place are named on standard error,
+// font outlines and AFM files found below it, the font families (a font's
+// AFM file names its family and face, else the font's own FontInfo does)
+// and the design axes of multiple-master fonts, from their blend entries. Files it cannot place are named on standard error,
 // under the name the tool was started as (it is shipped as mkpsres too).
 //   -o file  where to write the database (default: directory/PSres.upr)
 //   -nb      accepted; no backup of the old file is ever kept

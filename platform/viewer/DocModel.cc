@@ -59,14 +59,21 @@ bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
     *error = "larger than 256 MB";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  FILE *in = fopen(path.c_str(), "rb");
+  if (in == nullptr) {
     *error = std::string(strerror(errno));
     return false;
   }
-  std::ostringstream out;
-  out << in.rdbuf();
-  *bytes = out.str();
+  // Read in place: the file is held once.
+  bytes->resize((size_t)st.st_size);
+  size_t got = bytes->empty() ? 0 : fread(&(*bytes)[0], 1, bytes->size(), in);
+  bool failed = ferror(in) != 0;
+  fclose(in);
+  if (failed) {
+    *error = "it cannot be read";
+    return false;
+  }
+  bytes->resize(got);
   return true;
 }
 
@@ -101,25 +108,133 @@ void ThrowFirstWarning(QPDF &qpdf) {
   if (!warnings.empty()) throw std::runtime_error(warnings[0].what());
 }
 
-// Every object is read once at opening, so that damage shows here and not
-// later in the middle of a plug-in's call. A reader keeps what it has read,
-// so each batch has a reader of its own that goes with it: the check never
-// holds the whole document at once.
-void CheckEveryObject(const std::string &bytes) {
-  constexpr size_t kBatch = 2000;
-  std::vector<QPDFObjGen> objects;
-  std::map<QPDFObjGen, QPDFXRefEntry> table = Reader(bytes)->getXRefTable();
-  for (const auto &entry : table) objects.push_back(entry.first);
-  table.clear();
-  for (size_t first = 0; first < objects.size(); first += kBatch) {
-    std::unique_ptr<QPDF> batch = Reader(bytes);
-    for (size_t i = first; i < objects.size() && i < first + kBatch; i++)
-      batch->getObject(objects[i]).getTypeCode();
-    ThrowFirstWarning(*batch);
+bool IsPageNode(QPDFObjectHandle node) {
+  return node.isDictionary() && (node.hasKey("/Kids") || node.getKey("/Type").isNameAndEquals("/Pages"));
+}
+
+std::string PageText(size_t index) { return "page " + std::to_string(index + 1); }
+
+}  // namespace
+
+PageTree::PageTree(QPDF *qpdf) : qpdf_(qpdf) {
+  root_ = qpdf->getRoot().getKey("/Pages");
+  if (!root_.isDictionary()) throw std::runtime_error("the document has no page tree");
+  QPDFObjectHandle count = root_.getKey("/Count");
+  if (!count.isInteger() || count.getIntValue() < 0)
+    throw std::runtime_error("the page tree does not say how many pages it holds");
+  // Every page is an object of its own, and the trailer says how many
+  // object numbers the file uses.
+  QPDFObjectHandle size = qpdf->getTrailer().getKey("/Size");
+  if (!size.isInteger() || count.getIntValue() > size.getIntValue())
+    throw std::runtime_error("the page tree counts more pages than the file has objects");
+  pages_.resize((size_t)count.getIntValue());
+  checked_.resize(pages_.size());
+}
+
+QPDFObjectHandle &PageTree::operator[](size_t index) {
+  if (index >= pages_.size()) throw std::runtime_error("the document has no " + PageText(index));
+  try {
+    if (!pages_[index].isInitialized()) pages_[index] = find(index);
+    if (!checked_[index]) {
+      check(pages_[index]);
+      checked_[index] = true;
+    }
+  } catch (const std::exception &e) {
+    throw std::runtime_error(PageText(index) + ": " + Reason(e));
+  }
+  return pages_[index];
+}
+
+// Down from the root, each node's kids passed over by their counts. A node
+// that counts as many pages as it has kids holds only pages: its kid is
+// taken by the index, unless it turns out to be a node itself.
+QPDFObjectHandle PageTree::find(size_t index) {
+  QPDFObjectHandle node = root_;
+  std::set<QPDFObjGen> path;
+  size_t left = index;
+  for (;;) {
+    if (node.isIndirect() && !path.insert(node.getObjGen()).second)
+      throw std::runtime_error("the page tree contains itself");
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) throw std::runtime_error("a node of the page tree has no kids");
+    size_t n = (size_t)kids.getArrayNItems();
+    QPDFObjectHandle count = node.getKey("/Count");
+    if (count.isInteger() && count.getIntValue() == (long long)n && left < n) {
+      QPDFObjectHandle kid = kids.getArrayItem((int)left);
+      if (kid.isDictionary() && !IsPageNode(kid)) return kid;
+    }
+    bool descended = false;
+    for (size_t k = 0; k < n && !descended; k++) {
+      QPDFObjectHandle kid = kids.getArrayItem((int)k);
+      if (!kid.isDictionary()) throw std::runtime_error("the page tree holds a kid that is no page");
+      if (IsPageNode(kid)) {
+        QPDFObjectHandle c = kid.getKey("/Count");
+        if (!c.isInteger() || c.getIntValue() < 0)
+          throw std::runtime_error("a node of the page tree does not say how many pages it holds");
+        if (left < (size_t)c.getIntValue()) {
+          node = kid;
+          descended = true;
+        } else {
+          left -= (size_t)c.getIntValue();
+        }
+      } else if (left == 0) {
+        return kid;
+      } else {
+        left--;
+      }
+    }
+    if (!descended) throw std::runtime_error("it is missing from the page tree");
   }
 }
 
-}  // namespace
+// What the page is drawn from, and its annotations: every object reached
+// from it but its parents and the other pages (a link names its target
+// page), read once, and qpdf's first complaint thrown.
+void PageTree::check(QPDFObjectHandle page) {
+  std::vector<QPDFObjectHandle> todo = {page};
+  while (!todo.empty()) {
+    QPDFObjectHandle obj = todo.back();
+    todo.pop_back();
+    if (obj.isIndirect()) {
+      if (!checkedObjects_.insert(obj.getObjGen()).second) continue;
+      obj.getTypeCode();  // read it
+      if (obj.getObjGen() != page.getObjGen() && obj.isDictionary() &&
+          (obj.getKey("/Type").isNameAndEquals("/Page") || IsPageNode(obj)))
+        continue;
+    }
+    if (obj.isArray()) {
+      for (int i = 0, n = obj.getArrayNItems(); i < n; i++) todo.push_back(obj.getArrayItem(i));
+    } else if (obj.isDictionary() || obj.isStream()) {
+      QPDFObjectHandle dict = obj.isStream() ? obj.getDict() : obj;
+      for (const std::string &key : dict.getKeys())
+        if (key != "/Parent" && key != "/P") todo.push_back(dict.getKey(key));
+    }
+  }
+  ThrowFirstWarning(*qpdf_);
+}
+
+// The pages found so far, then the root's kids, then, for a page not among
+// them, the whole tree.
+int PageTree::indexOf(QPDFObjGen page) {
+  for (size_t i = 0; i < pages_.size(); i++)
+    if (pages_[i].isInitialized() && pages_[i].getObjGen() == page) return (int)i;
+  // A root that counts as many pages as it has kids: the kid that names
+  // the object, unread till then.
+  QPDFObjectHandle kids = root_.getKey("/Kids"), count = root_.getKey("/Count");
+  if (kids.isArray() && count.isInteger() && count.getIntValue() == kids.getArrayNItems())
+    for (int k = 0, n = kids.getArrayNItems(); k < n; k++)
+      if (kids.getArrayItem(k).getObjGen() == page) {
+        if (find((size_t)k).getObjGen() == page) return k;
+        break;
+      }
+  if (walked_) return -1;
+  walked_ = true;
+  for (size_t i = 0; i < pages_.size(); i++) {
+    if (!pages_[i].isInitialized()) pages_[i] = find(i);
+    if (pages_[i].getObjGen() == page) return (int)i;
+  }
+  return -1;
+}
 
 ASAtom Atoms::intern(const std::string &text) {
   auto found = byName_.find(text);
@@ -140,7 +255,7 @@ Document &DocModel::addDocument(std::unique_ptr<QPDF> qpdf) {
   doc->vob = kVobBase + n;
   doc->pageView = kPageViewBase + n;
   doc->qpdf = std::move(qpdf);
-  doc->pages = doc->qpdf->getAllPages();
+  doc->pages = PageTree(doc->qpdf.get());
   docs_.push_back(std::move(doc));
   Document &d = *docs_.back();
   if (front == 0) front = d.view;
@@ -162,18 +277,24 @@ FVDoc DocModel::newDocument(int pages) {
 FVDoc DocModel::open(const std::string &path, std::string *error) {
   std::string bytes;
   if (!ReadFile(path, &bytes, error)) return 0;
+  // Objects are read and checked as they are used: here the catalog, the
+  // page tree's root and the first page, which is shown at once; other
+  // pages when they are taken.
   std::unique_ptr<QPDF> qpdf;
+  PageTree pages;
   try {
-    CheckEveryObject(bytes);
     qpdf = Reader(bytes);
     if (!qpdf->getRoot().isDictionary()) throw std::runtime_error("the catalog is not a dictionary");
-    if (qpdf->getAllPages().empty()) throw std::runtime_error("the document has no pages");
+    pages = PageTree(qpdf.get());
+    if (pages.size() == 0) throw std::runtime_error("the document has no pages");
+    pages[0];
     ThrowFirstWarning(*qpdf);
   } catch (const std::exception &e) {
     *error = Reason(e);
     return 0;
   }
   Document &d = addDocument(std::move(qpdf));
+  d.pages = std::move(pages);
   d.path = path;
   d.bytes = std::move(bytes);
   // Poppler must be able to draw what qpdf accepted.
@@ -432,7 +553,12 @@ std::vector<PDAnnot> DocModel::annots(FVDoc doc, int page) {
   std::vector<PDAnnot> list;
   Document *d = byView(doc);
   if (d == nullptr || page < 0 || page >= (int)d->pages.size()) return list;
-  QPDFObjectHandle array = d->pages[page].getKey("/Annots");
+  QPDFObjectHandle array;
+  try {
+    array = d->pages[page].getKey("/Annots");
+  } catch (const std::exception &) {
+    return list;  // a damaged page has none; drawing it says why
+  }
   if (!array.isArray()) return list;
   for (int i = 0; i < array.getArrayNItems(); i++) {
     QPDFObjectHandle annot = array.getArrayItem(i);
@@ -572,9 +698,12 @@ int DocModel::destPage(FVDoc doc, VobObj dest) {
     long long n = pageRef.getIntValue();
     return n >= 0 && n < (long long)d->pages.size() ? (int)n : -1;
   }
-  for (size_t i = 0; i < d->pages.size(); i++)
-    if (d->pages[i].getObjGen() == pageRef.getObjGen()) return (int)i;
-  return -1;
+  if (!pageRef.isIndirect()) return -1;
+  try {
+    return d->pages.indexOf(pageRef.getObjGen());
+  } catch (const std::exception &) {
+    return -1;
+  }
 }
 
 }  // namespace folioma

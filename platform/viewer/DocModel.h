@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,36 @@ struct RaisedError {
 };
 constexpr int32_t kBadObject = 3;
 
+// A document's pages, found in its page tree as they are asked for. The
+// count is the tree's own; a page is looked up through the counts of the
+// nodes above it, and the objects it is drawn from are read and checked
+// the first time it is taken, so that damage there shows then, as an
+// exception with qpdf's reason, and a document opens without reading the
+// pages it does not show.
+class PageTree {
+ public:
+  PageTree() = default;
+  // Throws when the tree's root gives no usable count.
+  explicit PageTree(QPDF *qpdf);
+
+  size_t size() const { return pages_.size(); }
+  // The page, checked; throws when it cannot be found or is damaged.
+  QPDFObjectHandle &operator[](size_t index);
+  // The index of the page with this object, -1 for none of the document's.
+  int indexOf(QPDFObjGen page);
+
+ private:
+  QPDFObjectHandle find(size_t index);
+  void check(QPDFObjectHandle page);
+
+  QPDF *qpdf_ = nullptr;
+  QPDFObjectHandle root_;
+  std::vector<QPDFObjectHandle> pages_;  // uninitialised until found
+  std::vector<bool> checked_;
+  std::set<QPDFObjGen> checkedObjects_;  // read and found sound
+  bool walked_ = false;                  // every page found
+};
+
 struct Document {
   FVDoc view = 0;
   PDDoc pd = 0;
@@ -48,7 +79,7 @@ struct Document {
   std::string path;   // the file it was opened from; "" when made in memory
   std::string bytes;  // the file as read, for drawing
   std::unique_ptr<PdfPages> pdf;  // poppler's reading of bytes, made on first use
-  std::vector<QPDFObjectHandle> pages;
+  PageTree pages;
   bool closed = false;
 
   // What the window shows.

@@ -330,6 +330,13 @@ void ViewerWindow::render() {
   Document *d = host_.docs.byView(doc_);
   std::string error;
   PdfPages *pdf = d != nullptr ? host_.docs.pdf(doc_, &error) : nullptr;
+  // The page's objects are read and checked when it is first shown.
+  if (pdf != nullptr) try {
+      d->pages[(size_t)d->currentPage];
+    } catch (const std::exception &e) {
+      error = e.what();
+      pdf = nullptr;
+    }
   if (d != nullptr && pdf == nullptr) note("Cannot draw this page: " + error);
   PageFrame frame = d != nullptr ? host_.shownFrame(d->pageView) : PageFrame();
   double width = frame.deviceWidth(), height = frame.deviceHeight();

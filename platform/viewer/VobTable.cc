@@ -56,9 +56,11 @@ Document &NeedPDDoc(PDDoc doc) {
   return *d;
 }
 
+// The page is read and checked on its first use: damage there raises.
 Document &NeedPage(PDPage page, int *index) {
   Document *d = Docs().byPage(page, index);
   if (d == nullptr) Fail();
+  d->pages[(size_t)*index];
   return *d;
 }
 

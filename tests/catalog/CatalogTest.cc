@@ -357,6 +357,16 @@ int QenProgram::waitForExit(int ms)
     return _status;
 }
 
+void QenProgram::killNow()
+{
+    if (_pid <= 0)
+        return;
+    kill(_pid, SIGKILL);
+    waitpid(_pid, nullptr, 0);
+    _pid = -1;
+    _status = -1;
+}
+
 std::string QenProgram::output() const
 {
     return ReadWholeFile(_dir / "output") + ReadWholeFile(_dir / "errors");

@@ -124,6 +124,8 @@ class QenProgram {
     // The exit status, or -1 when it was still running after ms (it is then
     // killed) or ended by a signal.
     int waitForExit(int ms = 20000);
+    // Ends it at once, as kill -9 does, and waits for it.
+    void killNow();
     // What it wrote: standard output, then standard error; standard error alone.
     std::string output() const;
     std::string errors() const;

@@ -16,6 +16,11 @@
 #include <sstream>
 
 #include "OrderWindow.h"
+#include "ProductList.h"
+#include "ProductWindow.h"
+#include "QenScrollingList.h"
+#include "SetItem.h"
+#include "WindowFrame.h"
 #include "PreviousOrderWindow.h"
 #include "QenApp.h"
 #include "QenWindow.h"
@@ -282,6 +287,81 @@ TEST_F(QenLayout, AWidenedWindowMayBeMadeNarrowAgain)
     harness::processPending(App());
     openPreviousOrderWindow();
     EXPECT_EQ(resourceOf(shell, XmNminWidth), minWidth);
+}
+
+// The frame of a shown window in root coordinates, "x,y widthxheight".
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool overlaps(const Frame& o) const
+    {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+    std::string text() const
+    {
+        return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+               std::to_string(height);
+    }
+};
+
+Frame frameOf(Widget shell)
+{
+    short x = 0, y = 0;
+    unsigned short width = 0, height = 0;
+    get_attributes_of_wm(shell, &x, &y, &width, &height);
+    return {x, y, width, height};
+}
+
+// Set windows open beside the window whose list opened them, where the
+// screen has room: no two of the main window, two sets opened from it and
+// a set opened from one of those overlap, and each lies on the screen.
+TEST_F(QenLayout, SetWindowsOpenBesideOneAnotherWithoutOverlapping)
+{
+    // No set window of another test in the way.
+    qenwindow->catalogList()->close();
+    harness::processPending(App());
+    ProductList* whole = OpenSet("Whole Library");
+    ASSERT_NE(whole, nullptr);
+    ProductList* office = OpenSet("Office Bundle");
+    ASSERT_NE(office, nullptr);
+    whole->list()->openProductWindow("Serif Family");
+    harness::processPending(App());
+    SetItem* serif = whole->findSetItemInProductList("Serif Family");
+    ASSERT_TRUE(serif && serif->window());
+
+    const std::vector<std::pair<std::string, Widget>> shells = {
+        {"main window", qenwindow->widget()},
+        {"Whole Library", whole->owner()->widget()},
+        {"Office Bundle", office->owner()->widget()},
+        {"Serif Family", serif->window()->widget()},
+    };
+    Screen* screen = XtScreen(qenwindow->widget());
+    std::vector<Frame> frames;
+    for (const auto& [name, shell] : shells) {
+        ASSERT_TRUE(harness::isShown(shell)) << name;
+        Frame f = frameOf(shell);
+        SCOPED_TRACE(name + " at " + f.text());
+        EXPECT_GE(f.x, 0);
+        EXPECT_GE(f.y, 0);
+        EXPECT_LE(f.x + f.width, WidthOfScreen(screen));
+        EXPECT_LE(f.y + f.height, HeightOfScreen(screen));
+        for (size_t i = 0; i < frames.size(); i++)
+            EXPECT_FALSE(f.overlaps(frames[i])) << "over the " << shells[i].first << " at "
+                                                << frames[i].text();
+        frames.push_back(f);
+    }
+    // Beside the window that opened it: to its right, where there is room.
+    EXPECT_GE(frames[1].x, frames[0].x + frames[0].width);
+    EXPECT_EQ(frames[1].y, frames[0].y);
+
+    // For people to look at.
+    const char* font = getenv("LAYOUT_FONT_LIST");
+    std::string shot = BuildDir() + (font ? "/set-windows-large.png" : "/set-windows.png");
+    harness::ChildResult saved = harness::runChild(
+        {"import", "-display", DisplayString(XtDisplay(qenwindow->widget())), "-window", "root", shot});
+    EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
+    for (size_t i = 1; i < shells.size(); i++)
+        XtPopdown(shells[i].second);
+    harness::processPending(App());
 }
 
 // The order window's buttons in two rows: Save & Close alone above Close,

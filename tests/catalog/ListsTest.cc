@@ -116,15 +116,17 @@ TEST_F(Lists, SetWindowOpensBesideTheListAndComesBackAfterClose)
     ProductWindow* window = item->window();
     EXPECT_TRUE(harness::isShown(window->widget()));
 
+    // Beside the window of the list, not over it.
     Display* display = XtDisplay(window->widget());
     Window child;
-    int listX, listY, windowX, windowY;
-    XTranslateCoordinates(display, XtWindow(catalog->list()->widget()),
-                          DefaultRootWindow(display), 0, 0, &listX, &listY, &child);
+    int mainX, mainY, windowX, windowY;
+    XTranslateCoordinates(display, XtWindow(qenwindow->widget()), DefaultRootWindow(display), 0,
+                          0, &mainX, &mainY, &child);
     XTranslateCoordinates(display, XtWindow(window->widget()), DefaultRootWindow(display), 0, 0,
                           &windowX, &windowY, &child);
-    EXPECT_EQ(windowX, listX + 20);
-    EXPECT_EQ(windowY, listY + 20);
+    Dimension mainWidth = 0;
+    XtVaGetValues(qenwindow->widget(), XmNwidth, &mainWidth, nullptr);
+    EXPECT_GE(windowX, mainX + mainWidth);
 
     PressListButton(window->list(), "close");
     EXPECT_FALSE(harness::isShown(window->widget()));

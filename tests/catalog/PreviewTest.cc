@@ -30,6 +30,7 @@
 #include "QenApp.h"
 #include "QenScrollingList.h"
 #include "QenWindow.h"
+#include "ScratchFile.h"
 #include "ScrollingList.h"
 #include "UrwFonts.h"
 #include "XDPSClient.h"
@@ -402,6 +403,63 @@ TEST_F(Preview, ShowsTheFontsFactsAndDrawsItsGlyphsAtTheSizeSet)
     EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
 }
 
+// The sizes the size field shows after each press of an arrow key on the
+// scroll bar (the upper arrow "IncrementUpOrLeft").
+std::vector<std::string> arrowPresses(Widget bar, Widget field, const char* action, int presses)
+{
+    std::vector<std::string> sizes;
+    for (int i = 0; i < presses; i++) {
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = XtDisplay(bar);
+        key.xkey.window = XtWindow(bar);
+        String vertical[] = {const_cast<String>("0")};
+        XtCallActionProc(bar, action, &key, vertical, 1);
+        char* text = XmTextFieldGetString(field);
+        sizes.push_back(text);
+        XtFree(text);
+    }
+    return sizes;
+}
+
+// The upper arrow makes the sample larger up to 55; a size typed into the
+// field is where the arrows step on from.
+TEST_F(Preview, TheScrollBarRunsFromOneTo55AndFollowsTheSizeField)
+{
+    preview("Roman");
+    ASSERT_TRUE(shown());
+    Widget bar = child("*scrollbar");
+    Widget field = child("*display_size_tf");
+    int minimum = 0, maximum = 0, slider = 0;
+    XtVaGetValues(bar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+    EXPECT_EQ(1, minimum);
+    EXPECT_EQ(55, maximum - slider) << "the largest value the slider reaches";
+    XtVaSetValues(bar, XmNvalue, 53, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"54", "55", "55"}),
+              arrowPresses(bar, field, "IncrementUpOrLeft", 3));
+    XtVaSetValues(bar, XmNvalue, 3, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"2", "1", "1"}),
+              arrowPresses(bar, field, "IncrementDownOrRight", 3));
+
+    const struct {
+        const char* typed;
+        const char* action;
+        const char* next;
+    } cases[] = {
+        {"12", "IncrementUpOrLeft", "13"},
+        {"12", "IncrementDownOrRight", "11"},
+        {"200", "IncrementDownOrRight", "54"},
+        {"0", "IncrementUpOrLeft", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.action);
+        XtVaSetValues(bar, XmNvalue, 36, nullptr);
+        XmTextFieldSetString(field, const_cast<char*>(c.typed));
+        EXPECT_EQ(std::vector<std::string>{c.next}, arrowPresses(bar, field, c.action, 1));
+    }
+    closePreview();
+}
+
 TEST_F(Preview, ASecondFontReplacesTheFirst)
 {
     if (!withAgent())
@@ -521,6 +579,43 @@ TEST_F(Preview, AFontTheServerCannotRunIsSaidAndThePreviewerGoesOn)
         EXPECT_GT(ink().pixels, 100);
         closePreview();
     }
+}
+
+// A preview copy far larger than a font can be is refused before it is
+// read: nothing of it is held in memory or copied into a scratch file, and
+// the previewer stays as it was. (A sparse file stands for a huge copy.)
+TEST_F(Preview, APreviewCopyLargerThanAFontIsRefusedUnread)
+{
+    preview("Roman");
+    closePreview();
+    const char* macName = FindMacFontName("z0_mi");
+    const std::string copy = previewPath("z0_mi___", 11001, macName ? macName : "");
+    const std::string kept = copy + ".kept";
+    ASSERT_EQ(0, rename(copy.c_str(), kept.c_str()));
+    const off_t huge = off_t(1) << 30;
+    int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, huge));
+    close(fd);
+
+    preview("Script");
+    EXPECT_EQ("Preview Error: Error obtaining information for: " + copy +
+                  "\nIt holds 1073741824 bytes, more than a font can (8 MB at most).",
+              TakeShownDialog("ErrorDialog"));
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(theQenApp->fontPreview()->fontName(), "NimbusRoman-Regular");
+    // No scratch file took a copy of it.
+    ScratchFile probe("probe");
+    ASSERT_TRUE(probe.made());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(probe.path()).parent_path(), error)) {
+        if (entry.is_regular_file(error)) {
+            EXPECT_LT(entry.file_size(error), uintmax_t(1) << 24) << entry.path();
+        }
+    }
+
+    ASSERT_EQ(0, rename(kept.c_str(), copy.c_str()));
+    closePreview();
 }
 
 // What the printer received, drawn by Ghostscript into a grey map: the

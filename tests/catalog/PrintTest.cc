@@ -4,6 +4,7 @@
 // sample disc's printer script handing each page to a private print
 // service, whose jobs are rendered with Ghostscript and read back.
 #include "CatalogFixture.h"
+#include "ScratchFile.h"
 
 #include <Xm/List.h>
 #include <Xm/TextF.h>
@@ -129,12 +130,20 @@ class Printing : public ::testing::Test {
         _savedTmp = tmp ? tmp : "";
         _hadTmp = tmp != nullptr;
         setenv("TMPDIR", _tmp.path().c_str(), 1);
+        // The program keeps its scratch files in its run's folder: here,
+        // the test's, for the while.
+        {
+            ScratchFile probe("probe");
+            _savedScratch = fs::path(probe.path()).parent_path().string();
+        }
+        ScratchFile::useDirectory(_tmp.path());
         useRoot(SampleDisc());
     }
 
     void TearDown() override
     {
         EXPECT_TRUE(fs::is_empty(_tmp.path())) << "an edit script was left behind";
+        ScratchFile::useDirectory(_savedScratch);
         if (_hadTmp)
             setenv("TMPDIR", _savedTmp.c_str(), 1);
         else
@@ -254,6 +263,7 @@ class Printing : public ::testing::Test {
     }
 
     TempDir _tmp;
+    std::string _savedScratch;
     std::string _savedTmp;
     bool _hadTmp = false;
 };

@@ -273,6 +273,61 @@ TEST_F(QenProcess, ExitKeepsTheRequestListForTheNextStart)
     EXPECT_FALSE(fs::exists(curorder));
 }
 
+// The run folders in a temporary directory.
+std::vector<std::string> runFolders(const std::string& tmp)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().rfind("qen-run.", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// Every scratch file of a run lies in a folder of the run's own in TMPDIR:
+// File > Exit removes it with all it holds; what a kill leaves is removed
+// by the next start.
+TEST_F(QenProcess, TheRunsScratchFolderGoesWhenItEndsOrAtTheNextStart)
+{
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    TempDir tmp("qen-tmp");
+    std::vector<std::string> env = tree.environment(1000);
+    env.push_back("TMPDIR=" + tmp.path());
+    const std::vector<std::string> fileExit = {"F10", "Down", "x"};
+
+    {
+        QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()), env);
+        ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+        std::vector<std::string> folders = runFolders(tmp.path());
+        ASSERT_EQ(1u, folders.size());
+        WriteWholeFile(folders[0] + "/qenXXXXXX", "a preview copy the run never removed");
+        EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
+        EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
+        EXPECT_TRUE(runFolders(tmp.path()).empty());
+    }
+
+    std::string killed;
+    {
+        QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()), env);
+        ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+        std::vector<std::string> folders = runFolders(tmp.path());
+        ASSERT_EQ(1u, folders.size());
+        killed = folders[0];
+        WriteWholeFile(killed + "/qenXXXXXX", "a conversion under way");
+        qen.killNow();
+        EXPECT_TRUE(fs::exists(killed + "/qenXXXXXX"));
+    }
+
+    QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()), env);
+    ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+    std::vector<std::string> folders = runFolders(tmp.path());
+    EXPECT_EQ(1u, folders.size());
+    EXPECT_FALSE(fs::exists(killed)) << "the killed run's folder";
+    EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
+    EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
+    EXPECT_TRUE(runFolders(tmp.path()).empty());
+}
+
 // A start on a stock X server (its own fonts only) and File > Exit: the
 // resources, fonts and widgets ask the toolkit for nothing it lacks, so
 // nothing reaches standard error but the library's word about launching its

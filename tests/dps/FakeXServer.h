@@ -76,7 +76,6 @@ class Server {
     std::vector<Request> _requests;
     std::vector<std::pair<int, std::string>> _pendingEvents;
     std::vector<Connection *> _connections;
-    uint32_t _nextAtom = 100;
     std::vector<std::string> _atoms;
     std::thread _thread;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <netinet/in.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +54,86 @@ bool becomesZombie(pid_t pid)
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A listener of the user nobody, a TCP port (on every interface) or a
+// Unix-domain socket, held until the object goes. Only root can make one.
+class NobodysListener {
+  public:
+    explicit NobodysListener(int port, const std::string &path = "")
+    {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0)
+            return;
+        pid_t parent = getpid();
+        _pid = fork();
+        if (_pid == 0) {
+            harness::endWithParent(parent);
+            close(ready[0]);
+            close(hold[1]);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(1);
+            int fd = -1;
+            bool listening = false;
+            if (path.empty()) {
+                fd = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in addr;
+                memset(&addr, 0, sizeof addr);
+                addr.sin_family = AF_INET;
+                addr.sin_port = htons(uint16_t(port));
+                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                            listen(fd, 4) == 0;
+            } else {
+                fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr;
+                memset(&addr, 0, sizeof addr);
+                addr.sun_family = AF_UNIX;
+                strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                            listen(fd, 4) == 0;
+            }
+            char c = listening ? 'r' : 'f';
+            if (write(ready[1], &c, 1) != 1 || !listening)
+                _exit(1);
+            while (read(hold[0], &c, 1) > 0) {
+            }
+            if (!path.empty())
+                unlink(path.c_str());
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        _hold = hold[1];
+        char c = 0;
+        _ready = _pid > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
+        close(ready[0]);
+    }
+    ~NobodysListener()
+    {
+        if (_hold >= 0)
+            close(_hold);
+        if (_pid > 0)
+            waitpid(_pid, nullptr, 0);
+    }
+    bool ready() const { return _ready; }
+
+  private:
+    pid_t _pid = -1;
+    int _hold = -1;
+    bool _ready = false;
+};
+
+// A socket file nobody listens on, as a killed agent leaves one.
+bool leaveSocket(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bool made = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    close(fd);
+    return made;
 }
 
 // A temporary directory, removed with what is in it.
@@ -489,6 +570,100 @@ TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
     close(hold[1]);
     close(ready[0]);
     waitpid(pid, nullptr, 0);
+}
+
+// Several users' agents cannot all have a socket in the one directory: a
+// socket that is missing, left over or another user's agent's is passed by
+// for TCP at once, where this user's agent listens.
+TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    std::string sockets = dir.path + "/sockets";
+    DPSCAPSetSocketDirectory(sockets.c_str());
+    AgentProcess agent(harness::freePort()); // TCP only
+    const std::string spec = "unix:" + std::to_string(agent.port());
+    const std::string socketFile = sockets + "/AGENT_" + std::to_string(agent.port());
+    std::unique_ptr<NobodysListener> squatter;
+    struct Case {
+        const char *what;
+        std::function<bool()> make; // false: cannot be made by this user
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"no socket directory", [] { return true; }, {}},
+        {"no socket", [&] { return mkdir(sockets.c_str(), 0700) == 0; }, {}},
+        {"a socket nobody listens on", [&] { return leaveSocket(socketFile); }, {}},
+        {"another user's agent's socket",
+         [&] {
+             if (geteuid() != 0 || unlink(socketFile.c_str()) != 0 ||
+                 chmod(sockets.c_str(), 01777) != 0)
+                 return false;
+             squatter = std::make_unique<NobodysListener>(0, socketFile);
+             return squatter->ready();
+         },
+         {"DPS NX: not connecting through " + socketFile + ": its agent does not run as this user."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make())
+            continue;
+        recorded::warnings.clear();
+        char *full = nullptr;
+        int fd = DPSCAPConnect(spec.c_str(), &full, nullptr);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(family(fd), AF_INET);
+        EXPECT_EQ(std::string(full), spec);
+        EXPECT_EQ(recorded::warnings, c.warnings);
+        close(fd);
+        free(full);
+    }
+}
+
+// As the X server's own socket directory: open to every user and sticky.
+TEST_F(Discovery, AStickySocketDirectoryOpenToAllIsTrusted)
+{
+    TempDir dir;
+    std::string sockets = dir.path + "/sockets";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 01777), 0);
+    std::unique_ptr<AgentProcess> agent = advertisedAgent(sockets);
+    int fd = DPSCAPConnect(("unix:" + std::to_string(agent->port())).c_str(), nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(family(fd), AF_UNIX);
+    EXPECT_TRUE(recorded::warnings.empty());
+    close(fd);
+}
+
+// Another user's agent on this machine serves only that user: the billboard
+// offers this user's own, or none, so that the program starts its own.
+TEST_F(Discovery, AnotherUsersAgentOnTheBillboardIsPassedBy)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    const std::string here = agenttest::hostName();
+    int theirs = harness::freePort();
+    NobodysListener listener(theirs);
+    ASSERT_TRUE(listener.ready());
+    char *host = nullptr;
+    int transport = -1, port = -1;
+    setBillboard({agentWindow(10, 1, theirs, here)});
+    EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
+    EXPECT_EQ(host, nullptr);
+
+    AgentProcess ours(harness::freePort());
+    setBillboard({agentWindow(10, 1, theirs, here), agentWindow(5, 1, ours.port(), here)});
+    ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 0);
+    EXPECT_EQ(port, ours.port());
+    EXPECT_EQ(transport, DPSCAP_TRANS_UNIX);
+    free(host);
+
+    // An agent on another machine is not judged by this machine's listeners.
+    setBillboard({agentWindow(10, 1, theirs, "elsewhere")});
+    ASSERT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 0);
+    EXPECT_EQ(port, theirs);
+    EXPECT_STREQ(host, "elsewhere");
+    free(host);
 }
 
 // An agent that takes the connection and then never answers gives the

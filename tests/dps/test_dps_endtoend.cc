@@ -462,4 +462,167 @@ TEST(Launch, ClientsStartingTogetherAllGetContextsAndNoAgentClashes)
     }
 }
 
+// ---- Two users' programs on one display ----
+
+// What a two-user client is told, through its environment.
+std::string twoUsersSetting(const char *name)
+{
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+// One user's program: it finds this user's agent or launches one (told to
+// put its socket in the given directory), draws a preview in a window of
+// its own, writes what it drew to its result file, and ends once the end
+// file appears. The test runs it, as each user, through this filter.
+TEST(TwoUsers, DISABLED_Client)
+{
+    const std::string out = twoUsersSetting("TWO_USERS_OUT"), end = twoUsersSetting("TWO_USERS_END");
+    ASSERT_FALSE(out.empty());
+    Display *dpy = XOpenDisplay(twoUsersSetting("TWO_USERS_DISPLAY").c_str());
+    ASSERT_NE(dpy, nullptr);
+    static std::string agent = twoUsersSetting("TWO_USERS_AGENT");
+    static std::string logOption = "-log", log = twoUsersSetting("TWO_USERS_LOG");
+    static std::string socketsOption = "-sockets", sockets = twoUsersSetting("TWO_USERS_SOCKETS");
+    static char *extra[] = {&logOption[0], &log[0], &socketsOption[0], &sockets[0], nullptr};
+    DPSInitialize();
+    DPSSetErrorBackstop(recordError);
+    DPSSetTextBackstop(recordBackstopText);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    DPSCAPSetSocketDirectory(sockets.c_str());
+    DPSCAPSetPortBase(atoi(twoUsersSetting("TWO_USERS_PORTBASE").c_str()));
+
+    const int width = 300, height = 80;
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, 0, white);
+    XSelectInput(dpy, w, ExposureMask);
+    XMapWindow(dpy, w);
+    XEvent ev;
+    XWindowEvent(dpy, w, ExposureMask, &ev);
+    DPSContext ctx = XDPSCreateSimpleContext(dpy, w, DefaultGC(dpy, DefaultScreen(dpy)), 0, height,
+                                             recordText, recordError, nullptr);
+    long drawn = 0;
+    if (ctx) {
+        DPSPrintf(ctx, "/NimbusSans-Bold 40 selectfont 10 20 moveto (Preview) show\n");
+        DPSWaitContext(ctx);
+        XSync(dpy, False);
+        if (XImage *image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap)) {
+            for (int y = 0; y < height; y++)
+                for (int x = 0; x < width; x++)
+                    drawn += (XGetPixel(image, x, y) & 0xFFFFFF) == black;
+            XDestroyImage(image);
+        }
+    }
+    std::ofstream(out) << (ctx ? "drew " + std::to_string(drawn) : std::string("no context"))
+                       << "\n" << backstopText;
+    for (int i = 0; i < 1200 && access(end.c_str(), F_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ctx)
+        DPSDestroySpace(ctx->space);
+    XCloseDisplay(dpy);
+}
+
+// Two users' programs on one display, each after the other has started and
+// while it still runs: each gets Display PostScript through an agent of its
+// own user, whoever came first and made the socket directory.
+TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::Watchdog watchdog(240000, "two users");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    char dir[] = "/tmp/dps-two-users-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string scratch = dir;
+    // What the test makes goes however it ends: the folder, and the other
+    // user's launch lock when the library made it here.
+    struct Cleanup {
+        std::string scratch, lock;
+        bool lockWasThere;
+        ~Cleanup()
+        {
+            harness::runChild({"rm", "-rf", scratch});
+            if (!lockWasThere)
+                unlink(lock.c_str());
+        }
+    } cleanup{scratch, "/tmp/.DPSNX-launch-65534", access("/tmp/.DPSNX-launch-65534", F_OK) == 0};
+    // The other user runs copies of this program and of the agent kept in a
+    // folder of its own (the build's may be closed to it); both users write
+    // their logs and results into a folder open to all, as /tmp.
+    const std::string theirs = scratch + "/nobody", shared = scratch + "/shared";
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string program(self, size_t(length));
+    const std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+    ASSERT_FALSE(agent.empty());
+    ASSERT_EQ(chmod(dir, 0755), 0);
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(harness::runChild({"cp", program, theirs + "/client"}).exitCode == 0);
+    ASSERT_TRUE(harness::runChild({"cp", agent, theirs + "/dpsnx.agent"}).exitCode == 0);
+    ASSERT_TRUE(harness::runChild({"chown", "-R", "nobody:nogroup", theirs}).exitCode == 0);
+
+    struct User {
+        std::string name, program, agent;
+    };
+    const User root = {"root", program, agent};
+    const User nobody = {"nobody", theirs + "/client", theirs + "/dpsnx.agent"};
+    for (const auto &order : {std::vector<User>{root, nobody}, std::vector<User>{nobody, root}}) {
+        const std::string round = shared + "/" + order[0].name + "-first";
+        SCOPED_TRACE(order[0].name + " first");
+        ASSERT_EQ(mkdir(round.c_str(), 0), 0);
+        ASSERT_EQ(chmod(round.c_str(), 01777), 0);
+        const std::string sockets = round + "/sockets", end = round + "/end";
+        std::vector<pid_t> clients;
+        std::vector<std::string> outs, logs;
+        for (const User &user : order) {
+            const std::string out = round + "/" + user.name + ".out";
+            const std::string log = round + "/" + user.name + ".log";
+            std::vector<std::string> argv;
+            if (user.name != "root")
+                argv = {"runuser", "-u", user.name, "--"};
+            argv.push_back("env");
+            argv.push_back("-i");
+            for (const std::string &v : harness::childEnvironment(
+                     {"TWO_USERS_OUT=" + out, "TWO_USERS_END=" + end, "TWO_USERS_LOG=" + log,
+                      "TWO_USERS_DISPLAY=" + xvfb.display(), "DISPLAY=" + xvfb.display(),
+                      "TWO_USERS_AGENT=" + user.agent, "TWO_USERS_SOCKETS=" + sockets,
+                      "TWO_USERS_PORTBASE=" + std::to_string(harness::freePort()), "DPSNXHOST"}))
+                argv.push_back(v);
+            argv.push_back(user.program);
+            argv.push_back("--gtest_also_run_disabled_tests");
+            argv.push_back("--gtest_filter=TwoUsers.DISABLED_Client");
+            clients.push_back(harness::startChild(argv, round + "/" + user.name + ".stdout"));
+            outs.push_back(out);
+            logs.push_back(log);
+            // The first is under way, its agent running, when the second starts.
+            for (int i = 0; i < 1200 && fileText(out).empty() &&
+                            waitpid(clients.back(), nullptr, WNOHANG) == 0;
+                 i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::ofstream(end) << "end\n";
+        for (pid_t pid : clients)
+            waitpid(pid, nullptr, 0);
+        for (const std::string &log : logs)
+            agenttest::endLoggedAgents(log);
+        for (size_t i = 0; i < order.size(); i++) {
+            SCOPED_TRACE(order[i].name);
+            std::string result = fileText(outs[i]);
+            EXPECT_EQ(result.compare(0, 5, "drew "), 0)
+                << result << fileText(round + "/" + order[i].name + ".stdout");
+            EXPECT_GT(atol(result.c_str() + 5), 100);
+        }
+        // Whoever came first made the directory, sticky and open to all.
+        struct stat info;
+        ASSERT_EQ(lstat(sockets.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 01777u);
+        EXPECT_EQ(info.st_uid, order[0].name == "root" ? 0u : 65534u);
+    }
+}
+
 } // namespace

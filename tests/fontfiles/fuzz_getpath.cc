@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,17 +22,24 @@ std::string Expanded(const std::string& specification)
     return text;
 }
 
+// The empty folder patterns are expanded in, and the directory the run
+// started in, to which each input goes back: the fuzzer reads and writes
+// the corpus and its findings by the paths it was given, relative ones too.
+int gEmptyFolder = -1;
+int gStartFolder = -1;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static char folder[] = "/tmp/fuzz-getpath-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    if (!mkdtemp(folder))
         abort();
-    atexit([] {
-        if (chdir("/") == 0)
-            rmdir(folder);
-    });
+    gEmptyFolder = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    gStartFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gEmptyFolder < 0 || gStartFolder < 0)
+        abort();
+    atexit([] { rmdir(folder); });
     return 0;
 }
 
@@ -45,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     text = text.substr(0, text.find('\0'));
     if (data[0] & 1) {
-        if (text.find('/') == std::string::npos)
+        if (text.find('/') == std::string::npos) {
+            if (fchdir(gEmptyFolder) != 0)
+                abort();
             Expanded(text);
+            if (fchdir(gStartFolder) != 0)
+                abort();
+        }
         return 0;
     }
     static const char* const rests[] = {"/psres", "", "/a b/c", ":/usr/psres"};

@@ -155,6 +155,55 @@ TEST_F(PrinterChoosers, ComboBoxWithoutPrintersStaysEmpty)
     EXPECT_TRUE(harness::listItems(XmSelectionBoxGetChild(dialog, XmDIALOG_LIST)).empty());
 }
 
+std::string labelText(Widget label)
+{
+    XmString string = nullptr;
+    XtVaGetValues(label, XmNlabelString, &string, nullptr);
+    std::string value = harness::xmStringText(string);
+    XmStringFree(string);
+    return value;
+}
+
+// An empty chooser says why it is empty and how to add a printer, where
+// the printers would be; one with printers says nothing of the kind.
+TEST_F(PrinterChoosers, WithoutPrintersBothChoosersSayHowToAddOne)
+{
+    struct Case {
+        const char* what;
+        int count;
+    } cases[] = {{"no printer", 0}, {"three printers", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Widget list = CreatePrinterScrolledList(newParent(), gNames, c.count);
+        Widget combo = CreatePrinterComboBox(newParent(), gNames, c.count);
+        Widget dialog = harness::findWidget(combo, "*selectionDialog");
+        ASSERT_TRUE(harness::pressButton(combo, "printerbutton"));
+        harness::processPending(gApp);
+        Widget listNotice = XtNameToWidget(XtParent(XtParent(list)), "noPrinterLabel");
+        Widget dialogNotice = XtNameToWidget(dialog, "noPrinterLabel");
+        if (c.count > 0) {
+            EXPECT_EQ(listNotice, nullptr);
+            EXPECT_EQ(dialogNotice, nullptr);
+        } else {
+            for (Widget notice : {listNotice, dialogNotice}) {
+                ASSERT_NE(notice, nullptr);
+                EXPECT_TRUE(XtIsManaged(notice));
+                std::string text = labelText(notice);
+                EXPECT_EQ(0u, text.find("No printer was found.\n")) << text;
+                EXPECT_NE(std::string::npos, text.find("lpadmin -p NAME -E -v DEVICE-URI")) << text;
+            }
+            EXPECT_TRUE(harness::isShown(dialogNotice));
+            // Below the list, not over it.
+            Position listY = 0, noticeY = 0;
+            Dimension listHeight = 0;
+            XtVaGetValues(XtParent(list), XmNy, &listY, XmNheight, &listHeight, nullptr);
+            XtVaGetValues(listNotice, XmNy, &noticeY, nullptr);
+            EXPECT_GE(noticeY, listY + static_cast<Position>(listHeight));
+        }
+        XtUnmanageChild(dialog);
+    }
+}
+
 // The choosers over the print service's own list: the accepting printers,
 // the default one first and so already chosen.
 TEST_F(PrinterChoosers, FilledFromThePrintService)

@@ -43,11 +43,11 @@ void loadAndSave(BlendDataRec* bd, const std::string& text)
     FSBFontDatabaseRec db{};
     FontFamilyRec family{};
     FontFaceRec face{};
-    family.name = XrmQuarkToString(XrmStringToQuark("Fuzz, MM"));
+    family.name = FSBInternName("Fuzz, MM");
     family.faces = &face;
     family.faceCount = 1;
-    face.fontName = XrmQuarkToString(XrmStringToQuark("FuzzMM"));
-    face.faceName = XrmQuarkToString(XrmStringToQuark("Regular"));
+    face.fontName = FSBInternName("FuzzMM");
+    face.faceName = FSBInternName("Regular");
     face.blendData = bd;
     db.families = &family;
     db.familyCount = 1;

@@ -165,8 +165,8 @@ TEST(BlendData, TheModelKeepsEndsBreakPointsAndPositions)
     ASSERT_NE(bd, nullptr);
     EXPECT_EQ(bd->numAxes, 2);
     EXPECT_EQ(bd->numDesigns, 4);
-    EXPECT_EQ(bd->axisName[0], XrmQuarkToString(XrmStringToQuark("wt")));
-    EXPECT_EQ(bd->axisName[1], XrmQuarkToString(XrmStringToQuark("wd")));
+    EXPECT_EQ(bd->axisName[0], FSBInternName("wt"));
+    EXPECT_EQ(bd->axisName[1], FSBInternName("wd"));
     EXPECT_THAT(std::vector<int>(bd->minDesign, bd->minDesign + 2), ElementsAre(200, 300));
     EXPECT_THAT(std::vector<int>(bd->maxDesign, bd->maxDesign + 2), ElementsAre(900, 700));
     EXPECT_THAT(std::vector<int>(bd->numBreakPoints, bd->numBreakPoints + 2), ElementsAre(1, 0));
@@ -262,7 +262,7 @@ TEST(BlendCoordinates, InstanceNamesCarryEachAxisDesignValue)
     const int values[] = {700, 500};
     String name = _FSBGenFontName("SansMM", values, bd);
     EXPECT_STREQ(name, "SansMM_700_wt_500_wd");
-    EXPECT_EQ(name, XrmQuarkToString(XrmStringToQuark("SansMM_700_wt_500_wd")));
+    EXPECT_EQ(name, FSBInternName("SansMM_700_wt_500_wd"));
 
     std::string base(300, 'B');
     const int extremes[] = {INT_MIN, INT_MAX};

@@ -19,7 +19,7 @@ using ::testing::ElementsAreArray;
 
 String intern(const std::string& s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s.c_str()));
+    return FSBInternName(s.c_str());
 }
 
 struct Derived {

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -27,7 +29,7 @@ using ::testing::IsEmpty;
 
 String intern(const std::string& s)
 {
-    return XrmQuarkToString(XrmStringToQuark(s.c_str()));
+    return FSBInternName(s.c_str());
 }
 
 std::string readFile(const std::string& path)
@@ -652,6 +654,85 @@ TEST_F(FontDatabaseTest, AFailedWriteLeavesTheOldFileAndTriesAgainLater)
 // the file itself when its folder takes no new file, and past a pipe, which
 // is neither read nor written. As root (who may write anywhere) the test
 // runs again as nobody.
+// Thousands of fonts and saved blends, in no order: each font is listed
+// once, from the first file that names it, the families in sort order with
+// their faces sorted; each face's blends are sorted by name and a name's
+// first line wins.
+TEST_F(FontDatabaseTest, ManyFontsAndBlendsEachTakeTheirPlaceOnce)
+{
+    const int familyCount = 3000, blendCount = 4000;
+    std::mt19937 random(7);
+    std::vector<int> order(familyCount);
+    for (int i = 0; i < familyCount; i++)
+        order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    auto familyName = [](int i) {
+        char name[32];
+        snprintf(name, sizeof name, "Many %04d", i);
+        return std::string(name);
+    };
+    auto fontName = [](int i, const char* face) { return "Many" + std::to_string(i) + "-" + face; };
+    std::string many = "PS-Resources-1.0\nFontFamily\n.\nFontFamily\n", again = many;
+    for (int i : order)
+        many += familyName(i) + "=Regular," + fontName(i, "Regular") + ",Bold," + fontName(i, "Bold") + "\n";
+    // A second file names every tenth font again, under another family.
+    for (int i = 0; i < familyCount; i += 10)
+        again += "Again " + std::to_string(i) + "=Roman," + fontName(i, "Regular") + "\n";
+    tree.write("res/many.upr", many + ".\n");
+    tree.write("res/zagain.upr", again + ".\n");
+
+    std::map<std::string, std::string> firstLine;
+    std::vector<std::string> lines;
+    for (int i = 0; i < blendCount; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "B%05d", i);
+        lines.push_back(std::string("Sans MM,Regular,") + name + ",First" + std::to_string(i) + ",0.5,0.5\n");
+        if (i % 7 == 0)
+            lines.push_back(std::string("Sans MM,Regular,") + name + ",Later" + std::to_string(i) + ",1,1\n");
+    }
+    std::shuffle(lines.begin(), lines.end(), random);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        std::string name = line.substr(16, 6), font = line.substr(23, line.find(',', 23) - 23);
+        firstLine.emplace(name, font);
+    }
+    tree.write("blends", text);
+    build();
+
+    int manyFamilies = 0;
+    std::string previous;
+    for (FontFamilyRec* f = db.families; f; f = f->next) {
+        std::string name = f->name;
+        if (name.compare(0, 5, "Again") == 0)
+            ADD_FAILURE() << name << " holds only fonts listed before";
+        if (name.compare(0, 5, "Many ") != 0)
+            continue;
+        manyFamilies++;
+        EXPECT_LT(previous, name);
+        previous = name;
+        ASSERT_EQ(f->faceCount, 2) << name;
+        EXPECT_STREQ(f->faces->faceName, "Bold");
+        EXPECT_STREQ(f->faces->next->faceName, "Regular");
+    }
+    EXPECT_EQ(manyFamilies, familyCount);
+    FontFamilyRec* first = nullptr;
+    EXPECT_EQ(FSBFindFontName(&db, intern(fontName(0, "Regular")), &first), face(fontName(0, "Regular")));
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "Many 0000");
+
+    FontFaceRec* sans = face("SansMM-Regular");
+    ASSERT_NE(sans, nullptr);
+    ASSERT_NE(sans->blendData, nullptr);
+    std::vector<std::pair<std::string, std::string>> got, want(firstLine.begin(), firstLine.end());
+    for (BlendRec* b = sans->blendData->blends; b; b = b->next)
+        got.emplace_back(b->blendName, b->fontName);
+    EXPECT_EQ(got.size(), static_cast<std::size_t>(blendCount));
+    EXPECT_TRUE(got == want) << "the blends are not the file's names in order with their first FontNames";
+    EXPECT_EQ(sans->blendCount, blendCount);
+    EXPECT_EQ(family("Sans MM")->blendCount, blendCount);
+}
+
 TEST_F(FontDatabaseTest, BlendsAreSavedWhereTheNextLoadReadsThem)
 {
     if (geteuid() == 0) {

@@ -161,6 +161,41 @@ TEST_F(Preview, GlyphsAreDrawnAndChangeWithTheFontAndTheSize)
     EXPECT_TRUE(saved.exited && saved.exitCode == 0) << saved.output;
 }
 
+// The application draws with the box's context too (here it points the
+// context at a window of its own): the box's next preview still goes to the
+// preview area, and nothing of it to the application's window.
+TEST_F(Preview, ThePreviewDrawsInItsAreaWhereverTheContextWasPointedSince)
+{
+    makeBox("NimbusRoman-Regular", 18, "Hamburgefonstiv");
+    std::vector<bool> before = glyphs();
+    ASSERT_GT(dark(before), 100);
+
+    Display* dpy = XtDisplay(box);
+    const int width = 300, height = 60;
+    Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 500, 20, width, height, 0,
+                                       BlackPixel(dpy, DefaultScreen(dpy)), WhitePixel(dpy, DefaultScreen(dpy)));
+    XMapWindow(dpy, other);
+    XSync(dpy, False);
+    DPSContext context = nullptr;
+    XtVaGetValues(box, XtNcontext, &context, nullptr);
+    ASSERT_NE(context, nullptr);
+    XDPSSetContextDrawable(context, other, height);
+    DPSWaitContext(context);
+
+    FSBSetFontSize(box, 30, False);
+    std::vector<bool> larger = glyphs();
+    EXPECT_GT(dark(larger), dark(before) * 3 / 2);
+    XImage* image = XGetImage(dpy, other, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    long ink = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            ink += (XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF;
+    XDestroyImage(image);
+    EXPECT_EQ(ink, 0) << "the preview went to the application's window";
+    XDestroyWindow(dpy, other);
+}
+
 TEST_F(Preview, ADownloadedFontDrawsLikeTheFontItWasMadeFrom)
 {
     makeBox("NimbusSans-Regular", 24, "Hamburgefonstiv");

@@ -23,10 +23,12 @@
 #include <Xm/FileSB.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -209,7 +211,7 @@ void collect(DPSContext, const char* buf, unsigned int count)
     gSent.append(buf, count);
 }
 
-TEST(FontDownload, TheFontGoesThroughTheDownloadProcedureIntoSharedMemoryAsPfaText)
+TEST(FontDownload, TheFontGoesThroughTheDownloadProcedureAsPfaText)
 {
     Scratch dir("load");
     PutPfb("URWBookman-Light", dir.path(), nullptr);
@@ -222,24 +224,42 @@ TEST(FontDownload, TheFontGoesThroughTheDownloadProcedureIntoSharedMemoryAsPfaTe
     // reported loaded.
     DPSContext context = DPSCreateTextContext(collect, DPSDefaultErrorProc);
     ASSERT_NE(nullptr, context);
-    const std::string program = DPSF_DOWNLOAD_START + pfaText + DPSF_DOWNLOAD_TRAILER;
+    // The font program runs inside the procedure's stopped, which then
+    // skips whatever it left unread up to the end-of-data line.
+    const std::string expected =
+        "\nexec\n" + pfaText +
+        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
+        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
     for (const FontFileEntry& entry : {Entry(pfb, "URWBookman-Light", FONTFILE_PFB),
                                        Entry(pfa, "URWBookman-Light", FONTFILE_ASCII)}) {
         gSent.clear();
-        bool unusable = false;
-        EXPECT_FALSE(LoadFontIntoServer(context, &entry, &unusable));
-        EXPECT_TRUE(unusable);
-        EXPECT_NE(std::string::npos, gSent.find(program)) << entry.path;
+        LoadFontIntoServer(context, &entry);
+        EXPECT_NE(std::string::npos, gSent.find(expected)) << entry.path;
+        EXPECT_NE(std::string::npos, gSent.find("/DownloadPS")) << "the procedure goes first";
+        EXPECT_EQ(std::string::npos, gSent.find("setshared\n")) << "no bare setshared";
     }
 
-    // A font that cannot be read sends nothing, and is not the server's fault.
-    gSent.clear();
+    // What is no regular font file sends nothing and says why; a pipe is
+    // not waited on.
     const std::string missing = dir / "missing.pfb";
-    FontFileEntry broken = Entry(missing, "Missing", FONTFILE_PFB);
-    bool unusable = false;
-    EXPECT_FALSE(LoadFontIntoServer(context, &broken, &unusable));
-    EXPECT_FALSE(unusable);
-    EXPECT_EQ("", gSent);
+    const std::string fifo = dir / "fifo.pfa";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const struct {
+        FontFileEntry entry;
+        std::string reason;
+    } refused[] = {
+        {Entry(missing, "Missing", FONTFILE_PFB), missing + ": No such file or directory"},
+        {Entry(fifo, "Fifo", FONTFILE_ASCII), fifo + ": not a regular file"},
+        {Entry(dir.path(), "Directory", FONTFILE_ASCII), dir.path() + ": not a regular file"},
+    };
+    for (const auto& r : refused) {
+        harness::Watchdog watchdog(20000, "a load that waits");
+        gSent.clear();
+        std::string reason;
+        EXPECT_FALSE(LoadFontIntoServer(context, &r.entry, &reason));
+        EXPECT_EQ(r.reason, reason);
+        EXPECT_EQ("", gSent);
+    }
     DPSDestroyContext(context);
 }
 
@@ -496,6 +516,50 @@ TEST(BrowseWithTheAgent, ReturnInTheSizeFieldAppliesAndTheWindowManagerCloses)
     }
 }
 
+// Escape with the size menu posted (the panel's own Escape binding reaches
+// the menu's widgets too) closes the menu alone; the next Escape, with the
+// menu gone, closes the panel.
+TEST(BrowseWithTheAgent, EscapeInThePostedSizeMenuClosesOnlyTheMenu)
+{
+    browsefonts(Record());
+    harness::processPending(App());
+    ASSERT_TRUE(harness::isShown(Box()));
+    Widget option = BoxChild(XtNsizeOptionMenuChild);
+    Widget pulldown = nullptr;
+    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
+    ASSERT_NE(nullptr, pulldown);
+
+    // A user's click and key, through the server (this test's own): the
+    // menu grabs the pointer and the keyboard as it posts.
+    auto xdotool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        harness::ChildResult run =
+            harness::runChild(args, {std::string("DISPLAY=") + DisplayString(TheDisplay())}, 20);
+        EXPECT_TRUE(run.exited && run.exitCode == 0) << run.output;
+    };
+    Widget button = XmOptionButtonGadget(option);
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(button, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+    Position rootX = 0, rootY = 0;
+    XtTranslateCoords(option, static_cast<Position>(x + width / 2),
+                      static_cast<Position>(y + height / 2), &rootX, &rootY);
+    XRaiseWindow(TheDisplay(), XtWindow(Record()->browse.panel));
+    XSync(TheDisplay(), False);
+    xdotool({"mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
+    EXPECT_TRUE(harness::runUntil(App(), [&] { return harness::isShown(pulldown); }, 5000))
+        << "the click posts the menu";
+    xdotool({"key", "Escape"});
+    harness::runUntil(App(), [&] { return !harness::isShown(pulldown); }, 5000);
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(pulldown)) << "the menu is closed";
+    EXPECT_TRUE(harness::isShown(Box())) << "the panel stays";
+
+    XtCallActionProc(option, "cancel", nullptr, nullptr, 0);
+    harness::processPending(App());
+    EXPECT_FALSE(harness::isShown(Box()));
+}
+
 // For the screenshot: the install chooser out of the way, the panel below
 // the preview dialog, and both drawn again.
 void ShowPanelBelowPreview()
@@ -555,25 +619,241 @@ TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
     harness::processPending(App());
 }
 
+// The sizes the size field shows after each press of the scroll bar's
+// upper or lower arrow key, as a user presses them on the slider.
+std::vector<std::string> ArrowPresses(Widget scrollBar, Widget sizeField, const char* action,
+                                      int presses)
+{
+    std::vector<std::string> sizes;
+    for (int i = 0; i < presses; i++) {
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.display = TheDisplay();
+        key.xkey.window = XtWindow(scrollBar);
+        String vertical[] = {const_cast<String>("0")};
+        XtCallActionProc(scrollBar, action, &key, vertical, 1);
+        char* text = XmTextFieldGetString(sizeField);
+        sizes.push_back(text);
+        XtFree(text);
+    }
+    return sizes;
+}
+
+// The upper arrow makes the sample larger, as in the catalog program's
+// previewer; from 100 on it steps by ten.
 TEST(BrowseWithTheAgent, TheScrollBarStepsByOneThenByTen)
 {
     PreviewDialogRecord& p = Record()->preview;
     ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
     XtVaSetValues(p.scrollBar, XmNvalue, 98, XmNincrement, 1, nullptr);
-    std::vector<std::string> sizes;
-    for (int i = 0; i < 3; i++) {
-        // The arrow key a user presses on the slider.
-        XEvent key{};
-        key.xkey.type = KeyPress;
-        key.xkey.display = TheDisplay();
-        key.xkey.window = XtWindow(p.scrollBar);
-        String vertical[] = {const_cast<String>("0")};
-        XtCallActionProc(p.scrollBar, "IncrementDownOrRight", &key, vertical, 1);
-        char* text = XmTextFieldGetString(p.sizeField);
-        sizes.push_back(text);
-        XtFree(text);
+    EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}),
+              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 3));
+    XtVaSetValues(p.scrollBar, XmNvalue, 37, XmNincrement, 1, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"36", "35"}),
+              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 2));
+}
+
+// A size typed into the field is where the arrows step on from.
+TEST(BrowseWithTheAgent, TheArrowsStepOnFromATypedSize)
+{
+    PreviewDialogRecord& p = Record()->preview;
+    ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
+    XtVaSetValues(p.scrollBar, XmNvalue, 36, XmNincrement, 1, nullptr);
+    XmTextFieldSetString(p.sizeField, const_cast<char*>("12"));
+    EXPECT_EQ((std::vector<std::string>{"13", "14"}),
+              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 2));
+    XmTextFieldSetString(p.sizeField, const_cast<char*>("200"));
+    EXPECT_EQ((std::vector<std::string>{"190"}),
+              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
+}
+
+// The rightmost column of the drawing area that holds a dark pixel, -1 for none.
+int RightmostInk()
+{
+    Display* display = TheDisplay();
+    XSync(display, False);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, Record()->preview.window, &attributes);
+    XImage* image = XGetImage(display, Record()->preview.window, 0, 0, attributes.width,
+                              attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int right = -1;
+    for (int y = 0; y < attributes.height; y++)
+        for (int x = right + 1; x < attributes.width; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            if (((pixel >> 16) & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60 &&
+                (pixel & 0xff) < 0x60)
+                right = x;
+        }
+    XDestroyImage(image);
+    return right;
+}
+
+int AreaWidth()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(TheDisplay(), Record()->preview.window, &attributes);
+    return attributes.width;
+}
+
+// A sample longer than the area is drawn to its right edge, at whatever
+// width the dialog has: as it first comes up, enlarged, and made smaller
+// again (when the area is drawn at once, not left blank).
+TEST(BrowseWithTheAgent, TheSampleIsDrawnAcrossTheWholeAreaAtAnySize)
+{
+    const std::string pfb = Sources() + "/NimbusSans-Bold.pfb";
+    PutPfb("NimbusSans-Bold", Sources(), nullptr);
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Bold", FONTFILE_PFB);
+    std::vector<std::pair<int, int>> seen;  // area width, rightmost ink
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Bold"); },
+        [&] {
+            PreviewDialogRecord& p = Record()->preview;
+            XmTextFieldSetString(p.sampleField,
+                                 const_cast<char*>("NimbusSans-Bold fox jumps over the lazy dog "
+                                                   "and on and on past the edge"));
+            SettledDarkPixels();
+            seen.push_back({AreaWidth(), RightmostInk()});
+            Widget shell = XtParent(p.dialog);
+            Dimension width = 0, height = 0;
+            XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+            for (int wider : {300, -200}) {
+                XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width + wider), nullptr);
+                harness::processPending(App());
+                SettledDarkPixels();
+                seen.push_back({AreaWidth(), RightmostInk()});
+            }
+        },
+        "Cancel");
+    ASSERT_EQ(3u, seen.size());
+    for (const auto& [width, right] : seen) {
+        SCOPED_TRACE("an area " + std::to_string(width) + " pixels wide");
+        EXPECT_GE(right, width - 12) << "drawn to the right edge";
     }
-    EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}), sizes);
+    EXPECT_GT(seen[1].first, seen[0].first);
+    EXPECT_LT(seen[2].first, seen[1].first);
+}
+
+// Standard output into a file while it lives: where the library's text
+// backstop writes the context's error reports.
+class StdoutCapture {
+  public:
+    explicit StdoutCapture(const std::string& file) : _file(file), _saved(dup(1))
+    {
+        fflush(stdout);
+        int fd = open(_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+    std::string restore()
+    {
+        if (_saved >= 0) {
+            fflush(stdout);
+            dup2(_saved, 1);
+            close(_saved);
+            _saved = -1;
+        }
+        std::string text = ReadText(_file);
+        unlink(_file.c_str());
+        return text;
+    }
+
+  private:
+    std::string _file;
+    int _saved;
+};
+
+// The operand count and the allocation mode of the context.
+std::pair<int, int> ContextState(DPSContext context)
+{
+    int count = -1, shared = -1;
+    DPSResultRecord table[2] = {{DPSTypeInt, -1, reinterpret_cast<char*>(&count)},
+                                {DPSTypeBoolean, -1, reinterpret_cast<char*>(&shared)}};
+    DPSSetResultTable(context, table, 2);
+    DPSPrintf(context, "count 0 printobject currentshared 1 printobject 0 2 printobject flush\n");
+    DPSAwaitReturnValues(context);
+    return {count, shared};
+}
+
+// A font whose program is cut short, or a FontOutline that names a pipe:
+// the load fails without waiting, leaves the context as it found it, and
+// the dialog says so once where the sample would be; redraws draw nothing
+// and print nothing.
+TEST(BrowseWithTheAgent, AFontThatDoesNotLoadIsSaidOnceAndLeavesTheContextAsItWas)
+{
+    Scratch dir("cut");
+    PutPfb("NimbusSans-Bold", dir.path(), nullptr);
+    std::string text = PfaOfPfb(dir / "NimbusSans-Bold.pfb", dir);
+    size_t eexec = text.find("currentfile eexec");
+    ASSERT_NE(std::string::npos, eexec);
+    const std::string cut = dir / "NimbusSans-Bold.pfa";
+    WriteFile(cut, text.substr(0, eexec + (text.size() - eexec) / 2));
+    const std::string fifo = dir / "Fifo.pfa";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string good = Sources() + "/NimbusSans-Regular.pfb";
+
+    struct Case {
+        FontFileEntry entry;
+        const char* reason;
+    } cases[] = {
+        {Entry(cut, "NimbusSans-Bold", FONTFILE_ASCII), "its font program does not load"},
+        {Entry(fifo, "Fifo", FONTFILE_ASCII), "not a regular file"},
+    };
+    FontFileEntry regular = Entry(good, "NimbusSans-Regular", FONTFILE_PFB);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.entry.path);
+        // A font that loads first, so that the context and its state are known.
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &regular, regular.fontName); },
+            [] {}, "Cancel");
+        DPSContext context = Record()->preview.context;
+        ASSERT_NE(nullptr, context);
+        std::pair<int, int> before = ContextState(context);
+        EXPECT_EQ(0, before.second) << "private memory between loads";
+
+        std::string label, printed;
+        int dark = -1, shownDark = -2;
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &c.entry, c.entry.fontName); },
+            [&] {
+                PreviewDialogRecord& p = Record()->preview;
+                Widget notice = XtNameToWidget(p.drawingArea, "load_failed_label");
+                ASSERT_NE(nullptr, notice);
+                EXPECT_TRUE(XtIsManaged(notice));
+                label = harness::labelText(notice);
+                shownDark = SettledDarkPixels();
+                // Redraws of every kind draw nothing and report nothing.
+                StdoutCapture capture(dir / "stdout");
+                XmTextFieldSetString(p.sizeField, const_cast<char*>("48"));
+                XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+                XmTextFieldSetString(p.sampleField, const_cast<char*>("fox jur"));
+                XClearArea(TheDisplay(), p.window, 0, 0, 0, 0, True);
+                dark = SettledDarkPixels();
+                DPSWaitContext(context);
+                harness::processPending(App());
+                printed = capture.restore();
+            },
+            "Cancel");
+        EXPECT_EQ(std::string(c.entry.fontName) + " cannot be shown:\n", label.substr(0, label.find('\n') + 1));
+        EXPECT_NE(std::string::npos, label.find(c.reason)) << label;
+        EXPECT_EQ("", printed);
+        EXPECT_EQ(shownDark, dark) << "nothing drawn for it but the notice";
+        EXPECT_EQ(before, ContextState(context));
+
+        // The next font that loads takes the sample's place back.
+        int drawn = 0;
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &regular, regular.fontName); },
+            [&] {
+                Widget notice = XtNameToWidget(Record()->preview.drawingArea, "load_failed_label");
+                EXPECT_FALSE(notice && XtIsManaged(notice));
+                drawn = SettledDarkPixels();
+            },
+            "Cancel");
+        EXPECT_GT(drawn, 300);
+    }
 }
 
 TEST(BrowseWithTheAgent, FontPreviewInTheChooserDrawsAFontNotInstalledYet)
@@ -634,8 +914,8 @@ TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
 }
 
 // A font whose program the server cannot run (it ends inside a procedure,
-// or loops for ever) is said; one whose glyphs never end draws nothing; and
-// each time the next font's preview draws.
+// or loops for ever) is said where the sample would be; one whose glyphs
+// never end draws nothing; and each time the next font's preview draws.
 TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
 {
     Scratch dir("damaged");
@@ -667,25 +947,34 @@ TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
         FontFileEntry damaged = Entry(path, c.fontName, FONTFILE_PFB);
         Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
         int dark = -1;
+        bool noticed = false;
+        std::string label;
         WhilePreviewShows(
             [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, ("x/" + std::string(c.fontName)).c_str()); },
             [&] {
                 answers.settle();
+                Widget notice = XtNameToWidget(Record()->preview.drawingArea, "load_failed_label");
+                noticed = notice && XtIsManaged(notice);
+                if (noticed)
+                    label = harness::labelText(notice);
                 dark = SettledDarkPixels();
             },
             "Cancel");
-        std::vector<std::string> said;
-        if (c.said)
-            said.push_back(std::string(Record()->messages.errorProcessing) + " " + c.fontName +
-                           ": the font contains an error and is not usable");
-        EXPECT_EQ(said, answers.textsOf("errordialog"));
-        EXPECT_EQ(0, dark);
+        // Said where the sample would be, not in a dialog of its own.
+        EXPECT_TRUE(answers.textsOf("errordialog").empty());
+        EXPECT_EQ(c.said, noticed);
+        if (c.said) {
+            EXPECT_EQ(std::string(c.fontName) + " cannot be shown:\n", label.substr(0, label.find('\n') + 1));
+            EXPECT_NE(std::string::npos, label.find("its font program does not load")) << label;
+        } else {
+            EXPECT_EQ(0, dark) << "nothing drawn in a font whose glyphs never end";
+        }
 
         WhilePreviewShows(
             [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
             [&] { dark = SettledDarkPixels(); }, "Cancel");
         EXPECT_GT(dark, 300);
-        EXPECT_EQ(said.size(), answers.textsOf("errordialog").size());
+        EXPECT_TRUE(answers.textsOf("errordialog").empty());
     }
 }
 

@@ -749,6 +749,56 @@ TEST(LaunchQuestion, TheCatalogProgramStartsOnlyWhenChosen)
     Record()->qen = kept;
 }
 
+// The disc the installer found is the one the catalog program opens: it is
+// told where the disc lies (its catalog, scripts and tools), and a
+// directory that holds no catalog leaves it to find its own.
+TEST(LaunchQuestion, TheCatalogProgramOpensTheDiscTheInstallerFound)
+{
+    Scratch disc("disc with 'quote");
+    std::string qen = disc / "qen";
+    CopyFile(getenv("QEN_RECORDER"), qen);
+    ASSERT_EQ(0, chmod(qen.c_str(), 0555));
+    char* keptQen = Record()->qen;
+    char* keptFrom = Record()->installFromDirectory;
+    Record()->qen = const_cast<char*>(qen.c_str());
+    Record()->installFromDirectory = const_cast<char*>(disc.path().c_str());
+    const std::string path = " PSRESOURCEPATH=" + std::string(GetPsResourcePath()) + "\n";
+    const std::string told = "args: -mountDir " + disc.path() + " -rootDir " + disc.path() + path;
+
+    const struct {
+        const char* name;
+        std::vector<const char*> catalog;  // files of the install-from directory
+        std::string line;
+    } cases[] = {
+        {"no catalog", {}, "args:" + path},
+        {"half a catalog", {"cdr0m.des"}, "args:" + path},
+        {"the PFB layout", {"cdr0m.des", "onlysets.txt"}, told},
+        {"the Macintosh layout", {".cdrom.des", ".onlysets"}, told},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"cdr0m.des", "onlysets.txt", ".cdrom.des", ".onlysets"})
+            unlink((disc / name).c_str());
+        for (const char* name : c.catalog)
+            WriteWholeFile(disc / name, "");
+        std::string calls = qen + ".calls";
+        unlink(calls.c_str());
+        Answers answers(Agreeing());
+        answers.setButton("qenquestiondialog", "OK");
+        {
+            harness::Watchdog watchdog(20000, "Install Fonts");
+            installfonts(Record());
+            answers.settle();
+        }
+        harness::runUntil(App(), [&] {
+            return Exists(calls) && !ReadText(calls).empty() && ReadText(calls).back() == '\n';
+        }, 10000);
+        EXPECT_EQ(c.line, ReadText(calls));
+    }
+    Record()->qen = keptQen;
+    Record()->installFromDirectory = keptFrom;
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -10,6 +10,8 @@
 #include "FallbackResources.h"
 #include "InstallerData.h"
 #include "InstallerResources.h"
+#include "Commands.h"
+#include "InstallFonts.h"
 #include "InstallerWindow.h"
 #include "SavedCommandLine.h"
 #include "Startup.h"
@@ -18,15 +20,18 @@
 
 #include "CatalogTest.h"
 #include "Harness.h"
+#include "ScratchDirectory.h"
 #include "TestFiles.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <Xm/FileSB.h>
 #include <Xm/Label.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -272,6 +277,48 @@ TEST(InstallerStartup, ResourcesComeFromFallbackSettingsFileAndOptions)
         else
             EXPECT_EQ(run.errors, "");
     }
+}
+
+// A relative -installfrom (as the README gives it) is taken from the
+// directory the program was started in, once: the chooser then opens on it
+// and its confinement holds as for an absolute one.
+TEST(InstallerStartup, ARelativeInstallFromDirectoryIsTakenFromTheStartingDirectory)
+{
+    harness::ScratchDirectory start("relative");
+    const std::string disc = start / "build/disc";
+    for (const std::string& dir : {start / "build", disc, disc + "/free", start / "outside"})
+        ASSERT_EQ(0, mkdir(dir.c_str(), 0755)) << dir;
+    char kept[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(kept, sizeof kept));
+    ASSERT_EQ(0, chdir(start.path().c_str()));
+    Started run = startInstaller(
+        {"-splashtime", "0", "-installfrom", "build/disc"}, "", [](InstallerData* record) {
+            std::string text = std::string(orNull(record->installFromDirectory)) + "\n";
+            // The start is left behind: the directory stays the one found then.
+            if (chdir("outside") != 0)
+                return std::string("chdir failed");
+            installfonts(record);
+            harness::processPending(appOf(record));
+            Widget box = record->install.dialog;
+            Widget refusal = harness::findWidget(record->toplevel, "*errordialog");
+            text += std::string(refusal && harness::isShown(refusal) ? "refused" : "accepted") +
+                    "\n";
+            XmString directory = nullptr;
+            XtVaGetValues(box, XmNdirectory, &directory, nullptr);
+            char* shown = nullptr;
+            XmStringGetLtoR(directory, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &shown);
+            text += std::string(shown ? shown : "") + "\n";
+            XtFree(shown);
+            XmStringFree(directory);
+            for (const std::string& item :
+                 harness::listItems(XmFileSelectionBoxGetChild(box, XmDIALOG_DIR_LIST)))
+                text += "dir " + item + "\n";
+            return text;
+        });
+    ASSERT_EQ(0, chdir(kept));
+    ASSERT_TRUE(run.finished) << run.errors;
+    EXPECT_EQ(0u, run.probe.find(disc + "\naccepted\n" + disc + "/\n")) << run.probe;
+    EXPECT_NE(std::string::npos, run.probe.find("dir " + disc + "/free\n")) << run.probe;
 }
 
 // Whoever runs the tests, the installer they start installs below the

@@ -12,8 +12,10 @@
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <ctype.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1043,5 +1045,77 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"a large page zoomed in", "/MediaBox [0 0 14400 14400]", 4, "shown at 208%",
                  true},
         SizeCase{"no area at all", "/MediaBox [0 0 0 0]", 0, "no area", false}));
+
+// ---- Damage found when a page is first shown ----------------------------------
+
+// A document whose first page is sound and whose second is not opens; the
+// second page, when turned to, is not drawn and the status line says why,
+// and the first page is drawn again when turned back to.
+struct LaterDamageCase {
+  const char *title;
+  std::vector<std::string> objects;  // 1 catalog, 2 Pages, 3 the sound page
+  const char *says;                  // a part of the status line on the second page
+};
+
+class ViewerLaterDamage : public Viewer, public ::testing::WithParamInterface<LaterDamageCase> {};
+
+TEST_P(ViewerLaterDamage, ADamagedLaterPageIsReportedWhenItIsShown) {
+  const LaterDamageCase &c = GetParam();
+  TempDir temp{"folioma-damage"};
+  Settings setup;
+  setup.pdf = temp / "damaged.pdf";
+  WriteFile(setup.pdf, MakePdf(c.objects));
+  start(setup);
+  if (HasFatalFailure()) return;
+  ASSERT_LE(drawn(Red).left, drawn(Red).right) << "the first page is not drawn";
+
+  host.showPage(doc, 1);
+  settle();
+  EXPECT_EQ(1, currentPage());
+  std::string status = harness::labelText(harness::findWidget(TestTop(), "*status"));
+  EXPECT_NE(std::string::npos, status.find("Cannot draw this page: page 2: ")) << status;
+  EXPECT_NE(std::string::npos, status.find(c.says)) << status;
+  EXPECT_GT(drawn(Red).left, drawn(Red).right) << "something of the damaged page is drawn";
+  // The page has nothing that a pointer could meet.
+  EXPECT_TRUE(host.docs.annots(doc, 1).empty());
+
+  host.showPage(doc, 0);
+  settle();
+  EXPECT_LE(drawn(Red).left, drawn(Red).right) << "the first page is not drawn again";
+}
+
+const char kSoundPage[] =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>";
+
+std::string SquareStream() {
+  return "<< /Length " + std::to_string(strlen(kSquare)) + " >>\nstream\n" + kSquare +
+         "\nendstream";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerLaterDamage,
+    ::testing::Values(
+        LaterDamageCase{"stream longer than the file",
+                        {"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", kSoundPage,
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>",
+                         SquareStream(), "<< /Length 99999999 >>\nstream\nBT ET\nendstream"},
+                        "endstream"},
+        LaterDamageCase{"page tree that counts a page it lacks",
+                        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+                         kSoundPage, "null", SquareStream()},
+                        "missing from the page tree"},
+        LaterDamageCase{"page tree that holds itself as its second page",
+                        {"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", kSoundPage, "null",
+                         SquareStream()},
+                        "contains itself"}),
+    [](const ::testing::TestParamInfo<LaterDamageCase> &info) {
+      std::string name;
+      for (const char *p = info.param.title; *p; p++)
+        if (isalnum((unsigned char)*p)) name += *p;
+      return name;
+    });
 
 }  // namespace

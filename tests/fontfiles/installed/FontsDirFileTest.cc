@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +73,56 @@ TEST_F(FontsDirFile, ListsEveryPackageSortedByWholeLines)
 // Fonts that would share an X name are told apart by the style of the later
 // one's FontName (then by the whole FontName, then a number), whatever order
 // the directory lists them in; X compares names without regard to case.
+// Each package's font file is opened once, its FontName and the keys of its
+// X name read in the same pass; the kernel's notices of every open below
+// the packages tell.
+TEST_F(FontsDirFile, EachFontFileIsOpenedOnce)
+{
+    for (const char* font : {"NimbusSans-Bold", "NimbusMonoPS-Regular"})
+        InstallUrwPackage(dir_.path(), font);
+    InstallTextPackage(dir_.path(), "Abc-Italic", "/Weight (Medium)\n/isFixedPitch true\n");
+    // A package whose font has no suffix: X.pfa is looked for first.
+    mkdir((dir_ / "fonts/Bare-Bold.font").c_str(), 0755);
+    WriteWholeFile(dir_ / "fonts/Bare-Bold.font/Bare-Bold", "%!\n/FontName /Bare-Bold def\n");
+
+    int notices = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(notices, 0);
+    std::map<int, std::string> packages;
+    for (const char* font : {"NimbusSans-Bold", "NimbusMonoPS-Regular", "Abc-Italic", "Bare-Bold"}) {
+        std::string package = dir_ / (std::string("fonts/") + font + ".font");
+        // Closes are noticed too: the kernel merges a notice into an equal
+        // one just before it, so that two opens in a row would count once.
+        int watch = inotify_add_watch(notices, package.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+        ASSERT_GE(watch, 0) << package;
+        packages[watch] = font;
+    }
+
+    MakeFontsDir(&host_, dir_.path().c_str());
+
+    std::map<std::string, int> opened;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(notices, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            if (event->len > 0 && (event->mask & IN_OPEN))
+                opened[packages[event->wd] + "/" + event->name]++;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(notices);
+    EXPECT_EQ(opened, (std::map<std::string, int>{{"Abc-Italic/Abc-Italic.pfa", 1},
+                                                  {"Bare-Bold/Bare-Bold", 1},
+                                                  {"NimbusMonoPS-Regular/NimbusMonoPS-Regular.pfa", 1},
+                                                  {"NimbusSans-Bold/NimbusSans-Bold.pfa", 1}}));
+    EXPECT_NE(ReadWholeFile(dir_ / "fonts.dir")
+                  .find("fonts/Abc-Italic.font/Abc-Italic.pfa -vorel-Abc-Medium-i-normal--0-0-0-0-m-0-iso8859-1\n"),
+              std::string::npos)
+        << ReadWholeFile(dir_ / "fonts.dir");
+    EXPECT_NE(ReadWholeFile(dir_ / "fonts.dir").find("fonts/Bare-Bold.font/Bare-Bold.pfa -vorel-Bare--r-normal--"),
+              std::string::npos)
+        << ReadWholeFile(dir_ / "fonts.dir");
+}
+
 TEST_F(FontsDirFile, NoTwoFontsShareAName)
 {
     // Neither file says its weight: all would be "-vorel-Abc--r-normal--...".

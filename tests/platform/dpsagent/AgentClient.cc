@@ -66,9 +66,9 @@ int freePort()
     return -1;
 }
 
-std::string unixSocketPath(int port)
+std::string unixSocketPath(int port, const std::string& directory)
 {
-    return "/tmp/.DPSNX-unix/AGENT_" + std::to_string(port);
+    return directory + "/AGENT_" + std::to_string(port);
 }
 
 std::string agentProgram()
@@ -177,12 +177,12 @@ WireClient::~WireClient()
         close(_fd);
 }
 
-int WireClient::connectUnix(int port)
+int WireClient::connectUnix(int port, const std::string& directory)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::string path = unixSocketPath(port);
+    std::string path = unixSocketPath(port, directory);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // The length the library gives: the path's and two more.
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(path.size() + 2)) != 0) {

@@ -20,7 +20,8 @@ namespace agenttest {
 
 // A TCP port that nothing listens on (and whose Unix-domain socket is free).
 int freePort();
-std::string unixSocketPath(int port);
+// The socket file of an agent on port, in the machine's socket directory or another.
+std::string unixSocketPath(int port, const std::string& directory = "/tmp/.DPSNX-unix");
 
 // The agent program the build made ($DPS_AGENT, else the one beside qen).
 std::string agentProgram();
@@ -78,7 +79,7 @@ class WireClient {
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    static int connectUnix(int port);
+    static int connectUnix(int port, const std::string& directory = "/tmp/.DPSNX-unix");
     static int connectTcp(int port);
 
     struct Setup {

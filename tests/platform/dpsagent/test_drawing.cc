@@ -222,6 +222,35 @@ TEST_F(DrawingTest, TheDrawableFollowsTheGraphicsState)
     EXPECT_EQ(value(3), 50u);
 }
 
+// A window that grows after its context was made: until the context is
+// bound to it again, painting stops at the size it had; once bound again,
+// as a program does when its window is resized, the whole window is painted.
+TEST_F(DrawingTest, BoundAgainAfterAResizeTheWholeWindowIsPainted)
+{
+    Window window = makeWindow(display, 240, 360, 100, 50, kWhite);
+    uint32_t cxid = createContext(window, 0, 0, 50);
+    run(cxid, "1 setgray 0 0 10 10 rectfill\n"); // the context is under way
+    XResizeWindow(display, window, 300, 50);
+    XSync(display, False);
+    const std::string across = "0 setgray 0 0 300 50 rectfill\n";
+    run(cxid, across);
+    Count before = countColor(capture(display, window, 300, 50), kBlack, 0, 0, 100, 50);
+    EXPECT_EQ(before.inside, 100 * 50);
+    EXPECT_EQ(before.outside, 0) << "the context still paints the window as it was";
+
+    std::string rebind = "currentXgcdrawable pop pop pop " + std::to_string(window) +
+                         " 0 50 setXgcdrawable\n";
+    run(cxid, "1 setgray 0 0 300 50 rectfill\n" + rebind + across);
+    Count after = countColor(capture(display, window, 300, 50), kBlack, 0, 0, 300, 50);
+    EXPECT_EQ(after.inside, 300 * 50);
+
+    // Smaller again: painting keeps within the window.
+    XResizeWindow(display, window, 80, 50);
+    XSync(display, False);
+    run(cxid, rebind + "1 0 0 setrgbcolor 0 0 300 50 rectfill\n");
+    EXPECT_EQ(countColor(capture(display, window, 80, 50), 0xff0000, 0, 0, 80, 50).inside, 80 * 50);
+}
+
 TEST_F(DrawingTest, ViewClipAndPartlyVisibleAndUnmappedWindows)
 {
     // Half the window hangs off the left edge of the screen.
@@ -359,6 +388,53 @@ TEST_F(DrawingTest, AMultipleMasterFontDrawsTheBlendOfItsWeightVector)
               "{ aload pop { makeblendedfont pop } stopped { $error /errorname get =only ( ) print clear } if } "
               "forall flush\n");
     EXPECT_EQ(outputOf(got, cxid), "rangecheck rangecheck typecheck invalidfont ");
+    XFreePixmap(display, pixmap);
+}
+
+// A multiple-master instance asked for by its name (the base font, then a
+// design coordinate and the axis name for each axis) is made as a server
+// makes it: the coordinate normalized through the font's BlendDesignMap
+// (Width 100 to 145) gives the weights, so it draws as makeblendedfont with
+// those weights; names that describe no instance of a font are invalidfont.
+TEST_F(DrawingTest, AnInstanceNameDrawsTheBlendItsDesignCoordinatesGive)
+{
+    std::string font = readFile(std::string(std::getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa");
+    const int width = 400, height = 60;
+    Window window = makeWindow(display, 10, 620, width, height, kWhite);
+    Pixmap pixmap = XCreatePixmap(display, window, width, height, unsigned(DefaultDepth(display, 0)));
+    XSync(display, False);
+    uint32_t cxid = createContext(pixmap, 0, 0, height);
+    for (size_t at = 0; at < font.size(); at += 16384)
+        client->giveInput(cxid, font.substr(at, 16384));
+    auto draw = [&](const std::string& font) {
+        run(cxid, "1 setgray 0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                      " rectfill 0 setgray " + font + " 30 scalefont setfont 5 20 moveto (Hamburg) show\n");
+        return capture(display, pixmap, width, height);
+    };
+    auto blend = [](const char* weights) {
+        return std::string("/Instance /VorelMM findfont [") + weights + "] makeblendedfont definefont";
+    };
+    const struct {
+        const char* name;
+        const char* weights;
+    } instances[] = {
+        {"/VorelMM_100_Width", "1 0"},
+        {"/VorelMM_118_Width", "0.6 0.4"},
+        {"/VorelMM_145_Width", "0 1"},
+        {"/VorelMM_200_Width", "0 1"},  // beyond the map: its last point
+    };
+    for (const auto& instance : instances) {
+        Pixels byName = draw(std::string(instance.name) + " findfont");
+        EXPECT_GT(countColor(byName, kBlack, 0, 0, 0, 0).outside, 300) << instance.name;
+        EXPECT_EQ(byName.values, draw(blend(instance.weights)).values) << instance.name;
+    }
+    auto got = run(cxid, "/VorelMM_118_Width findfont dup /FontName get =only ( ) print "
+                         "/WeightVector get { 100 mul round cvi =only ( ) print } forall flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "VorelMM_118_Width 60 40 ");
+    got = run(cxid, "[ /VorelMM_1x_Width /VorelMM_120 /VorelMM_120_Width_130_Weight /NimbusSans-Regular_120_Width "
+                    "/Missing_120_Width ] { { findfont pop } stopped { $error /errorname get =only ( ) print } if } "
+                    "forall flush\n");
+    EXPECT_EQ(outputOf(got, cxid), "invalidfont invalidfont invalidfont invalidfont invalidfont ");
     XFreePixmap(display, pixmap);
 }
 

@@ -178,6 +178,11 @@ TEST_F(IsolationTest, AContextReadsFontsAndNothingElseAndWritesNowhere)
         {"rename", "(" + dir + "/victim) (" + dir + "/renamed) renamefile"},
         {"list", "0 (" + dir + "/*) { pop 1 add } 100 string filenameforall 0 eq { stop } if"},
         {"read elsewhere", "(/etc/passwd) (r) file pop"},
+        // Temporary files, which a context could once make in the agent's
+        // private directory and reopen by name to write on.
+        {"a temporary file", "null (w) .tempfile closefile (a) file (x) writestring"},
+        {"a named temporary file", "(agent) (w) .tempfile closefile (a) file (x) writestring"},
+        {"a temporary file elsewhere", "(" + dir + "/tmp) (w) .tempfile"},
     };
     for (const Case& c : cases) {
         std::string text = outputOf(
@@ -190,6 +195,18 @@ TEST_F(IsolationTest, AContextReadsFontsAndNothingElseAndWritesNowhere)
     struct stat info;
     EXPECT_NE(lstat((dir + "/new").c_str(), &info), 0);
     EXPECT_NE(lstat((dir + "/renamed").c_str(), &info), 0);
+    // The agent's private directory holds nothing.
+    std::string text = log();
+    size_t at = text.find("private directory ");
+    ASSERT_NE(at, std::string::npos);
+    std::string privateDir = text.substr(at + 18, text.find('\n', at) - at - 18);
+    size_t entries = 0;
+    if (DIR* d = opendir(privateDir.c_str())) {
+        while (dirent* e = readdir(d))
+            entries += e->d_name[0] != '.';
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 0u) << privateDir;
     // Fonts it reads, and draws.
     EXPECT_EQ(outputOf(run(cxid, "(/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb) (r) file "
                                  "1 string readstring pop pop /NimbusSans-Bold findfont "

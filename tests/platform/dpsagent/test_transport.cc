@@ -1,6 +1,7 @@
 // The agent connection: set-up accepted and refused over both sockets and in
 // both byte orders, errors on the connection, context lookups, the billboard,
-// the request log, and the agent's lifetime.
+// the request log, the agent's lifetime, the socket directory every user's
+// agents share, and where the TCP port listens.
 #include "AgentFixture.h"
 
 #include <X11/Xatom.h>
@@ -11,6 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace agenttest {
@@ -46,6 +54,61 @@ std::vector<long> billboard(Display* display)
 bool contains(const std::vector<long>& items, long item)
 {
     return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// The local addresses (as the kernel prints them) of the TCP sockets
+// listening on port.
+std::vector<std::string> listeningAddresses(int port)
+{
+    std::vector<std::string> addresses;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(port));
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted)
+            addresses.push_back(local.substr(0, local.size() - 5));
+    }
+    return addresses;
+}
+
+// Waits for a TCP listener on port.
+bool waitTcp(int port, AgentProcess& agent)
+{
+    for (int i = 0; i < 500 && agent.running(); ++i) {
+        if (!listeningAddresses(port).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits for an agent's socket file (made just after its TCP port).
+bool waitSocket(const std::string& path, AgentProcess& agent)
+{
+    struct stat info;
+    for (int i = 0; i < 500 && agent.running(); ++i) {
+        if (lstat(path.c_str(), &info) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A socket file nobody listens on, as a killed agent leaves one.
+bool leaveSocket(const std::string& path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return made;
 }
 
 TEST_F(TransportTest, SetUpIsAcceptedOverBothSocketsAndByteOrders)
@@ -301,6 +364,134 @@ TEST_F(TransportTest, ALaunchedAgentTakesItsLogAndDisplayFromTheEnvironment)
         if (found != std::string::npos)
             at = found;
     }
+}
+
+TEST_F(TransportTest, TheSocketDirectoryIsMadeAsTheXServerMakesItsOwnAndTheSocketGoesWithTheAgent)
+{
+    const std::string sockets = _dir->file("sockets");
+    struct End {
+        const char* how;
+        std::vector<std::string> extra;
+        bool signal, client;
+    } ends[] = {
+        {"on a signal", {}, true, false},
+        {"when its last client goes", {}, false, true},
+        {"when nobody came", {"-wait", "1"}, false, false},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.how);
+        int agentPort = freePort();
+        std::vector<std::string> args = {"tcp/" + std::to_string(agentPort), "-sockets", sockets,
+                                         "-display", server->display(), "-log",
+                                         _dir->file("ends.log")};
+        args.insert(args.end(), e.extra.begin(), e.extra.end());
+        AgentProcess ending(args, {}, _dir->file("ends.out"));
+        const std::string socket = unixSocketPath(agentPort, sockets);
+        ASSERT_TRUE(waitSocket(socket, ending)) << readFile(_dir->file("ends.out"));
+        struct stat info;
+        ASSERT_EQ(lstat(sockets.c_str(), &info), 0);
+        // Sticky and open to every user, as /tmp/.X11-unix.
+        EXPECT_EQ(info.st_mode & 07777, 01777u);
+        ASSERT_EQ(lstat(socket.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        if (e.client) {
+            MessageWindow window(display);
+            WireClient wire(WireClient::connectUnix(agentPort, sockets));
+            EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+        }
+        if (e.signal)
+            kill(ending.pid(), SIGTERM);
+        EXPECT_EQ(ending.waitExit(10000), 0);
+        EXPECT_NE(lstat(socket.c_str(), &info), 0) << "its socket is left behind";
+    }
+}
+
+TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeSocketsFromIt)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;  // false: not for this user
+        bool used;
+    } cases[] = {
+        {"this user's, closed to others", [](const std::string& d) { return mkdir(d.c_str(), 0755) == 0; },
+         true},
+        {"open to all and sticky",
+         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0; },
+         true},
+        {"open to all, not sticky",
+         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0; },
+         false},
+        {"another user's",
+         [](const std::string& d) {
+             return geteuid() == 0 && mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0 &&
+                    chown(d.c_str(), 65534, 65534) == 0;
+         },
+         false},
+        {"a link to a directory",
+         [&](const std::string& d) {
+             std::string real = d + "-real";
+             return mkdir(real.c_str(), 0700) == 0 && symlink(real.c_str(), d.c_str()) == 0;
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sockets = _dir->file("sockets" + std::to_string(n++));
+        if (!c.make(sockets))
+            continue;
+        int agentPort = freePort();
+        AgentProcess started({"tcp/" + std::to_string(agentPort), "-sockets", sockets, "-display",
+                              server->display(), "-log", _dir->file("dirs.log")},
+                             {}, _dir->file("dirs.out"));
+        ASSERT_TRUE(waitTcp(agentPort, started)) << readFile(_dir->file("dirs.out"));
+        // The socket comes just after the port, or not at all: the agent says which.
+        for (int i = 0; i < 250 && readFile(_dir->file("dirs.log")).find(
+                                       std::to_string(agentPort) + "\nprivate") == std::string::npos;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        struct stat info;
+        bool socket = lstat(unixSocketPath(agentPort, sockets).c_str(), &info) == 0;
+        EXPECT_EQ(socket, c.used);
+        // Either way it serves its user, by TCP at least.
+        MessageWindow window(display);
+        WireClient wire(WireClient::connectTcp(agentPort));
+        EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+    }
+}
+
+TEST_F(TransportTest, TheTCPPortListensOnTheLoopbackInterfaceUnlessAskedOtherwise)
+{
+    // The fixture's agent, as the library starts it: loopback only.
+    EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{"0100007F"});
+    int anyPort = freePort();
+    AgentProcess everywhere({"tcp/" + std::to_string(anyPort), "-interface", "0.0.0.0", "-display",
+                             server->display()},
+                            {}, _dir->file("any.out"));
+    ASSERT_TRUE(waitTcp(anyPort, everywhere)) << readFile(_dir->file("any.out"));
+    EXPECT_EQ(listeningAddresses(anyPort), std::vector<std::string>{"00000000"});
+    AgentProcess bad({"tcp/" + std::to_string(freePort()), "-interface", "nowhere"});
+    EXPECT_EQ(bad.waitExit(10000), 2);
+}
+
+TEST_F(TransportTest, SocketsThisUsersKilledAgentsLeftAreTakenAwayByTheNext)
+{
+    const std::string sockets = _dir->file("sockets");
+    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    // One left an hour ago, one just now (an agent may be starting with it).
+    const std::string old = sockets + "/AGENT_1", recent = sockets + "/AGENT_2";
+    ASSERT_TRUE(leaveSocket(old));
+    ASSERT_TRUE(leaveSocket(recent));
+    timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    int agentPort = freePort();
+    AgentProcess next({"tcp/" + std::to_string(agentPort), "-sockets", sockets, "-display",
+                       server->display()},
+                      {}, _dir->file("next.out"));
+    ASSERT_TRUE(waitSocket(unixSocketPath(agentPort, sockets), next));
+    struct stat info;
+    EXPECT_NE(lstat(old.c_str(), &info), 0) << "the old socket stays";
+    EXPECT_EQ(lstat(recent.c_str(), &info), 0) << "the recent socket went";
 }
 
 }  // namespace

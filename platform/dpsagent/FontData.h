@@ -1,0 +1,41 @@
+#ifndef DPSAGENT_FONTDATA_H
+#define DPSAGENT_FONTDATA_H
+
+// A font shared between contexts travels as data, never as the program that
+// made it: the program a context downloaded into shared memory is read here
+// by a reader that understands the operators a Type 1 font file uses and
+// runs nothing (no interpreter, no file, no other context's dictionaries);
+// each font it defined with definefont becomes a tree of numbers, names,
+// strings, arrays and dictionaries. Another context defines the font from
+// PostScript written here from that tree: literals and nothing else, the
+// font's own procedures (OtherSubrs, $Blend, NDV and the like) left out, as
+// Ghostscript draws Type 1 and multiple master fonts without them.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dpsagent {
+
+struct SharedFontData {
+    std::vector<std::string> names;  // the keys it was defined under
+    std::string data;                // the font, encoded
+};
+
+// The fonts to share from a download: of the names the interpreter saw
+// defined (each with the FontName of its font), those the program defined as
+// Type 1 fonts the reader can read, grouped by font, one datum per font.
+std::vector<SharedFontData> fontsToShare(
+    const std::string& program, const std::vector<std::pair<std::string, std::string>>& defined);
+
+// Whether encoded data reads as a font.
+bool fontDataValid(const std::string& data);
+
+// PostScript that leaves the key (a name) and the font's dictionary on the
+// operand stack, for definefont; empty when the data does not read as a font.
+std::string fontDataProgram(const std::string& key, const std::string& data);
+
+}  // namespace dpsagent
+
+#endif
