@@ -244,12 +244,14 @@ TEST_F(ResultsTest, StatusAndReadyMessages)
 
     // quit makes a zombie; with zombie status masked off that is not said.
     client->giveInput(cxid, "quit\n");
-    sync();
+    got = sync();
     client->getStatus(cxid);
     Unit status = client->read();
     ASSERT_TRUE(status.received);
     EXPECT_EQ(status.code, 3);
-    for (const auto& m : sync())
+    for (const auto& more : sync())
+        got.push_back(more);
+    for (const auto& m : got)
         EXPECT_FALSE(m.type == "PSSTATUS" && m.l[0] == 3);
 
     // By default a context's death is told: killed by the client.
@@ -261,6 +263,60 @@ TEST_F(ResultsTest, StatusAndReadyMessages)
     EXPECT_EQ(got.front().l[0], 3u);
     EXPECT_EQ(got.front().l[1], other);
     EXPECT_EQ(outputOf(run(other, "(nothing) print flush\n"), other), "");
+}
+
+// Status messages go while their bits are set and stop when the client
+// clears them; a bit of the next mask asks for one message, the next of its
+// kind, and is spent by it. Each step sets the mask, then the context runs
+// its input or is killed; the statuses told meanwhile follow.
+TEST_F(ResultsTest, StatusMessagesFollowTheMaskAsTheClientChangesIt)
+{
+    struct Step {
+        uint32_t enable, disable, next;
+        const char* input;  // nullptr: the client kills the context
+        std::vector<uint32_t> told;
+    };
+    const char* kBatch = "1 pop\n";
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"running and needs-input asked for, then no longer",
+         {{1 | 2, 0, 0, kBatch, {1, 2}}, {0, 1 | 2, 0, kBatch, {}}, {0, 0, 0, kBatch, {}}}},
+        {"one of them no longer",
+         {{1 | 2, 0, 0, kBatch, {1, 2}}, {0, 1, 0, kBatch, {2}}, {0, 2, 0, kBatch, {}}}},
+        {"needs-input asked for once",
+         {{0, 0, 2, kBatch, {2}}, {0, 0, 0, kBatch, {}}, {0, 0, 2, kBatch, {2}}}},
+        {"running once on top of needs-input always",
+         {{2, 0, 1, kBatch, {1, 2}}, {0, 0, 0, kBatch, {2}}, {0, 2, 0, kBatch, {}}}},
+        // Once, by the context itself: the agent hears that it quit.
+        {"its death told, when it quits", {{0, 0, 0, "quit\n", {3}}}},
+        {"its death no longer told, when it quits", {{0, 4, 0, "quit\n", {}}}},
+        {"its death no longer told, when it is killed", {{0, 4, 0, nullptr, {}}}},
+        {"its death told once more, when it is killed", {{0, 4, 4, nullptr, {3}}}},
+        {"its death told once more, when it quits", {{0, 4, 0, kBatch, {}}, {0, 0, 4, "quit\n", {3}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t cxid = createContext(0);
+        int number = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("step " + std::to_string(++number));
+            client->request(125, 12, {cxid, step.enable, step.disable, step.next});
+            std::vector<MessageWindow::Message> got;
+            if (step.input) {
+                got = run(cxid, step.input);
+            } else {
+                client->notifyContext(cxid, 0);
+                got = sync();
+            }
+            std::vector<uint32_t> told;
+            for (const auto& m : got)
+                if (m.type == "PSSTATUS" && m.l[1] == cxid)
+                    told.push_back(m.l[0]);
+            EXPECT_EQ(told, step.told);
+        }
+    }
 }
 
 // The font download of the library's font panel: the procedure reads the
@@ -370,6 +426,11 @@ TEST_F(ResultsTest, AResetDropsTheInputThatHasNotRunYet)
     client->giveInput(cxid, "(dropped) print flush\n");
     client->request(125, 7, {cxid});
     EXPECT_EQ(outputOf(run(cxid, "(after) print flush\n"), cxid), "firstafter");
+    // What went counts as run: the context waits for input.
+    client->getStatus(cxid);
+    Unit status = client->read();
+    ASSERT_TRUE(status.received && !status.error);
+    EXPECT_EQ(status.code, 2);
 }
 
 TEST_F(ResultsTest, AContextKilledWhileReadingItsInputGoesAtOnce)
