@@ -159,6 +159,15 @@ void FSBRefreshPanels(FSBWidget box)
         _FSBRefreshCreator(f.creator);
 }
 
+void FSBPanelsLeaveContext(FSBWidget box, DPSContext old)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.sampler)
+        _FSBSamplerLeaveContext(f.sampler, old);
+    if (f.creator)
+        _FSBCreatorLeaveContext(f.creator, old);
+}
+
 void FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend)
 {
     if (Widget sampler = box->fsb.sampler)

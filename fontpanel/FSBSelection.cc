@@ -281,6 +281,9 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     f.committedName = f.fontName;
 
     CommitDownload(box);
+    // The blends first: an application may end the program from its
+    // callback. What the callbacks change is saved after them.
+    SaveBlendFile(&f.db);
     XtCallCallbackList(widgetOf(box), list, &rec);
     return True;
 }

@@ -116,6 +116,14 @@ void _FSBRefreshCreator(Widget w)
     _FSBSetCreatorFamily(w, name ? FSBFindFamily(&CreatorBox(c)->fsb.db, name) : nullptr);
 }
 
+void _FSBCreatorLeaveContext(Widget w, DPSContext old)
+{
+    FontCreatorPart& p = CreatorOf(w)->creator;
+    if (p.gstate && old)
+        XDPSFreeContextGState(old, p.gstate);
+    p.gstate = 0;
+}
+
 // The box's panel entries for the creator.
 Widget FSBCreateCreatorPanel(Widget shell, Widget box)
 {

@@ -124,6 +124,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     p.pixmap = None;
     p.workProc = 0;
     p.current = nullptr;
+    p.modelGeneration = 0;
     p.highlighted = nullptr;
     p.windowGState = p.pixmapGState = 0;
     p.gc = nullptr;
@@ -238,6 +239,11 @@ extern "C" void FSBCancelSampler(Widget w)
 extern "C" void _FSBSamplerForgetBlend(Widget sampler, BlendRec* blend)
 {
     _FSBSamplerForgetBlendIn(SamplerOf(sampler), blend);
+}
+
+extern "C" void _FSBSamplerLeaveContext(Widget sampler, DPSContext old)
+{
+    SamplerLeaveContext(SamplerOf(sampler), old);
 }
 
 // The box's panel entries for the sampler; the creator's are in FontCreator.cc.

@@ -223,11 +223,25 @@ void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& 
     d->anyDrawn = True;
 }
 
+// Whether d is still the sampler's display. A font that fails makes the
+// box take it out of its model and may tell the application, which may
+// rebuild the model (FSBRefreshFontList) from its callback: the box ends
+// its sampler's display then. A sampler the box does not know of is not
+// told, and ends a display of a model gone here. d itself is not read.
+bool showing(FontSamplerWidget s, const SamplerDisplayRec* d)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.current && p.modelGeneration != SamplerBox(s)->fsb.modelGeneration)
+        RefreshSampler(s);
+    return p.current && p.current == d;
+}
+
 // What drawing the next font came to.
 enum class Sent {
     Line,    // its line went to the server, or it could not be downloaded
     NoRoom,  // the area is full (every line sent before it read)
     Moved,   // a line sent before failed: the next font is another one now
+    Ended,   // the display ended with the model it walked: d is gone
 };
 
 Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
@@ -246,7 +260,7 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
             // A font that failed puts the display back at the face after
             // it, which the mode has still to judge.
             if (SettleSampleDisplay(s))
-                return Sent::Moved;
+                return showing(s, d) ? Sent::Moved : Sent::Ended;
         }
     }
     int oldX = d->x, oldY = d->y, oldWidth = d->columnWidth;
@@ -269,7 +283,10 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         afterFace = afterFamily ? afterFamily->faces : nullptr;
     }
 
-    if (!_FSBDownloadFontIfNecessary(face, p.fontSelectionBox)) {
+    Boolean downloaded = _FSBDownloadFontIfNecessary(face, p.fontSelectionBox);
+    if (!showing(s, d))
+        return Sent::Ended;
+    if (!downloaded) {
         d->x = oldX;
         d->y = oldY;
         d->columnWidth = oldWidth;
@@ -304,14 +321,18 @@ FontSamplerWidget samplerOf(XtPointer data)
     return reinterpret_cast<FontSamplerWidget>(data);
 }
 
-// No font is left to draw, once the outcomes of the lines sent are read (a
-// font that failed puts the display back to the font after it).
-bool noFontLeft(FontSamplerWidget s, SamplerDisplayRec* d)
+// Whether a font is left to draw, once the outcomes of the lines sent are
+// read (a font that failed puts the display back to the font after it).
+enum class Left { Fonts, AllDrawn, Ended };
+
+Left fontsLeft(FontSamplerWidget s, SamplerDisplayRec* d)
 {
     if (d->face)
-        return false;
+        return Left::Fonts;
     SettleSampleDisplay(s);
-    return !d->face;
+    if (!showing(s, d))
+        return Left::Ended;
+    return d->face ? Left::Fonts : Left::AllDrawn;
 }
 
 Boolean done(FontSamplerWidget s, XmString message)
@@ -323,27 +344,35 @@ Boolean done(FontSamplerWidget s, XmString message)
     return True;
 }
 
+// Each returns True when its display is over; a display that ended with
+// the model it walked was stopped by its ending.
 Boolean displayAll(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
         firstFont(SamplerBox(s)->fsb.db.families, d);
         if (!d->face)
             return done(s, s->sampler.noFontMessage);
     }
-    if (noFontLeft(s, d))
-        return done(s, nullptr);
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, s->sampler.noRoomMessage);
-    return False;
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, nullptr);
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return sent == Sent::NoRoom ? done(s, s->sampler.noRoomMessage) : False;
 }
 
 Boolean displaySelected(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
+    if (!showing(s, d))
+        return True;
     FontSelectionBoxPart& f = SamplerBox(s)->fsb;
     d->started = True;
     d->family = f.currentFamily;
@@ -351,15 +380,18 @@ Boolean displaySelected(XtPointer data)
     d->blend = f.currentBlend;
     if (!d->face)
         return done(s, s->sampler.noSelectedFontMessage);
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, s->sampler.noRoomMessage);
-    return done(s, nullptr);
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return done(s, sent == Sent::NoRoom ? s->sampler.noRoomMessage : nullptr);
 }
 
 Boolean displayFamily(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
         FontFamilyRec* family = SamplerBox(s)->fsb.currentFamily;
@@ -372,15 +404,22 @@ Boolean displayFamily(XtPointer data)
         d->blend = nullptr;
     }
     FontFamilyRec* family = d->family;
-    if (noFontLeft(s, d))
-        return done(s, nullptr);
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, nullptr);
     // Whether anything was drawn is known once the lines sent are read,
     // which a full area has done.
-    if (drawNextSample(s, d) == Sent::NoRoom)
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    if (sent == Sent::NoRoom)
         return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
     // Past the family's last font the next one lies in another family.
-    if (d->family != family)
+    if (d->family != family) {
         SettleSampleDisplay(s);
+        if (!showing(s, d))
+            return True;
+    }
     return d->family != family ? done(s, nullptr) : False;
 }
 
@@ -407,13 +446,16 @@ Boolean displayFilter(XtPointer data)
     FontSamplerWidget s = samplerOf(data);
     FontSamplerPart& p = s->sampler;
     SamplerDisplayRec* d = p.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
         firstFont(SamplerBox(s)->fsb.db.families, d);
         p.filtersChanged = True;
     }
-    if (noFontLeft(s, d))
-        return done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
     if (p.filtersChanged) {
         readFilters(s);
         p.filtersChanged = False;
@@ -422,9 +464,10 @@ Boolean displayFilter(XtPointer data)
         nextFont(&d->family, &d->face, &d->blend);
         return False;
     }
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, d->anyDrawn ? nullptr : p.noRoomMessage);
-    return False;
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return sent == Sent::NoRoom ? done(s, d->anyDrawn ? nullptr : p.noRoomMessage) : False;
 }
 
 // The first Display points the box's context at the area's window and at
@@ -550,6 +593,7 @@ void StartSampleDisplay(FontSamplerWidget s)
     d->x = 5;
     d->y = d->top;
     p.current = d;
+    p.modelGeneration = SamplerBox(s)->fsb.modelGeneration;
     pushSampleText(d, PanelFieldText(p.textChild), fieldSize(s));
 
     p.displaying = True;
@@ -651,6 +695,7 @@ void SamplerSizeEntry(FontSamplerWidget s, Widget entry)
 
 void SamplerExpose(FontSamplerWidget s, XEvent* event)
 {
+    showing(s, s->sampler.current);
     if (!s->sampler.displaying || !event || event->type != Expose)
         return;
     const XExposeEvent& e = event->xexpose;
@@ -661,7 +706,7 @@ void SamplerExpose(FontSamplerWidget s, XEvent* event)
 void SamplerClick(FontSamplerWidget s, XEvent* event)
 {
     FontSamplerPart& p = s->sampler;
-    if (!event || event->type != ButtonPress || !p.current)
+    if (!event || event->type != ButtonPress || !showing(s, p.current))
         return;
     int x = event->xbutton.x, y = event->xbutton.y;
     SampleItemRec* item = p.current->items;
@@ -698,6 +743,7 @@ void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int
 void SamplerClipConfigured(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
+    showing(s, p.current);
     // The lines still drawing move with the others.
     SettleSampleDisplay(s);
     Dimension clipWidth = 0, clipHeight = 0, width = 0, height = 0;
@@ -761,6 +807,27 @@ void RefreshSampler(FontSamplerWidget s)
     FreeSampleDisplay(s);
     if (p.windowGState && contextOf(s))
         clearBoth(s);
+}
+
+void SamplerLeaveContext(FontSamplerWidget s, DPSContext old)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    stopped(s);
+    // The outcomes of the lines sent there are not read: the display goes
+    // with them, and what the area showed.
+    FreeSampleDisplay(s);
+    p.displaying = False;
+    if (XtIsRealized(p.areaChild))
+        XClearArea(displayOf(s), XtWindow(p.areaChild), 0, 0, 0, 0, False);
+    if (old) {
+        if (p.windowGState)
+            XDPSFreeContextGState(old, p.windowGState);
+        if (p.pixmapGState)
+            XDPSFreeContextGState(old, p.pixmapGState);
+    }
+    p.windowGState = p.pixmapGState = 0;
 }
 
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)

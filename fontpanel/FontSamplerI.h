@@ -40,6 +40,7 @@ bool SettleSampleDisplay(FontSamplerWidget s);
 // Frees the display with its lists and forgets the highlight.
 void FreeSampleDisplay(FontSamplerWidget s);
 void RefreshSampler(FontSamplerWidget s);
+void SamplerLeaveContext(FontSamplerWidget s, DPSContext old);
 // Drops the samples of a blend about to be freed.
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
 

@@ -243,8 +243,8 @@ void ChangeManaged(Widget w)
 }
 
 // The box leaves a context: the fonts it downloaded there are undefined
-// and the preview's graphics state there is freed; the next preview
-// captures one in the new context.
+// and the graphics states of its preview and its panels there are freed;
+// each captures one in the new context when it next draws.
 void leaveContext(FSBWidget box, DPSContext old)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -255,6 +255,7 @@ void leaveContext(FSBWidget box, DPSContext old)
     if (f.previewGState && old)
         XDPSFreeContextGState(old, f.previewGState);
     f.previewGState = 0;
+    FSBPanelsLeaveContext(box, old);
     f.db.context = next;
 }
 

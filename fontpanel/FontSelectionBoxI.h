@@ -99,6 +99,8 @@ void PopUpCreator(FSBWidget box);
 // Before the model is freed, and after it is built again.
 void FSBPrepareToRefreshPanels(FSBWidget box);
 void FSBRefreshPanels(FSBWidget box);
+// The panels' graphics states in the context the box leaves are freed.
+void FSBPanelsLeaveContext(FSBWidget box, DPSContext old);
 // The sampler forgets a blend that is going.
 void FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend);
 // The creator shows the family again (its blends changed).
