@@ -41,7 +41,7 @@ namespace {
 
 DPSContext contextOf(FontSamplerWidget s)
 {
-    return SamplerBox(s)->fsb.db.context;
+    return _FSBSamplerBox(s)->fsb.db.context;
 }
 
 Display* displayOf(FontSamplerWidget s)
@@ -103,7 +103,7 @@ SampleTextRec* pushSampleText(SamplerDisplayRec* d, const std::string& text, flo
 // field keeps (the first value comes from the resources unbounded).
 float fieldSize(FontSamplerWidget s)
 {
-    std::string text = PanelFieldText(s->sampler.sizeTextFieldChild);
+    std::string text = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
     double size = text.empty() ? 0.0 : atof(text.c_str());
     if (size > PanelLargestSize)
         size = PanelLargestSize;
@@ -231,8 +231,8 @@ void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& 
 bool showing(FontSamplerWidget s, const SamplerDisplayRec* d)
 {
     FontSamplerPart& p = s->sampler;
-    if (p.current && p.modelGeneration != SamplerBox(s)->fsb.modelGeneration)
-        RefreshSampler(s);
+    if (p.current && p.modelGeneration != _FSBSamplerBox(s)->fsb.modelGeneration)
+        _FSBRefreshSampler(s);
     return p.current && p.current == d;
 }
 
@@ -259,7 +259,7 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
             x != d->x) {
             // A font that failed puts the display back at the face after
             // it, which the mode has still to judge.
-            if (SettleSampleDisplay(s))
+            if (_FSBSettleSampleDisplay(s))
                 return showing(s, d) ? Sent::Moved : Sent::Ended;
         }
     }
@@ -329,7 +329,7 @@ Left fontsLeft(FontSamplerWidget s, SamplerDisplayRec* d)
 {
     if (d->face)
         return Left::Fonts;
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     if (!showing(s, d))
         return Left::Ended;
     return d->face ? Left::Fonts : Left::AllDrawn;
@@ -337,7 +337,7 @@ Left fontsLeft(FontSamplerWidget s, SamplerDisplayRec* d)
 
 Boolean done(FontSamplerWidget s, XmString message)
 {
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     if (message)
         setLabel(s, message);
     stopped(s);
@@ -354,7 +354,7 @@ Boolean displayAll(XtPointer data)
         return True;
     if (!d->started) {
         d->started = True;
-        firstFont(SamplerBox(s)->fsb.db.families, d);
+        firstFont(_FSBSamplerBox(s)->fsb.db.families, d);
         if (!d->face)
             return done(s, s->sampler.noFontMessage);
     }
@@ -373,7 +373,7 @@ Boolean displaySelected(XtPointer data)
     SamplerDisplayRec* d = s->sampler.current;
     if (!showing(s, d))
         return True;
-    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    FontSelectionBoxPart& f = _FSBSamplerBox(s)->fsb;
     d->started = True;
     d->family = f.currentFamily;
     d->face = f.currentFace;
@@ -394,7 +394,7 @@ Boolean displayFamily(XtPointer data)
         return True;
     if (!d->started) {
         d->started = True;
-        FontFamilyRec* family = SamplerBox(s)->fsb.currentFamily;
+        FontFamilyRec* family = _FSBSamplerBox(s)->fsb.currentFamily;
         if (!family)
             return done(s, s->sampler.noSelectedFamilyMessage);
         if (!family->faces)
@@ -416,7 +416,7 @@ Boolean displayFamily(XtPointer data)
         return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
     // Past the family's last font the next one lies in another family.
     if (d->family != family) {
-        SettleSampleDisplay(s);
+        _FSBSettleSampleDisplay(s);
         if (!showing(s, d))
             return True;
     }
@@ -450,7 +450,7 @@ Boolean displayFilter(XtPointer data)
         return True;
     if (!d->started) {
         d->started = True;
-        firstFont(SamplerBox(s)->fsb.db.families, d);
+        firstFont(_FSBSamplerBox(s)->fsb.db.families, d);
         p.filtersChanged = True;
     }
     Left left = fontsLeft(s, d);
@@ -480,7 +480,7 @@ bool captureStates(FontSamplerWidget s, Dimension height, int depth)
         return false;
     if (p.windowGState)
         return true;
-    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    FontSelectionBoxPart& f = _FSBSamplerBox(s)->fsb;
     if (f.previewGState)
         XDPSSetContextGState(ctx, f.previewGState);
     Screen* screen = XtScreen(p.areaChild);
@@ -507,7 +507,7 @@ void clearBoth(FontSamplerWidget s)
 
 }  // namespace
 
-bool SettleSampleDisplay(FontSamplerWidget s)
+bool _FSBSettleSampleDisplay(FontSamplerWidget s)
 {
     SamplerDisplayRec* d = s->sampler.current;
     if (!d || d->pendingCount == 0)
@@ -545,7 +545,7 @@ bool SettleSampleDisplay(FontSamplerWidget s)
     return false;
 }
 
-void FreeSampleDisplay(FontSamplerWidget s)
+void _FSBFreeSampleDisplay(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     p.highlighted = nullptr;
@@ -567,13 +567,13 @@ void FreeSampleDisplay(FontSamplerWidget s)
     p.current = nullptr;
 }
 
-void StartSampleDisplay(FontSamplerWidget s)
+void _FSBStartSampleDisplay(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
-    FreeSampleDisplay(s);
+    _FSBFreeSampleDisplay(s);
     setLabelText(s, " ");
     if (!XtIsRealized(p.areaChild))
         return;
@@ -593,8 +593,8 @@ void StartSampleDisplay(FontSamplerWidget s)
     d->x = 5;
     d->y = d->top;
     p.current = d;
-    p.modelGeneration = SamplerBox(s)->fsb.modelGeneration;
-    pushSampleText(d, PanelFieldText(p.textChild), fieldSize(s));
+    p.modelGeneration = _FSBSamplerBox(s)->fsb.modelGeneration;
+    pushSampleText(d, _FSBPanelFieldText(p.textChild), fieldSize(s));
 
     p.displaying = True;
     clearBoth(s);
@@ -616,22 +616,22 @@ void StartSampleDisplay(FontSamplerWidget s)
         XtSetSensitive(p.stopButtonChild, False);
 }
 
-void StopSampleDisplay(FontSamplerWidget s)
+void _FSBStopSampleDisplay(FontSamplerWidget s)
 {
     FSBCancelSampler(reinterpret_cast<Widget>(s));
     XtSetSensitive(s->sampler.stopButtonChild, False);
 }
 
-void DismissSampler(FontSamplerWidget s)
+void _FSBDismissSampler(FontSamplerWidget s)
 {
     Widget parent = XtParent(reinterpret_cast<Widget>(s));
     if (XtIsShell(parent))
         XtPopdown(parent);
-    StopSampleDisplay(s);
+    _FSBStopSampleDisplay(s);
     XtCallCallbackList(reinterpret_cast<Widget>(s), s->sampler.dismissCallback, nullptr);
 }
 
-void ResetFilters(FontSamplerWidget s)
+void _FSBResetFilters(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     int rows = _FSBFilterCount();
@@ -644,7 +644,7 @@ void ResetFilters(FontSamplerWidget s)
     p.filtersChanged = True;
 }
 
-void FilterChanged(FontSamplerWidget s)
+void _FSBFilterChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     p.filtersChanged = True;
@@ -655,45 +655,45 @@ void FilterChanged(FontSamplerWidget s)
         XmToggleButtonGadgetSetState(t, False, False);
 }
 
-void SampleTextChanged(FontSamplerWidget s)
+void _FSBSampleTextChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.current)
-        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+        pushSampleText(p.current, _FSBPanelFieldText(p.textChild), fieldSize(s));
 }
 
-void SamplerSizeChanged(FontSamplerWidget s)
+void _FSBSamplerSizeChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
-    std::string text = PanelFieldText(p.sizeTextFieldChild);
-    std::string largest = PanelBoundedSizeText(text);
+    std::string text = _FSBPanelFieldText(p.sizeTextFieldChild);
+    std::string largest = _FSBPanelBoundedSizeText(text);
     if (!largest.empty()) {
         // Writing the field calls this again with the bounded size.
         XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>(largest.c_str()));
         return;
     }
-    ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
+    _FSBShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
     if (p.current)
-        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+        pushSampleText(p.current, _FSBPanelFieldText(p.textChild), fieldSize(s));
 }
 
-void SamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
+void _FSBSamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
 {
     if (s->sampler.writingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
         return;
-    std::string present = PanelFieldText(s->sampler.sizeTextFieldChild);
-    if (!PanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+    std::string present = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
         cbs->doit = False;
 }
 
-void SamplerSizeEntry(FontSamplerWidget s, Widget entry)
+void _FSBSamplerSizeEntry(FontSamplerWidget s, Widget entry)
 {
     s->sampler.writingSizeField = True;
-    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(PanelSizeEntryText(entry).c_str()));
+    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(_FSBPanelSizeEntryText(entry).c_str()));
     s->sampler.writingSizeField = False;
 }
 
-void SamplerExpose(FontSamplerWidget s, XEvent* event)
+void _FSBSamplerExpose(FontSamplerWidget s, XEvent* event)
 {
     showing(s, s->sampler.current);
     if (!s->sampler.displaying || !event || event->type != Expose)
@@ -703,7 +703,7 @@ void SamplerExpose(FontSamplerWidget s, XEvent* event)
     drawHighlight(s);
 }
 
-void SamplerClick(FontSamplerWidget s, XEvent* event)
+void _FSBSamplerClick(FontSamplerWidget s, XEvent* event)
 {
     FontSamplerPart& p = s->sampler;
     if (!event || event->type != ButtonPress || !showing(s, p.current))
@@ -740,12 +740,12 @@ void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int
 
 }  // namespace
 
-void SamplerClipConfigured(FontSamplerWidget s)
+void _FSBSamplerClipConfigured(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     showing(s, p.current);
     // The lines still drawing move with the others.
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     Dimension clipWidth = 0, clipHeight = 0, width = 0, height = 0;
     XtVaGetValues(p.clipWidget, XmNwidth, &clipWidth, XmNheight, &clipHeight, nullptr);
     XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
@@ -798,18 +798,18 @@ void SamplerClipConfigured(FontSamplerWidget s)
     drawHighlight(s);
 }
 
-void RefreshSampler(FontSamplerWidget s)
+void _FSBRefreshSampler(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     stopped(s);
-    FreeSampleDisplay(s);
+    _FSBFreeSampleDisplay(s);
     if (p.windowGState && contextOf(s))
         clearBoth(s);
 }
 
-void SamplerLeaveContext(FontSamplerWidget s, DPSContext old)
+void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
@@ -817,7 +817,7 @@ void SamplerLeaveContext(FontSamplerWidget s, DPSContext old)
     stopped(s);
     // The outcomes of the lines sent there are not read: the display goes
     // with them, and what the area showed.
-    FreeSampleDisplay(s);
+    _FSBFreeSampleDisplay(s);
     p.displaying = False;
     if (XtIsRealized(p.areaChild))
         XClearArea(displayOf(s), XtWindow(p.areaChild), 0, 0, 0, 0, False);
@@ -833,7 +833,7 @@ void SamplerLeaveContext(FontSamplerWidget s, DPSContext old)
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)
 {
     FontSamplerPart& p = s->sampler;
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     SamplerDisplayRec* d = p.current;
     if (!d)
         return;
