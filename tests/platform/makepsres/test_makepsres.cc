@@ -93,7 +93,7 @@ public:
     std::vector<std::string> faces(const char* familyName)
     {
         std::vector<std::string> out;
-        FontFamilyRec* family = FSBFindFamily(&_db, XrmQuarkToString(XrmStringToQuark(familyName)));
+        FontFamilyRec* family = FSBFindFamily(&_db, FSBInternName(familyName));
         for (FontFaceRec* face = family ? family->faces : nullptr; face; face = face->next)
             out.push_back(std::string(face->faceName) + "=" + face->fontName);
         return out;
@@ -102,7 +102,7 @@ public:
     const BlendDataRec* blendData(const char* fontName)
     {
         FontFaceRec* face =
-            FSBFindFontName(&_db, XrmQuarkToString(XrmStringToQuark(fontName)), nullptr);
+            FSBFindFontName(&_db, FSBInternName(fontName), nullptr);
         return face ? face->blendData : nullptr;
     }
 
