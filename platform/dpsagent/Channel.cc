@@ -169,6 +169,20 @@ bool Channel::next(Frame* frame)
     return true;
 }
 
+void Channel::replace(int fd)
+{
+    for (int passed : _fds)
+        close(passed);
+    _fds.clear();
+    close(_fd);
+    _fd = fd;
+    fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
+    _out.clear();
+    _in.clear();
+    _inUsed = 0;
+    _broken = false;
+}
+
 int Channel::takeFd()
 {
     if (_fds.empty())

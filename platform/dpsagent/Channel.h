@@ -46,6 +46,9 @@ class Channel {
     bool next(Frame* frame);
     // The next descriptor that came with a frame, or -1.
     int takeFd();
+    // Goes on over another socket, forgetting all of the old one (which is
+    // closed): a spare process takes its own channel so.
+    void replace(int fd);
 
     // Frames larger than this end the channel: no process of the agent sends them.
     static const uint32_t kMaxFrame = 64u << 20;

@@ -61,6 +61,27 @@ std::unique_ptr<DisplayLink> DisplayLink::open(const std::string& name, std::str
     return link;
 }
 
+bool DisplayLink::reopen(std::string* problem)
+{
+    Display* display = XOpenDisplay(_name.c_str());
+    if (!display) {
+        *problem = "cannot open display \"" + _name + "\"";
+        return false;
+    }
+    _display = display;
+    int screen = DefaultScreen(display);
+    _window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1, 1, 0,
+                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, _window, "dpsnx.agent");
+    XInternAtoms(display, const_cast<char**>(kTypeNames), kMessageTypes, False, _types);
+    _flushedThrough = 0;
+    _trap = nullptr;
+    for (auto& [id, shadow] : _shadows)
+        shadow.gcs.clear();
+    XSync(display, False);
+    return true;
+}
+
 DisplayLink::~DisplayLink()
 {
     auto& all = links();

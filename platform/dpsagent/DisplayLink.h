@@ -34,6 +34,10 @@ class DisplayLink {
                        kMessageTypes };
 
     static std::unique_ptr<DisplayLink> open(const std::string& name, std::string* problem);
+    // In a copy of a context's process that takes its place: a connection of
+    // its own. The old one (the copied process's) is let go without a word
+    // on it; the GC copies are made again as they are needed.
+    bool reopen(std::string* problem);
     ~DisplayLink();
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;

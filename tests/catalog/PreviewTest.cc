@@ -99,6 +99,10 @@ std::vector<DiscNode> previewCatalog()
         font(95101, "nr_it___", "NimbusRoman-Italic", "Old Italic"),
         font(95105, "nr_bd___", "NimbusRoman-Bold", "Old Bold"),
         font(20101, "xx_rg___", "NimbusSans-Bold", "No Preview", false),
+        // Their preview copies, written below, are damaged font programs (PFB layout).
+        font(10401, "dm_op___", "NimbusSans-Italic", "Damaged", false),
+        font(10402, "dm_lp___", "NimbusSans-Italic", "Looping Program", false),
+        font(10403, "dm_lo___", "NimbusSans-Italic", "Looping Outline", false),
     };
     std::vector<DiscNode> nodes = {root, set};
     for (DiscNode& f : fonts) {
@@ -124,6 +128,25 @@ void writeDisc(const std::string& disc)
     ASSERT_TRUE(WriteDisc(manifest, macLayout() ? DiscLayout::Macintosh : DiscLayout::Pfb, sources,
                           disc, &error))
         << error;
+    if (!macLayout()) {
+        // PFBs whose text ends inside a procedure, loops while it is read, or
+        // makes glyphs that loop while they are drawn.
+        const std::pair<const char*, std::string> damaged[] = {
+            {"dm_op___", "/FontName /Damaged-Open def\n/x {"},
+            {"dm_lp___", "/FontName /Damaged-Looping def\n{ } loop\n"},
+            {"dm_lo___", "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
+                         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+                         "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+                         "currentdict end dup /FontName get exch definefont pop\n"},
+        };
+        for (const auto& [stem, program] : damaged) {
+            std::string text = "%!PS-AdobeFont-1.0: Damaged 001.000\n" + program;
+            std::string pfb = "\x80\x01";
+            for (int shift = 0; shift < 32; shift += 8)
+                pfb += char((text.size() >> shift) & 0xff);
+            WriteWholeFile(disc + "/free/pc/browser/fonts/d/" + stem + ".pfb", pfb + text + "\x80\x03");
+        }
+    }
     if (macLayout()) {
         fs::create_directories(disc + "/Bitmaps/902/.HSResource");
         fs::rename(disc + "/Bitmaps/951/.HSResource/.NimbRomIta",
@@ -525,6 +548,35 @@ TEST_F(Preview, WhatCannotBePreviewedIsSaidAndChangesNothing)
             EXPECT_FALSE(shown());
             EXPECT_EQ(theQenApp->fontPreview()->fontName(), "NimbusRoman-Regular");
         }
+        closePreview();
+    }
+}
+
+// A font whose program the server cannot run is said, one whose glyphs never
+// end draws nothing, and in each case the previewer goes on with the next font.
+TEST_F(Preview, AFontTheServerCannotRunIsSaidAndThePreviewerGoesOn)
+{
+    if (!withAgent() || macLayout())
+        GTEST_SKIP() << "the damaged fonts are on the PFB layout's disc, drawn by the agent";
+    const struct {
+        const char* item;
+        std::string shown;
+    } cases[] = {
+        {"Damaged", "Preview Error: Error loading font Damaged-Open."},
+        {"Looping Program", "Preview Error: Error loading font Damaged-Looping."},
+        {"Looping Outline", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        preview(c.item);
+        if (c.shown.empty()) {
+            EXPECT_EQ(ink().pixels, 0);
+        }
+        EXPECT_EQ(TakeShownDialog("ErrorDialog"), c.shown);
+        closePreview();
+        preview("Sans");
+        EXPECT_TRUE(shown());
+        EXPECT_GT(ink().pixels, 100);
         closePreview();
     }
 }

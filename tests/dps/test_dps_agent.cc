@@ -545,6 +545,46 @@ TEST_F(AgentPath, AnAgentThatDiesEndsTheWaitWithAnError)
     EXPECT_EQ(recorded::errorCodes.size(), 2u);
 }
 
+// A wait for results that the agent leaves unanswered gives the display up
+// after the time limit, as a reply or a sync does, however the events come:
+// the program goes on without it.
+TEST_F(AgentPath, AWaitTheAgentLeavesUnansweredEndsAfterTheTimeLimit)
+{
+    DPSCAPSetReplyTimeLimit(500);
+    for (bool passEvents : {false, true}) {
+        recorded::clear();
+        startAgent();
+        openDisplay();
+        DPSContext ctx = createContext();
+        ASSERT_NE(ctx, nullptr);
+        if (passEvents)
+            XDPSSetEventDelivery(dpy, DPS_EVENTS_PASS);
+        DPSWaitContext(ctx);
+        ASSERT_TRUE(recorded::errorCodes.empty());
+        DPSPrintf(ctx, "%%fake silent\n");
+        auto start = std::chrono::steady_clock::now();
+        DPSWaitContext(ctx);
+        double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, 0.45) << (passEvents ? "events passed" : "events dispatched");
+        EXPECT_LT(waited, 5.0) << (passEvents ? "events passed" : "events dispatched");
+        EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+        ASSERT_FALSE(recorded::warnings.empty());
+        EXPECT_NE(recorded::warnings.back().find("did not answer within 500 ms"), std::string::npos)
+            << recorded::warnings.back();
+        // Later waits end at once.
+        start = std::chrono::steady_clock::now();
+        DPSWaitContext(ctx);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        XFreeGC(dpy, gc);
+        gc = nullptr;
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+        agent->kill();
+    }
+    DPSCAPSetReplyTimeLimit(0);
+}
+
 TEST_F(AgentPath, WritingToAnAgentThatIsGoneRaisesNoSignal)
 {
     startAgent();

@@ -426,23 +426,33 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
     EXPECT_EQ(label(), "Current size is too large or panel is too small");
 }
 
-// A family of two renamed URW fonts with, between them, a font whose glyphs
-// raise an error: the box downloads all three; the sampler skips the broken
-// one without a trace, the next font takes its place and the box forgets it.
+// A family of two renamed URW fonts with, between them, fonts whose programs
+// the server cannot use and a font whose glyphs raise an error: the box
+// downloads them all; the sampler skips the broken ones without a trace,
+// the next font takes their place and the box forgets them.
 TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 {
-    openFamily({{"A", urwFont("NimbusSans-Regular")}, {"B", brokenFont}, {"C", urwFont("NimbusRoman-Bold")}});
+    std::vector<SampleFace> faces = {{"A", urwFont("NimbusSans-Regular")}};
+    for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
+        faces.push_back({"A" + std::to_string(faces.size() + 1), font.program});
+    faces.push_back({"B", brokenFont});
+    faces.push_back({"C", urwFont("NimbusRoman-Bold")});
+    const std::string last = "VorelSample" + std::to_string(faces.size() - 1);
+    openFamily(faces);
     mode(part().selectedFamilyToggleChild);
     display("12");
     std::vector<SampleItemRec*> drawn = items();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_STREQ(drawn[0]->face->fontName, "VorelSample0");
-    EXPECT_STREQ(drawn[1]->face->fontName, "VorelSample2");
+    EXPECT_EQ(drawn[1]->face->fontName, last);
     EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     for (FontFamilyRec* family = f.db.families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next)
-            EXPECT_STRNE(face->fontName, "VorelSample1");
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            std::string name = face->fontName;
+            EXPECT_TRUE(name == "VorelSample0" || name == last || name.compare(0, 11, "VorelSample"))
+                << name << " was not dropped";
+        }
 
     // The window shows what the pixmap holds: both lines, and nothing of
     // the broken font.
