@@ -64,6 +64,7 @@ const int kMinInk = 300;
 [[noreturn]] void fail(const std::string& what)
 {
     fprintf(stderr, "bench_catalog_preview: %s\n", what.c_str());
+    bench::RemoveScratchDirectories();
     _exit(1);
 }
 
@@ -293,6 +294,7 @@ int runWarm(int rounds, char* program)
     }
     // The toolkit and the catalog program keep their state to the end.
     gs.reset();
+    bench::RemoveScratchDirectories();
     _exit(0);
 }
 
@@ -323,6 +325,7 @@ int runCold(int font, char* program)
     gs.reset();
     printf("%.3f\t%.3f\n", ours, anchor);
     fflush(stdout);
+    bench::RemoveScratchDirectories();
     _exit(0);
 }
 
