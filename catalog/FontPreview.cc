@@ -134,6 +134,30 @@ bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchF
     return written;
 }
 
+// On an agent's display a context waits after each wrap, so that Xlib
+// drawing after it comes after its painting. The previewer's wraps that go
+// together do not wait each on its own: what they draw is waited for once.
+class OneWait {
+  public:
+    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx))
+    {
+        DPSSetWrapSynchronization(_ctx, 0);
+    }
+    ~OneWait() { DPSSetWrapSynchronization(_ctx, _sync); }
+    OneWait(const OneWait&) = delete;
+    OneWait& operator=(const OneWait&) = delete;
+    // After the wraps that draw.
+    void wait()
+    {
+        if (_sync)
+            DPSWaitContext(_ctx);
+    }
+
+  private:
+    DPSContext _ctx;
+    int _sync;
+};
+
 std::string ownerName(uid_t uid)
 {
     if (struct passwd* entry = getpwuid(uid))
@@ -350,14 +374,19 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
              _previewPath.c_str(), "Installed Size:", static_cast<long>((size + 512) / 1024 * 2),
              "Owner:", ownerName(owner).c_str());
 
+    // The context runs the font program while the dialog is made ready.
+    // Nothing drawn here: the wraps wait for nothing but their results.
+    DPSFontDownloadState download{};
+    bool loading = false;
+    std::unique_ptr<OneWait> waits;
     if (_context) {
+        waits = std::make_unique<OneWait>(_context);
         DPSSetContext(_context);
         if (_loadedFontName != _fontName) {
             if (!_loadedFontName.empty())
                 _DPSFUndefineFont(_context, _fontName.c_str(), 0);
-            LoadFont(_context);
+            loading = startLoadingFont(_context, &download);
         }
-        CreateFont(defaultSize, _fontName.c_str());
     }
 
     XtVaSetValues(_scrollBar, XmNvalue, defaultSize, nullptr);
@@ -374,13 +403,30 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     XtVaSetValues(_sampleLabel, XmNlabelString, label, nullptr);
     XmStringFree(label);
 
+    // A dialog coming up is drawn at its exposure, which the font is ready
+    // for by then; one already up is not exposed again, so the new font is
+    // drawn now.
+    const bool up = XtIsManaged(_w);
     manage();
     XRaiseWindow(XtDisplay(_w), XtWindow(XtParent(_w)));
-    // A dialog already up is not exposed again: the new font is drawn now.
-    XClearArea(XtDisplay(_w), _drawingWindow, 0, 0, 0, 0, True);
+    if (_context) {
+        if (loading)
+            finishLoadingFont(_context, &download);
+        CreateFont(defaultSize, _fontName.c_str());
+    }
+    waits.reset();
+    if (up)
+        redisplay();
 }
 
 void FontPreview::LoadFont(DPSContext context)
+{
+    DPSFontDownloadState download{};
+    if (startLoadingFont(context, &download))
+        finishLoadingFont(context, &download);
+}
+
+bool FontPreview::startLoadingFont(DPSContext context, DPSFontDownloadState* download)
 {
     if (!_downloadProcedureSent) {
         DownloadPS();
@@ -390,15 +436,25 @@ void FontPreview::LoadFont(DPSContext context)
     if (!pfa.made()) {
         postError(errorTitle, "Error loading font " + _fontName + ".\nCannot make a temporary file: " +
                                   strerror(pfa.error()));
-        return;
+        return false;
     }
     if (!convertPreviewCopy(pfa.path())) {
         postError(errorTitle, "Error loading font " + _fontName +
                                   ".\nIts preview copy cannot be converted to PFA: " +
                                   _previewPath);
-        return;
+        return false;
     }
-    if (!DPSDownloadFontFile(context, pfa.path().c_str(), 1)) {
+    // The PFA copy has gone to the context once this returns.
+    if (!DPSBeginFontDownload(context, pfa.path().c_str(), 1, download)) {
+        postError(errorTitle, "Error loading font " + _fontName + ".");
+        return false;
+    }
+    return true;
+}
+
+void FontPreview::finishLoadingFont(DPSContext context, DPSFontDownloadState* download)
+{
+    if (!DPSEndFontDownload(context, download)) {
         postError(errorTitle, "Error loading font " + _fontName + ".");
         return;
     }
@@ -435,14 +491,18 @@ void FontPreview::redisplay()
     if (size < 1)
         size = 1;
     DPSSetContext(_context);
-    CreateFont(size, _fontName.c_str());
+    // The window cleared first: the context is held once, not twice, until
+    // the clear has been done, and the row is waited for once.
     XClearWindow(XtDisplay(_w), _drawingWindow);
+    OneWait waits(_context);
+    CreateFont(size, _fontName.c_str());
     const char* glyphs[PREVIEW_GLYPH_COUNT];
     if (!FindCharsInPreviewFont(_macName, glyphs))
         for (int i = 0; i < PREVIEW_GLYPH_COUNT; i++)
             glyphs[i] = DefaultPreviewGlyphs[i];
     RenderGlyphs(rowX, rowY, glyphs, 1);
     DPSFlushContext(_context);
+    waits.wait();
 }
 
 void FontPreview::incDec(int value)

@@ -6,6 +6,7 @@
 
 #include "UIComponent.h"
 #include "dpsclient.h"
+#include "dpsfontpanelwraps.h"
 
 class QenApp;
 class ScratchFile;
@@ -59,6 +60,11 @@ class FontPreview : public UIComponent {
     void postError(const char* title, const std::string& text);
     // The preview copy converted into pfa; false (and said) when it fails.
     bool convertPreviewCopy(const std::string& pfa);
+    // LoadFont in two halves: the font is sent, and the dialog made ready
+    // while the context runs it; then its outcome is awaited. False when
+    // nothing was sent (and said).
+    bool startLoadingFont(DPSContext context, DPSFontDownloadState* download);
+    void finishLoadingFont(DPSContext context, DPSFontDownloadState* download);
 
     static void redisplayCallback(Widget, XtPointer clientData, XtPointer);
     static void incDecCallback(Widget, XtPointer clientData, XtPointer callData);

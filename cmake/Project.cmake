@@ -83,7 +83,9 @@ function(qen_test name)
   if(NOT QEN_TESTS)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  if(NOT A_TIMEOUT)
+  # A shorter limit given here is raised to the floor: it would time the
+  # machine, not bound a hang.
+  if(NOT A_TIMEOUT OR A_TIMEOUT LESS 300)
     set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${exclude} ${A_SOURCES})

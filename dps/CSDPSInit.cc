@@ -334,13 +334,15 @@ void DPSCAPPushGC(Display *dpy, GC gc, int afterFlush)
         DPSWarnProc(nullptr, afterFlush ? "NX: XGetGCValues returned False\n"
                                         : "DPS NX: XGetGCValues returned False\n");
     values.clip_mask = gc->values.clip_mask;
-    if (afterFlush)
-        XSync(dpy, False);
+    // Neither a sync nor a flush after Xlib's own flush: the agent gives its
+    // GCs what it is sent only when it next draws, for input that comes after
+    // this change on the same connection and that waits at a pause until the
+    // X server has done the X requests before it. Motif changes the clips of
+    // its GCs many times a redraw: each would otherwise cost a write on both
+    // connections and wake the agent and every context.
     DPSCAPChangeGC(conn, gc, interestingGCBits, &values);
     if (!afterFlush || gcMode == 1)
         XDPSLSync(dpy);
-    else
-        XDPSLFlush(dpy);
 }
 
 int DPSCAPCopyGCProc(Display *dpy, GC gc, XExtCodes *)

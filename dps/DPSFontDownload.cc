@@ -51,10 +51,12 @@ bool sendFile(DPSContext ctx, int fd)
     }
 }
 
-int download(DPSContext ctx, int fd, int shared)
+// Prepares, then sends the file and the trailer that ends it.
+void begin(DPSContext ctx, int fd, int shared, DPSFontDownloadState *state)
 {
-    int oldShared = 0, success = 0;
-    _DPSFPrepareToDownload(ctx, shared, &oldShared);
+    state->sent = 0;
+    state->oldShared = 0;
+    dps::prepareDownloadKeepingShared(ctx, shared);
     writeText(ctx, DPSF_DOWNLOAD_START, sizeof DPSF_DOWNLOAD_START - 1);
     // A file that cannot be read to its end must not report success, but the
     // procedure still needs its end-of-data line to stop reading input.
@@ -62,14 +64,16 @@ int download(DPSContext ctx, int fd, int shared)
         writeText(ctx, DPSF_DOWNLOAD_TRAILER, sizeof DPSF_DOWNLOAD_TRAILER - 1);
     else
         writeText(ctx, abandonTrailer, sizeof abandonTrailer - 1);
-    _DPSFFinishDownload(ctx, oldShared, &success);
-    return success != 0;
+    DPSFlushContext(ctx);
+    state->sent = 1;
 }
 
 } // namespace
 
-int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared)
+int DPSBeginFontDownload(DPSContext ctx, const char *path, int shared, DPSFontDownloadState *state)
 {
+    state->sent = 0;
+    state->oldShared = 0;
     // Opened without waiting, so that a pipe or device is refused rather than read.
     int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -80,9 +84,9 @@ int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared)
         return 0;
     }
     if (!_Exc_Header) {
-        int result = download(ctx, fd, shared);
+        begin(ctx, fd, shared, state);
         close(fd);
-        return result;
+        return 1;
     }
     // A raise that a caller's frame catches must not leave the file open.
     DPSHandlerFrame frame;
@@ -92,8 +96,26 @@ int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared)
         DPSRaise(frame.raisedCode, frame.raisedArg);
         return 0;
     }
-    int result = download(ctx, fd, shared);
+    begin(ctx, fd, shared, state);
     DPSPopHandler(&frame);
     close(fd);
-    return result;
+    return 1;
+}
+
+int DPSEndFontDownload(DPSContext ctx, DPSFontDownloadState *state)
+{
+    if (!state->sent)
+        return 0;
+    state->sent = 0;
+    int success = 0;
+    dps::finishDownloadKeptShared(ctx, &success);
+    return success != 0;
+}
+
+int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared)
+{
+    DPSFontDownloadState state;
+    if (!DPSBeginFontDownload(ctx, path, shared, &state))
+        return 0;
+    return DPSEndFontDownload(ctx, &state);
 }

@@ -413,6 +413,35 @@ void _DPSFFinishDownload(DPSContext ctx, int oldShared, int *success)
     });
 }
 
+namespace dps {
+
+void prepareDownloadKeepingShared(DPSContext ctx, int shared)
+{
+    // As prepare, the setting before it kept in the context rather than
+    // sent back: nothing is waited for before the font program goes.
+    enum { SHARED };
+    static const WrapTemplate t("$Vorel$DPS$Lib$Dict /DownloadPS get $Vorel$DPS$Lib$Dict "
+                                "/downloadOldShared currentshared put SHARED setshared",
+                                {{"SHARED", Bool}});
+    unsigned char copy[dps::WRAP_COPY_BYTES];
+    WrapCall call(ctx, t, copy, sizeof copy);
+    call.setBool(SHARED, shared);
+    call.send();
+}
+
+void finishDownloadKeptShared(DPSContext ctx, int *success)
+{
+    static const WrapTemplate t(
+        "$Vorel$DPS$Lib$Dict /downloadOldShared get setshared "
+        "$Vorel$DPS$Lib$Dict /downloadSuccess get 0 printobject "
+        "countdictstack $Vorel$DPS$Lib$Dict /dictStackSize get sub dup 0 gt "
+        "{ { end } repeat } { pop } ifelse count $Vorel$DPS$Lib$Dict /stackSize get sub "
+        "dup 0 gt { { pop } repeat } { pop } ifelse 0 1 printobject flush");
+    askBoolean(ctx, t, success, [](WrapCall &) {});
+}
+
+} // namespace dps
+
 void _DPSFColormapMatch(DPSContext ctx, int colormap, int *match)
 {
     // Element 10 of the context's colour information is its colormap.

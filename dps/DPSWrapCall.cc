@@ -171,6 +171,21 @@ void WrapCall::transmit()
         DPSBinObjSeqWrite(ctx_, reinterpret_cast<const char *>(bytes), unsigned(t_.length()));
     if (arrayType_ >= 0 && arrayCount_ > 0)
         DPSWriteTypedObjectArray(ctx_, arrayType_, arrayElements_, arrayCount_);
+    // The characters of all the texts in one write when they fit (an agent
+    // runs each write as a batch of its own); longer ones one text a write.
+    size_t characters = 0;
+    for (unsigned int i = 0; i < textCount_; i++)
+        characters += texts_[i].length;
+    if (textCount_ > 1 && characters <= sizeof whole) {
+        size_t at = 0;
+        for (unsigned int i = 0; i < textCount_; i++) {
+            memcpy(whole + at, texts_[i].chars, texts_[i].length);
+            at += texts_[i].length;
+        }
+        if (at > 0)
+            DPSWriteStringChars(ctx_, reinterpret_cast<const char *>(whole), unsigned(at));
+        return;
+    }
     for (unsigned int i = 0; i < textCount_; i++)
         if (texts_[i].length > 0)
             DPSWriteStringChars(ctx_, texts_[i].chars, texts_[i].length);

@@ -526,7 +526,10 @@ void XDPSLSendAgentArg(Display *dpy, int arg, int value)
 
 void XDPSLFlush(Display *dpy)
 {
-    XFlush(dpy);
+    // Xlib's flush also reads what has arrived: with nothing to send, that
+    // read is all it would do, and a wait that follows reads anyway.
+    if (dpy->bufptr != dpy->buffer)
+        XFlush(dpy);
     if (DPSCAPConnection agent = XDPSLGetAgent(dpy))
         N_XFlush(agent);
 }

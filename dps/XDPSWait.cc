@@ -1,8 +1,11 @@
 // Sending a context's bytes, the blocking wait for its output, waiting for
 // the results of a wrap, and the reset, interrupt, flush and destroy
 // procedures of X contexts.
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
+#include "DPSCAP.h"
 #include "XDPSPrivate.h"
 
 int XDPSQuitBlocking = 0;
@@ -33,18 +36,34 @@ static void abandonResults(DPSContext ctx)
 
 // Blocks until an output or status event of a waiting context ends the
 // wait (0), or the connection is lost (-1). What is already queued is taken
-// before blocking, so nothing read earlier is waited for again.
+// before blocking, so nothing read earlier is waited for again. An agent
+// that leaves the wait unanswered for its time limit has its display given
+// up, as for a reply or a sync: a program never waits on it for good.
 static int blockingWait(Display *dpy)
 {
+    using Clock = std::chrono::steady_clock;
     XDPSQuitBlocking = 0;
+    DPSCAPConnection agent = XDPSLGetAgent(dpy);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(DPSCAPReplyTimeLimit());
     for (;;) {
         XDPSForceEvents(dpy);
         if (XDPSQuitBlocking)
             return 0;
+        int wait = safetyMs;
+        if (agent) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                DPSCAPFail(agent, ETIMEDOUT);
+                return -1;
+            }
+            if (left.count() < wait)
+                wait = int(left.count());
+        }
         // A handler's own Xlib calls may take events off the socket into
         // the connection's buffers, where the socket no longer shows them:
         // every so often they are read without the socket's word.
-        int woken = XDPSLWaitForInput(dpy, safetyMs);
+        int woken = XDPSLWaitForInput(dpy, wait);
         if (woken < 0)
             return -1;
         if (woken == 0)
@@ -181,7 +200,11 @@ void XDPSAwaitReturnValuesProc(DPSContext ctx)
                 continue;
             }
             XEvent event;
-            if (!XDPSLWaitForEvent(dpy, &event, isDPSEvent, nullptr, -1)) {
+            DPSCAPConnection agent = XDPSLGetAgent(dpy);
+            if (!XDPSLWaitForEvent(dpy, &event, isDPSEvent, nullptr,
+                                   agent ? DPSCAPReplyTimeLimit() : -1)) {
+                if (agent)
+                    DPSCAPFail(agent, ETIMEDOUT);
                 abandonResults(ctx);
                 if (ctx->errorProc)
                     ctx->errorProc(ctx, DPS_ERR_CLOSED_DISPLAY,

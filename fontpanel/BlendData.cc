@@ -48,7 +48,7 @@ bool readDesign(const char*& p, int* value)
 
 }  // namespace
 
-bool ReadDecimal(const char*& p, const char* end, bool sign, float* value)
+bool _FSBReadDecimal(const char*& p, const char* end, bool sign, float* value)
 {
     const char* start = p;
     if (sign && p < end && *p == '-')
@@ -71,7 +71,7 @@ bool ReadDecimal(const char*& p, const char* end, bool sign, float* value)
     return true;
 }
 
-FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out)
+FSBBlendParse _FSBParseFontAxes(const char* value, FSBBlendSource* out)
 {
     const char* p = value;
     int tokens = 0;
@@ -97,7 +97,7 @@ FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out)
     return FSBBlendParse::Ok;
 }
 
-FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out)
+FSBBlendParse _FSBParseFontBlendMap(const char* value, FSBBlendSource* out)
 {
     const char* p = value;
     const char* end = value + strlen(value);
@@ -123,7 +123,7 @@ FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out)
             if (!readDesign(p, &design))
                 return FSBBlendParse::Syntax;
             skipBlanks(p);
-            if (!ReadDecimal(p, end, false, &normalized))
+            if (!_FSBReadDecimal(p, end, false, &normalized))
                 return FSBBlendParse::Syntax;
             skipBlanks(p);
             if (*p++ != ']')
@@ -139,7 +139,7 @@ FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out)
     return *p == '\0' ? FSBBlendParse::Ok : FSBBlendParse::Syntax;
 }
 
-FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out)
+FSBBlendParse _FSBParseFontBlendPositions(const char* value, FSBBlendSource* out)
 {
     if (out->numAxes < 1 || out->numAxes > FSB_MAX_AXES)
         return FSBBlendParse::Syntax;
@@ -155,7 +155,7 @@ FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out)
         for (int axis = 0; axis < out->numAxes; axis++) {
             if (axis > 0)
                 skipBlanks(p);
-            if (!ReadDecimal(p, end, false, &out->positions[groups * out->numAxes + axis]))
+            if (!_FSBReadDecimal(p, end, false, &out->positions[groups * out->numAxes + axis]))
                 return FSBBlendParse::Syntax;
         }
         if (*p++ != ']')
@@ -184,27 +184,27 @@ const char* firstValue(FSBFontDatabase db, const char* type, const char* fontNam
 
 }  // namespace
 
-FSBBlendParse ReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out)
+FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out)
 {
     out->numAxes = 0;
     std::string axes, map, positions;
     if (!firstValue(db, "FontAxes", fontName, &axes))
         return FSBBlendParse::Syntax;
     FSBBlendSource data;
-    FSBBlendParse result = ParseFontAxes(axes.c_str(), &data);
+    FSBBlendParse result = _FSBParseFontAxes(axes.c_str(), &data);
     if (result == FSBBlendParse::Ok)
-        result = firstValue(db, "FontBlendMap", fontName, &map) ? ParseFontBlendMap(map.c_str(), &data)
-                                                                 : FSBBlendParse::Syntax;
+        result = firstValue(db, "FontBlendMap", fontName, &map) ? _FSBParseFontBlendMap(map.c_str(), &data)
+                                                                : FSBBlendParse::Syntax;
     if (result == FSBBlendParse::Ok)
         result = firstValue(db, "FontBlendPositions", fontName, &positions)
-                     ? ParseFontBlendPositions(positions.c_str(), &data)
+                     ? _FSBParseFontBlendPositions(positions.c_str(), &data)
                      : FSBBlendParse::Syntax;
     if (result == FSBBlendParse::Ok)
         *out = data;
     return result;
 }
 
-int SplitAxisNames(const char* text, String* names, int room)
+int _FSBSplitAxisNames(const char* text, String* names, int room)
 {
     int count = 0;
     const char* p = text;
@@ -223,14 +223,14 @@ int SplitAxisNames(const char* text, String* names, int room)
     }
 }
 
-BlendDataRec* MakeBlendData(const FSBBlendSource& s)
+BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& s)
 {
     if (s.numAxes < 1 || s.numAxes > FSB_MAX_AXES || s.numDesigns < 1 || s.numDesigns > FSB_MAX_DESIGNS)
         return nullptr;
     if (!memchr(s.axisText, '\0', sizeof s.axisText))
         return nullptr;
     String names[FSB_MAX_AXES];
-    if (SplitAxisNames(s.axisText, names, FSB_MAX_AXES) != s.numAxes)
+    if (_FSBSplitAxisNames(s.axisText, names, FSB_MAX_AXES) != s.numAxes)
         return nullptr;
     // At most 12 points on each of at most 4 axes: never past the 48 slots.
     for (int a = 0; a < s.numAxes; a++)
@@ -291,7 +291,7 @@ BlendDataRec* MakeBlendData(const FSBBlendSource& s)
     return bd;
 }
 
-void FreeBlendData(BlendDataRec* bd)
+void _FSBFreeBlendData(BlendDataRec* bd)
 {
     if (!bd)
         return;

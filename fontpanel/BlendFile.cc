@@ -50,18 +50,18 @@ bool readField(const char*& p, const char* end, std::string* field)
 
 const std::string& homeDirectory()
 {
-    static const std::string home = LookUpHomeDirectory(getenv("HOME"), getenv("USER"), getuid());
+    static const std::string home = _FSBLookUpHomeDirectory(getenv("HOME"), getenv("USER"), getuid());
     return home;
 }
 
 std::vector<std::string> candidates()
 {
-    return BlendFileCandidates(getenv("DPSFONTRC"), homeDirectory());
+    return _FSBBlendFileCandidates(getenv("DPSFONTRC"), homeDirectory());
 }
 
 }  // namespace
 
-bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
+bool _FSBParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
 {
     const char* p = line;
     const char* end = line + length;
@@ -69,7 +69,7 @@ bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
     for (std::string* field : {&out->family, &out->face, &out->blend, &out->fontName})
         if (!readField(p, end, field))
             return false;
-    while (out->valueCount < FSB_MAX_AXES && ReadDecimal(p, end, true, &out->values[out->valueCount])) {
+    while (out->valueCount < FSB_MAX_AXES && _FSBReadDecimal(p, end, true, &out->values[out->valueCount])) {
         out->valueCount++;
         if (p < end)
             p++;  // the comma
@@ -77,7 +77,7 @@ bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
     return true;
 }
 
-std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend)
+std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend)
 {
     std::string line;
     for (const char* name : {family.name, face.faceName, blend.blendName, blend.fontName}) {
@@ -126,7 +126,7 @@ void mergeBlends(FSBFontDatabase db, FaceBlends& in)
             place = &(*place)->next;
         if (*place && (*place)->blendName == line.blendName)
             continue;
-        BlendRec* blend = FSBMakeBlend(db, line.blendName, line.fontName, line.values, bd->numAxes);
+        BlendRec* blend = _FSBMakeBlend(db, line.blendName, line.fontName, line.values, bd->numAxes);
         blend->next = *place;
         *place = blend;
         place = &blend->next;
@@ -142,7 +142,7 @@ String intern(const std::string& s)
 
 }  // namespace
 
-void LoadBlendText(FSBFontDatabase db, const std::string& text)
+void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text)
 {
     std::vector<FaceBlends> faces;
     std::unordered_map<FontFaceRec*, std::size_t> faceIndex;
@@ -151,7 +151,7 @@ void LoadBlendText(FSBFontDatabase db, const std::string& text)
     for (std::size_t start = 0; start < text.size();) {
         std::size_t newline = text.find('\n', start);
         std::size_t stop = newline == std::string::npos ? text.size() : newline;
-        bool ok = ParseBlendLine(text.data() + start, stop - start, &parsed);
+        bool ok = _FSBParseBlendLine(text.data() + start, stop - start, &parsed);
         start = stop + 1;
         if (!ok)
             continue;
@@ -161,7 +161,7 @@ void LoadBlendText(FSBFontDatabase db, const std::string& text)
             family = FSBFindFamily(db, familyName);
         if (!family)
             continue;
-        FontFaceRec* face = FSBIndexedFace(db, family, intern(parsed.face));
+        FontFaceRec* face = _FSBIndexedFace(db, family, intern(parsed.face));
         if (!face || !face->blendData)
             continue;
         auto known = faceIndex.emplace(face, faces.size());
@@ -176,7 +176,7 @@ void LoadBlendText(FSBFontDatabase db, const std::string& text)
         mergeBlends(db, face);
 }
 
-std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid)
+std::string _FSBLookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid)
 {
     if (homeVariable && *homeVariable)
         return homeVariable;
@@ -188,7 +188,7 @@ std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariab
     return "";
 }
 
-std::vector<std::string> BlendFileCandidates(const char* dpsfontrc, const std::string& home)
+std::vector<std::string> _FSBBlendFileCandidates(const char* dpsfontrc, const std::string& home)
 {
     std::vector<std::string> files;
     if (dpsfontrc && *dpsfontrc)
@@ -207,7 +207,7 @@ void SaveBlendFile(FSBFontDatabase db)
         for (FontFaceRec* face = family->faces; face; face = face->next)
             if (face->blendData)
                 for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
-                    text += FormatBlendLine(*family, *face, *blend);
+                    text += _FSBFormatBlendLine(*family, *face, *blend);
     // The blends go where the next load reads them: into the first file that
     // load would read, whatever happens there; else into the first that can
     // be made. The flag stays set when no file takes them: a later save
@@ -232,7 +232,7 @@ void LoadBlendFile(FSBFontDatabase db)
         std::string text;
         if (!ReadSettingsText(file, maxFileSize, &text))
             continue;
-        LoadBlendText(db, text);
+        _FSBLoadBlendText(db, text);
         return;
     }
 }

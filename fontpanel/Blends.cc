@@ -86,7 +86,7 @@ String _FSBGenFontName(const char* baseFontName, const int* designValues, const 
     return FSBInternName(name.c_str());
 }
 
-BlendRec* FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes)
+BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes)
 {
     auto* blend = reinterpret_cast<BlendRec*>(XtCalloc(1, sizeof(BlendRec)));
     blend->blendName = blendName;
@@ -114,7 +114,7 @@ BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* f
             break;
     }
 
-    BlendRec* blend = FSBMakeBlend(db, name, FSBInternName(fontName), values, bd->numAxes);
+    BlendRec* blend = _FSBMakeBlend(db, name, FSBInternName(fontName), values, bd->numAxes);
     blend->next = *place;
     *place = blend;
     face->blendCount++;

@@ -46,28 +46,28 @@ void previewExposeCallback(Widget, XtPointer clientData, XtPointer callData)
     auto* cbs = reinterpret_cast<XmDrawingAreaCallbackStruct*>(callData);
     if (cbs && cbs->event && cbs->event->type == Expose && cbs->event->xexpose.count != 0)
         return;
-    PreviewExpose(boxOf(clientData));
+    _FSBPreviewExpose(boxOf(clientData));
 }
 
 void previewResizeCallback(Widget, XtPointer clientData, XtPointer)
 {
-    PreviewResize(boxOf(clientData));
+    _FSBPreviewResize(boxOf(clientData));
 }
 
 void previewButtonCallback(Widget, XtPointer clientData, XtPointer callData)
 {
     auto* cbs = reinterpret_cast<XmAnyCallbackStruct*>(callData);
-    PreviewButtonActivate(boxOf(clientData), cbs ? cbs->event : nullptr);
+    _FSBPreviewButtonActivate(boxOf(clientData), cbs ? cbs->event : nullptr);
 }
 
 void samplerButtonCallback(Widget, XtPointer clientData, XtPointer)
 {
-    PopUpSampler(boxOf(clientData));
+    _FSBPopUpSampler(boxOf(clientData));
 }
 
 void multipleMasterButtonCallback(Widget, XtPointer clientData, XtPointer)
 {
-    PopUpCreator(boxOf(clientData));
+    _FSBPopUpCreator(boxOf(clientData));
 }
 
 void sizeFocusCallback(Widget, XtPointer clientData, XtPointer)
@@ -151,9 +151,9 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
         nullptr);
 
     Arg args[3];
-    Cardinal n = ShellLookArgs(box, args);
+    Cardinal n = _FSBShellLookArgs(box, args);
     f.sizeMenu = XmCreatePulldownMenu(panel, STR("sizeMenu"), args, n);
-    BuildSizeMenu(box, False);
+    _FSBBuildSizeMenu(box, False);
 
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, f.sizeMenu); n++;
@@ -185,9 +185,9 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
 // Master button standing on its tallest.
 void layOutSizeRow(FontSelectionBoxPart& f)
 {
-    Widget rowTop = LayPanelRow(f.separatorChild, {f.sizeLabelChild, f.sizeTextFieldChild, f.sizeOptionMenuChild,
-                                                   f.sizeMultipleLabelChild, f.previewButtonChild,
-                                                   f.samplerButtonChild});
+    Widget rowTop =
+        _FSBLayPanelRow(f.separatorChild, {f.sizeLabelChild, f.sizeTextFieldChild, f.sizeOptionMenuChild,
+                                           f.sizeMultipleLabelChild, f.previewButtonChild, f.samplerButtonChild});
     for (Widget w : {XtParent(f.familyScrolledListChild), XtParent(f.faceScrolledListChild),
                      f.multipleMasterButtonChild})
         XtVaSetValues(w, XmNbottomWidget, rowTop, nullptr);
@@ -197,18 +197,18 @@ void layOutSizeRow(FontSelectionBoxPart& f)
 
 // The button callbacks and the list and size field callbacks live with the
 // selection; their static halves are registered here.
-void FSBOKCallback(Widget, XtPointer, XtPointer);
-void FSBApplyCallback(Widget, XtPointer, XtPointer);
-void FSBResetCallback(Widget, XtPointer, XtPointer);
-void FSBCancelCallback(Widget, XtPointer, XtPointer);
-void FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
-void FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
-void FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
-void FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
-void FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
-void FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
+void _FSBOKCallback(Widget, XtPointer, XtPointer);
+void _FSBApplyCallback(Widget, XtPointer, XtPointer);
+void _FSBResetCallback(Widget, XtPointer, XtPointer);
+void _FSBCancelCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
+void _FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
 
-void FSBCreateChildren(FSBWidget box)
+void _FSBCreateChildren(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     f.paneChild = XtVaCreateManagedWidget("pane", xmPanedWindowWidgetClass, reinterpret_cast<Widget>(box),
@@ -219,15 +219,15 @@ void FSBCreateChildren(FSBWidget box)
     f.panelChild = XtVaCreateWidget("panel", xmFormWidgetClass, f.paneChild, nullptr);
 
     Widget panel = f.panelChild;
-    f.okButtonChild = pushButton(panel, "okButton", FSBOKCallback, box);
+    f.okButtonChild = pushButton(panel, "okButton", _FSBOKCallback, box);
     XtVaSetValues(f.okButtonChild, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    f.applyButtonChild = pushButton(panel, "applyButton", FSBApplyCallback, box);
+    f.applyButtonChild = pushButton(panel, "applyButton", _FSBApplyCallback, box);
     XtVaSetValues(f.applyButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.okButtonChild,
                   XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    f.resetButtonChild = pushButton(panel, "resetButton", FSBResetCallback, box);
+    f.resetButtonChild = pushButton(panel, "resetButton", _FSBResetCallback, box);
     XtVaSetValues(f.resetButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.applyButtonChild,
                   XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    f.cancelButtonChild = pushButton(panel, "cancelButton", FSBCancelCallback, box);
+    f.cancelButtonChild = pushButton(panel, "cancelButton", _FSBCancelCallback, box);
     XtVaSetValues(f.cancelButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.resetButtonChild,
                   XmNbottomAttachment, XmATTACH_FORM, nullptr);
     f.separatorChild = XtVaCreateManagedWidget(
@@ -237,12 +237,12 @@ void FSBCreateChildren(FSBWidget box)
     createSizeControls(box, f);
     createLists(box, f);
 
-    XtAddCallback(f.sizeTextFieldChild, XmNvalueChangedCallback, FSBSizeValueChangedCallback, box);
-    XtAddCallback(f.sizeTextFieldChild, XmNmodifyVerifyCallback, FSBSizeModifyVerifyCallback, box);
-    XtAddCallback(f.familyScrolledListChild, XmNbrowseSelectionCallback, FSBFamilyBrowseCallback, box);
-    XtAddCallback(f.faceScrolledListChild, XmNbrowseSelectionCallback, FSBFaceBrowseCallback, box);
-    XtAddCallback(f.familyScrolledListChild, XmNdefaultActionCallback, FSBListDefaultActionCallback, box);
-    XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, FSBListDefaultActionCallback, box);
+    XtAddCallback(f.sizeTextFieldChild, XmNvalueChangedCallback, _FSBSizeValueChangedCallback, box);
+    XtAddCallback(f.sizeTextFieldChild, XmNmodifyVerifyCallback, _FSBSizeModifyVerifyCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNbrowseSelectionCallback, _FSBFamilyBrowseCallback, box);
+    XtAddCallback(f.faceScrolledListChild, XmNbrowseSelectionCallback, _FSBFaceBrowseCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNdefaultActionCallback, _FSBListDefaultActionCallback, box);
+    XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, _FSBListDefaultActionCallback, box);
 
     XtVaSetValues(panel, XmNdefaultButton, f.okButtonChild, nullptr);
     layOutSizeRow(f);
@@ -260,26 +260,26 @@ void FSBCreateChildren(FSBWidget box)
     }
 }
 
-void BuildSizeMenu(FSBWidget box, Boolean rebuild)
+void _FSBBuildSizeMenu(FSBWidget box, Boolean rebuild)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!rebuild)
         f.otherSizeButton = nullptr;
-    BuildPanelSizeMenu(f.sizeMenu, &f.otherSizeButton, f.sizes, f.sizeCount, FSBSizeEntryCallback, box);
+    _FSBBuildPanelSizeMenu(f.sizeMenu, &f.otherSizeButton, f.sizes, f.sizeCount, _FSBSizeEntryCallback, box);
     if (rebuild) {
         char* text = XmTextFieldGetString(f.sizeTextFieldChild);
-        SetSizeMenuHistory(box, text);
+        _FSBSetSizeMenuHistory(box, text);
         XtFree(text);
     }
 }
 
-void SetSizeMenuHistory(FSBWidget box, const char* text)
+void _FSBSetSizeMenuHistory(FSBWidget box, const char* text)
 {
     FontSelectionBoxPart& f = box->fsb;
-    ShowPanelSizeEntry(f.sizeOptionMenuChild, f.sizeMenu, f.otherSizeButton, text);
+    _FSBShowPanelSizeEntry(f.sizeOptionMenuChild, f.sizeMenu, f.otherSizeButton, text);
 }
 
-void WriteSizeField(FSBWidget box, const char* text)
+void _FSBWriteSizeField(FSBWidget box, const char* text)
 {
     Boolean saved = fsbWritingSizeField;
     fsbWritingSizeField = True;
@@ -331,57 +331,57 @@ void showMultipleMasterButton(FSBWidget box, bool show)
 
 }  // namespace
 
-void ShowFamilyMultiple(FSBWidget box)
+void _FSBShowFamilyMultiple(FSBWidget box)
 {
     showFamilyMultiple(box, true);
 }
 
-void HideFamilyMultiple(FSBWidget box)
+void _FSBHideFamilyMultiple(FSBWidget box)
 {
     showFamilyMultiple(box, false);
 }
 
-void ShowFaceMultiple(FSBWidget box)
+void _FSBShowFaceMultiple(FSBWidget box)
 {
     showFaceMultiple(box, true);
 }
 
-void HideFaceMultiple(FSBWidget box)
+void _FSBHideFaceMultiple(FSBWidget box)
 {
     showFaceMultiple(box, false);
 }
 
-void ShowMultipleMasterButton(FSBWidget box)
+void _FSBShowMultipleMasterButton(FSBWidget box)
 {
     showMultipleMasterButton(box, true);
 }
 
-void HideMultipleMasterButton(FSBWidget box)
+void _FSBHideMultipleMasterButton(FSBWidget box)
 {
     showMultipleMasterButton(box, false);
 }
 
-void ShowSizeMultiple(FSBWidget box)
+void _FSBShowSizeMultiple(FSBWidget box)
 {
     XtManageChild(box->fsb.sizeMultipleLabelChild);
 }
 
-void HideSizeMultiple(FSBWidget box)
+void _FSBHideSizeMultiple(FSBWidget box)
 {
     XtUnmanageChild(box->fsb.sizeMultipleLabelChild);
 }
 
-void EnableReset(FSBWidget box)
+void _FSBEnableReset(FSBWidget box)
 {
     XtSetSensitive(box->fsb.resetButtonChild, True);
 }
 
-void DisableReset(FSBWidget box)
+void _FSBDisableReset(FSBWidget box)
 {
     XtSetSensitive(box->fsb.resetButtonChild, False);
 }
 
-void FillFamilyList(FSBWidget box)
+void _FSBFillFamilyList(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     std::vector<XmString> items;
@@ -395,7 +395,7 @@ void FillFamilyList(FSBWidget box)
         XmStringFree(s);
 }
 
-void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
+void _FSBSetFaceListItems(FSBWidget box, FontFamilyRec* family)
 {
     FontSelectionBoxPart& f = box->fsb;
     bool multipleMaster = false;
@@ -409,9 +409,9 @@ void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
                 items.push_back(blend->listLabel ? blend->listLabel : emptyString());
     }
     if (multipleMaster)
-        ShowMultipleMasterButton(box);
+        _FSBShowMultipleMasterButton(box);
     else
-        HideMultipleMasterButton(box);
+        _FSBHideMultipleMasterButton(box);
     // The list keeps its selected items apart from its items; a new set of
     // items starts with none selected.
     XmListDeselectAllItems(f.faceScrolledListChild);
@@ -419,14 +419,14 @@ void SetFaceListItems(FSBWidget box, FontFamilyRec* family)
                   nullptr);
 }
 
-void ClearFaceList(FSBWidget box)
+void _FSBClearFaceList(FSBWidget box)
 {
     XmString one[] = {emptyString()};
     XmListDeselectAllItems(box->fsb.faceScrolledListChild);
     XtVaSetValues(box->fsb.faceScrolledListChild, XmNitems, one, XmNitemCount, 1, nullptr);
 }
 
-int FamilyRow(FSBWidget box, FontFamilyRec* family)
+int _FSBFamilyRow(FSBWidget box, FontFamilyRec* family)
 {
     int row = 1;
     for (FontFamilyRec* f = box->fsb.db.families; f; f = f->next, row++)
@@ -435,7 +435,7 @@ int FamilyRow(FSBWidget box, FontFamilyRec* family)
     return 0;
 }
 
-FontFamilyRec* FamilyAtRow(FSBWidget box, int row)
+FontFamilyRec* _FSBFamilyAtRow(FSBWidget box, int row)
 {
     if (row < 1 || row > box->fsb.db.familyCount)
         return nullptr;
@@ -445,7 +445,7 @@ FontFamilyRec* FamilyAtRow(FSBWidget box, int row)
     return family;
 }
 
-bool FaceAtRow(FontFamilyRec* family, int row, FontFaceRec** faceReturn, BlendRec** blendReturn)
+bool _FSBFaceAtRow(FontFamilyRec* family, int row, FontFaceRec** faceReturn, BlendRec** blendReturn)
 {
     int first = 1;
     for (FontFaceRec* face = family->faces; face; face = face->next) {
@@ -466,7 +466,7 @@ bool FaceAtRow(FontFamilyRec* family, int row, FontFaceRec** faceReturn, BlendRe
     return false;
 }
 
-int FaceRow(FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
+int _FSBFaceRow(FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
 {
     int row = 1;
     for (FontFaceRec* f = family->faces; f; f = f->next) {
@@ -504,20 +504,20 @@ void scrollToRow(Widget list, int position, bool always)
 
 }  // namespace
 
-void SelectListPosition(Widget list, int position, Boolean notify)
+void _FSBSelectListPosition(Widget list, int position, Boolean notify)
 {
     XmListSelectPos(list, position, notify);
     scrollToRow(list, position, false);
 }
 
-void ShowSelectedRows(FSBWidget box)
+void _FSBShowSelectedRows(FSBWidget box)
 {
     for (Widget list : {box->fsb.familyScrolledListChild, box->fsb.faceScrolledListChild})
-        if (int row = PanelListSelectedRow(list))
+        if (int row = _FSBPanelListSelectedRow(list))
             scrollToRow(list, row, true);
 }
 
-Cardinal ShellLookArgs(FSBWidget box, Arg args[3])
+Cardinal _FSBShellLookArgs(FSBWidget box, Arg args[3])
 {
     Widget shell = reinterpret_cast<Widget>(box);
     while (shell && !XtIsShell(shell))
@@ -534,10 +534,10 @@ Cardinal ShellLookArgs(FSBWidget box, Arg args[3])
     return n;
 }
 
-void FSBShowMessage(FSBWidget box, const char* name, const char* text)
+void _FSBShowMessage(FSBWidget box, const char* name, const char* text)
 {
     Arg args[3];
-    Cardinal n = ShellLookArgs(box, args);
+    Cardinal n = _FSBShellLookArgs(box, args);
     Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(box), const_cast<char*>(name), args, n);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));

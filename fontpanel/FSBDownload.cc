@@ -73,7 +73,7 @@ FontFamilyRec* familyHolding(FSBWidget box, FontFaceRec* face)
 
 }  // namespace
 
-Boolean SendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared)
+Boolean _FSBSendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!context)
@@ -96,7 +96,7 @@ Boolean SendFontToServer(FSBWidget box, String fontName, DPSContext context, Boo
 
 Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     if (face->resident || face->downloaded)
         return True;
@@ -109,7 +109,7 @@ Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
             return True;
         }
     }
-    if (!SendFontToServer(box, face->fontName, f.db.context, shared)) {
+    if (!_FSBSendFontToServer(box, face->fontName, f.db.context, shared)) {
         _FSBFlushFont(w, face);
         return False;
     }
@@ -121,12 +121,12 @@ Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
         face->pendingNext = f.pendingHead;
         f.pendingHead = face;
         f.pendingCount++;
-        PurgeUnusedFonts(box, False);
+        _FSBPurgeUnusedFonts(box, False);
     }
     return True;
 }
 
-void PurgeUnusedFonts(FSBWidget box, Boolean all)
+void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!all && f.pendingCount < static_cast<int>(f.maxPendingDeletes))
@@ -149,7 +149,7 @@ void PurgeUnusedFonts(FSBWidget box, Boolean all)
     }
 }
 
-void CommitDownload(FSBWidget box)
+void _FSBCommitDownload(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.undefUnusedFonts)
@@ -157,7 +157,7 @@ void CommitDownload(FSBWidget box)
     FontFaceRec* preview = f.previewFace;
     if (f.makeFontsShared)
         f.previewFace = nullptr;
-    PurgeUnusedFonts(box, True);
+    _FSBPurgeUnusedFonts(box, True);
     f.previewFace = preview;
 
     FontFaceRec* face = f.currentFace;
@@ -166,7 +166,7 @@ void CommitDownload(FSBWidget box)
     // Resident only once the font is really in the server: sent to shared
     // memory now, or still defined in private memory from the preview.
     if (f.makeFontsShared) {
-        if (SendFontToServer(box, face->fontName, f.db.context, True))
+        if (_FSBSendFontToServer(box, face->fontName, f.db.context, True))
             face->resident = True;
         if (f.db.context)
             DPSWaitContext(f.db.context);
@@ -175,7 +175,7 @@ void CommitDownload(FSBWidget box)
     }
 }
 
-void FreeRemovedFaces(FSBWidget box)
+void _FSBFreeRemovedFaces(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     while (FontFaceRec* face = f.removedFaces) {
@@ -189,18 +189,18 @@ void FreeRemovedFaces(FSBWidget box)
     }
 }
 
-void UndefUnusedFontsMethod(Widget w)
+void _FSBUndefUnusedFontsMethod(Widget w)
 {
-    PurgeUnusedFonts(FSBOf(w), True);
+    _FSBPurgeUnusedFonts(_FSBOf(w), True);
 }
 
-Boolean DownloadFontNameMethod(Widget w, String fontName)
+Boolean _FSBDownloadFontNameMethod(Widget w, String fontName)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
-    FontFaceRec* face = FSBFindFontName(&f.db, FSBIntern(fontName), nullptr);
+    FontFaceRec* face = FSBFindFontName(&f.db, _FSBIntern(fontName), nullptr);
     if (!face)
-        return SendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
+        return _FSBSendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
     if (!f.db.getServerFonts && f.db.context) {
         int resident = 0;
         _DPSFIsFontResident(f.db.context, face->fontName, &resident);
@@ -209,7 +209,7 @@ Boolean DownloadFontNameMethod(Widget w, String fontName)
     }
     if (face->resident)
         return True;
-    Boolean sent = SendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
+    Boolean sent = _FSBSendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
     if (sent && f.makeFontsShared)
         face->resident = True;
     return sent;
@@ -217,44 +217,44 @@ Boolean DownloadFontNameMethod(Widget w, String fontName)
 
 void _FSBFlushFont(Widget w, FontFaceRec* face)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     if (face == box->fsb.previewFace)
         _FSBBogusFont(w, face);
     else
-        RemoveFace(box, face);
+        _FSBRemoveFace(box, face);
 }
 
 void _FSBFlushBlend(Widget w, FontFaceRec* face, BlendRec* blend)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     FontFamilyRec* family = familyHolding(box, face);
     if (!family)
         return;
     bool previewed = blend == f.previewBlend;
-    FSBRemoveBlend(box, family, face, blend);
+    _FSBRemoveBlend(box, family, face, blend);
     if (face->inCreator)
-        FSBShowCreatorFamily(box, family);
+        _FSBShowCreatorFamily(box, family);
     if (family == f.currentFamily) {
-        SetFaceListItems(box, family);
+        _FSBSetFaceListItems(box, family);
         if (f.currentFace)
-            SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend), False);
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
     }
     if (previewed) {
-        FSBShowMessage(box, "invalidFontMessage", nullptr);
-        PreviewAndNotify(box);
+        _FSBShowMessage(box, "invalidFontMessage", nullptr);
+        _FSBPreviewAndNotify(box);
     }
 }
 
 void _FSBBogusFont(Widget w, FontFaceRec* face)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     // Title and text come from the box's resource file.
-    FSBShowMessage(box, "invalidFontMessage", nullptr);
-    RemoveFace(box, face);
+    _FSBShowMessage(box, "invalidFontMessage", nullptr);
+    _FSBRemoveFace(box, face);
 }
 
-void RemoveFace(FSBWidget box, FontFaceRec* face)
+void _FSBRemoveFace(FSBWidget box, FontFaceRec* face)
 {
     FontSelectionBoxPart& f = box->fsb;
     FontFamilyRec* family = familyHolding(box, face);
@@ -281,10 +281,10 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
     if (family->faces) {
         // The face list shows the current family: its rows must lose the face.
         if (family == f.currentFamily) {
-            SetFaceListItems(box, family);
+            _FSBSetFaceListItems(box, family);
             if (f.currentFace)
-                SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend),
-                                   False);
+                _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend),
+                                       False);
         }
     } else {
         for (FontFamilyRec** link = &f.db.families; *link; link = &(*link)->next)
@@ -297,16 +297,16 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
         f.db.familyCount--;
         if (f.currentFamily == family) {
             f.currentFamily = nullptr;
-            ClearFaceList(box);
-            HideMultipleMasterButton(box);
+            _FSBClearFaceList(box);
+            _FSBHideMultipleMasterButton(box);
         }
-        FillFamilyList(box);
+        _FSBFillFamilyList(box);
         if (f.currentFamily)
-            SelectListPosition(f.familyScrolledListChild, FamilyRow(box, f.currentFamily), False);
+            _FSBSelectListPosition(f.familyScrolledListChild, _FSBFamilyRow(box, f.currentFamily), False);
         else
             XmListDeselectAllItems(f.familyScrolledListChild);
     }
     // Last: the application may rebuild the model from its callback.
     if (previewed)
-        PreviewAndNotify(box);
+        _FSBPreviewAndNotify(box);
 }

@@ -32,7 +32,7 @@ XtArgVal floatArg(double value)
 FontFaceRec* faceForBlends(FSBWidget box, String fontName, FontFamilyRec** familyReturn)
 {
     FontSelectionBoxPart& f = box->fsb;
-    String name = FSBIntern(fontName);
+    String name = _FSBIntern(fontName);
     if (f.currentFace && f.currentFace->fontName == name) {
         if (familyReturn)
             *familyReturn = f.currentFamily;
@@ -55,36 +55,35 @@ BlendRec* findBlend(FontFaceRec* face, String blendName)
 
 // The names are interned before they are stored: the caller's strings may
 // be reused or freed once the call returns.
-void SetFontNameMethod(Widget w, String fontName, Bool multiple)
+void _FSBSetFontNameMethod(Widget w, String fontName, Bool multiple)
 {
-    XtVaSetValues(w, XtNfontName, FSBIntern(fontName), XtNuseFontName, True, XtNfontNameMultiple, multiple,
-                  nullptr);
+    XtVaSetValues(w, XtNfontName, _FSBIntern(fontName), XtNuseFontName, True, XtNfontNameMultiple, multiple, nullptr);
 }
 
-void SetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
+void _FSBSetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
 {
     // A blend left from an earlier choice would be looked for in this face.
-    XtVaSetValues(w, XtNfontFamily, FSBIntern(family), XtNfontFace, FSBIntern(face), XtNfontBlend, nullptr,
+    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face), XtNfontBlend, nullptr,
                   XtNuseFontName, False, XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple,
                   nullptr);
 }
 
-void SetFontSizeMethod(Widget w, double size, Bool multiple)
+void _FSBSetFontSizeMethod(Widget w, double size, Bool multiple)
 {
     XtVaSetValues(w, XtNfontSize, floatArg(size), XtNfontSizeMultiple, multiple, nullptr);
 }
 
-void RefreshFontListMethod(Widget w)
+void _FSBRefreshFontListMethod(Widget w)
 {
-    FSBWidget box = FSBOf(w);
-    FSBRebuildFontList(box, True);
-    SetSelectionFromResources(box);
-    FSBRefreshPanels(box);
+    FSBWidget box = _FSBOf(w);
+    _FSBRebuildFontList(box, True);
+    _FSBSetSelectionFromResources(box);
+    _FSBRefreshPanels(box);
 }
 
-void GetFamilyListMethod(Widget w, int* count, String** families)
+void _FSBGetFamilyListMethod(Widget w, int* count, String** families)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    FontSelectionBoxPart& f = _FSBOf(w)->fsb;
     *count = f.db.familyCount;
     *families = newArray<String>(static_cast<std::size_t>(f.db.familyCount));
     int i = 0;
@@ -92,10 +91,10 @@ void GetFamilyListMethod(Widget w, int* count, String** families)
         (*families)[i++] = family->name;
 }
 
-Boolean GetFaceListMethod(Widget w, String familyName, int* count, String** faceNames, String** fontNames)
+Boolean _FSBGetFaceListMethod(Widget w, String familyName, int* count, String** faceNames, String** fontNames)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
-    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, FSBIntern(familyName)) : nullptr;
+    FontSelectionBoxPart& f = _FSBOf(w)->fsb;
+    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, _FSBIntern(familyName)) : nullptr;
     if (!family) {
         *count = 0;
         *faceNames = *fontNames = nullptr;
@@ -112,10 +111,10 @@ Boolean GetFaceListMethod(Widget w, String familyName, int* count, String** face
     return True;
 }
 
-Boolean MatchFontFaceMethod(Widget w, String oldFace, String newFamily, String* newFace)
+Boolean _FSBMatchFontFaceMethod(Widget w, String oldFace, String newFamily, String* newFace)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
-    FontFamilyRec* family = newFamily ? FSBFindFamily(&f.db, FSBIntern(newFamily)) : nullptr;
+    FontSelectionBoxPart& f = _FSBOf(w)->fsb;
+    FontFamilyRec* family = newFamily ? FSBFindFamily(&f.db, _FSBIntern(newFamily)) : nullptr;
     *newFace = nullptr;
     if (!family || !family->faces)
         return False;
@@ -123,42 +122,42 @@ Boolean MatchFontFaceMethod(Widget w, String oldFace, String newFamily, String* 
     for (FontFaceRec* face = family->faces; face; face = face->next)
         names.push_back(face->faceName);
     Boolean approximate = True;
-    int index = FindMatchingFace(names.data(), static_cast<int>(names.size()), FSBIntern(oldFace), &approximate);
+    int index = FindMatchingFace(names.data(), static_cast<int>(names.size()), _FSBIntern(oldFace), &approximate);
     if (index < 0 || index >= static_cast<int>(names.size()))
         return False;
     *newFace = names[static_cast<std::size_t>(index)];
     return !approximate;
 }
 
-void FontNameToFamilyFaceMethod(Widget w, String fontName, String* family, String* face)
+void _FSBFontNameToFamilyFaceMethod(Widget w, String fontName, String* family, String* face)
 {
     String blend;
-    FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, &blend);
+    _FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, &blend);
 }
 
-void FontFamilyFaceToNameMethod(Widget w, String family, String face, String* fontName)
+void _FSBFontFamilyFaceToNameMethod(Widget w, String family, String face, String* fontName)
 {
-    FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, nullptr, fontName);
+    _FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, nullptr, fontName);
 }
 
-String FindAFMMethod(Widget w, String fontName)
+String _FSBFindAFMMethod(Widget w, String fontName)
 {
-    return FindResourceFile(FSBOf(w), fontName, PSResFontAFM, True);
+    return _FSBFindResourceFile(_FSBOf(w), fontName, PSResFontAFM, True);
 }
 
-String FindFontFileMethod(Widget w, String fontName)
+String _FSBFindFontFileMethod(Widget w, String fontName)
 {
-    return FindResourceFile(FSBOf(w), fontName, PSResFontOutline, True);
+    return _FSBFindResourceFile(_FSBOf(w), fontName, PSResFontOutline, True);
 }
 
-Boolean GetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
-                                float* dy, float* left, float* right, float* top, float* bottom)
+Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
+                                    float* dy, float* left, float* right, float* top, float* bottom)
 {
     // A caller that reads the measures after a failure reads zeros, never
     // what its variables held before.
     for (float* out : {dx, dy, left, right, top, bottom})
         *out = 0.0f;
-    DPSContext ctx = FSBOf(w)->fsb.db.context;
+    DPSContext ctx = _FSBOf(w)->fsb.db.context;
     if (!ctx || !text || !font)
         return False;
     int failed = 1;
@@ -170,35 +169,35 @@ Boolean GetTextDimensionsMethod(Widget w, String text, String font, double size,
     return !failed;
 }
 
-void SetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
-                                  Bool faceMultiple)
+void _FSBSetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
+                                      Bool faceMultiple)
 {
-    XtVaSetValues(w, XtNfontFamily, FSBIntern(family), XtNfontFace, FSBIntern(face), XtNuseFontName, False,
-                  XtNfontBlend, FSBIntern(blend), XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple,
+    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face), XtNuseFontName, False,
+                  XtNfontBlend, _FSBIntern(blend), XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple,
                   faceMultiple, nullptr);
 }
 
-void FontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
-                                     String* blendName)
+void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
+                                         String* blendName)
 {
     *familyName = *faceName = *blendName = nullptr;
     FontFamilyRec* family;
     FontFaceRec* face;
     BlendRec* blend;
-    if (!fontName || !FindFontName(FSBOf(w), FSBIntern(fontName), &family, &face, &blend))
+    if (!fontName || !_FSBFindFontName(_FSBOf(w), _FSBIntern(fontName), &family, &face, &blend))
         return;
     *familyName = family->name;
     *faceName = face->faceName;
     *blendName = blend ? blend->blendName : nullptr;
 }
 
-void FontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName, String blendName,
-                                     String* fontName)
+void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName, String blendName,
+                                         String* fontName)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
+    FontSelectionBoxPart& f = _FSBOf(w)->fsb;
     *fontName = nullptr;
-    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, FSBIntern(familyName)) : nullptr;
-    FontFaceRec* face = family && faceName ? FSBFindFace(family, FSBIntern(faceName)) : nullptr;
+    FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, _FSBIntern(familyName)) : nullptr;
+    FontFaceRec* face = family && faceName ? FSBFindFace(family, _FSBIntern(faceName)) : nullptr;
     if (!face)
         return;
     if (!blendName) {
@@ -207,14 +206,14 @@ void FontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceNam
     }
     if (!face->blendData)
         return;
-    if (BlendRec* blend = findBlend(face, FSBIntern(blendName)))
+    if (BlendRec* blend = findBlend(face, _FSBIntern(blendName)))
         *fontName = blend->fontName;
 }
 
-void GetBlendListMethod(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
-                        float** axisValues)
+void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
+                            float** axisValues)
 {
-    FontFaceRec* face = faceForBlends(FSBOf(w), fontName, nullptr);
+    FontFaceRec* face = faceForBlends(_FSBOf(w), fontName, nullptr);
     *count = 0;
     *blendNames = *fontNames = nullptr;
     *axisValues = nullptr;
@@ -233,11 +232,10 @@ void GetBlendListMethod(Widget w, String fontName, int* count, String** blendNam
     }
 }
 
-Boolean GetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
-                           float** designPositions, int** pointCounts, int** designPoints,
-                           float** normalizedPoints)
+Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
+                               float** designPositions, int** pointCounts, int** designPoints, float** normalizedPoints)
 {
-    FontFaceRec* face = faceForBlends(FSBOf(w), fontName, nullptr);
+    FontFaceRec* face = faceForBlends(_FSBOf(w), fontName, nullptr);
     *numAxes = *numDesigns = 0;
     *axisNames = nullptr;
     *designPositions = *normalizedPoints = nullptr;
@@ -274,10 +272,10 @@ Boolean GetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesi
     return True;
 }
 
-void FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
+void _FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
 {
     FontSelectionBoxPart& f = box->fsb;
-    FSBPanelsForgetBlend(box, blend);
+    _FSBPanelsForgetBlend(box, blend);
     if (f.currentBlend == blend)
         f.currentBlend = nullptr;
     if (f.previewBlend == blend)
@@ -293,17 +291,17 @@ void FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, Ble
     XtFree(reinterpret_cast<char*>(blend));
 }
 
-Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
-                           int* designValues, float* normalizedValues)
+Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
+                               int* designValues, float* normalizedValues)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     FontFamilyRec* family = nullptr;
-    FontFaceRec* face = baseFontName ? FSBFindFontName(&f.db, FSBIntern(baseFontName), &family) : nullptr;
+    FontFaceRec* face = baseFontName ? FSBFindFontName(&f.db, _FSBIntern(baseFontName), &family) : nullptr;
     if (!face || !face->blendData || !blendName)
         return False;
     BlendDataRec* bd = face->blendData;
-    String name = FSBIntern(blendName);
+    String name = _FSBIntern(blendName);
     BlendRec* blend = findBlend(face, name);
 
     int design[FSB_MAX_AXES] = {};
@@ -339,7 +337,7 @@ Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBB
     case FSBDeleteBlend:
         if (!blend)
             return False;
-        FSBRemoveBlend(box, family, face, blend);
+        _FSBRemoveBlend(box, family, face, blend);
         blend = nullptr;
         break;
     default:
@@ -347,18 +345,18 @@ Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBB
     }
 
     if (face->inCreator)
-        FSBShowCreatorFamily(box, family);
+        _FSBShowCreatorFamily(box, family);
     if (family == f.currentFamily) {
-        SetFaceListItems(box, family);
+        _FSBSetFaceListItems(box, family);
         if (f.currentFace)
-            SelectListPosition(f.faceScrolledListChild, FaceRow(family, f.currentFace, f.currentBlend), False);
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
     }
     f.db.blendsChanged = True;
     SaveBlendFile(&f.db);
     // Last: a blend the server rejects leaves the model here, and the
     // application hears of it.
     if (action == FSBReplaceBlend && blend == f.previewBlend)
-        RenderPreview(box, False);
+        _FSBRenderPreview(box, False);
     return True;
 }
 
@@ -366,108 +364,108 @@ Boolean ChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBB
 
 void FSBSetFontName(Widget w, String fontName, Bool multiple)
 {
-    FSBClassOf(w)->set_font_name(w, fontName, multiple);
+    _FSBClassOf(w)->set_font_name(w, fontName, multiple);
 }
 
 void FSBSetFontFamilyFace(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
 {
-    FSBClassOf(w)->set_font_family_face(w, family, face, familyMultiple, faceMultiple);
+    _FSBClassOf(w)->set_font_family_face(w, family, face, familyMultiple, faceMultiple);
 }
 
 void FSBSetFontSize(Widget w, double size, Bool multiple)
 {
-    FSBClassOf(w)->set_font_size(w, size, multiple);
+    _FSBClassOf(w)->set_font_size(w, size, multiple);
 }
 
 void FSBRefreshFontList(Widget w)
 {
-    FSBClassOf(w)->refresh_font_list(w);
+    _FSBClassOf(w)->refresh_font_list(w);
 }
 
 void FSBGetFamilyList(Widget w, int* count, String** families)
 {
-    FSBClassOf(w)->get_family_list(w, count, families);
+    _FSBClassOf(w)->get_family_list(w, count, families);
 }
 
 Boolean FSBGetFaceList(Widget w, String family, int* count, String** faceNames, String** fontNames)
 {
-    return FSBClassOf(w)->get_face_list(w, family, count, faceNames, fontNames);
+    return _FSBClassOf(w)->get_face_list(w, family, count, faceNames, fontNames);
 }
 
 void FSBUndefineUnusedFonts(Widget w)
 {
-    FSBClassOf(w)->undef_unused_fonts(w);
+    _FSBClassOf(w)->undef_unused_fonts(w);
 }
 
 Boolean FSBDownloadFontName(Widget w, String fontName)
 {
     if (!fontName)
         return False;
-    return FSBClassOf(w)->download_font_name(w, fontName);
+    return _FSBClassOf(w)->download_font_name(w, fontName);
 }
 
 Boolean FSBMatchFontFace(Widget w, String oldFace, String newFamily, String* newFace)
 {
-    return FSBClassOf(w)->match_font_face(w, oldFace, newFamily, newFace);
+    return _FSBClassOf(w)->match_font_face(w, oldFace, newFamily, newFace);
 }
 
 void FSBFontNameToFamilyFace(Widget w, String fontName, String* family, String* face)
 {
-    FSBClassOf(w)->font_name_to_family_face(w, fontName, family, face);
+    _FSBClassOf(w)->font_name_to_family_face(w, fontName, family, face);
 }
 
 void FSBFontFamilyFaceToName(Widget w, String family, String face, String* fontName)
 {
-    FSBClassOf(w)->font_family_face_to_name(w, family, face, fontName);
+    _FSBClassOf(w)->font_family_face_to_name(w, family, face, fontName);
 }
 
 String FSBFindAFM(Widget w, String fontName)
 {
-    return FSBClassOf(w)->find_afm(w, fontName);
+    return _FSBClassOf(w)->find_afm(w, fontName);
 }
 
 String FSBFindFontFile(Widget w, String fontName)
 {
-    return FSBClassOf(w)->find_font_file(w, fontName);
+    return _FSBClassOf(w)->find_font_file(w, fontName);
 }
 
 Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float* dx,
                              float* dy, float* left, float* right, float* top, float* bottom)
 {
-    return FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
+    return _FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
 }
 
 void FSBSetFontFamilyFaceBlend(Widget w, String family, String face, String blend, Bool familyMultiple,
                                Bool faceMultiple)
 {
-    FSBClassOf(w)->set_font_family_face_blend(w, family, face, blend, familyMultiple, faceMultiple);
+    _FSBClassOf(w)->set_font_family_face_blend(w, family, face, blend, familyMultiple, faceMultiple);
 }
 
 void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String* family, String* face, String* blend)
 {
-    FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, blend);
+    _FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, blend);
 }
 
 void FSBFontFamilyFaceBlendToName(Widget w, String family, String face, String blend, String* fontName)
 {
-    FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, blend, fontName);
+    _FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, blend, fontName);
 }
 
 void FSBGetBlendList(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
                      float** axisValues)
 {
-    FSBClassOf(w)->get_blend_list(w, fontName, count, blendNames, fontNames, axisValues);
+    _FSBClassOf(w)->get_blend_list(w, fontName, count, blendNames, fontNames, axisValues);
 }
 
 Boolean FSBGetBlendInfo(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
                         float** designPositions, int** pointCounts, int** designPoints, float** normalizedPoints)
 {
-    return FSBClassOf(w)->get_blend_info(w, fontName, numAxes, numDesigns, axisNames, designPositions, pointCounts,
-                                         designPoints, normalizedPoints);
+    return _FSBClassOf(w)->get_blend_info(w, fontName, numAxes, numDesigns, axisNames, designPositions, pointCounts,
+                                          designPoints, normalizedPoints);
 }
 
 Boolean FSBChangeBlends(Widget w, String baseFontName, String blendName, FSBBlendAction action, int* designValues,
                         float* normalizedValues)
 {
-    return FSBClassOf(w)->change_blends(w, baseFontName, blendName, action, designValues, normalizedValues);
+    return _FSBClassOf(w)->change_blends(w, baseFontName, blendName, action, designValues, normalizedValues);
 }

@@ -9,9 +9,9 @@
 #include "FontSelectionBoxI.h"
 
 // The panels' entries for the box (FontSampler.cc, FontCreator.cc).
-Widget FSBCreateSamplerPanel(Widget shell, Widget box);
-void FSBRefreshSamplerPanel(Widget sampler);
-Widget FSBCreateCreatorPanel(Widget shell, Widget box);
+Widget _FSBCreateSamplerPanel(Widget shell, Widget box);
+void _FSBRefreshSamplerPanel(Widget sampler);
+Widget _FSBCreateCreatorPanel(Widget shell, Widget box);
 
 namespace {
 
@@ -28,7 +28,7 @@ Widget widgetOf(FSBWidget box)
 Widget panelShell(FSBWidget box, const char* name)
 {
     Arg args[3];
-    Cardinal n = ShellLookArgs(box, args);
+    Cardinal n = _FSBShellLookArgs(box, args);
     return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
 }
 
@@ -74,7 +74,7 @@ Widget applicationPanel(FSBWidget box, Widget panel, Widget shell, WidgetClass p
         return nullptr;
     if (XtIsSubclass(panel, panelClass))
         return panel;
-    FSBWarning(&box->fsb.db, "createPanel", type, text, XtName(panel));
+    _FSBWarning(&box->fsb.db, "createPanel", type, text, XtName(panel));
     return nullptr;
 }
 
@@ -94,7 +94,7 @@ void unwatch(FSBWidget box, Widget panel)
 
 }  // namespace
 
-void PopUpSampler(FSBWidget box)
+void _FSBPopUpSampler(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.sampler) {
@@ -106,7 +106,7 @@ void PopUpSampler(FSBWidget box)
             f.samplerShell = rec.sampler_shell;
         } else {
             f.samplerShell = panelShell(box, "samplerShell");
-            f.sampler = FSBCreateSamplerPanel(f.samplerShell, widgetOf(box));
+            f.sampler = _FSBCreateSamplerPanel(f.samplerShell, widgetOf(box));
         }
         watch(box, f.sampler);
     }
@@ -115,7 +115,7 @@ void PopUpSampler(FSBWidget box)
     f.showSampler = True;
 }
 
-void PopDownSampler(FSBWidget box)
+void _FSBPopDownSampler(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (f.samplerShell)
@@ -123,7 +123,7 @@ void PopDownSampler(FSBWidget box)
     f.showSampler = False;
 }
 
-void PopUpCreator(FSBWidget box)
+void _FSBPopUpCreator(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.creator) {
@@ -135,7 +135,7 @@ void PopUpCreator(FSBWidget box)
             f.creatorShell = rec.creator_shell;
         } else {
             f.creatorShell = panelShell(box, "creatorShell");
-            f.creator = FSBCreateCreatorPanel(f.creatorShell, widgetOf(box));
+            f.creator = _FSBCreateCreatorPanel(f.creatorShell, widgetOf(box));
         }
         watch(box, f.creator);
     }
@@ -144,34 +144,43 @@ void PopUpCreator(FSBWidget box)
     _FSBSetCreatorFamily(f.creator, f.currentFamily);
 }
 
-void FSBPrepareToRefreshPanels(FSBWidget box)
+void _FSBPrepareToRefreshPanels(FSBWidget box)
 {
     if (Widget creator = box->fsb.creator)
         _FSBPrepareToRefreshCreator(creator);
 }
 
-void FSBRefreshPanels(FSBWidget box)
+void _FSBRefreshPanels(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (f.sampler)
-        FSBRefreshSamplerPanel(f.sampler);
+        _FSBRefreshSamplerPanel(f.sampler);
     if (f.creator)
         _FSBRefreshCreator(f.creator);
 }
 
-void FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend)
+void _FSBPanelsLeaveContext(FSBWidget box, DPSContext old)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.sampler)
+        _FSBSamplerLeaveContext(f.sampler, old);
+    if (f.creator)
+        _FSBCreatorLeaveContext(f.creator, old);
+}
+
+void _FSBPanelsForgetBlend(FSBWidget box, BlendRec* blend)
 {
     if (Widget sampler = box->fsb.sampler)
         _FSBSamplerForgetBlend(sampler, blend);
 }
 
-void FSBShowCreatorFamily(FSBWidget box, FontFamilyRec* family)
+void _FSBShowCreatorFamily(FSBWidget box, FontFamilyRec* family)
 {
     if (Widget creator = box->fsb.creator)
         _FSBSetCreatorFamily(creator, family);
 }
 
-void FSBForgetPanels(FSBWidget box)
+void _FSBForgetPanels(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     unwatch(box, f.sampler);

@@ -88,7 +88,7 @@ void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int hei
 
 }  // namespace
 
-void RenderPreview(FSBWidget box, Boolean redraw)
+void _FSBRenderPreview(FSBWidget box, Boolean redraw)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!XtIsRealized(reinterpret_cast<Widget>(box)) || !f.db.context || !XtIsRealized(f.previewChild))
@@ -111,11 +111,11 @@ void RenderPreview(FSBWidget box, Boolean redraw)
         // set): the first exposure shows the selection.
     }
 
-    int row = PanelListSelectedRow(f.familyScrolledListChild);
-    FontFamilyRec* family = FamilyAtRow(box, row);
+    int row = _FSBPanelListSelectedRow(f.familyScrolledListChild);
+    FontFamilyRec* family = _FSBFamilyAtRow(box, row);
     FontFaceRec* face;
     BlendRec* blend;
-    if (!family || !FaceAtRow(family, PanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
+    if (!family || !_FSBFaceAtRow(family, _FSBPanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
         return;
 
     char* text = XmTextFieldGetString(f.sizeTextFieldChild);
@@ -126,18 +126,18 @@ void RenderPreview(FSBWidget box, Boolean redraw)
     draw(box, face, blend, size, height, wait);
 }
 
-void PreviewExpose(FSBWidget box)
+void _FSBPreviewExpose(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.previewGravitySet && XtIsRealized(f.previewChild)) {
-        ForgetContentsOnResize(f.previewChild);
+        _FSBForgetContentsOnResize(f.previewChild);
         f.previewGravitySet = True;
-        ShowSelectedRows(box);
+        _FSBShowSelectedRows(box);
     }
-    RenderPreview(box, True);
+    _FSBRenderPreview(box, True);
 }
 
-void PreviewResize(FSBWidget box)
+void _FSBPreviewResize(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!XtIsRealized(f.previewChild) || !f.previewGState || !f.db.context)
@@ -152,9 +152,9 @@ void PreviewResize(FSBWidget box)
     XDPSUpdateContextGState(f.db.context, f.previewGState);
 }
 
-void PreviewButtonActivate(FSBWidget box, XEvent* event)
+void _FSBPreviewButtonActivate(FSBWidget box, XEvent* event)
 {
-    RenderPreview(box, False);
+    _FSBRenderPreview(box, False);
     if (event && event->type == KeyPress)
-        NotifyValueChanged(box);
+        _FSBNotifyValueChanged(box);
 }

@@ -43,7 +43,7 @@ String currentAFM(FSBWidget box)
         return nullptr;
     // Interned: a record's texts stay valid at least until the model is
     // rebuilt, whatever the resource library does with its own copy.
-    return FSBIntern(FindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True));
+    return _FSBIntern(_FSBFindResourceFile(box, f.currentFace->fontName, PSResFontAFM, True));
 }
 
 Widget shellParent(FSBWidget box)
@@ -60,14 +60,14 @@ void clearFontResources(FontSelectionBoxPart& f)
 void noSelection(FSBWidget box)
 {
     XmListDeselectAllItems(box->fsb.familyScrolledListChild);
-    ClearFaceList(box);
+    _FSBClearFaceList(box);
 }
 
 void hideMultiples(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
-    HideFamilyMultiple(box);
-    HideFaceMultiple(box);
+    _FSBHideFamilyMultiple(box);
+    _FSBHideFaceMultiple(box);
     f.familyMultiple = f.faceMultiple = False;
 }
 
@@ -81,9 +81,9 @@ void clearCurrent(FontSelectionBoxPart& f)
 void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend)
 {
     FontSelectionBoxPart& f = box->fsb;
-    SetFaceListItems(box, family);
-    SelectListPosition(f.familyScrolledListChild, FamilyRow(box, family), False);
-    SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, blend), False);
+    _FSBSetFaceListItems(box, family);
+    _FSBSelectListPosition(f.familyScrolledListChild, _FSBFamilyRow(box, family), False);
+    _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, face, blend), False);
     f.currentFamily = family;
     f.currentFace = face;
     f.currentBlend = blend;
@@ -117,9 +117,9 @@ void SetSelectionFromFontName(FSBWidget box)
         clearFontResources(f);
         if (f.fontNameMultiple) {
             f.familyMultiple = f.faceMultiple = True;
-            ShowFamilyMultiple(box);
-            ShowFaceMultiple(box);
-            HideMultipleMasterButton(box);
+            _FSBShowFamilyMultiple(box);
+            _FSBShowFaceMultiple(box);
+            _FSBHideMultipleMasterButton(box);
         } else {
             hideMultiples(box);
         }
@@ -132,7 +132,7 @@ void SetSelectionFromFontName(FSBWidget box)
     BlendRec* blend;
     if (findCommittedBlend(box, &family, &face, &blend)) {
         f.fontName = f.committedName = blend ? blend->fontName : face->fontName;
-    } else if (!FindFontName(box, FSBIntern(f.fontName), &family, &face, &blend)) {
+    } else if (!_FSBFindFontName(box, _FSBIntern(f.fontName), &family, &face, &blend)) {
         clearFontResources(f);
         noSelection(box);
         return;
@@ -166,7 +166,7 @@ bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
         return false;
 
     int index = -1;
-    String chosen = FSBIntern(rec.newFace);
+    String chosen = _FSBIntern(rec.newFace);
     for (std::size_t i = 0; chosen && i < names.size(); i++)
         if (names[i] == chosen)
             index = static_cast<int>(i);
@@ -179,7 +179,7 @@ bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
         face = face->next;
     if (!face)
         return true;
-    SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, nullptr), False);
+    _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, face, nullptr), False);
     f.currentFace = face;
     f.currentBlend = nullptr;
     return true;
@@ -191,30 +191,30 @@ void SetSelectionFromFamilyFace(FSBWidget box)
     clearCurrent(f);
     if (f.fontFamilyMultiple) {
         f.familyMultiple = True;
-        ShowFamilyMultiple(box);
+        _FSBShowFamilyMultiple(box);
         f.fontFamily = nullptr;
-        HideMultipleMasterButton(box);
+        _FSBHideMultipleMasterButton(box);
     } else {
         f.familyMultiple = False;
-        HideFamilyMultiple(box);
+        _FSBHideFamilyMultiple(box);
     }
     if (f.fontFaceMultiple) {
         f.faceMultiple = True;
-        ShowFaceMultiple(box);
+        _FSBShowFaceMultiple(box);
         f.fontFace = nullptr;
     } else {
         f.faceMultiple = False;
-        HideFaceMultiple(box);
+        _FSBHideFaceMultiple(box);
     }
     f.fontNameMultiple = f.familyMultiple || f.faceMultiple;
 
     FontFamilyRec* family = nullptr;
     if (f.fontFamily) {
-        family = FSBFindFamily(&f.db, FSBIntern(f.fontFamily));
+        family = FSBFindFamily(&f.db, _FSBIntern(f.fontFamily));
         if (family) {
-            SelectListPosition(f.familyScrolledListChild, FamilyRow(box, family), False);
+            _FSBSelectListPosition(f.familyScrolledListChild, _FSBFamilyRow(box, family), False);
             f.currentFamily = family;
-            SetFaceListItems(box, family);
+            _FSBSetFaceListItems(box, family);
         } else {
             f.fontFamily = nullptr;
         }
@@ -227,19 +227,19 @@ void SetSelectionFromFamilyFace(FSBWidget box)
 
     FontFaceRec* face = nullptr;
     if (f.fontFace) {
-        face = FSBFindFace(family, FSBIntern(f.fontFace));
+        face = FSBFindFace(family, _FSBIntern(f.fontFace));
         if (face) {
             f.currentFace = face;
             BlendRec* blend = nullptr;
             if (f.fontBlend && face->blendData) {
-                String blendName = FSBIntern(f.fontBlend);
+                String blendName = _FSBIntern(f.fontBlend);
                 for (blend = face->blendData->blends; blend && blend->blendName != blendName;)
                     blend = blend->next;
             }
             if (!blend)
                 f.fontBlend = nullptr;
             f.currentBlend = blend;
-            SelectListPosition(f.faceScrolledListChild, FaceRow(family, face, blend), False);
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, face, blend), False);
         } else {
             f.fontFace = nullptr;
         }
@@ -258,11 +258,11 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     FontSelectionBoxPart& f = box->fsb;
     // The preview first: a font it finds bad leaves the model, and its
     // notice takes a record of its own.
-    RenderPreview(box, False);
+    _FSBRenderPreview(box, False);
     String afm = currentAFM(box);
     FSBCallbackRec rec;
     rec.reason = reason;
-    if (!FillCallbackRecord(box, &rec, afm, True))
+    if (!_FSBFillCallbackRecord(box, &rec, afm, True))
         return False;
 
     f.fontFamilyMultiple = f.familyMultiple;
@@ -280,7 +280,10 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     f.fontBlend = f.currentBlend ? f.currentBlend->blendName : nullptr;
     f.committedName = f.fontName;
 
-    CommitDownload(box);
+    _FSBCommitDownload(box);
+    // The blends first: an application may end the program from its
+    // callback. What the callbacks change is saved after them.
+    SaveBlendFile(&f.db);
     XtCallCallbackList(widgetOf(box), list, &rec);
     return True;
 }
@@ -290,9 +293,9 @@ void ResetSelection(FSBWidget box, int reason)
     FontSelectionBoxPart& f = box->fsb;
     f.currentSize = f.previewSize = 0.0f;
     f.previewFace = nullptr;
-    SetSelectionFromResources(box);
+    _FSBSetSelectionFromResources(box);
     if (f.undefUnusedFonts)
-        PurgeUnusedFonts(box, True);
+        _FSBPurgeUnusedFonts(box, True);
 
     FSBCallbackRec rec;
     memset(&rec, 0, sizeof rec);
@@ -343,49 +346,49 @@ void OKButtonActivate(FSBWidget box)
         return;
     popDownParent(box);
     SaveBlendFile(&f.db);
-    DisableReset(box);
+    _FSBDisableReset(box);
     if (f.showSampler)
-        PopDownSampler(box);
+        _FSBPopDownSampler(box);
 }
 
 void ApplyButtonActivate(FSBWidget box)
 {
     CommitSelection(box, FSBApply, box->fsb.applyCallback);
     SaveBlendFile(&box->fsb.db);
-    DisableReset(box);
+    _FSBDisableReset(box);
 }
 
 void ResetButtonActivate(FSBWidget box)
 {
     ResetSelection(box, FSBReset);
-    DisableReset(box);
+    _FSBDisableReset(box);
 }
 
 void CancelButtonActivate(FSBWidget box)
 {
     ResetSelection(box, FSBCancel);
     popDownParent(box);
-    DisableReset(box);
+    _FSBDisableReset(box);
     if (box->fsb.showSampler)
-        PopDownSampler(box);
+        _FSBPopDownSampler(box);
 }
 
 void FamilyListBrowse(FSBWidget box, int row)
 {
     FontSelectionBoxPart& f = box->fsb;
-    FontFamilyRec* family = FamilyAtRow(box, row);
+    FontFamilyRec* family = _FSBFamilyAtRow(box, row);
     if (!family)
         return;
     if (f.familyMultiple) {
-        HideFamilyMultiple(box);
+        _FSBHideFamilyMultiple(box);
         f.familyMultiple = False;
     }
     f.currentFamily = family;
-    EnableReset(box);
-    SetFaceListItems(box, family);
+    _FSBEnableReset(box);
+    _FSBSetFaceListItems(box, family);
     if (!f.faceMultiple && !ChooseFaceForFamily(box, family))
         return;
-    PreviewAndNotify(box);
+    _FSBPreviewAndNotify(box);
 }
 
 void FaceListBrowse(FSBWidget box, int row)
@@ -394,17 +397,17 @@ void FaceListBrowse(FSBWidget box, int row)
     if (!f.currentFamily)
         return;
     if (f.faceMultiple) {
-        HideFaceMultiple(box);
+        _FSBHideFaceMultiple(box);
         f.faceMultiple = False;
     }
     FontFaceRec* face;
     BlendRec* blend;
-    if (!FaceAtRow(f.currentFamily, row, &face, &blend))
+    if (!_FSBFaceAtRow(f.currentFamily, row, &face, &blend))
         return;
     f.currentFace = face;
     f.currentBlend = blend;
-    EnableReset(box);
-    PreviewAndNotify(box);
+    _FSBEnableReset(box);
+    _FSBPreviewAndNotify(box);
 }
 
 void SizeValueChanged(FSBWidget box)
@@ -417,15 +420,15 @@ void SizeValueChanged(FSBWidget box)
         if (size > 10000.0f) {
             size = 10000.0f;
             text = "10000";
-            WriteSizeField(box, text.c_str());
+            _FSBWriteSizeField(box, text.c_str());
         }
     }
     if (!text.empty() && f.sizeMultiple)
-        HideSizeMultiple(box);
-    SetSizeMenuHistory(box, text.c_str());
+        _FSBHideSizeMultiple(box);
+    _FSBSetSizeMenuHistory(box, text.c_str());
     f.currentSize = size;
     if (!fsbWritingSizeField)
-        EnableReset(box);
+        _FSBEnableReset(box);
     f.sizeMultiple = False;
 }
 
@@ -465,16 +468,16 @@ void SizeEntryActivate(FSBWidget box, Widget entry)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (f.sizeMultiple) {
-        HideSizeMultiple(box);
+        _FSBHideSizeMultiple(box);
         f.sizeMultiple = False;
     }
     std::string text = XtName(entry);
     for (char& c : text)
         if (c == '-')
             c = '.';
-    WriteSizeField(box, text.c_str());
-    EnableReset(box);
-    PreviewAndNotify(box);
+    _FSBWriteSizeField(box, text.c_str());
+    _FSBEnableReset(box);
+    _FSBPreviewAndNotify(box);
 }
 
 int listRow(XtPointer callData)
@@ -484,8 +487,8 @@ int listRow(XtPointer callData)
 
 }  // namespace
 
-bool FindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
-                  BlendRec** blendReturn)
+bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
+                      BlendRec** blendReturn)
 {
     for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
         for (FontFaceRec* face = family->faces; face; face = face->next) {
@@ -508,59 +511,59 @@ bool FindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, 
 
 // ---- Static callbacks registered by the children's code ----
 
-void FSBOKCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBOKCallback(Widget, XtPointer clientData, XtPointer)
 {
     OKButtonActivate(boxOf(clientData));
 }
 
-void FSBApplyCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBApplyCallback(Widget, XtPointer clientData, XtPointer)
 {
     ApplyButtonActivate(boxOf(clientData));
 }
 
-void FSBResetCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBResetCallback(Widget, XtPointer clientData, XtPointer)
 {
     ResetButtonActivate(boxOf(clientData));
 }
 
-void FSBCancelCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBCancelCallback(Widget, XtPointer clientData, XtPointer)
 {
     CancelButtonActivate(boxOf(clientData));
 }
 
-void FSBSizeValueChangedCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBSizeValueChangedCallback(Widget, XtPointer clientData, XtPointer)
 {
     SizeValueChanged(boxOf(clientData));
 }
 
-void FSBSizeModifyVerifyCallback(Widget, XtPointer clientData, XtPointer callData)
+void _FSBSizeModifyVerifyCallback(Widget, XtPointer clientData, XtPointer callData)
 {
     SizeModifyVerify(boxOf(clientData), reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
 }
 
-void FSBSizeEntryCallback(Widget w, XtPointer clientData, XtPointer)
+void _FSBSizeEntryCallback(Widget w, XtPointer clientData, XtPointer)
 {
     SizeEntryActivate(boxOf(clientData), w);
 }
 
-void FSBFamilyBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
+void _FSBFamilyBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
 {
     FamilyListBrowse(boxOf(clientData), listRow(callData));
 }
 
-void FSBFaceBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
+void _FSBFaceBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
 {
     FaceListBrowse(boxOf(clientData), listRow(callData));
 }
 
-void FSBListDefaultActionCallback(Widget, XtPointer clientData, XtPointer)
+void _FSBListDefaultActionCallback(Widget, XtPointer clientData, XtPointer)
 {
-    RenderPreview(boxOf(clientData), False);
+    _FSBRenderPreview(boxOf(clientData), False);
 }
 
 // ---- Operations of the other areas ----
 
-void SetFontFromResources(FSBWidget box)
+void _FSBSetFontFromResources(FSBWidget box)
 {
     if (box->fsb.useFontName)
         SetSelectionFromFontName(box);
@@ -568,31 +571,31 @@ void SetFontFromResources(FSBWidget box)
         SetSelectionFromFamilyFace(box);
 }
 
-void SetSizeFromResources(FSBWidget box)
+void _FSBSetSizeFromResources(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (f.fontSizeMultiple) {
-        WriteSizeField(box, "");
-        ShowSizeMultiple(box);
+        _FSBWriteSizeField(box, "");
+        _FSBShowSizeMultiple(box);
         f.sizeMultiple = True;
         return;
     }
-    HideSizeMultiple(box);
+    _FSBHideSizeMultiple(box);
     char text[32];
     snprintf(text, sizeof text, "%g", static_cast<double>(f.currentSize != 0.0f ? f.currentSize : f.fontSize));
-    WriteSizeField(box, text);
+    _FSBWriteSizeField(box, text);
 }
 
-void SetSelectionFromResources(FSBWidget box)
+void _FSBSetSelectionFromResources(FSBWidget box)
 {
-    SetFontFromResources(box);
-    SetSizeFromResources(box);
+    _FSBSetFontFromResources(box);
+    _FSBSetSizeFromResources(box);
     if (box->fsb.previewOnChange)
-        RenderPreview(box, False);
-    NotifyValueChanged(box);
+        _FSBRenderPreview(box, False);
+    _FSBNotifyValueChanged(box);
 }
 
-Boolean FillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, Boolean validate)
+Boolean _FSBFillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, Boolean validate)
 {
     FontSelectionBoxPart& f = box->fsb;
     rec->family = rec->face = rec->name = nullptr;
@@ -641,22 +644,22 @@ Boolean FillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, B
     return rec->doit;
 }
 
-void NotifyValueChanged(FSBWidget box)
+void _FSBNotifyValueChanged(FSBWidget box)
 {
     FSBCallbackRec rec;
     rec.reason = FSBValueChanged;
-    FillCallbackRecord(box, &rec, currentAFM(box), False);
+    _FSBFillCallbackRecord(box, &rec, currentAFM(box), False);
     XtCallCallbackList(widgetOf(box), box->fsb.valueChangedCallback, &rec);
 }
 
-void PreviewAndNotify(FSBWidget box)
+void _FSBPreviewAndNotify(FSBWidget box)
 {
     if (box->fsb.autoPreview)
-        RenderPreview(box, False);
-    NotifyValueChanged(box);
+        _FSBRenderPreview(box, False);
+    _FSBNotifyValueChanged(box);
 }
 
-String FindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry)
+String _FSBFindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry)
 {
     if (!fontName)
         return nullptr;
@@ -677,40 +680,40 @@ String FindResourceFile(FSBWidget box, String fontName, const char* kind, Boolea
     if (!underscore)
         return nullptr;
     std::string base(fontName, static_cast<std::size_t>(underscore - fontName));
-    return FindResourceFile(box, const_cast<char*>(base.c_str()), kind, False);
+    return _FSBFindResourceFile(box, const_cast<char*>(base.c_str()), kind, False);
 }
 
 // ---- For the sampler and the creator ----
 
 void _FSBSetCurrentFont(Widget w, String fontName)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     f.familyMultiple = f.faceMultiple = False;
-    HideFamilyMultiple(box);
-    HideFaceMultiple(box);
+    _FSBHideFamilyMultiple(box);
+    _FSBHideFaceMultiple(box);
     FontFamilyRec* family;
     FontFaceRec* face;
     BlendRec* blend;
-    if (!fontName || !FindFontName(box, FSBIntern(fontName), &family, &face, &blend))
+    if (!fontName || !_FSBFindFontName(box, _FSBIntern(fontName), &family, &face, &blend))
         return;
     selectFound(box, family, face, blend);
-    EnableReset(box);
-    RenderPreview(box, False);
-    NotifyValueChanged(box);
+    _FSBEnableReset(box);
+    _FSBRenderPreview(box, False);
+    _FSBNotifyValueChanged(box);
 }
 
 void _FSBSetUpFaceList(Widget w, Bool notify)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     if (f.currentFamily) {
-        SetFaceListItems(box, f.currentFamily);
+        _FSBSetFaceListItems(box, f.currentFamily);
         if (f.currentFace)
-            SelectListPosition(f.faceScrolledListChild, FaceRow(f.currentFamily, f.currentFace, f.currentBlend),
-                               False);
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(f.currentFamily, f.currentFace, f.currentBlend),
+                                   False);
     }
     if (notify)
-        PreviewAndNotify(box);
+        _FSBPreviewAndNotify(box);
     f.db.blendsChanged = True;
 }

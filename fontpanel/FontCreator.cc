@@ -15,9 +15,9 @@ namespace {
 
 XtResource resources[] = {
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     PanelDefaultSizesResource()},
+     _FSBPanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     PanelDefaultSizeCountResource()},
+     _FSBPanelDefaultSizeCountResource()},
     {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
      STR(XtRImmediate), nullptr},
     {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
@@ -32,18 +32,18 @@ void ClassInitialize()
 
 void boxSizeChangedCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorBoxSizeChanged(CreatorOf(reinterpret_cast<Widget>(data)));
+    _FSBCreatorBoxSizeChanged(_FSBCreatorOf(reinterpret_cast<Widget>(data)));
 }
 
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
-    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorWidget c = _FSBCreatorOf(w);
     FontCreatorPart& p = c->creator;
     if (!p.fontSelectionBox)
         XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontCreator"),
                       STR("FontSelectionBoxError"), STR("No font selection box given to font creator"), nullptr,
                       nullptr);
-    CheckPanelSizeCount(w, "initializeFontCreator", p.sizes, &p.sizeCount);
+    _FSBCheckPanelSizeCount(w, "initializeFontCreator", p.sizes, &p.sizeCount);
     p.gstate = 0;
     p.family = nullptr;
     p.face = nullptr;
@@ -51,16 +51,16 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     p.exposedOnce = False;
     p.familyName = nullptr;
     p.writingSizeField = False;
-    CreatorCreateChildren(c);
+    _FSBCreatorCreateChildren(c);
     // The OpticalSize axis follows the box's size.
-    XtAddCallback(CreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+    XtAddCallback(_FSBCreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
 }
 
 void Destroy(Widget w)
 {
-    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorWidget c = _FSBCreatorOf(w);
     FontCreatorPart& p = c->creator;
-    FSBWidget box = CreatorBox(c);
+    FSBWidget box = _FSBCreatorBox(c);
     if (p.face)
         p.face->inCreator = False;
     if (p.gstate && box->fsb.db.context)
@@ -71,22 +71,23 @@ void Destroy(Widget w)
 
 void Resize(Widget w)
 {
-    FitChildToPanel(w, CreatorOf(w)->creator.pane);
+    _FSBFitChildToPanel(w, _FSBCreatorOf(w)->creator.pane);
 }
 
 void ChangeManaged(Widget w)
 {
-    TakeChildSize(w, CreatorOf(w)->creator.pane);
+    _FSBTakeChildSize(w, _FSBCreatorOf(w)->creator.pane);
 }
 
 Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
 {
-    FontCreatorPart& o = CreatorOf(oldW)->creator;
-    FontCreatorPart& p = CreatorOf(newW)->creator;
-    p.fontSelectionBox = o.fontSelectionBox;
-    CheckPanelSizeCount(newW, "setValuesFontCreator", p.sizes, &p.sizeCount);
+    FontCreatorPart& o = _FSBCreatorOf(oldW)->creator;
+    FontCreatorPart& p = _FSBCreatorOf(newW)->creator;
+    // The box is fixed once made.
+    _FSBKeepReadOnlyResources(oldW, newW, XtOffsetOf(FontCreatorRec, creator));
+    _FSBCheckPanelSizeCount(newW, "setValuesFontCreator", p.sizes, &p.sizeCount);
     if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
-        CreatorBuildSizeMenu(CreatorOf(newW));
+        _FSBCreatorBuildSizeMenu(_FSBCreatorOf(newW));
     return False;
 }
 
@@ -94,7 +95,7 @@ Widget createCreator(Widget shell, Widget box)
 {
     Widget creator =
         XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
-    PlacePanelBesideBox(shell, box);
+    _FSBPlacePanelBesideBox(shell, box);
     return creator;
 }
 
@@ -102,7 +103,7 @@ Widget createCreator(Widget shell, Widget box)
 
 void _FSBPrepareToRefreshCreator(Widget w)
 {
-    FontCreatorPart& p = CreatorOf(w)->creator;
+    FontCreatorPart& p = _FSBCreatorOf(w)->creator;
     p.familyName = p.family ? p.family->name : nullptr;
     p.family = nullptr;
     p.face = nullptr;
@@ -110,14 +111,22 @@ void _FSBPrepareToRefreshCreator(Widget w)
 
 void _FSBRefreshCreator(Widget w)
 {
-    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorWidget c = _FSBCreatorOf(w);
     String name = c->creator.familyName;
     c->creator.familyName = nullptr;
-    _FSBSetCreatorFamily(w, name ? FSBFindFamily(&CreatorBox(c)->fsb.db, name) : nullptr);
+    _FSBSetCreatorFamily(w, name ? FSBFindFamily(&_FSBCreatorBox(c)->fsb.db, name) : nullptr);
+}
+
+void _FSBCreatorLeaveContext(Widget w, DPSContext old)
+{
+    FontCreatorPart& p = _FSBCreatorOf(w)->creator;
+    if (p.gstate && old)
+        XDPSFreeContextGState(old, p.gstate);
+    p.gstate = 0;
 }
 
 // The box's panel entries for the creator.
-Widget FSBCreateCreatorPanel(Widget shell, Widget box)
+Widget _FSBCreateCreatorPanel(Widget shell, Widget box)
 {
     return createCreator(shell, box);
 }
@@ -158,7 +167,7 @@ FontCreatorClassRec fontCreatorClassRec = {
         /* extension */ nullptr,
     },
     {
-        /* geometry_manager */ GrantChildGeometry,
+        /* geometry_manager */ _FSBGrantChildGeometry,
         /* change_managed */ ChangeManaged,
         /* insert_child */ XtInheritInsertChild,
         /* delete_child */ XtInheritDeleteChild,

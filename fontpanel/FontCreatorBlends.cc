@@ -37,7 +37,7 @@ void alertDismissed(Widget w, XtPointer, XtPointer)
 void alert(FontCreatorWidget c, const char* name)
 {
     Arg args[3];
-    Cardinal n = ShellLookArgs(CreatorBox(c), args);
+    Cardinal n = _FSBShellLookArgs(_FSBCreatorBox(c), args);
     Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(c), const_cast<char*>(name), args, n);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
@@ -52,7 +52,7 @@ String blendName(FontCreatorWidget c)
 {
     if (!c->creator.face || !c->creator.face->blendData)
         return nullptr;
-    std::string typed = PanelFieldText(c->creator.nameText);
+    std::string typed = _FSBPanelFieldText(c->creator.nameText);
     std::string clean(typed.size() + 1, '\0');
     _FSBCleanBlendName(typed.c_str(), &clean[0], static_cast<int>(clean.size()));
     if (clean[0] == '\0') {
@@ -106,7 +106,7 @@ BlendRec* findBlend(FontFaceRec* face, String name)
 String sliderBlend(FontCreatorWidget c, FontFaceRec* face, float* values)
 {
     int design[FSB_MAX_AXES] = {};
-    SliderValues(c, design);
+    _FSBSliderValues(c, design);
     BlendDataRec* bd = face->blendData;
     for (int i = 0; i < FSB_MAX_AXES; i++)
         values[i] = i < bd->numAxes ? _FSBNormalize(design[i], bd, i) : 0.0f;
@@ -115,19 +115,19 @@ String sliderBlend(FontCreatorWidget c, FontFaceRec* face, float* values)
 
 void blendsChanged(FontCreatorWidget c, Bool notify)
 {
-    FillBlendList(c);
+    _FSBFillBlendList(c);
     _FSBSetUpFaceList(c->creator.fontSelectionBox, notify);
 }
 
 }  // namespace
 
-void CreatorAdd(FontCreatorWidget c)
+void _FSBCreatorAdd(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     String name = blendName(c);
     if (!name)
         return;
-    FSBWidget box = CreatorBox(c);
+    FSBWidget box = _FSBCreatorBox(c);
     bool anyUsed = false;
     for (FontFaceRec* face : facesConcerned(c, false)) {
         if (findBlend(face, name)) {
@@ -143,13 +143,13 @@ void CreatorAdd(FontCreatorWidget c)
     blendsChanged(c, False);
 }
 
-void CreatorReplace(FontCreatorWidget c)
+void _FSBCreatorReplace(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     String name = blendName(c);
     if (!name)
         return;
-    FSBWidget box = CreatorBox(c);
+    FSBWidget box = _FSBCreatorBox(c);
     bool found = false, current = false;
     for (FontFaceRec* face : facesConcerned(c, false)) {
         BlendRec* blend = findBlend(face, name);
@@ -169,13 +169,13 @@ void CreatorReplace(FontCreatorWidget c)
         _FSBSetUpFaceList(p.fontSelectionBox, True);
 }
 
-void CreatorDelete(FontCreatorWidget c)
+void _FSBCreatorDelete(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     String name = blendName(c);
     if (!name)
         return;
-    FontSelectionBoxPart& f = CreatorBox(c)->fsb;
+    FontSelectionBoxPart& f = _FSBCreatorBox(c)->fsb;
     bool found = false, current = false;
     for (FontFaceRec* face : facesConcerned(c, true)) {
         BlendRec* blend = findBlend(face, name);
@@ -207,13 +207,13 @@ void CreatorDelete(FontCreatorWidget c)
     blendsChanged(c, current);
 }
 
-void CreatorGenerateName(FontCreatorWidget c)
+void _FSBCreatorGenerateName(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     if (!p.face || !p.face->blendData)
         return;
     int values[FSB_MAX_AXES] = {};
-    SliderValues(c, values);
+    _FSBSliderValues(c, values);
     std::string name;
     for (int i = 0; i < p.numAxesShown; i++) {
         char number[16];

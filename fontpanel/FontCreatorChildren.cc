@@ -40,22 +40,22 @@ int axisOf(Widget w)
 
 void addCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorAdd(creatorOf(data));
+    _FSBCreatorAdd(creatorOf(data));
 }
 
 void replaceCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorReplace(creatorOf(data));
+    _FSBCreatorReplace(creatorOf(data));
 }
 
 void deleteCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorDelete(creatorOf(data));
+    _FSBCreatorDelete(creatorOf(data));
 }
 
 void generateCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorGenerateName(creatorOf(data));
+    _FSBCreatorGenerateName(creatorOf(data));
 }
 
 void optionsCallback(Widget, XtPointer data, XtPointer)
@@ -79,63 +79,63 @@ void dismissCallback(Widget, XtPointer data, XtPointer)
 
 void faceCallback(Widget, XtPointer data, XtPointer call)
 {
-    CreatorFaceSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
+    _FSBCreatorFaceSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
 }
 
 void blendCallback(Widget, XtPointer data, XtPointer call)
 {
-    CreatorBlendSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
+    _FSBCreatorBlendSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
 }
 
 void scaleCallback(Widget w, XtPointer data, XtPointer call)
 {
-    CreatorSliderMoved(creatorOf(data), axisOf(w), reinterpret_cast<XmScaleCallbackStruct*>(call)->value);
+    _FSBCreatorSliderMoved(creatorOf(data), axisOf(w), reinterpret_cast<XmScaleCallbackStruct*>(call)->value);
 }
 
 void valueCallback(Widget w, XtPointer data, XtPointer)
 {
-    CreatorValueEntered(creatorOf(data), axisOf(w));
+    _FSBCreatorValueEntered(creatorOf(data), axisOf(w));
 }
 
 void valueVerifyCallback(Widget w, XtPointer data, XtPointer call)
 {
-    CreatorValueVerify(creatorOf(data), w, reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
+    _FSBCreatorValueVerify(creatorOf(data), w, reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
 }
 
 void sizeChangedCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorSizeChanged(creatorOf(data), False);
+    _FSBCreatorSizeChanged(creatorOf(data), False);
 }
 
 void sizeDoneCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorSizeChanged(creatorOf(data), True);
+    _FSBCreatorSizeChanged(creatorOf(data), True);
 }
 
 void sizeVerifyCallback(Widget w, XtPointer data, XtPointer call)
 {
-    CreatorValueVerify(creatorOf(data), w, reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
+    _FSBCreatorValueVerify(creatorOf(data), w, reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
 }
 
 void sizeEntryCallback(Widget w, XtPointer data, XtPointer)
 {
-    CreatorSizeEntry(creatorOf(data), w);
+    _FSBCreatorSizeEntry(creatorOf(data), w);
 }
 
 void exposeCallback(Widget, XtPointer data, XtPointer call)
 {
     auto* cbs = reinterpret_cast<XmDrawingAreaCallbackStruct*>(call);
-    CreatorExpose(creatorOf(data), cbs ? cbs->event : nullptr);
+    _FSBCreatorExpose(creatorOf(data), cbs ? cbs->event : nullptr);
 }
 
 void resizeCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorPreviewResize(creatorOf(data));
+    _FSBCreatorPreviewResize(creatorOf(data));
 }
 
 void displayTextCallback(Widget, XtPointer data, XtPointer)
 {
-    CreatorDraw(creatorOf(data));
+    _FSBCreatorDraw(creatorOf(data));
 }
 
 Widget gadget(Widget parent, const char* name, XtCallbackProc callback, FontCreatorWidget c)
@@ -252,16 +252,17 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
     XtAddCallback(p.sizeTextField, XmNmodifyVerifyCallback, sizeVerifyCallback, c);
 
     Arg args[3];
-    Cardinal n = ShellLookArgs(CreatorBox(c), args);
+    Cardinal n = _FSBShellLookArgs(_FSBCreatorBox(c), args);
     p.sizeMenu = XmCreatePulldownMenu(panel, STR("sizeMenu"), args, n);
-    CreatorBuildSizeMenu(c);
+    _FSBCreatorBuildSizeMenu(c);
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, p.sizeMenu); n++;
     p.sizeOptionMenu = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
     XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextField, nullptr);
     XtManageChild(p.sizeOptionMenu);
-    ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, PanelFieldText(p.sizeTextField).c_str());
-    Widget sizeRow = LayPanelRow(separator, {sizeLabel, p.sizeTextField, p.sizeOptionMenu});
+    _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton,
+                           _FSBPanelFieldText(p.sizeTextField).c_str());
+    Widget sizeRow = _FSBLayPanelRow(separator, {sizeLabel, p.sizeTextField, p.sizeOptionMenu});
 
     Widget textLabel = XtVaCreateManagedWidget("displayTextLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
                                                XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
@@ -270,7 +271,7 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
                                             XmATTACH_FORM, nullptr);
     XtAddCallback(p.displayText, XmNactivateCallback, displayTextCallback, c);
     XtAddCallback(p.displayText, XmNlosingFocusCallback, displayTextCallback, c);
-    Widget textRow = LayPanelRow(sizeRow, {textLabel, p.displayText});
+    Widget textRow = _FSBLayPanelRow(sizeRow, {textLabel, p.displayText});
 
     Widget nameLabel = XtVaCreateManagedWidget("nameLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
                                                XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
@@ -278,14 +279,14 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
                                          XmATTACH_WIDGET, XmNleftWidget, nameLabel, XmNrightAttachment,
                                          XmATTACH_FORM, nullptr);
     XtAddCallback(p.nameText, XmNactivateCallback, addCallback, c);
-    LayPanelRow(textRow, {nameLabel, p.nameText});
+    _FSBLayPanelRow(textRow, {nameLabel, p.nameText});
 }
 
 void createOptionBox(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     Arg args[3];
-    Cardinal n = ShellLookArgs(CreatorBox(c), args);
+    Cardinal n = _FSBShellLookArgs(_FSBCreatorBox(c), args);
     p.optionBox = XmCreateFormDialog(reinterpret_cast<Widget>(c), STR("optionBox"), args, n);
     Widget box = XtVaCreateManagedWidget("filterBox", xmRowColumnWidgetClass, p.optionBox, XmNtopAttachment,
                                          XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
@@ -297,7 +298,7 @@ void createOptionBox(FontCreatorWidget c)
 
 }  // namespace
 
-void CreatorCreateChildren(FontCreatorWidget c)
+void _FSBCreatorCreateChildren(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     Widget w = reinterpret_cast<Widget>(c);
@@ -312,15 +313,16 @@ void CreatorCreateChildren(FontCreatorWidget c)
     createFields(c, panel, separator);
     XtManageChild(panel);
     createOptionBox(c);
-    FillBlendList(c);
+    _FSBFillBlendList(c);
 
-    TakePreferredSize(w, p.pane);
+    _FSBTakePreferredSize(w, p.pane);
 }
 
-void CreatorBuildSizeMenu(FontCreatorWidget c)
+void _FSBCreatorBuildSizeMenu(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
-    BuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback, c);
+    _FSBBuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback, c);
     if (p.sizeOptionMenu)
-        ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, PanelFieldText(p.sizeTextField).c_str());
+        _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton,
+                               _FSBPanelFieldText(p.sizeTextField).c_str());
 }

@@ -74,7 +74,7 @@ void setUpAxes(FontCreatorWidget c, const String* oldNames, const int* oldValues
     FontCreatorPart& p = c->creator;
     BlendDataRec* bd = p.face ? p.face->blendData : nullptr;
     int n = bd ? bd->numAxes : 0;
-    std::string boxSize = PanelFieldText(CreatorBox(c)->fsb.sizeTextFieldChild);
+    std::string boxSize = _FSBPanelFieldText(_FSBCreatorBox(c)->fsb.sizeTextFieldChild);
     for (int i = 0; i < n; i++) {
         int value = -1;
         for (int j = 0; j < oldCount; j++)
@@ -149,7 +149,7 @@ void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
     FontCreatorPart& p = c->creator;
     std::string label = p.face ? std::string(p.face->faceName) + " Blends" : "Blends";
     setLabel(p.blendLabel, label.c_str());
-    FillBlendList(c);
+    _FSBFillBlendList(c);
 
     String oldNames[FSB_MAX_AXES] = {};
     int oldCount = 0;
@@ -170,7 +170,7 @@ void selectBlend(FontCreatorWidget c, int oldRow)
     FontCreatorPart& p = c->creator;
     if (!p.face)
         return;
-    FontSelectionBoxPart& f = CreatorBox(c)->fsb;
+    FontSelectionBoxPart& f = _FSBCreatorBox(c)->fsb;
     BlendRec* chosen = nullptr;
     int row = 0;
     if (f.currentBlend && f.currentFace == p.face) {
@@ -184,7 +184,7 @@ void selectBlend(FontCreatorWidget c, int oldRow)
         row = oldRow;
     }
     if (chosen) {
-        SelectListPosition(p.blendList, row, False);
+        _FSBSelectListPosition(p.blendList, row, False);
         putBlendOnSliders(c, chosen);
     }
 }
@@ -216,7 +216,7 @@ FontFaceRec* nthBlendFace(FontFamilyRec* family, int row)
 
 }  // namespace
 
-void FillBlendList(FontCreatorWidget c)
+void _FSBFillBlendList(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     std::vector<XmString> items;
@@ -226,7 +226,7 @@ void FillBlendList(FontCreatorWidget c)
     setList(p.blendList, items);
 }
 
-void SliderValues(FontCreatorWidget c, int* values)
+void _FSBSliderValues(FontCreatorWidget c, int* values)
 {
     for (int i = 0; i < c->creator.numAxesShown; i++)
         values[i] = sliderValue(c, i);
@@ -234,7 +234,7 @@ void SliderValues(FontCreatorWidget c, int* values)
 
 void _FSBSetCreatorFamily(Widget w, FontFamilyRec* family)
 {
-    FontCreatorWidget c = CreatorOf(w);
+    FontCreatorWidget c = _FSBCreatorOf(w);
     FontCreatorPart& p = c->creator;
     FontFaceRec* oldFace = p.face;
     int oldValues[FSB_MAX_AXES];
@@ -244,7 +244,7 @@ void _FSBSetCreatorFamily(Widget w, FontFamilyRec* family)
     std::vector<XmString> faces;
     FontFaceRec* show = nullptr;
     int row = 0, showRow = 0;
-    FontSelectionBoxPart& f = CreatorBox(c)->fsb;
+    FontSelectionBoxPart& f = _FSBCreatorBox(c)->fsb;
     for (FontFaceRec* face = family ? family->faces : nullptr; face; face = face->next) {
         if (!face->blendData)
             continue;
@@ -262,15 +262,15 @@ void _FSBSetCreatorFamily(Widget w, FontFamilyRec* family)
     setList(p.faceList, faces);
     moveInCreatorMark(c, show);
     if (showRow)
-        SelectListPosition(p.faceList, showRow, False);
-    int oldBlendRow = PanelListSelectedRow(p.blendList);
+        _FSBSelectListPosition(p.faceList, showRow, False);
+    int oldBlendRow = _FSBPanelListSelectedRow(p.blendList);
     showFace(c, oldFace, oldValues);
     selectBlend(c, oldBlendRow);
     XmTextFieldSetString(p.displayText, family ? family->name : const_cast<char*>(""));
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorFaceSelected(FontCreatorWidget c, int row)
+void _FSBCreatorFaceSelected(FontCreatorWidget c, int row)
 {
     FontCreatorPart& p = c->creator;
     FontFaceRec* face = nthBlendFace(p.family, row);
@@ -281,85 +281,85 @@ void CreatorFaceSelected(FontCreatorWidget c, int row)
     currentValues(c, oldValues);
     moveInCreatorMark(c, face);
     showFace(c, oldFace, oldValues);
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorBlendSelected(FontCreatorWidget c, int row)
+void _FSBCreatorBlendSelected(FontCreatorWidget c, int row)
 {
     BlendRec* blend = blendAtRow(c->creator.face, row);
     if (!blend)
         return;
     putBlendOnSliders(c, blend);
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorSliderMoved(FontCreatorWidget c, int axis, int value)
+void _FSBCreatorSliderMoved(FontCreatorWidget c, int axis, int value)
 {
     writeValue(c, axis, value);
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorValueEntered(FontCreatorWidget c, int axis)
+void _FSBCreatorValueEntered(FontCreatorWidget c, int axis)
 {
     FontCreatorPart& p = c->creator;
     int minimum = 0, maximum = 0;
     XtVaGetValues(p.axisScale[axis], XmNminimum, &minimum, XmNmaximum, &maximum, nullptr);
     // The field holds digits and a point: read as a whole number, held to
     // the slider's range however many digits were typed.
-    long typed = strtol(PanelFieldText(p.axisValue[axis]).c_str(), nullptr, 10);
+    long typed = strtol(_FSBPanelFieldText(p.axisValue[axis]).c_str(), nullptr, 10);
     int value = typed < minimum ? minimum : typed > maximum ? maximum : static_cast<int>(typed);
     int previous = sliderValue(c, axis);
     XmScaleSetValue(p.axisScale[axis], value);
     writeValue(c, axis, value);
     if (value != previous)
-        CreatorDraw(c);
+        _FSBCreatorDraw(c);
 }
 
-void CreatorValueVerify(FontCreatorWidget c, Widget field, XmTextVerifyCallbackStruct* cbs)
+void _FSBCreatorValueVerify(FontCreatorWidget c, Widget field, XmTextVerifyCallbackStruct* cbs)
 {
     if ((field == c->creator.sizeTextField && c->creator.writingSizeField) || !cbs->text ||
         cbs->text->length <= 0 || !cbs->text->ptr)
         return;
-    std::string present = PanelFieldText(field);
-    if (!PanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+    std::string present = _FSBPanelFieldText(field);
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
         cbs->doit = False;
 }
 
-void CreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
+void _FSBCreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
 {
     FontCreatorPart& p = c->creator;
-    std::string text = PanelFieldText(p.sizeTextField);
-    std::string largest = PanelBoundedSizeText(text);
+    std::string text = _FSBPanelFieldText(p.sizeTextField);
+    std::string largest = _FSBPanelBoundedSizeText(text);
     if (!largest.empty()) {
         text = largest;
         XmTextFieldSetString(p.sizeTextField, const_cast<char*>(largest.c_str()));
     }
-    ShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, text.c_str());
+    _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, text.c_str());
     if (redraw)
-        CreatorDraw(c);
+        _FSBCreatorDraw(c);
 }
 
-void CreatorSizeEntry(FontCreatorWidget c, Widget entry)
+void _FSBCreatorSizeEntry(FontCreatorWidget c, Widget entry)
 {
     c->creator.writingSizeField = True;
-    XmTextFieldSetString(c->creator.sizeTextField, const_cast<char*>(PanelSizeEntryText(entry).c_str()));
+    XmTextFieldSetString(c->creator.sizeTextField, const_cast<char*>(_FSBPanelSizeEntryText(entry).c_str()));
     c->creator.writingSizeField = False;
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorBoxSizeChanged(FontCreatorWidget c)
+void _FSBCreatorBoxSizeChanged(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     if (!p.face || !p.face->blendData || !XmToggleButtonGadgetGetState(p.followSizeToggle))
         return;
-    std::string size = PanelFieldText(CreatorBox(c)->fsb.sizeTextFieldChild);
+    std::string size = _FSBPanelFieldText(_FSBCreatorBox(c)->fsb.sizeTextFieldChild);
     if (size.empty())
         return;
     BlendDataRec* bd = p.face->blendData;
     for (int i = 0; i < bd->numAxes && i < p.numAxesShown; i++)
         if (bd->axisName[i] == opticalSizeName()) {
             writeValue(c, i, _FSBOpticalSizeValue(size.c_str(), bd->minDesign[i], bd->maxDesign[i]));
-            CreatorValueEntered(c, i);
-            CreatorDraw(c);
+            _FSBCreatorValueEntered(c, i);
+            _FSBCreatorDraw(c);
         }
 }

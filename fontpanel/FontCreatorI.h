@@ -6,43 +6,43 @@
 #include "FontCreatorP.h"
 #include "FontSelectionBoxI.h"
 
-inline FontCreatorWidget CreatorOf(Widget w)
+inline FontCreatorWidget _FSBCreatorOf(Widget w)
 {
     return reinterpret_cast<FontCreatorWidget>(w);
 }
 
-inline FSBWidget CreatorBox(FontCreatorWidget c)
+inline FSBWidget _FSBCreatorBox(FontCreatorWidget c)
 {
     return reinterpret_cast<FSBWidget>(c->creator.fontSelectionBox);
 }
 
 // ---- Children (FontCreatorChildren.cc) ----
-void CreatorCreateChildren(FontCreatorWidget c);
-void CreatorBuildSizeMenu(FontCreatorWidget c);
+void _FSBCreatorCreateChildren(FontCreatorWidget c);
+void _FSBCreatorBuildSizeMenu(FontCreatorWidget c);
 
 // ---- Family, faces, axes and sizes (FontCreatorFamily.cc) ----
-void CreatorFaceSelected(FontCreatorWidget c, int row);
-void CreatorBlendSelected(FontCreatorWidget c, int row);
-void CreatorSliderMoved(FontCreatorWidget c, int axis, int value);
-void CreatorValueEntered(FontCreatorWidget c, int axis);
-void CreatorValueVerify(FontCreatorWidget c, Widget field, XmTextVerifyCallbackStruct* cbs);
-void CreatorSizeChanged(FontCreatorWidget c, Boolean redraw);
-void CreatorSizeEntry(FontCreatorWidget c, Widget entry);
-void CreatorBoxSizeChanged(FontCreatorWidget c);
+void _FSBCreatorFaceSelected(FontCreatorWidget c, int row);
+void _FSBCreatorBlendSelected(FontCreatorWidget c, int row);
+void _FSBCreatorSliderMoved(FontCreatorWidget c, int axis, int value);
+void _FSBCreatorValueEntered(FontCreatorWidget c, int axis);
+void _FSBCreatorValueVerify(FontCreatorWidget c, Widget field, XmTextVerifyCallbackStruct* cbs);
+void _FSBCreatorSizeChanged(FontCreatorWidget c, Boolean redraw);
+void _FSBCreatorSizeEntry(FontCreatorWidget c, Widget entry);
+void _FSBCreatorBoxSizeChanged(FontCreatorWidget c);
 // The blend list of the current face, with its one empty row when it has none.
-void FillBlendList(FontCreatorWidget c);
+void _FSBFillBlendList(FontCreatorWidget c);
 // The slider values of the axis rows shown.
-void SliderValues(FontCreatorWidget c, int* values);
+void _FSBSliderValues(FontCreatorWidget c, int* values);
 
 // ---- Blends (FontCreatorBlends.cc) ----
-void CreatorAdd(FontCreatorWidget c);
-void CreatorReplace(FontCreatorWidget c);
-void CreatorDelete(FontCreatorWidget c);
-void CreatorGenerateName(FontCreatorWidget c);
+void _FSBCreatorAdd(FontCreatorWidget c);
+void _FSBCreatorReplace(FontCreatorWidget c);
+void _FSBCreatorDelete(FontCreatorWidget c);
+void _FSBCreatorGenerateName(FontCreatorWidget c);
 
 // ---- Preview (FontCreatorPreview.cc) ----
-void CreatorDraw(FontCreatorWidget c);
-void CreatorExpose(FontCreatorWidget c, XEvent* event);
-void CreatorPreviewResize(FontCreatorWidget c);
+void _FSBCreatorDraw(FontCreatorWidget c);
+void _FSBCreatorExpose(FontCreatorWidget c, XEvent* event);
+void _FSBCreatorPreviewResize(FontCreatorWidget c);
 
 #endif

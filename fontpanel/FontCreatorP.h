@@ -84,6 +84,9 @@ void _FSBCleanBlendName(const char *typed, char *out, int room);
 void _FSBSetCreatorFamily(Widget creator, FontFamilyRec *family);
 void _FSBPrepareToRefreshCreator(Widget creator);
 void _FSBRefreshCreator(Widget creator);
+/* The box leaves context old for another: the preview's graphics state
+ * there is freed; the next drawing captures one in the new context. */
+void _FSBCreatorLeaveContext(Widget creator, DPSContext old);
 
 #ifdef __cplusplus
 }

@@ -29,12 +29,12 @@ namespace {
 
 DPSContext contextOf(FontCreatorWidget c)
 {
-    return CreatorBox(c)->fsb.db.context;
+    return _FSBCreatorBox(c)->fsb.db.context;
 }
 
 }  // namespace
 
-void CreatorDraw(FontCreatorWidget c)
+void _FSBCreatorDraw(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     DPSContext ctx = contextOf(c);
@@ -54,16 +54,16 @@ void CreatorDraw(FontCreatorWidget c)
     }
 
     BlendDataRec* bd = p.face->blendData;
-    std::string text = PanelFieldText(p.displayText);
+    std::string text = _FSBPanelFieldText(p.displayText);
     float x[FSB_MAX_AXES] = {};
     int design[FSB_MAX_AXES] = {};
-    SliderValues(c, design);
+    _FSBSliderValues(c, design);
     for (int j = 0; j < bd->numAxes; j++)
         x[j] = _FSBNormalize(design[j], bd, j);
     float weights[FSB_MAX_DESIGNS];
     _FSBCreatorWeights(bd, x, weights);
 
-    std::string sizeText = PanelFieldText(p.sizeTextField);
+    std::string sizeText = _FSBPanelFieldText(p.sizeTextField);
     if (sizeText.empty())
         return;
     // The first size comes from the resources, unbounded.
@@ -81,19 +81,19 @@ void CreatorDraw(FontCreatorWidget c)
         _DPSFDrawMM(ctx, text.c_str(), height, size);
 }
 
-void CreatorExpose(FontCreatorWidget c, XEvent* event)
+void _FSBCreatorExpose(FontCreatorWidget c, XEvent* event)
 {
     FontCreatorPart& p = c->creator;
     if (!p.exposedOnce && XtIsRealized(p.preview)) {
-        ForgetContentsOnResize(p.preview);
+        _FSBForgetContentsOnResize(p.preview);
         p.exposedOnce = True;
     } else if (event && event->type == Expose && event->xexpose.count != 0) {
         return;
     }
-    CreatorDraw(c);
+    _FSBCreatorDraw(c);
 }
 
-void CreatorPreviewResize(FontCreatorWidget c)
+void _FSBCreatorPreviewResize(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
     DPSContext ctx = contextOf(c);

@@ -22,9 +22,9 @@ struct FSBBuildIndex {
     std::unordered_map<String, std::pair<FontFamilyRec*, FontFaceRec*>> fontNames;
 };
 
-void FSBStartBuildIndex(FSBFontDatabase db)
+void _FSBStartBuildIndex(FSBFontDatabase db)
 {
-    FSBEndBuildIndex(db);
+    _FSBEndBuildIndex(db);
     db->buildIndex = new FSBBuildIndex;
     for (FontFamilyRec* family = db->families; family; family = family->next) {
         db->buildIndex->families.emplace(family->name, family);
@@ -35,7 +35,7 @@ void FSBStartBuildIndex(FSBFontDatabase db)
     }
 }
 
-void FSBEndBuildIndex(FSBFontDatabase db)
+void _FSBEndBuildIndex(FSBFontDatabase db)
 {
     delete db->buildIndex;
     db->buildIndex = nullptr;
@@ -96,7 +96,7 @@ FSBBlendSource serverBlendData(FSBFontDatabase db, int index, bool resident)
 
 }  // namespace
 
-void FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param)
+void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param)
 {
     String params[1] = {const_cast<String>(param ? param : "")};
     Cardinal count = param ? 1 : 0;
@@ -154,7 +154,7 @@ FontFaceRec* FSBFindFace(FontFamilyRec* family, String faceName)
     return nullptr;
 }
 
-FontFaceRec* FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName)
+FontFaceRec* _FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName)
 {
     if (!db->buildIndex)
         return FSBFindFace(family, faceName);
@@ -221,7 +221,7 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
         family = intern(familyName);
         faceName = intern(faceOrWeight);
         ownedFullName = XtNewString(fullName);
-        blendResult = ReadBlendDataFromResources(db, fontName, &blend);
+        blendResult = _FSBReadBlendDataFromResources(db, fontName, &blend);
     } else {
         char familyText[FSB_SERVER_NAME_SIZE] = {}, fullText[FSB_SERVER_NAME_SIZE] = {},
              weightText[FSB_SERVER_NAME_SIZE] = {};
@@ -259,11 +259,11 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
     face->resident = fromServer;
 
     if (blendResult == FSBBlendParse::Ok)
-        face->blendData = MakeBlendData(blend);
+        face->blendData = _FSBMakeBlendData(blend);
     if (blendResult == FSBBlendParse::TooLarge || (blendResult == FSBBlendParse::Ok && !face->blendData))
-        FSBWarning(db, "addFontRecord", "badBlendData",
-                   "Multiple master data of font %s are malformed or too large; the font is shown without its axes",
-                   fontName);
+        _FSBWarning(db, "addFontRecord", "badBlendData",
+                    "Multiple master data of font %s are malformed or too large; the font is shown without its axes",
+                    fontName);
 
     face->next = familyRec->faces;
     familyRec->faces = face;
@@ -277,7 +277,7 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
 void BuildFontDatabase(FSBFontDatabase db)
 {
     db->familyCount = 0;
-    FSBStartBuildIndex(db);
+    _FSBStartBuildIndex(db);
     char** names = nullptr;
     char** values = nullptr;
     int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily, nullptr, &names,
@@ -314,12 +314,12 @@ void BuildFontDatabase(FSBFontDatabase db)
     }
     SortFamilies(db);
     LoadBlendFile(db);
-    FSBEndBuildIndex(db);
+    _FSBEndBuildIndex(db);
 }
 
 void FreeFaceContents(FontFaceRec* face)
 {
-    FreeBlendData(face->blendData);
+    _FSBFreeBlendData(face->blendData);
     face->blendData = nullptr;
     XtFree(face->fullName);
     face->fullName = nullptr;
@@ -327,7 +327,7 @@ void FreeFaceContents(FontFaceRec* face)
 
 void FreeFontDatabase(FSBFontDatabase db)
 {
-    FSBEndBuildIndex(db);
+    _FSBEndBuildIndex(db);
     for (FontFamilyRec* family = db->families; family;) {
         for (FontFaceRec* face = family->faces; face;) {
             FontFaceRec* next = face->next;

@@ -34,40 +34,40 @@ enum class FSBBlendParse {
 // one digit, no exponent; a '-' may lead when sign is set (the saved-blend
 // file writes values outside an axis's range with one). p moves past it.
 // False when there is none or it is beyond a float's range.
-bool ReadDecimal(const char*& p, const char* end, bool sign, float* value);
+bool _FSBReadDecimal(const char*& p, const char* end, bool sign, float* value);
 
 // The three resource values. The map and the positions need numAxes from
 // the axes first.
-FSBBlendParse ParseFontAxes(const char* value, FSBBlendSource* out);
-FSBBlendParse ParseFontBlendMap(const char* value, FSBBlendSource* out);
-FSBBlendParse ParseFontBlendPositions(const char* value, FSBBlendSource* out);
+FSBBlendParse _FSBParseFontAxes(const char* value, FSBBlendSource* out);
+FSBBlendParse _FSBParseFontBlendMap(const char* value, FSBBlendSource* out);
+FSBBlendParse _FSBParseFontBlendPositions(const char* value, FSBBlendSource* out);
 
 // The FontAxes, FontBlendMap and FontBlendPositions values of fontName from
 // the resource database; numAxes 0 when the font has none (or one is bad).
-FSBBlendParse ReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out);
+FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out);
 
 // The axis names of the text (blank- or tab-separated, a leading '/' dropped),
 // interned, as many as fit in names; returns how many the text holds.
-int SplitAxisNames(const char* text, String* names, int room);
+int _FSBSplitAxisNames(const char* text, String* names, int room);
 
 // The model's record of a source's data, or null when they do not fit it
 // or contradict themselves (counts out of range, an axis without its 0 or
 // 1 point, numbers that are not finite, axis names missing).
-BlendDataRec* MakeBlendData(const FSBBlendSource& source);
-void FreeBlendData(BlendDataRec* bd);
+BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& source);
+void _FSBFreeBlendData(BlendDataRec* bd);
 
 // The lookups of a build, by interned name: a family, a face of a family,
 // the face of a FontName. Kept only while the model is built: a face or a
 // blend that leaves the model later is not taken out of it.
 struct FSBBuildIndex;
 // Starts and ends the index of db's build.
-void FSBStartBuildIndex(FSBFontDatabase db);
-void FSBEndBuildIndex(FSBFontDatabase db);
+void _FSBStartBuildIndex(FSBFontDatabase db);
+void _FSBEndBuildIndex(FSBFontDatabase db);
 // FSBFindFace through the index while there is one.
-FontFaceRec* FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName);
+FontFaceRec* _FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName);
 
 // Warns through the toolkit under the box's error class.
-void FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param);
+void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param);
 
 // --- The saved-blend file ------------------------------------------------
 
@@ -78,22 +78,22 @@ struct FSBBlendLine {
 };
 
 // One line without its newline; false for a line to skip.
-bool ParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out);
-std::string FormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend);
+bool _FSBParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out);
+std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend);
 
 // Adds the blends of the file's text to the model: each face's blends
 // sorted once and merged into its list, the first line of a name kept.
-void LoadBlendText(FSBFontDatabase db, const std::string& text);
+void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text);
 
 // A new blend record (labels made on the database's widget), not linked.
-BlendRec* FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes);
+BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes);
 
 // The home directory as looked up from these: $HOME, else the password
 // entry of $USER, else that of uid; "" for none.
-std::string LookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid);
+std::string _FSBLookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid);
 
 // The files to try, in order, for a DPSFONTRC value (null or "" for unset)
 // and a home directory ("" for none).
-std::vector<std::string> BlendFileCandidates(const char* dpsfontrc, const std::string& home);
+std::vector<std::string> _FSBBlendFileCandidates(const char* dpsfontrc, const std::string& home);
 
 #endif

@@ -9,9 +9,6 @@
 
 #include <X11/Shell.h>
 
-#include <cstddef>
-#include <cstring>
-
 namespace {
 
 #define OFFSET(field) XtOffsetOf(FontSamplerRec, sampler.field)
@@ -29,9 +26,9 @@ namespace {
 
 XtResource resources[] = {
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     PanelDefaultSizesResource()},
+     _FSBPanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     PanelDefaultSizeCountResource()},
+     _FSBPanelDefaultSizeCountResource()},
     {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
      STR(XtRImmediate), nullptr},
     {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
@@ -87,7 +84,7 @@ void clickAction(Widget w, XEvent* event, String*, Cardinal*)
     while (w && !XtIsSubclass(w, fontSamplerWidgetClass))
         w = XtParent(w);
     if (w)
-        SamplerClick(SamplerOf(w), event);
+        _FSBSamplerClick(_FSBSamplerOf(w), event);
 }
 
 XtActionsRec actions[] = {{STR("FSBClickAction"), clickAction}};
@@ -111,19 +108,20 @@ void ClassPartInitialize(WidgetClass wc)
 
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
-    FontSamplerWidget s = SamplerOf(w);
+    FontSamplerWidget s = _FSBSamplerOf(w);
     FontSamplerPart& p = s->sampler;
     if (!p.fontSelectionBox)
         XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontSampler"),
                       STR("FontSelectionBoxError"), STR("No font selection box given to font sampler"), nullptr,
                       nullptr);
-    CheckPanelSizeCount(w, "initializeFontSampler", p.sizes, &p.sizeCount);
+    _FSBCheckPanelSizeCount(w, "initializeFontSampler", p.sizes, &p.sizeCount);
     p.sizeMenu = p.otherSizeButton = p.clipWidget = nullptr;
     p.filterWidgets = nullptr;
     p.displaying = False;
     p.pixmap = None;
     p.workProc = 0;
     p.current = nullptr;
+    p.modelGeneration = 0;
     p.highlighted = nullptr;
     p.windowGState = p.pixmapGState = 0;
     p.gc = nullptr;
@@ -136,18 +134,18 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     messageFields(p, messages);
     for (XmString* m : messages)
         *m = *m ? XmStringCopy(*m) : nullptr;
-    SamplerCreateChildren(s);
+    _FSBSamplerCreateChildren(s);
 }
 
 void Destroy(Widget w)
 {
-    FontSamplerWidget s = SamplerOf(w);
+    FontSamplerWidget s = _FSBSamplerOf(w);
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
-    FreeSampleDisplay(s);
-    DPSContext ctx = SamplerBox(s)->fsb.db.context;
+    _FSBFreeSampleDisplay(s);
+    DPSContext ctx = _FSBSamplerBox(s)->fsb.db.context;
     if (ctx) {
         if (p.windowGState)
             XDPSFreeContextGState(ctx, p.windowGState);
@@ -170,23 +168,20 @@ void Destroy(Widget w)
 
 void Resize(Widget w)
 {
-    FitChildToPanel(w, SamplerOf(w)->sampler.panelChild);
+    _FSBFitChildToPanel(w, _FSBSamplerOf(w)->sampler.panelChild);
 }
 
 void ChangeManaged(Widget w)
 {
-    TakeChildSize(w, SamplerOf(w)->sampler.panelChild);
+    _FSBTakeChildSize(w, _FSBSamplerOf(w)->sampler.panelChild);
 }
 
 Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
 {
-    FontSamplerPart& o = SamplerOf(oldW)->sampler;
-    FontSamplerPart& p = SamplerOf(newW)->sampler;
+    FontSamplerPart& o = _FSBSamplerOf(oldW)->sampler;
+    FontSamplerPart& p = _FSBSamplerOf(newW)->sampler;
     // The children and the box are fixed once made.
-    constexpr std::size_t first = offsetof(FontSamplerPart, panelChild);
-    constexpr std::size_t last = offsetof(FontSamplerPart, sizeLabelChild) + sizeof(Widget);
-    memcpy(reinterpret_cast<char*>(&p) + first, reinterpret_cast<const char*>(&o) + first, last - first);
-    p.fontSelectionBox = o.fontSelectionBox;
+    _FSBKeepReadOnlyResources(oldW, newW, XtOffsetOf(FontSamplerRec, sampler));
     // A message set anew is the caller's: the sampler copies it and lets
     // its old copy go.
     XmString* oldMessages[messageCount];
@@ -200,20 +195,20 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
             XmStringFree(*oldMessages[i]);
         *messages[i] = *messages[i] ? XmStringCopy(*messages[i]) : nullptr;
     }
-    CheckPanelSizeCount(newW, "setValuesFontSampler", p.sizes, &p.sizeCount);
+    _FSBCheckPanelSizeCount(newW, "setValuesFontSampler", p.sizes, &p.sizeCount);
     if (p.sizes != o.sizes || p.sizeCount != o.sizeCount)
-        SamplerBuildSizeMenu(SamplerOf(newW));
+        _FSBSamplerBuildSizeMenu(_FSBSamplerOf(newW));
     return False;
 }
 
 void Cancel(Widget w)
 {
-    FontSamplerPart& p = SamplerOf(w)->sampler;
+    FontSamplerPart& p = _FSBSamplerOf(w)->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
     // The lines already sent stay, and answer clicks.
-    SettleSampleDisplay(SamplerOf(w));
+    _FSBSettleSampleDisplay(_FSBSamplerOf(w));
 }
 
 // ---- The box's entries ----
@@ -222,7 +217,7 @@ Widget createSampler(Widget shell, Widget box)
 {
     Widget sampler =
         XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
-    PlacePanelBesideBox(shell, box);
+    _FSBPlacePanelBesideBox(shell, box);
     return sampler;
 }
 
@@ -237,17 +232,22 @@ extern "C" void FSBCancelSampler(Widget w)
 
 extern "C" void _FSBSamplerForgetBlend(Widget sampler, BlendRec* blend)
 {
-    _FSBSamplerForgetBlendIn(SamplerOf(sampler), blend);
+    _FSBSamplerForgetBlendIn(_FSBSamplerOf(sampler), blend);
+}
+
+extern "C" void _FSBSamplerLeaveContext(Widget sampler, DPSContext old)
+{
+    _FSBSamplerLeaveContext(_FSBSamplerOf(sampler), old);
 }
 
 // The box's panel entries for the sampler; the creator's are in FontCreator.cc.
-Widget FSBCreateSamplerPanel(Widget shell, Widget box)
+Widget _FSBCreateSamplerPanel(Widget shell, Widget box)
 {
     return createSampler(shell, box);
 }
-void FSBRefreshSamplerPanel(Widget sampler)
+void _FSBRefreshSamplerPanel(Widget sampler)
 {
-    RefreshSampler(SamplerOf(sampler));
+    _FSBRefreshSampler(_FSBSamplerOf(sampler));
 }
 
 FontSamplerClassRec fontSamplerClassRec = {
@@ -286,7 +286,7 @@ FontSamplerClassRec fontSamplerClassRec = {
         /* extension */ nullptr,
     },
     {
-        /* geometry_manager */ GrantChildGeometry,
+        /* geometry_manager */ _FSBGrantChildGeometry,
         /* change_managed */ ChangeManaged,
         /* insert_child */ XtInheritInsertChild,
         /* delete_child */ XtInheritDeleteChild,

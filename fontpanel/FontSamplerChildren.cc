@@ -31,64 +31,64 @@ FontSamplerWidget samplerOf(XtPointer clientData)
 
 void displayCallback(Widget, XtPointer data, XtPointer)
 {
-    StartSampleDisplay(samplerOf(data));
+    _FSBStartSampleDisplay(samplerOf(data));
 }
 
 void stopCallback(Widget, XtPointer data, XtPointer)
 {
-    StopSampleDisplay(samplerOf(data));
+    _FSBStopSampleDisplay(samplerOf(data));
 }
 
 void dismissCallback(Widget, XtPointer data, XtPointer)
 {
-    DismissSampler(samplerOf(data));
+    _FSBDismissSampler(samplerOf(data));
 }
 
 void clearCallback(Widget, XtPointer data, XtPointer)
 {
-    ResetFilters(samplerOf(data));
+    _FSBResetFilters(samplerOf(data));
 }
 
 void filterCallback(Widget, XtPointer data, XtPointer)
 {
-    FilterChanged(samplerOf(data));
+    _FSBFilterChanged(samplerOf(data));
 }
 
 void textCallback(Widget, XtPointer data, XtPointer)
 {
-    SampleTextChanged(samplerOf(data));
+    _FSBSampleTextChanged(samplerOf(data));
 }
 
 void sizeChangedCallback(Widget, XtPointer data, XtPointer)
 {
-    SamplerSizeChanged(samplerOf(data));
+    _FSBSamplerSizeChanged(samplerOf(data));
 }
 
 void sizeVerifyCallback(Widget, XtPointer data, XtPointer call)
 {
-    SamplerSizeVerify(samplerOf(data), reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
+    _FSBSamplerSizeVerify(samplerOf(data), reinterpret_cast<XmTextVerifyCallbackStruct*>(call));
 }
 
 void sizeEntryCallback(Widget w, XtPointer data, XtPointer)
 {
-    SamplerSizeEntry(samplerOf(data), w);
+    _FSBSamplerSizeEntry(samplerOf(data), w);
 }
 
 void exposeCallback(Widget, XtPointer data, XtPointer call)
 {
     auto* cbs = reinterpret_cast<XmDrawingAreaCallbackStruct*>(call);
-    SamplerExpose(samplerOf(data), cbs ? cbs->event : nullptr);
+    _FSBSamplerExpose(samplerOf(data), cbs ? cbs->event : nullptr);
 }
 
 void clipHandler(Widget, XtPointer data, XEvent* event, Boolean*)
 {
     if (event->type == ConfigureNotify)
-        SamplerClipConfigured(samplerOf(data));
+        _FSBSamplerClipConfigured(samplerOf(data));
 }
 
 void shellPoppedDown(Widget, XtPointer data, XtPointer)
 {
-    StopSampleDisplay(samplerOf(data));
+    _FSBStopSampleDisplay(samplerOf(data));
 }
 
 Widget button(Widget parent, const char* name, XtCallbackProc callback, FontSamplerWidget s)
@@ -170,17 +170,17 @@ void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
     XtAddCallback(p.sizeTextFieldChild, XmNmodifyVerifyCallback, sizeVerifyCallback, s);
 
     Arg args[3];
-    Cardinal n = ShellLookArgs(SamplerBox(s), args);
+    Cardinal n = _FSBShellLookArgs(_FSBSamplerBox(s), args);
     p.sizeMenu = XmCreatePulldownMenu(panel, STR("sizeMenu"), args, n);
-    SamplerBuildSizeMenu(s);
+    _FSBSamplerBuildSizeMenu(s);
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, p.sizeMenu); n++;
     p.sizeOptionMenuChild = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
     XtVaSetValues(p.sizeOptionMenuChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextFieldChild,
                   XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, p.sizeLabelChild, nullptr);
     XtManageChild(p.sizeOptionMenuChild);
-    ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton,
-                       PanelFieldText(p.sizeTextFieldChild).c_str());
+    _FSBShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton,
+                           _FSBPanelFieldText(p.sizeTextFieldChild).c_str());
 
     p.textChild = XtVaCreateManagedWidget("text", xmTextFieldWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET,
                                           XmNleftWidget, p.sizeOptionMenuChild, XmNrightAttachment, XmATTACH_FORM,
@@ -191,9 +191,9 @@ void createBottomRow(FontSamplerWidget s, FontSamplerPart& p)
 // The bottom row level, with the font label standing on its tallest.
 void layOutBottomRow(FontSamplerPart& p)
 {
-    Widget rowTop = LayPanelRow(nullptr, {p.sizeLabelChild, p.displayButtonChild, p.stopButtonChild,
-                                          p.dismissButtonChild, p.sizeTextFieldChild, p.sizeOptionMenuChild,
-                                          p.textChild});
+    Widget rowTop =
+        _FSBLayPanelRow(nullptr, {p.sizeLabelChild, p.displayButtonChild, p.stopButtonChild, p.dismissButtonChild,
+                                  p.sizeTextFieldChild, p.sizeOptionMenuChild, p.textChild});
     XtVaSetValues(p.fontLabelChild, XmNbottomWidget, rowTop, nullptr);
 }
 
@@ -224,7 +224,7 @@ void createArea(FontSamplerWidget s, FontSamplerPart& p)
 
 }  // namespace
 
-void SamplerCreateChildren(FontSamplerWidget s)
+void _FSBSamplerCreateChildren(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     Widget w = reinterpret_cast<Widget>(s);
@@ -242,14 +242,14 @@ void SamplerCreateChildren(FontSamplerWidget s)
     if (Widget shell = shellOf(w))
         XtAddCallback(shell, XtNpopdownCallback, shellPoppedDown, s);
 
-    TakePreferredSize(w, p.panelChild);
+    _FSBTakePreferredSize(w, p.panelChild);
 }
 
-void SamplerBuildSizeMenu(FontSamplerWidget s)
+void _FSBSamplerBuildSizeMenu(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
-    BuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback, s);
+    _FSBBuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback, s);
     if (p.sizeOptionMenuChild)
-        ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton,
-                           PanelFieldText(p.sizeTextFieldChild).c_str());
+        _FSBShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton,
+                               _FSBPanelFieldText(p.sizeTextFieldChild).c_str());
 }

@@ -41,7 +41,7 @@ namespace {
 
 DPSContext contextOf(FontSamplerWidget s)
 {
-    return SamplerBox(s)->fsb.db.context;
+    return _FSBSamplerBox(s)->fsb.db.context;
 }
 
 Display* displayOf(FontSamplerWidget s)
@@ -103,7 +103,7 @@ SampleTextRec* pushSampleText(SamplerDisplayRec* d, const std::string& text, flo
 // field keeps (the first value comes from the resources unbounded).
 float fieldSize(FontSamplerWidget s)
 {
-    std::string text = PanelFieldText(s->sampler.sizeTextFieldChild);
+    std::string text = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
     double size = text.empty() ? 0.0 : atof(text.c_str());
     if (size > PanelLargestSize)
         size = PanelLargestSize;
@@ -223,11 +223,25 @@ void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& 
     d->anyDrawn = True;
 }
 
+// Whether d is still the sampler's display. A font that fails makes the
+// box take it out of its model and may tell the application, which may
+// rebuild the model (FSBRefreshFontList) from its callback: the box ends
+// its sampler's display then. A sampler the box does not know of is not
+// told, and ends a display of a model gone here. d itself is not read.
+bool showing(FontSamplerWidget s, const SamplerDisplayRec* d)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.current && p.modelGeneration != _FSBSamplerBox(s)->fsb.modelGeneration)
+        _FSBRefreshSampler(s);
+    return p.current && p.current == d;
+}
+
 // What drawing the next font came to.
 enum class Sent {
     Line,    // its line went to the server, or it could not be downloaded
     NoRoom,  // the area is full (every line sent before it read)
     Moved,   // a line sent before failed: the next font is another one now
+    Ended,   // the display ended with the model it walked: d is gone
 };
 
 Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
@@ -245,8 +259,8 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
             x != d->x) {
             // A font that failed puts the display back at the face after
             // it, which the mode has still to judge.
-            if (SettleSampleDisplay(s))
-                return Sent::Moved;
+            if (_FSBSettleSampleDisplay(s))
+                return showing(s, d) ? Sent::Moved : Sent::Ended;
         }
     }
     int oldX = d->x, oldY = d->y, oldWidth = d->columnWidth;
@@ -269,7 +283,10 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         afterFace = afterFamily ? afterFamily->faces : nullptr;
     }
 
-    if (!_FSBDownloadFontIfNecessary(face, p.fontSelectionBox)) {
+    Boolean downloaded = _FSBDownloadFontIfNecessary(face, p.fontSelectionBox);
+    if (!showing(s, d))
+        return Sent::Ended;
+    if (!downloaded) {
         d->x = oldX;
         d->y = oldY;
         d->columnWidth = oldWidth;
@@ -304,65 +321,80 @@ FontSamplerWidget samplerOf(XtPointer data)
     return reinterpret_cast<FontSamplerWidget>(data);
 }
 
-// No font is left to draw, once the outcomes of the lines sent are read (a
-// font that failed puts the display back to the font after it).
-bool noFontLeft(FontSamplerWidget s, SamplerDisplayRec* d)
+// Whether a font is left to draw, once the outcomes of the lines sent are
+// read (a font that failed puts the display back to the font after it).
+enum class Left { Fonts, AllDrawn, Ended };
+
+Left fontsLeft(FontSamplerWidget s, SamplerDisplayRec* d)
 {
     if (d->face)
-        return false;
-    SettleSampleDisplay(s);
-    return !d->face;
+        return Left::Fonts;
+    _FSBSettleSampleDisplay(s);
+    if (!showing(s, d))
+        return Left::Ended;
+    return d->face ? Left::Fonts : Left::AllDrawn;
 }
 
 Boolean done(FontSamplerWidget s, XmString message)
 {
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     if (message)
         setLabel(s, message);
     stopped(s);
     return True;
 }
 
+// Each returns True when its display is over; a display that ended with
+// the model it walked was stopped by its ending.
 Boolean displayAll(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
-        firstFont(SamplerBox(s)->fsb.db.families, d);
+        firstFont(_FSBSamplerBox(s)->fsb.db.families, d);
         if (!d->face)
             return done(s, s->sampler.noFontMessage);
     }
-    if (noFontLeft(s, d))
-        return done(s, nullptr);
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, s->sampler.noRoomMessage);
-    return False;
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, nullptr);
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return sent == Sent::NoRoom ? done(s, s->sampler.noRoomMessage) : False;
 }
 
 Boolean displaySelected(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
-    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    if (!showing(s, d))
+        return True;
+    FontSelectionBoxPart& f = _FSBSamplerBox(s)->fsb;
     d->started = True;
     d->family = f.currentFamily;
     d->face = f.currentFace;
     d->blend = f.currentBlend;
     if (!d->face)
         return done(s, s->sampler.noSelectedFontMessage);
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, s->sampler.noRoomMessage);
-    return done(s, nullptr);
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return done(s, sent == Sent::NoRoom ? s->sampler.noRoomMessage : nullptr);
 }
 
 Boolean displayFamily(XtPointer data)
 {
     FontSamplerWidget s = samplerOf(data);
     SamplerDisplayRec* d = s->sampler.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
-        FontFamilyRec* family = SamplerBox(s)->fsb.currentFamily;
+        FontFamilyRec* family = _FSBSamplerBox(s)->fsb.currentFamily;
         if (!family)
             return done(s, s->sampler.noSelectedFamilyMessage);
         if (!family->faces)
@@ -372,15 +404,22 @@ Boolean displayFamily(XtPointer data)
         d->blend = nullptr;
     }
     FontFamilyRec* family = d->family;
-    if (noFontLeft(s, d))
-        return done(s, nullptr);
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, nullptr);
     // Whether anything was drawn is known once the lines sent are read,
     // which a full area has done.
-    if (drawNextSample(s, d) == Sent::NoRoom)
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    if (sent == Sent::NoRoom)
         return done(s, d->anyDrawn ? nullptr : s->sampler.noRoomMessage);
     // Past the family's last font the next one lies in another family.
-    if (d->family != family)
-        SettleSampleDisplay(s);
+    if (d->family != family) {
+        _FSBSettleSampleDisplay(s);
+        if (!showing(s, d))
+            return True;
+    }
     return d->family != family ? done(s, nullptr) : False;
 }
 
@@ -407,13 +446,16 @@ Boolean displayFilter(XtPointer data)
     FontSamplerWidget s = samplerOf(data);
     FontSamplerPart& p = s->sampler;
     SamplerDisplayRec* d = p.current;
+    if (!showing(s, d))
+        return True;
     if (!d->started) {
         d->started = True;
-        firstFont(SamplerBox(s)->fsb.db.families, d);
+        firstFont(_FSBSamplerBox(s)->fsb.db.families, d);
         p.filtersChanged = True;
     }
-    if (noFontLeft(s, d))
-        return done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
+    Left left = fontsLeft(s, d);
+    if (left != Left::Fonts)
+        return left == Left::Ended ? True : done(s, d->anyDrawn ? nullptr : p.noMatchMessage);
     if (p.filtersChanged) {
         readFilters(s);
         p.filtersChanged = False;
@@ -422,9 +464,10 @@ Boolean displayFilter(XtPointer data)
         nextFont(&d->family, &d->face, &d->blend);
         return False;
     }
-    if (drawNextSample(s, d) == Sent::NoRoom)
-        return done(s, d->anyDrawn ? nullptr : p.noRoomMessage);
-    return False;
+    Sent sent = drawNextSample(s, d);
+    if (sent == Sent::Ended)
+        return True;
+    return sent == Sent::NoRoom ? done(s, d->anyDrawn ? nullptr : p.noRoomMessage) : False;
 }
 
 // The first Display points the box's context at the area's window and at
@@ -437,7 +480,7 @@ bool captureStates(FontSamplerWidget s, Dimension height, int depth)
         return false;
     if (p.windowGState)
         return true;
-    FontSelectionBoxPart& f = SamplerBox(s)->fsb;
+    FontSelectionBoxPart& f = _FSBSamplerBox(s)->fsb;
     if (f.previewGState)
         XDPSSetContextGState(ctx, f.previewGState);
     Screen* screen = XtScreen(p.areaChild);
@@ -464,7 +507,7 @@ void clearBoth(FontSamplerWidget s)
 
 }  // namespace
 
-bool SettleSampleDisplay(FontSamplerWidget s)
+bool _FSBSettleSampleDisplay(FontSamplerWidget s)
 {
     SamplerDisplayRec* d = s->sampler.current;
     if (!d || d->pendingCount == 0)
@@ -502,7 +545,7 @@ bool SettleSampleDisplay(FontSamplerWidget s)
     return false;
 }
 
-void FreeSampleDisplay(FontSamplerWidget s)
+void _FSBFreeSampleDisplay(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     p.highlighted = nullptr;
@@ -524,13 +567,13 @@ void FreeSampleDisplay(FontSamplerWidget s)
     p.current = nullptr;
 }
 
-void StartSampleDisplay(FontSamplerWidget s)
+void _FSBStartSampleDisplay(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
-    FreeSampleDisplay(s);
+    _FSBFreeSampleDisplay(s);
     setLabelText(s, " ");
     if (!XtIsRealized(p.areaChild))
         return;
@@ -550,7 +593,8 @@ void StartSampleDisplay(FontSamplerWidget s)
     d->x = 5;
     d->y = d->top;
     p.current = d;
-    pushSampleText(d, PanelFieldText(p.textChild), fieldSize(s));
+    p.modelGeneration = _FSBSamplerBox(s)->fsb.modelGeneration;
+    pushSampleText(d, _FSBPanelFieldText(p.textChild), fieldSize(s));
 
     p.displaying = True;
     clearBoth(s);
@@ -572,22 +616,22 @@ void StartSampleDisplay(FontSamplerWidget s)
         XtSetSensitive(p.stopButtonChild, False);
 }
 
-void StopSampleDisplay(FontSamplerWidget s)
+void _FSBStopSampleDisplay(FontSamplerWidget s)
 {
     FSBCancelSampler(reinterpret_cast<Widget>(s));
     XtSetSensitive(s->sampler.stopButtonChild, False);
 }
 
-void DismissSampler(FontSamplerWidget s)
+void _FSBDismissSampler(FontSamplerWidget s)
 {
     Widget parent = XtParent(reinterpret_cast<Widget>(s));
     if (XtIsShell(parent))
         XtPopdown(parent);
-    StopSampleDisplay(s);
+    _FSBStopSampleDisplay(s);
     XtCallCallbackList(reinterpret_cast<Widget>(s), s->sampler.dismissCallback, nullptr);
 }
 
-void ResetFilters(FontSamplerWidget s)
+void _FSBResetFilters(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     int rows = _FSBFilterCount();
@@ -600,7 +644,7 @@ void ResetFilters(FontSamplerWidget s)
     p.filtersChanged = True;
 }
 
-void FilterChanged(FontSamplerWidget s)
+void _FSBFilterChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     p.filtersChanged = True;
@@ -611,46 +655,47 @@ void FilterChanged(FontSamplerWidget s)
         XmToggleButtonGadgetSetState(t, False, False);
 }
 
-void SampleTextChanged(FontSamplerWidget s)
+void _FSBSampleTextChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.current)
-        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+        pushSampleText(p.current, _FSBPanelFieldText(p.textChild), fieldSize(s));
 }
 
-void SamplerSizeChanged(FontSamplerWidget s)
+void _FSBSamplerSizeChanged(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
-    std::string text = PanelFieldText(p.sizeTextFieldChild);
-    std::string largest = PanelBoundedSizeText(text);
+    std::string text = _FSBPanelFieldText(p.sizeTextFieldChild);
+    std::string largest = _FSBPanelBoundedSizeText(text);
     if (!largest.empty()) {
         // Writing the field calls this again with the bounded size.
         XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>(largest.c_str()));
         return;
     }
-    ShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
+    _FSBShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
     if (p.current)
-        pushSampleText(p.current, PanelFieldText(p.textChild), fieldSize(s));
+        pushSampleText(p.current, _FSBPanelFieldText(p.textChild), fieldSize(s));
 }
 
-void SamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
+void _FSBSamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
 {
     if (s->sampler.writingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
         return;
-    std::string present = PanelFieldText(s->sampler.sizeTextFieldChild);
-    if (!PanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+    std::string present = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
         cbs->doit = False;
 }
 
-void SamplerSizeEntry(FontSamplerWidget s, Widget entry)
+void _FSBSamplerSizeEntry(FontSamplerWidget s, Widget entry)
 {
     s->sampler.writingSizeField = True;
-    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(PanelSizeEntryText(entry).c_str()));
+    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(_FSBPanelSizeEntryText(entry).c_str()));
     s->sampler.writingSizeField = False;
 }
 
-void SamplerExpose(FontSamplerWidget s, XEvent* event)
+void _FSBSamplerExpose(FontSamplerWidget s, XEvent* event)
 {
+    showing(s, s->sampler.current);
     if (!s->sampler.displaying || !event || event->type != Expose)
         return;
     const XExposeEvent& e = event->xexpose;
@@ -658,10 +703,10 @@ void SamplerExpose(FontSamplerWidget s, XEvent* event)
     drawHighlight(s);
 }
 
-void SamplerClick(FontSamplerWidget s, XEvent* event)
+void _FSBSamplerClick(FontSamplerWidget s, XEvent* event)
 {
     FontSamplerPart& p = s->sampler;
-    if (!event || event->type != ButtonPress || !p.current)
+    if (!event || event->type != ButtonPress || !showing(s, p.current))
         return;
     int x = event->xbutton.x, y = event->xbutton.y;
     SampleItemRec* item = p.current->items;
@@ -695,11 +740,12 @@ void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int
 
 }  // namespace
 
-void SamplerClipConfigured(FontSamplerWidget s)
+void _FSBSamplerClipConfigured(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
+    showing(s, p.current);
     // The lines still drawing move with the others.
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     Dimension clipWidth = 0, clipHeight = 0, width = 0, height = 0;
     XtVaGetValues(p.clipWidget, XmNwidth, &clipWidth, XmNheight, &clipHeight, nullptr);
     XtVaGetValues(p.areaChild, XmNwidth, &width, XmNheight, &height, nullptr);
@@ -752,21 +798,42 @@ void SamplerClipConfigured(FontSamplerWidget s)
     drawHighlight(s);
 }
 
-void RefreshSampler(FontSamplerWidget s)
+void _FSBRefreshSampler(FontSamplerWidget s)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
         XtRemoveWorkProc(p.workProc);
     stopped(s);
-    FreeSampleDisplay(s);
+    _FSBFreeSampleDisplay(s);
     if (p.windowGState && contextOf(s))
         clearBoth(s);
+}
+
+void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old)
+{
+    FontSamplerPart& p = s->sampler;
+    if (p.workProc)
+        XtRemoveWorkProc(p.workProc);
+    stopped(s);
+    // The outcomes of the lines sent there are not read: the display goes
+    // with them, and what the area showed.
+    _FSBFreeSampleDisplay(s);
+    p.displaying = False;
+    if (XtIsRealized(p.areaChild))
+        XClearArea(displayOf(s), XtWindow(p.areaChild), 0, 0, 0, 0, False);
+    if (old) {
+        if (p.windowGState)
+            XDPSFreeContextGState(old, p.windowGState);
+        if (p.pixmapGState)
+            XDPSFreeContextGState(old, p.pixmapGState);
+    }
+    p.windowGState = p.pixmapGState = 0;
 }
 
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)
 {
     FontSamplerPart& p = s->sampler;
-    SettleSampleDisplay(s);
+    _FSBSettleSampleDisplay(s);
     SamplerDisplayRec* d = p.current;
     if (!d)
         return;

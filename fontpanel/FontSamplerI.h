@@ -5,41 +5,42 @@
 
 #include "FontSamplerP.h"
 
-inline FontSamplerWidget SamplerOf(Widget w)
+inline FontSamplerWidget _FSBSamplerOf(Widget w)
 {
     return reinterpret_cast<FontSamplerWidget>(w);
 }
 
-inline FontSelectionBoxWidget SamplerBox(FontSamplerWidget s)
+inline FontSelectionBoxWidget _FSBSamplerBox(FontSamplerWidget s)
 {
     return reinterpret_cast<FontSelectionBoxWidget>(s->sampler.fontSelectionBox);
 }
 
 // ---- Children (FontSamplerChildren.cc) ----
-void SamplerCreateChildren(FontSamplerWidget s);
-void SamplerBuildSizeMenu(FontSamplerWidget s);
+void _FSBSamplerCreateChildren(FontSamplerWidget s);
+void _FSBSamplerBuildSizeMenu(FontSamplerWidget s);
 
 // ---- Display (FontSamplerDisplay.cc) ----
-void StartSampleDisplay(FontSamplerWidget s);
-void StopSampleDisplay(FontSamplerWidget s);
-void DismissSampler(FontSamplerWidget s);
-void ResetFilters(FontSamplerWidget s);
-void FilterChanged(FontSamplerWidget s);
-void SampleTextChanged(FontSamplerWidget s);
-void SamplerSizeChanged(FontSamplerWidget s);
-void SamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs);
-void SamplerSizeEntry(FontSamplerWidget s, Widget entry);
-void SamplerExpose(FontSamplerWidget s, XEvent* event);
-void SamplerClipConfigured(FontSamplerWidget s);
-void SamplerClick(FontSamplerWidget s, XEvent* event);
+void _FSBStartSampleDisplay(FontSamplerWidget s);
+void _FSBStopSampleDisplay(FontSamplerWidget s);
+void _FSBDismissSampler(FontSamplerWidget s);
+void _FSBResetFilters(FontSamplerWidget s);
+void _FSBFilterChanged(FontSamplerWidget s);
+void _FSBSampleTextChanged(FontSamplerWidget s);
+void _FSBSamplerSizeChanged(FontSamplerWidget s);
+void _FSBSamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs);
+void _FSBSamplerSizeEntry(FontSamplerWidget s, Widget entry);
+void _FSBSamplerExpose(FontSamplerWidget s, XEvent* event);
+void _FSBSamplerClipConfigured(FontSamplerWidget s);
+void _FSBSamplerClick(FontSamplerWidget s, XEvent* event);
 // Reads the outcomes of the lines drawn but not yet read: each drawn line
 // becomes an item (the display's anyDrawn set) and is copied onto the
 // window; a failed one puts the display back to its place and the face
 // after it. True when that happened: the lines after it were not drawn.
-bool SettleSampleDisplay(FontSamplerWidget s);
+bool _FSBSettleSampleDisplay(FontSamplerWidget s);
 // Frees the display with its lists and forgets the highlight.
-void FreeSampleDisplay(FontSamplerWidget s);
-void RefreshSampler(FontSamplerWidget s);
+void _FSBFreeSampleDisplay(FontSamplerWidget s);
+void _FSBRefreshSampler(FontSamplerWidget s);
+void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old);
 // Drops the samples of a blend about to be freed.
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
 

@@ -130,6 +130,7 @@ typedef struct {
     Pixmap pixmap;
     XtWorkProcId workProc;      /* 0 when idle */
     SamplerDisplayRec *current;
+    unsigned long modelGeneration; /* of the box's model that current walks */
     SampleItemRec *highlighted;
     int windowGState;           /* 0 until the first display */
     int pixmapGState;
@@ -183,6 +184,10 @@ Boolean _FSBPlaceSample(int top, int right, float size, int *x, int *y, int *col
 
 /* Forgets every reference a sampler's display holds to blend (deleted). */
 void _FSBSamplerForgetBlend(Widget sampler, BlendRec *blend);
+
+/* The box leaves context old for another: the sampler's display ends and
+ * its graphics states there are freed; the next Display captures new ones. */
+void _FSBSamplerLeaveContext(Widget sampler, DPSContext old);
 
 #ifdef __cplusplus
 }

@@ -46,9 +46,9 @@ XtResource resources[] = {
     {STR(XtNpreviewString), STR(XtCPreviewString), STR(XtRString), sizeof(String), OFFSET(previewString),
      STR(XtRImmediate), nullptr},
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     PanelDefaultSizesResource()},
+     _FSBPanelDefaultSizesResource()},
     {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     PanelDefaultSizeCountResource()},
+     _FSBPanelDefaultSizeCountResource()},
     {STR(XtNdefaultResourcePath), STR(XtCDefaultResourcePath), STR(XtRString), sizeof(String),
      OFFSET(db.defaultResourcePath), STR(XtRImmediate), const_cast<char*>("NULL")},
     {STR(XtNresourcePathOverride), STR(XtCResourcePathOverride), STR(XtRString), sizeof(String),
@@ -119,7 +119,7 @@ XtResource resources[] = {
 
 void ClassInitialize()
 {
-    RegisterFloatListConverter();
+    _FSBRegisterFloatListConverter();
 }
 
 void ClassPartInitialize(WidgetClass wc)
@@ -145,15 +145,15 @@ void checkCounts(FSBWidget box, const char* method)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (f.sizeCount > 0 && !f.sizes) {
-        FSBWarning(&f.db, method, "sizeMismatch", "Size count specified but no sizes present", nullptr);
+        _FSBWarning(&f.db, method, "sizeMismatch", "Size count specified but no sizes present", nullptr);
         f.sizeCount = 0;
     }
     if (f.sizeCount < 0) {
-        FSBWarning(&f.db, method, "negativeSize", "Size count should not be negative", nullptr);
+        _FSBWarning(&f.db, method, "negativeSize", "Size count should not be negative", nullptr);
         f.sizeCount = 0;
     }
     if (f.maxPendingDeletes == 0) {
-        FSBWarning(&f.db, method, "nonPositivePendingDelete", "Pending delete max must be positive", nullptr);
+        _FSBWarning(&f.db, method, "nonPositivePendingDelete", "Pending delete max must be positive", nullptr);
         f.maxPendingDeletes = 1;
     }
 }
@@ -174,15 +174,15 @@ bool differ(const char* a, const char* b)
 // stay whatever the caller does with its own strings afterwards.
 void internSelection(FontSelectionBoxPart& f)
 {
-    f.fontName = FSBIntern(f.fontName);
-    f.fontFamily = FSBIntern(f.fontFamily);
-    f.fontFace = FSBIntern(f.fontFace);
-    f.fontBlend = FSBIntern(f.fontBlend);
+    f.fontName = _FSBIntern(f.fontName);
+    f.fontFamily = _FSBIntern(f.fontFamily);
+    f.fontFace = _FSBIntern(f.fontFace);
+    f.fontBlend = _FSBIntern(f.fontBlend);
 }
 
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
-    FSBWidget box = FSBOf(w);
+    FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     f.db.box = w;
     checkCounts(box, "initializeFontBox");
@@ -190,7 +190,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.previewString = copyOf(f.previewString);
     f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
     f.db.resourcePathOverride = copyOf(f.db.resourcePathOverride);
-    FSBSetUpContext(box);
+    _FSBSetUpContext(box);
 
     f.previewGState = 0;
     f.otherSizeButton = f.sizeMenu = f.samplerShell = f.creator = f.creatorShell = nullptr;
@@ -211,50 +211,51 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.committedName = nullptr;
 
     BuildFontDatabase(&f.db);
-    FSBCreateChildren(box);
-    FillFamilyList(box);
-    SetSelectionFromResources(box);
-    DisableReset(box);
+    _FSBCreateChildren(box);
+    _FSBFillFamilyList(box);
+    _FSBSetSelectionFromResources(box);
+    _FSBDisableReset(box);
     if (f.showSampler)
-        PopUpSampler(box);
+        _FSBPopUpSampler(box);
 }
 
 void Destroy(Widget w)
 {
-    FontSelectionBoxPart& f = FSBOf(w)->fsb;
-    FSBForgetPanels(FSBOf(w));
+    FontSelectionBoxPart& f = _FSBOf(w)->fsb;
+    _FSBForgetPanels(_FSBOf(w));
     if (f.previewGState && f.db.context)
         XDPSFreeContextGState(f.db.context, f.previewGState);
     XtFree(f.previewString);
     XtFree(f.db.defaultResourcePath);
     XtFree(f.db.resourcePathOverride);
-    FreeRemovedFaces(FSBOf(w));
+    _FSBFreeRemovedFaces(_FSBOf(w));
     FreeFontDatabase(&f.db);
 }
 
 void Resize(Widget w)
 {
-    FitChildToPanel(w, FSBOf(w)->fsb.paneChild);
+    _FSBFitChildToPanel(w, _FSBOf(w)->fsb.paneChild);
 }
 
 void ChangeManaged(Widget w)
 {
-    TakeChildSize(w, FSBOf(w)->fsb.paneChild);
+    _FSBTakeChildSize(w, _FSBOf(w)->fsb.paneChild);
 }
 
 // The box leaves a context: the fonts it downloaded there are undefined
-// and the preview's graphics state there is freed; the next preview
-// captures one in the new context.
+// and the graphics states of its preview and its panels there are freed;
+// each captures one in the new context when it next draws.
 void leaveContext(FSBWidget box, DPSContext old)
 {
     FontSelectionBoxPart& f = box->fsb;
     DPSContext next = f.db.context;
     f.db.context = old;
     f.previewFace = nullptr;  // drawn in the old context: it may go too
-    PurgeUnusedFonts(box, True);
+    _FSBPurgeUnusedFonts(box, True);
     if (f.previewGState && old)
         XDPSFreeContextGState(old, f.previewGState);
     f.previewGState = 0;
+    _FSBPanelsLeaveContext(box, old);
     f.db.context = next;
 }
 
@@ -276,33 +277,14 @@ void argumentsMark(ArgList args, Cardinal count, bool* selection, bool* size)
 
 Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numArgs)
 {
-    FSBWidget old = FSBOf(oldW);
-    FSBWidget box = FSBOf(newW);
+    FSBWidget old = _FSBOf(oldW);
+    FSBWidget box = _FSBOf(newW);
     FontSelectionBoxPart& o = old->fsb;
     FontSelectionBoxPart& f = box->fsb;
 
+    // The model's order is fixed once built.
     f.db.typographicSort = o.db.typographicSort;
-    f.paneChild = o.paneChild;
-    f.previewChild = o.previewChild;
-    f.panelChild = o.panelChild;
-    f.familyLabelChild = o.familyLabelChild;
-    f.familyMultipleLabelChild = o.familyMultipleLabelChild;
-    f.familyScrolledListChild = o.familyScrolledListChild;
-    f.faceLabelChild = o.faceLabelChild;
-    f.faceMultipleLabelChild = o.faceMultipleLabelChild;
-    f.faceScrolledListChild = o.faceScrolledListChild;
-    f.sizeLabelChild = o.sizeLabelChild;
-    f.sizeTextFieldChild = o.sizeTextFieldChild;
-    f.sizeOptionMenuChild = o.sizeOptionMenuChild;
-    f.sizeMultipleLabelChild = o.sizeMultipleLabelChild;
-    f.previewButtonChild = o.previewButtonChild;
-    f.samplerButtonChild = o.samplerButtonChild;
-    f.separatorChild = o.separatorChild;
-    f.okButtonChild = o.okButtonChild;
-    f.applyButtonChild = o.applyButtonChild;
-    f.resetButtonChild = o.resetButtonChild;
-    f.cancelButtonChild = o.cancelButtonChild;
-    f.multipleMasterButtonChild = o.multipleMasterButtonChild;
+    _FSBKeepReadOnlyResources(oldW, newW, XtOffsetOf(FontSelectionBoxRec, fsb));
 
     checkCounts(box, "setValuesFontBox");
     internSelection(f);
@@ -325,28 +307,28 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     }
 
     if (f.undefUnusedFonts)
-        PurgeUnusedFonts(box, False);
+        _FSBPurgeUnusedFonts(box, False);
     if (f.db.context != o.db.context) {
         leaveContext(box, o.db.context);
-        FSBSetUpContext(box);
+        _FSBSetUpContext(box);
         // Which fonts the new context holds is learnt afresh.
         rebuild = true;
     }
 
     bool selection = false, size = false;
     if (rebuild) {
-        FSBRebuildFontList(box, False);
-        FSBRefreshPanels(box);
+        _FSBRebuildFontList(box, False);
+        _FSBRefreshPanels(box);
         selection = size = true;
     }
     if (f.sizes != o.sizes || f.sizeCount != o.sizeCount)
-        BuildSizeMenu(box, True);
+        _FSBBuildSizeMenu(box, True);
 
     if (f.showSampler != o.showSampler) {
         if (f.showSampler)
-            PopUpSampler(box);
+            _FSBPopUpSampler(box);
         else
-            PopDownSampler(box);
+            _FSBPopDownSampler(box);
     }
     if (f.showSamplerButton != o.showSamplerButton) {
         if (f.showSamplerButton)
@@ -368,15 +350,15 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     if (size)
         f.currentSize = 0.0f;
     if (selection)
-        SetFontFromResources(box);
+        _FSBSetFontFromResources(box);
     if (size)
-        SetSizeFromResources(box);
+        _FSBSetSizeFromResources(box);
     if (selection || size) {
         if (f.previewOnChange)
-            RenderPreview(box, False);
-        NotifyValueChanged(box);
+            _FSBRenderPreview(box, False);
+        _FSBNotifyValueChanged(box);
     } else if (redrawPreview && f.previewOnChange) {
-        RenderPreview(box, False);
+        _FSBRenderPreview(box, False);
     }
 
     // Reset has nothing to restore once the application has stated again
@@ -387,14 +369,14 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
         String shown = f.currentBlend ? f.currentBlend->fontName : f.currentFace ? f.currentFace->fontName : nullptr;
         bool nameDiffers = !f.fontNameMultiple && f.currentFace && f.fontName != shown;
         if (!sizeDiffers && !nameDiffers)
-            DisableReset(box);
+            _FSBDisableReset(box);
     }
     return False;
 }
 
 }  // namespace
 
-void FSBSetUpContext(FSBWidget box)
+void _FSBSetUpContext(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!f.db.context)
@@ -420,10 +402,10 @@ void FSBSetUpContext(FSBWidget box)
     f.db.oldServer = atof(version) < 1007.0;
 }
 
-void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
+void _FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
 {
     FontSelectionBoxPart& f = box->fsb;
-    PurgeUnusedFonts(box, True);
+    _FSBPurgeUnusedFonts(box, True);
     // The records the list and the selection point at go with the model.
     for (FontFaceRec* face = f.pendingHead; face;) {
         FontFaceRec* next = face->pendingNext;
@@ -432,17 +414,17 @@ void FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
     }
     f.pendingHead = nullptr;
     f.pendingCount = 0;
-    FSBPrepareToRefreshPanels(box);
+    _FSBPrepareToRefreshPanels(box);
     f.modelGeneration++;
     f.currentFace = f.previewFace = nullptr;
     f.currentFamily = nullptr;
     f.currentBlend = f.previewBlend = nullptr;
-    FreeRemovedFaces(box);
+    _FSBFreeRemovedFaces(box);
     FreeFontDatabase(&f.db);
     if (rereadFiles)
         FreePSResourceStorage(1);
     BuildFontDatabase(&f.db);
-    FillFamilyList(box);
+    _FSBFillFamilyList(box);
 }
 
 FontSelectionBoxClassRec fontSelectionBoxClassRec = {
@@ -481,7 +463,7 @@ FontSelectionBoxClassRec fontSelectionBoxClassRec = {
         /* extension */ nullptr,
     },
     {
-        /* geometry_manager */ GrantChildGeometry,
+        /* geometry_manager */ _FSBGrantChildGeometry,
         /* change_managed */ ChangeManaged,
         /* insert_child */ XtInheritInsertChild,
         /* delete_child */ XtInheritDeleteChild,
@@ -506,26 +488,26 @@ FontSelectionBoxClassRec fontSelectionBoxClassRec = {
         /* extension */ nullptr,
     },
     {
-        SetFontNameMethod,
-        SetFontFamilyFaceMethod,
-        SetFontSizeMethod,
-        RefreshFontListMethod,
-        GetFamilyListMethod,
-        GetFaceListMethod,
-        UndefUnusedFontsMethod,
-        DownloadFontNameMethod,
-        MatchFontFaceMethod,
-        FontNameToFamilyFaceMethod,
-        FontFamilyFaceToNameMethod,
-        FindAFMMethod,
-        FindFontFileMethod,
-        GetTextDimensionsMethod,
-        SetFontFamilyFaceBlendMethod,
-        FontNameToFamilyFaceBlendMethod,
-        FontFamilyFaceBlendToNameMethod,
-        GetBlendListMethod,
-        GetBlendInfoMethod,
-        ChangeBlendsMethod,
+        _FSBSetFontNameMethod,
+        _FSBSetFontFamilyFaceMethod,
+        _FSBSetFontSizeMethod,
+        _FSBRefreshFontListMethod,
+        _FSBGetFamilyListMethod,
+        _FSBGetFaceListMethod,
+        _FSBUndefUnusedFontsMethod,
+        _FSBDownloadFontNameMethod,
+        _FSBMatchFontFaceMethod,
+        _FSBFontNameToFamilyFaceMethod,
+        _FSBFontFamilyFaceToNameMethod,
+        _FSBFindAFMMethod,
+        _FSBFindFontFileMethod,
+        _FSBGetTextDimensionsMethod,
+        _FSBSetFontFamilyFaceBlendMethod,
+        _FSBFontNameToFamilyFaceBlendMethod,
+        _FSBFontFamilyFaceBlendToNameMethod,
+        _FSBGetBlendListMethod,
+        _FSBGetBlendInfoMethod,
+        _FSBChangeBlendsMethod,
         /* extension */ nullptr,
     },
 };

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
 // Values of these types are not file names: they are kept as written, and
 // their consumers split them at unescaped commas.
-static bool valuesAreNotFiles(const char* type)
+bool valuesAreNotFiles(const char* type)
 {
     static const char* const kinds[] = {"FontFamily",   "FontBDFSizes",       "FontAxes",
                                         "FontBlendMap", "FontBlendPositions", "mkpsresPrivate"};
@@ -18,12 +20,12 @@ static bool valuesAreNotFiles(const char* type)
     return false;
 }
 
-static bool startsWith(const UprReader& r, const char* prefix, std::size_t n)
+bool startsWith(const UprReader& r, const char* prefix, std::size_t n)
 {
     return r.length() >= n && memcmp(r.line(), prefix, n) == 0;
 }
 
-static bool readVersion(UprReader& r, bool* exclusive)
+bool readVersion(UprReader& r, bool* exclusive)
 {
     static const char plain[] = "PS-Resources-";
     static const char exclusivePrefix[] = "PS-Resources-Exclusive-";
@@ -47,7 +49,7 @@ static bool readVersion(UprReader& r, bool* exclusive)
     return end != number && version >= 1.0;
 }
 
-static PSResFile* malformed(UprReader& r, const char* path)
+PSResFile* malformed(UprReader& r, const char* path)
 {
     if (r.readFailed())
         PSResWarn(path, psres_text::CannotRead, r.error());
@@ -55,6 +57,8 @@ static PSResFile* malformed(UprReader& r, const char* path)
         PSResWarn(path, psres_text::MalformedHeader);
     return nullptr;
 }
+
+}  // namespace
 
 PSResFile* PSResReadHeader(UprReader& r, const char* path, const char* directory)
 {
@@ -121,7 +125,9 @@ bool PSResTypeHasName(const PSResType& t, const char* name)
     return false;
 }
 
-static void storeBegin(PSResType& t)
+namespace {
+
+void storeBegin(PSResType& t)
 {
     if (t.block) {
         t.oldBlocks = static_cast<char**>(PSResRealloc(t.oldBlocks, sizeof(char*) * (t.oldBlockCount + 1)));
@@ -136,7 +142,7 @@ static void storeBegin(PSResType& t)
 // Room for `n` more bytes. The block grows in whole steps of 1000 bytes,
 // at least as many as it holds, so that a section of many entries costs a
 // few reallocations rather than one for each kilobyte.
-static void reserveInBlock(PSResType& t, std::size_t n)
+void reserveInBlock(PSResType& t, std::size_t n)
 {
     if (t.blockUsed + n <= t.blockSize)
         return;
@@ -146,7 +152,7 @@ static void reserveInBlock(PSResType& t, std::size_t n)
     t.blockSize += step;
 }
 
-static std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
+std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
 {
     reserveInBlock(t, n + 1);
     std::size_t at = t.blockUsed;
@@ -156,8 +162,8 @@ static std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
     return at;
 }
 
-static bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t nameLength, const char* file,
-                      std::size_t fileLength)
+bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t nameLength, const char* file,
+               std::size_t fileLength)
 {
     if (t.count == t.pairCapacity) {
         t.pairCapacity = t.pairCapacity ? t.pairCapacity * 2 : 64;
@@ -171,7 +177,7 @@ static bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t
     return true;
 }
 
-static void storeEnd(PSResType& t, const char* nameFilter)
+void storeEnd(PSResType& t, const char* nameFilter)
 {
     if (!nameFilter)
         t.filled = true;
@@ -179,12 +185,12 @@ static void storeEnd(PSResType& t, const char* nameFilter)
 
 // Nothing more to read for the asked type when it is complete or already
 // holds the asked name.
-static bool alreadyHeld(const PSResRequest& q, const PSResType& t)
+bool alreadyHeld(const PSResRequest& q, const PSResType& t)
 {
     return t.filled || (q.name && q.type && strcmp(t.name, q.type) == 0 && PSResTypeHasName(t, q.name));
 }
 
-static bool wantsPolicy0(const PSResRequest& q, const PSResType& t, const char** filter)
+bool wantsPolicy0(const PSResRequest& q, const PSResType& t, const char** filter)
 {
     if (!q.type || strcmp(t.name, q.type) != 0 || alreadyHeld(q, t))
         return false;
@@ -192,7 +198,7 @@ static bool wantsPolicy0(const PSResRequest& q, const PSResType& t, const char**
     return true;
 }
 
-static bool wantsPolicy1(const PSResRequest& q, const PSResType& t, const char** filter)
+bool wantsPolicy1(const PSResRequest& q, const PSResType& t, const char** filter)
 {
     if (!(q.type && strcmp(t.name, q.type) == 0) && !InSavedList(t.name))
         return false;
@@ -202,7 +208,7 @@ static bool wantsPolicy1(const PSResRequest& q, const PSResType& t, const char**
     return true;
 }
 
-static bool wantsPolicy2(const PSResRequest& q, const PSResType& t, const char** filter)
+bool wantsPolicy2(const PSResRequest& q, const PSResType& t, const char** filter)
 {
     if (alreadyHeld(q, t))
         return false;
@@ -210,11 +216,13 @@ static bool wantsPolicy2(const PSResRequest& q, const PSResType& t, const char**
     return true;
 }
 
-static const PSResSectionReader policyReaders[3] = {
+const PSResSectionReader policyReaders[3] = {
     {wantsPolicy0, storeBegin, storeTake, storeEnd},
     {wantsPolicy1, storeBegin, storeTake, storeEnd},
     {wantsPolicy2, storeBegin, storeTake, storeEnd},
 };
+
+}  // namespace
 
 const PSResSectionReader& PSResPolicyReader(int policy)
 {
@@ -223,7 +231,9 @@ const PSResSectionReader& PSResPolicyReader(int policy)
 
 // --- Entries handed to an enumerator ----------------------------------------
 
-static bool wantsEnumerated(const PSResRequest& q, const PSResType& t, const char** filter)
+namespace {
+
+bool wantsEnumerated(const PSResRequest& q, const PSResType& t, const char** filter)
 {
     if (q.stopped || !q.type || strcmp(t.name, q.type) != 0)
         return false;
@@ -231,11 +241,10 @@ static bool wantsEnumerated(const PSResRequest& q, const PSResType& t, const cha
     return true;
 }
 
-static void enumerateBegin(PSResType&) {}
-static void enumerateEnd(PSResType&, const char*) {}
+void enumerateBegin(PSResType&) {}
+void enumerateEnd(PSResType&, const char*) {}
 
-static bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::size_t, const char* file,
-                          std::size_t)
+bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::size_t, const char* file, std::size_t)
 {
     if (q.enumerator(t.name, name, file, q.privateData) != 0)
         q.stopped = true;
@@ -245,6 +254,8 @@ static bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::
         q.stopped = q.abandoned = true;
     return !q.stopped;
 }
+
+}  // namespace
 
 const PSResSectionReader PSResEnumeratingReader = {wantsEnumerated, enumerateBegin, enumerateTake, enumerateEnd};
 

@@ -17,9 +17,11 @@ const char* PSResPattern = "Pattern";
 const char* PSResEncoding = "Encoding";
 const char* PSResProcSet = "ProcSet";
 
+namespace {
+
 // The defaults end the process when memory runs out, so that no caller has
 // to check; a zero size still gets a block of its own.
-static void* defaultMalloc(size_t size)
+void* defaultMalloc(size_t size)
 {
     void* p = malloc(size ? size : 1);
     if (!p) {
@@ -29,7 +31,7 @@ static void* defaultMalloc(size_t size)
     return p;
 }
 
-static void* defaultRealloc(void* ptr, size_t size)
+void* defaultRealloc(void* ptr, size_t size)
 {
     if (!ptr)
         return PSResMalloc(size);
@@ -41,16 +43,18 @@ static void* defaultRealloc(void* ptr, size_t size)
     return p;
 }
 
-static void defaultFree(void* ptr)
+void defaultFree(void* ptr)
 {
     if (ptr)
         free(ptr);
 }
 
-static void defaultFileWarning(const char* fileName, const char* extraInfo)
+void defaultFileWarning(const char* fileName, const char* extraInfo)
 {
     fprintf(stderr, "Syntax error found in PostScript resource file %s:\n  %s\n", fileName, extraInfo);
 }
+
+}  // namespace
 
 PSResMallocProc PSResMalloc = defaultMalloc;
 PSResReallocProc PSResRealloc = defaultRealloc;

@@ -8,9 +8,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace {
+
 // Read once per process: a program that changes the variable later must
 // pass the new path as the override.
-static const char* environmentPath()
+const char* environmentPath()
 {
     static bool read = false;
     static char* value = nullptr;
@@ -24,7 +26,7 @@ static const char* environmentPath()
 
 // Inside the default path there is no default: its empty elements are
 // skipped.
-static bool walkElements(const char* path, const char* defaultPath, bool (*visit)(const char*, void*), void* data)
+bool walkElements(const char* path, const char* defaultPath, bool (*visit)(const char*, void*), void* data)
 {
     const char* p = path;
     if (*p == ':')
@@ -51,6 +53,8 @@ static bool walkElements(const char* path, const char* defaultPath, bool (*visit
     }
 }
 
+}  // namespace
+
 void PSResWalkPath(const char* override, const char* defaultPath, bool (*visit)(const char*, void*), void* data)
 {
     const char* path = override && *override ? override : environmentPath();
@@ -65,7 +69,9 @@ struct timespec PSResDirectoryTime(const char* directory)
     return st.st_mtim;
 }
 
-static ResString joinPath(const char* directory, const char* name)
+namespace {
+
+ResString joinPath(const char* directory, const char* name)
 {
     ResString path(directory);
     if (path.empty() || path.back() != '/')
@@ -76,7 +82,7 @@ static ResString joinPath(const char* directory, const char* name)
 
 // Opens one file and reads its header. A file that does not exist is no
 // fault when `mayBeMissing`; any other that cannot be opened is warned about.
-static PSResFile* openFile(UprReader& reader, const ResString& path, const char* directory, bool mayBeMissing)
+PSResFile* openFile(UprReader& reader, const ResString& path, const char* directory, bool mayBeMissing)
 {
     switch (reader.open(path.c_str())) {
     case UprReader::Opened:
@@ -92,11 +98,13 @@ static PSResFile* openFile(UprReader& reader, const ResString& path, const char*
     return nullptr;
 }
 
-static bool isOtherUprFile(const char* name)
+bool isOtherUprFile(const char* name)
 {
     std::size_t n = strlen(name);
     return n >= 4 && strcmp(name + n - 4, ".upr") == 0 && strcmp(name, "PSres.upr") != 0;
 }
+
+}  // namespace
 
 bool PSResScanDirectory(const char* directory, bool (*read)(PSResFile*, UprReader&, void*), void* data)
 {

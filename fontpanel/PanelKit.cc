@@ -15,7 +15,24 @@
 #include <cstring>
 #include <vector>
 
-XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry*)
+void _FSBKeepReadOnlyResources(Widget old, Widget w, Cardinal partOffset)
+{
+    // The class's own table is compiled by Xt in place: the list asked for
+    // gives the names and the offsets as declared.
+    XtResourceList list = nullptr;
+    Cardinal count = 0;
+    XtGetResourceList(XtClass(w), &list, &count);
+    for (Cardinal i = 0; i < count; i++) {
+        const XtResource& r = list[i];
+        if (r.resource_offset < partOffset || !r.resource_class || strcmp(r.resource_class, XtCReadOnly) != 0)
+            continue;
+        memcpy(reinterpret_cast<char*>(w) + r.resource_offset, reinterpret_cast<const char*>(old) + r.resource_offset,
+               r.resource_size);
+    }
+    XtFree(reinterpret_cast<char*>(list));
+}
+
+XtGeometryResult _FSBGrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry*)
 {
     if (request->request_mode & XtCWQueryOnly)
         return XtGeometryYes;
@@ -40,7 +57,7 @@ void warn(Widget w, const char* method, const char* name, const char* text)
 }
 }  // namespace
 
-void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount)
+void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount)
 {
     if (*sizeCount > 0 && !sizes) {
         warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
@@ -107,13 +124,13 @@ void destroyFloatList(XtAppContext, XrmValue* to, XtPointer, XrmValue*, Cardinal
 
 }  // namespace
 
-void RegisterFloatListConverter()
+void _FSBRegisterFloatListConverter()
 {
     XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0, XtCacheAll | XtCacheRefCount,
                        destroyFloatList);
 }
 
-void TakeChildSize(Widget w, Widget child)
+void _FSBTakeChildSize(Widget w, Widget child)
 {
     if (!child)
         return;
@@ -125,20 +142,20 @@ void TakeChildSize(Widget w, Widget child)
     }
 }
 
-void FitChildToPanel(Widget w, Widget child)
+void _FSBFitChildToPanel(Widget w, Widget child)
 {
     if (child)
         XtResizeWidget(child, w->core.width, w->core.height, 0);
 }
 
-void ForgetContentsOnResize(Widget area)
+void _FSBForgetContentsOnResize(Widget area)
 {
     XSetWindowAttributes attributes;
     attributes.bit_gravity = ForgetGravity;
     XChangeWindowAttributes(XtDisplay(area), XtWindow(area), CWBitGravity, &attributes);
 }
 
-int PanelListSelectedRow(Widget list)
+int _FSBPanelListSelectedRow(Widget list)
 {
     int* positions = nullptr;
     int count = 0;
@@ -149,7 +166,7 @@ int PanelListSelectedRow(Widget list)
     return row;
 }
 
-void TakePreferredSize(Widget w, Widget child)
+void _FSBTakePreferredSize(Widget w, Widget child)
 {
     if (w->core.width != 0 && w->core.height != 0)
         return;
@@ -183,7 +200,7 @@ void takeAskedSize(Widget w)
 
 }  // namespace
 
-Widget LayPanelRow(Widget below, std::initializer_list<Widget> row)
+Widget _FSBLayPanelRow(Widget below, std::initializer_list<Widget> row)
 {
     Widget tallest = nullptr;
     for (Widget w : row) {
@@ -245,7 +262,7 @@ bool frameOf(Widget shell, XRectangle* frame)
 
 }  // namespace
 
-void PlacePanelBesideBox(Widget shell, Widget box)
+void _FSBPlacePanelBesideBox(Widget shell, Widget box)
 {
     XRectangle frame;
     if (XtIsRealized(shell) || !frameOf(shellOf(box), &frame))
@@ -283,8 +300,8 @@ void PlacePanelBesideBox(Widget shell, Widget box)
     XtVaSetValues(shell, XtNx, static_cast<Position>(x), XtNy, static_cast<Position>(y), nullptr);
 }
 
-void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
-                        XtPointer data)
+void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
+                            XtPointer data)
 {
     if (*other) {
         WidgetList children;
@@ -319,7 +336,7 @@ void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int coun
         XtManageChildren(entries.data(), static_cast<Cardinal>(entries.size()));
 }
 
-void ShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text)
+void _FSBShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text)
 {
     Widget entry = nullptr;
     if (text && *text) {
@@ -340,7 +357,7 @@ void ShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char
     XtVaSetValues(optionMenu, XmNmenuHistory, entry ? entry : other, nullptr);
 }
 
-std::string PanelSizeEntryText(Widget entry)
+std::string _FSBPanelSizeEntryText(Widget entry)
 {
     std::string text = XtName(entry);
     for (char& c : text)
@@ -349,7 +366,7 @@ std::string PanelSizeEntryText(Widget entry)
     return text;
 }
 
-std::string PanelBoundedSizeText(const std::string& text)
+std::string _FSBPanelBoundedSizeText(const std::string& text)
 {
     if (text.empty() || !(atof(text.c_str()) > PanelLargestSize))
         return "";
@@ -358,7 +375,7 @@ std::string PanelBoundedSizeText(const std::string& text)
     return bounded;
 }
 
-bool PanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length)
+bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length)
 {
     int points = 0;
     for (int i = 0; i < length; i++) {
@@ -373,7 +390,7 @@ bool PanelSizeInsertionAccepted(const char* present, long start, long end, const
     return points <= 1;
 }
 
-std::string PanelFieldText(Widget field)
+std::string _FSBPanelFieldText(Widget field)
 {
     char* text = XmTextFieldGetString(field);
     std::string out = text ? text : "";

@@ -1,6 +1,6 @@
 // What the sampler and the creator share: their geometry methods (each
 // holds one child and takes its size); and what they share with the box:
-// the default size list, the String-to-FloatList converter, the size
+// the rule that read-only resources keep their values, the default size list, the String-to-FloatList converter, the size
 // controls (a pulldown of the sizes with its "other" entry, the option menu
 // showing the entry of the size typed), the rule of what a size field
 // accepts and the largest size it keeps.
@@ -12,19 +12,24 @@
 #include <initializer_list>
 #include <string>
 
+// set_values: every resource of class ReadOnly that lies from partOffset
+// on (in the part of the class that asks, or of a subclass) keeps the value
+// it has in old, whatever the caller gave.
+void _FSBKeepReadOnlyResources(Widget old, Widget w, Cardinal partOffset);
+
 // geometry_manager: every request of the child granted as asked.
-XtGeometryResult GrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry* reply);
+XtGeometryResult _FSBGrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry* reply);
 // change_managed: the panel takes the size of its one child.
-void TakeChildSize(Widget w, Widget child);
+void _FSBTakeChildSize(Widget w, Widget child);
 // resize: the one child (when made) takes the panel's size.
-void FitChildToPanel(Widget w, Widget child);
+void _FSBFitChildToPanel(Widget w, Widget child);
 // A resize clears the realized area's window, so that what it shows is
 // drawn afresh rather than kept in a corner.
-void ForgetContentsOnResize(Widget area);
+void _FSBForgetContentsOnResize(Widget area);
 // The first selected row of an XmList, 0 for none.
-int PanelListSelectedRow(Widget list);
+int _FSBPanelListSelectedRow(Widget list);
 // A panel made without a width or height takes its child's preferred one.
-void TakePreferredSize(Widget w, Widget child);
+void _FSBTakePreferredSize(Widget w, Widget child);
 
 // Lays a row of a Form's children out level: each stands on `below` (the
 // form's bottom when none), raised so that its middle lies on the middle of
@@ -32,12 +37,12 @@ void TakePreferredSize(Widget w, Widget child);
 // resources) above it. Returns the tallest: what lies above the row
 // attaches to it. Heights are the widgets' own, so a form's default button
 // is set first (its buttons grow a frame for it).
-Widget LayPanelRow(Widget below, std::initializer_list<Widget> row);
+Widget _FSBLayPanelRow(Widget below, std::initializer_list<Widget> row);
 
 // A panel's shell, not shown yet, goes beside the window of the box: on
 // its right, else on its left, below or above it, where the screen has room
 // for it; else a little down and right of the box.
-void PlacePanelBesideBox(Widget shell, Widget box);
+void _FSBPlacePanelBesideBox(Widget shell, Widget box);
 
 // The sizes offered when none are given, for the box, the sampler and the
 // creator alike; the 0 after them ends the list, as the converter's lists
@@ -45,39 +50,39 @@ void PlacePanelBesideBox(Widget shell, Widget box);
 inline constexpr float PanelDefaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
 inline constexpr int PanelDefaultSizeCount = sizeof PanelDefaultSizes / sizeof PanelDefaultSizes[0] - 1;
 // The two as resource defaults (XtRImmediate).
-inline XtPointer PanelDefaultSizesResource()
+inline XtPointer _FSBPanelDefaultSizesResource()
 {
     return const_cast<float*>(PanelDefaultSizes);
 }
-inline XtPointer PanelDefaultSizeCountResource()
+inline XtPointer _FSBPanelDefaultSizeCountResource()
 {
     return reinterpret_cast<XtPointer>(static_cast<long>(PanelDefaultSizeCount));
 }
 
 // Registers the String-to-FloatList converter (once per process is enough;
 // Xt keeps the last registration).
-void RegisterFloatListConverter();
+void _FSBRegisterFloatListConverter();
 
 // A size count without sizes, or below zero, is warned about (class
 // FontSelectionBoxError, as the box warns) and made 0.
-void CheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount);
+void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount);
 
 // Makes "other" (once, in *other) and one entry per size, named by "%g" of
 // the size with '.' as '-'; a rebuild destroys the entries but "other".
-void BuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
-                        XtPointer data);
+void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
+                            XtPointer data);
 // The option menu shows the entry named by text ('.' as '-'), else "other".
-void ShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text);
+void _FSBShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text);
 // The size an entry stands for, as text.
-std::string PanelSizeEntryText(Widget entry);
+std::string _FSBPanelSizeEntryText(Widget entry);
 // The largest size a size field keeps.
 inline constexpr double PanelLargestSize = 10000.0;
 // What a size field shows when a larger size is typed, or "" when text is
 // within bounds.
-std::string PanelBoundedSizeText(const std::string& text);
+std::string _FSBPanelBoundedSizeText(const std::string& text);
 // Only digits and '.', and one '.' at most in the whole field.
-bool PanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length);
+bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length);
 // A text field's value, "" for none.
-std::string PanelFieldText(Widget field);
+std::string _FSBPanelFieldText(Widget field);
 
 #endif

@@ -69,8 +69,10 @@ bool UprReader::fill()
     return n > 0;
 }
 
+namespace {
+
 // Drops a comment and the trailing blanks; an escaped '%' or blank stays.
-static std::size_t stripCommentAndBlanks(const char* s, std::size_t n)
+std::size_t stripCommentAndBlanks(const char* s, std::size_t n)
 {
     if (!memchr(s, '\\', n) && !memchr(s, '%', n)) {
         while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t'))
@@ -93,6 +95,8 @@ static std::size_t stripCommentAndBlanks(const char* s, std::size_t n)
     }
     return keep;
 }
+
+}  // namespace
 
 bool UprReader::takeSimpleLine(std::size_t* kept)
 {

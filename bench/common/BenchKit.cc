@@ -202,6 +202,12 @@ ScratchDirectory::ScratchDirectory(const char* tag)
     LiveScratch().push_back(_path);
 }
 
+void RemoveScratchDirectories()
+{
+    RemoveLiveScratch();
+    LiveScratch().clear();
+}
+
 ScratchDirectory::~ScratchDirectory()
 {
     RemoveTree(_path);

@@ -90,6 +90,10 @@ class ScratchDirectory {
     std::string _path;
 };
 
+// Removes every ScratchDirectory still alive: for a benchmark that ends
+// with _exit, which runs neither destructors nor atexit handlers.
+void RemoveScratchDirectories();
+
 // Removes a tree; symbolic links are removed, never followed.
 void RemoveTree(const std::string& path);
 

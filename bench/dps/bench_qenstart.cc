@@ -1,7 +1,8 @@
 // qen started as `make demo` starts it (the sample disc as its mount and root
 // directory, its first run already answered) with no agent running, until
-// its main window is mapped; against xpdf opening a small PDF until its
-// window is mapped. Both on the same private Xvfb, without a window manager.
+// its main window is mapped; against xpdf's program (not the shell script
+// that starts it) opening a small PDF until its window is mapped. Both on
+// the same private Xvfb, without a window manager.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -102,13 +103,15 @@ int main()
                     "/NimbusSans-Regular findfont 24 scalefont setfont 72 700 moveto "
                     "(A small document) show showpage"});
     const std::vector<std::string> xpdfEnv = {"DISPLAY=" + server.display(), "HOME=" + home};
-    const std::vector<std::string> xpdf = {"xpdf", pdf};
+    // The program itself: /usr/bin/xpdf is a shell script that starts it.
+    const std::vector<std::string> xpdf = {XPDF_PROGRAM, pdf};
 
     auto isQenMain = [](const std::string &name) { return name == "Vorel Vezavuzez"; };
     auto isXpdf = [](const std::string &name) { return name.rfind("Xpdf", 0) == 0; };
     const int rounds = 9;
     bench::Comparison start("qen to its main window, no agent running",
-                            {"qen as make demo starts it"}, {"xpdf on a small PDF"}, 1.5);
+                            {"qen as make demo starts it"},
+                            {"xpdf.real (the program, no wrapper) on a small PDF"}, 1.5);
     // The first round warms both up and is not counted.
     for (int r = -1; r < rounds; r++) {
         if (!server.waitUntilNoAgent(10000))

@@ -199,7 +199,7 @@ int main()
         FontFaceRec* face = nullptr;
         Side ours = {"the blends loaded",
                      [&] {
-                         LoadBlendText(&db, text);
+                         _FSBLoadBlendText(&db, text);
                          if (!face || face->blendCount != lines)
                              Fail("the face does not hold the " + std::to_string(lines) + " blends");
                      },
@@ -213,7 +213,7 @@ int main()
                            int parsed = 0;
                            for (std::size_t start = 0; start < text.size();) {
                                std::size_t end = text.find('\n', start);
-                               parsed += ParseBlendLine(text.data() + start, end - start, &line);
+                               parsed += _FSBParseBlendLine(text.data() + start, end - start, &line);
                                start = end + 1;
                            }
                            if (parsed != lines)

@@ -3,12 +3,14 @@
 //   (after the context's wait), the box warm on a private Xvfb with its own
 //   agent; against a running gs on its x11 device drawing the same line fed
 //   through a pipe, also warm. The two fonts alternate, so that every round
-//   draws.
+//   draws. The two windows lie apart, and after each round both sides'
+//   pixels are read back and checked.
 // - Opening the box on a PSres.upr of 500, 1,000 and 2,000 fonts (renamed
 //   copies of the URW fonts in a private resource directory, server fonts
 //   off): creating, realizing and showing it, against listing the same .upr
 //   in a fresh process (listpsres).
 #include "BenchKit.h"
+#include "BenchPicture.h"
 #include "BenchServer.h"
 #include "BoxApplication.h"
 #include "FontSelectionBox.h"
@@ -65,24 +67,64 @@ void drawWithGhostscript(bench::GhostscriptPipe& gs, const char* font)
 
 void redraw(const bench::Server& server)
 {
-    Widget shell = XtVaCreatePopupShell("benchShell", topLevelShellWidgetClass, top, nullptr);
+    // The box below gs's window (which opens at the screen's top left), so
+    // that neither covers the other's pixels.
+    Widget shell = XtVaCreatePopupShell("benchShell", topLevelShellWidgetClass, top, XtNx, 0, XtNy,
+                                        previewHeight + 60, nullptr);
     Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNfontName, fonts[0],
                                          XtNfontSize, floatArg(size), XtNpreviewString, sample, nullptr);
     XtPopup(shell, XtGrabNone);
     processPending();
+    Display* dpy = XtDisplay(top);
+    Widget preview = XtNameToWidget(box, "*preview");
+    if (!preview || !XtIsRealized(preview))
+        bench::Fail("bench_fsb: the box has no preview window");
     bench::GhostscriptPipe gs(server.display(), previewWidth, previewHeight);
-    int turn = 0;
-    bench::Comparison comparison(
-        "Font selection box redraw: FSBSetFontName to the preview's pixels",
-        {"FSBSetFontName through the agent",
-         // The preview wrap waits for its result, which the agent sends
-         // once the pixels are in the window.
-         [&] { FSBSetFontName(box, const_cast<String>(fonts[turn % 2]), False); },
-         [&] { turn++; }},
-        {"gs fed through a pipe", [&] { drawWithGhostscript(gs, fonts[turn % 2]); }}, 2);
-    comparison.run(41, 4);
+    drawWithGhostscript(gs, fonts[1]);
+    Window gsWindow = bench::TopLevelOfSize(dpy, DefaultRootWindow(dpy), previewWidth, previewHeight,
+                                            XtWindow(shell));
+    if (!gsWindow)
+        bench::Fail("bench_fsb: gs's window is not on the screen");
+    if (bench::Overlap(bench::PlaceOf(dpy, gsWindow), bench::PlaceOf(dpy, XtWindow(shell))))
+        bench::Fail("bench_fsb: gs's window lies over the box");
+
+    bench::SameDrawing boxDrawn("bench_fsb", "the box", fonts, 200), gsDrawn("bench_fsb", "gs", fonts, 200);
+    bench::Comparison comparison("Font selection box redraw: FSBSetFontName to the preview's pixels",
+                                 {"FSBSetFontName through the agent"}, {"gs fed through a pipe"}, 2);
+    const int warmups = 4, rounds = 41;
+    for (int round = -warmups; round < rounds; round++) {
+        int font = (round + warmups) % 2;
+        // The preview wrap waits for its result, which the agent sends once
+        // the pixels are in the window.
+        auto ours = [&] {
+            bench::Clock::time_point start = bench::Clock::now();
+            FSBSetFontName(box, const_cast<String>(fonts[font]), False);
+            double ms = bench::MillisecondsSince(start);
+            boxDrawn.check(font, bench::Grab(dpy, XtWindow(preview)));
+            return ms;
+        };
+        auto anchor = [&] {
+            bench::Clock::time_point start = bench::Clock::now();
+            drawWithGhostscript(gs, fonts[font]);
+            double ms = bench::MillisecondsSince(start);
+            gsDrawn.check(font, bench::Grab(dpy, gsWindow));
+            return ms;
+        };
+        double oursMs = 0, anchorMs = 0;
+        if (round % 2) {
+            anchorMs = anchor();
+            oursMs = ours();
+        } else {
+            oursMs = ours();
+            anchorMs = anchor();
+        }
+        if (round >= 0)
+            comparison.add(oursMs, anchorMs);
+    }
+    printf("pixels drawn: the box %d and %d, gs %d and %d (%s, %s)\n", boxDrawn.ink(0), boxDrawn.ink(1),
+           gsDrawn.ink(0), gsDrawn.ink(1), fonts[0], fonts[1]);
     comparison.report("both warm: the box's fonts are the server's, gs keeps running; each round draws the "
-                      "other font");
+                      "other font, and both sides' pixels are read back and checked after it, untimed");
     XtDestroyWidget(shell);
     processPending();
 }

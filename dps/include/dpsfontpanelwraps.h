@@ -78,6 +78,21 @@ void _DPSFColormapMatch(DPSContext ctx, int colormap, int *match);
    (then nothing is sent). Nothing else may be sent to the context meanwhile. */
 int DPSDownloadFontFile(DPSContext ctx, const char *path, int shared);
 
+/* The same download in two halves, so that the caller can do other work of
+   its own (not on this context) while the context runs the font program:
+   DPSBeginFontDownload prepares and sends the file and its trailer, waiting
+   for nothing (1), or sends nothing when the file cannot be read (0);
+   DPSEndFontDownload then
+   finishes the download and returns what DPSDownloadFontFile would. Nothing
+   else may be sent to the context between the two. */
+typedef struct {
+    int sent;      /* the file and its trailer went to the context */
+    int oldShared; /* unused: the context keeps its setting before the download */
+} DPSFontDownloadState;
+int DPSBeginFontDownload(DPSContext ctx, const char *path, int shared,
+                         DPSFontDownloadState *state);
+int DPSEndFontDownload(DPSContext ctx, DPSFontDownloadState *state);
+
 #ifdef __cplusplus
 }
 #endif

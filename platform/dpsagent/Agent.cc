@@ -1,5 +1,6 @@
 #include "Agent.h"
 
+#include "FontWatch.h"
 #include "Tally.h"
 
 #include <cerrno>
@@ -181,6 +182,8 @@ int Agent::run()
     // Before the zygote is forked, so that every context's process shares it.
     if (!Tally::map())
         _log.line("no tally: contexts report every batch");
+    if (!FontWatch::map())
+        _log.line("no font watch: font work runs as long as it likes");
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
         _log.line("%s", problem.c_str());
@@ -292,6 +295,7 @@ int Agent::run()
             if (fds[i].revents)
                 drainRefused(fds[i].fd, fds[i].revents);
         expire();
+        _requests->expire();
     }
     _log.line("ending");
     return 0;
@@ -323,6 +327,9 @@ int Agent::pollTimeout() const
             sooner(at + left);
         }
     }
+    int work = _requests ? _requests->nextExpiry() : -1;
+    if (work >= 0)
+        sooner(at + work);
     // A refused connection's deadline may come first: the loop goes on then.
     return limit < 0 ? -1 : int(std::min(std::max(limit, 1LL), 60000LL));
 }

@@ -55,6 +55,12 @@ bool Channel::post(uint8_t type, const std::string& payload)
     return transmit();
 }
 
+void Channel::hold(uint8_t type, const std::string& payload)
+{
+    if (!_broken)
+        _out += frameBytes(type, payload);
+}
+
 bool Channel::transmit()
 {
     while (!_out.empty() && !_broken) {
@@ -167,6 +173,20 @@ bool Channel::next(Frame* frame)
         _inUsed = 0;
     }
     return true;
+}
+
+void Channel::replace(int fd)
+{
+    for (int passed : _fds)
+        close(passed);
+    _fds.clear();
+    close(_fd);
+    _fd = fd;
+    fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
+    _out.clear();
+    _in.clear();
+    _inUsed = 0;
+    _broken = false;
 }
 
 int Channel::takeFd()

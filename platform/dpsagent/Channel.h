@@ -32,6 +32,10 @@ class Channel {
     // Queues a frame and sends what the socket takes now. False once the
     // peer has gone.
     bool post(uint8_t type, const std::string& payload);
+    // Queues a frame without sending it: it goes with the next post or
+    // transmit, in one write with what follows it, so that a run of frames
+    // the process has no hurry for wakes it once.
+    void hold(uint8_t type, const std::string& payload);
     // Sends what waits; false once the peer has gone.
     bool transmit();
     bool wantsWrite() const { return !_out.empty(); }
@@ -46,6 +50,9 @@ class Channel {
     bool next(Frame* frame);
     // The next descriptor that came with a frame, or -1.
     int takeFd();
+    // Goes on over another socket, forgetting all of the old one (which is
+    // closed): a spare process takes its own channel so.
+    void replace(int fd);
 
     // Frames larger than this end the channel: no process of the agent sends them.
     static const uint32_t kMaxFrame = 64u << 20;

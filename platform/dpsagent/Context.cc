@@ -1,7 +1,7 @@
 #include "Context.h"
 
 #include "FontData.h"
-
+#include "FontWatch.h"
 #include "Wire.h"
 
 #include <X11/Xproto.h>
@@ -26,9 +26,24 @@ const long long kMaxRasterPixels = 64ll << 20;
 // The most a context may record for a shared font.
 const size_t kMaxRecording = 16u << 20;
 
+// An answer of bytes: their count on a line, then the bytes.
+std::string dataAnswer(const std::string& bytes)
+{
+    return std::to_string(bytes.size()) + "\n" + bytes;
+}
+
+bool goneDrawableError(const XErrorRecord& e, uint32_t drawable)
+{
+    return (e.code == BadDrawable || e.code == BadWindow || e.code == BadPixmap ||
+            e.code == BadMatch) &&
+           e.resource == drawable;
+}
+
+}  // namespace
+
 // The words of a request line, each taken and checked in turn: a request
 // comes from the prologue, but its values come from the context.
-class Words {
+class Context::Words {
   public:
     explicit Words(const std::string& line) : _line(line) {}
 
@@ -91,21 +106,6 @@ class Words {
     size_t _at = 0;
 };
 
-// An answer of bytes: their count on a line, then the bytes.
-std::string dataAnswer(const std::string& bytes)
-{
-    return std::to_string(bytes.size()) + "\n" + bytes;
-}
-
-bool goneDrawableError(const XErrorRecord& e, uint32_t drawable)
-{
-    return (e.code == BadDrawable || e.code == BadWindow || e.code == BadPixmap ||
-            e.code == BadMatch) &&
-           e.resource == drawable;
-}
-
-}  // namespace
-
 Context::Context(Host& host, Interpreter& interpreter, DisplayLink& link, RequestLog& log)
     : _host(host), _interpreter(interpreter), _link(link), _log(log), _transfer(link)
 {
@@ -155,6 +155,8 @@ bool Context::start(const ContextSetup& setup, std::string* problem)
 
 void Context::sendStatus(int status)
 {
+    if (_replaying)
+        return;
     uint32_t words[5] = {uint32_t(status), _sink.cxid, 0, 0, 0};
     _link.send(_sink.window, DisplayLink::PSStatus, words);
     _log.line("message PSSTATUS cxid=0x%x status=%d", _sink.cxid, status);
@@ -190,6 +192,8 @@ void Context::retarget()
 
 void Context::putBack()
 {
+    if (_replaying)
+        _painted = DeviceRect{};
     if (_painted.empty())
         return;
     const DeviceRect* clip = _viewClip ? &*_viewClip : nullptr;
@@ -200,6 +204,8 @@ void Context::putBack()
 void Context::deliver()
 {
     putBack();
+    if (_replaying)
+        _output.clear();
     if (!_output.empty()) {
         std::string bytes;
         bytes.swap(_output);
@@ -222,6 +228,9 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
         return;
     _sink = sink;
     setStatus(kRunning);
+    // A font program read across batches is font work while it runs.
+    if (_downloading && _workDepth == 0)
+        FontWatch::begin(_id, _downloadWork);
     std::vector<InputScanner::Piece> pieces;
     size_t flushing = _scanner.flushingSequences();
     _scanner.scan(bytes.data(), bytes.size(), &pieces);
@@ -235,6 +244,12 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
         switch (piece.kind) {
         case InputScanner::Piece::Text:
             feed(piece.bytes);
+            if (piece.endsDownload && _downloading) {
+                // Whatever the font program left open, the download is over.
+                _downloading = false;
+                if (_workDepth == 0)
+                    FontWatch::end(_id);
+            }
             break;
         case InputScanner::Piece::Sequence: {
             // Everything before it has run, so its user names are defined.
@@ -253,6 +268,9 @@ void Context::giveInput(const SinkInfo& sink, const std::string& bytes)
 
 void Context::finishBatch()
 {
+    // Waiting for input, it runs no font work.
+    _workDepth = 0;
+    FontWatch::end(_id);
     _muted = false;
     putBack();
     // A report waits for the flush of the wait that comes next, unless the
@@ -281,6 +299,8 @@ void Context::finishBatch()
 void Context::notifyReady(const SinkInfo& sink, const uint32_t values[4])
 {
     _sink = sink;
+    if (_replaying)
+        return;
     uint32_t words[5] = {_sink.cxid, values[0], values[1], values[2], values[3]};
     _link.send(_sink.window, DisplayLink::PSReady, words);
     _link.flush();
@@ -308,6 +328,8 @@ void Context::reset()
 
 void Context::reportErrors()
 {
+    if (_replaying)
+        _errors.clear();
     while (!_errors.empty()) {
         XErrorRecord e = _errors.front();
         _errors.pop_front();
@@ -396,9 +418,33 @@ void Context::share(const std::vector<std::pair<std::string, std::string>>& defi
     _log.line("context %u: %zu shared font(s) from %zu bytes", _id, fonts.size(), _recording.size());
 }
 
-std::string Context::fontNames(const std::string& pattern)
+// ---- The prologue's requests, one member each ----
+
+const Context::RequestEntry* Context::findRequest(const std::string& word)
 {
-    return dataAnswer(_host.ask("fonts", pattern));
+    static const RequestEntry table[] = {
+        {"bind", &Context::bindRequest},
+        {"settle", &Context::settleRequest},
+        {"viewclip", &Context::viewClipRequest},
+        {"username", &Context::userNameRequest},
+        {"ready", &Context::readyRequest},
+        {"flush", &Context::flushRequest},
+        {"held", &Context::heldRequest},
+        {"held?", &Context::heldQuestion},
+        {"mute", &Context::muteRequest},
+        {"rec", &Context::recordRequest},
+        {"publish", &Context::publishRequest},
+        {"unshare", &Context::unshareRequest},
+        {"lookup", &Context::lookupRequest},
+        {"fonts", &Context::fontsRequest},
+        {"watch", &Context::watchRequest},
+        {"unwatch", &Context::unwatchRequest},
+        {"download", &Context::downloadRequest},
+    };
+    for (const RequestEntry& entry : table)
+        if (word == entry.word)
+            return &entry;
+    return nullptr;
 }
 
 void Context::request(const std::string& line, std::string* answer)
@@ -406,93 +452,214 @@ void Context::request(const std::string& line, std::string* answer)
     Words words(line);
     std::string word = words.word();
     *answer = "ok";
-    if (word == "bind") {
-        long long v[16];
-        for (int i = 0; i < 16; ++i) {
-            long long low = i < 2 ? 0 : INT32_MIN, high = i < 2 ? UINT32_MAX : INT32_MAX;
-            if (!words.number(low, high, &v[i])) {
-                _log.line("context %u: a bad binding", _id);
-                return;
-            }
-        }
-        Binding binding;
-        binding.gc = uint32_t(v[0]);
-        binding.drawable = uint32_t(v[1]);
-        binding.x = int(v[2]);
-        binding.y = int(v[3]);
-        for (int i = 0; i < 12; ++i)
-            binding.color[size_t(i)] = int32_t(v[4 + i]);
-        *answer = rebind(binding);
-    } else if (word == "settle") {
-        PixelTransfer::markAll(_interpreter.raster());
-        _painted = DeviceRect{};
-        _rasterFresh = false;
-    } else if (word == "viewclip") {
-        putBack();
-        long long v[4];
-        bool given = true;
-        for (int i = 0; i < 4 && given; ++i)
-            given = words.number(0, 1 << 20, &v[i]);
-        if (given && v[2] >= v[0] && v[3] >= v[1])
-            _viewClip = DeviceRect{int(v[0]), int(v[1]), int(v[2] - v[0]), int(v[3] - v[1])};
-        else
-            _viewClip.reset();
-    } else if (word == "username") {
-        long long index = 0;
-        std::string name;
-        if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
-            _names[uint32_t(index)] = name;
-            _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
-        }
-    } else if (word == "ready") {
-        uint32_t values[4] = {};
-        for (uint32_t& value : values) {
-            long long v = 0;
-            value = words.number(INT32_MIN, UINT32_MAX, &v) ? uint32_t(v) : 0;
-        }
-        if (!_held)
-            deliver();
-        notifyReady(_sink, values);
-    } else if (word == "flush") {
-        _held = false;
-        ++_flushesRun;
-        deliver();
-    } else if (word == "held") {
-        // A replay that failed part-way said nothing more: its output ends here.
-        _held = true;
-        _muted = false;
-    } else if (word == "held?") {
-        *answer = _held ? "held" : "free";
-    } else if (word == "mute") {
-        long long on = 0;
-        _muted = words.number(0, 1, &on) && on;
-    } else if (word == "rec") {
-        std::string bytes;
-        if (words.hex(1 << 20, &bytes) && _recording.size() + bytes.size() <= kMaxRecording)
-            _recording += bytes;
-    } else if (word == "publish") {
-        // Each name the interpreter saw defined, with its font's FontName.
-        std::vector<std::pair<std::string, std::string>> defined;
-        std::string name, fontName;
-        while (defined.size() < 1024 && !words.atEnd() && words.hex(4096, &name) &&
-               words.hex(4096, &fontName))
-            defined.push_back({name, fontName});
-        if (!defined.empty() && !_recording.empty())
-            share(defined);
-        _recording.clear();
-    } else if (word == "unshare") {
-        std::string name;
-        if (words.hex(4096, &name))
-            _host.tell(kUnshareFont, Writer().str(name).bytes());
-    } else if (word == "lookup") {
-        std::string name;
-        *answer = words.hex(4096, &name) ? lookupFont(name) : dataAnswer("");
-    } else if (word == "fonts") {
-        std::string pattern;
-        *answer = words.hex(4096, &pattern) ? fontNames(pattern) : dataAnswer("");
-    } else {
+    if (const RequestEntry* entry = findRequest(word))
+        (this->*(entry->handler))(words, answer);
+    else
         _log.line("context %u: unknown request from the prologue: %.80s", _id, word.c_str());
+}
+
+void Context::bindRequest(Words& words, std::string* answer)
+{
+    long long v[16];
+    for (int i = 0; i < 16; ++i) {
+        long long low = i < 2 ? 0 : INT32_MIN, high = i < 2 ? UINT32_MAX : INT32_MAX;
+        if (!words.number(low, high, &v[i])) {
+            _log.line("context %u: a bad binding", _id);
+            return;
+        }
     }
+    Binding binding;
+    binding.gc = uint32_t(v[0]);
+    binding.drawable = uint32_t(v[1]);
+    binding.x = int(v[2]);
+    binding.y = int(v[3]);
+    for (int i = 0; i < 12; ++i)
+        binding.color[size_t(i)] = int32_t(v[4 + i]);
+    *answer = rebind(binding);
+}
+
+void Context::settleRequest(Words&, std::string*)
+{
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _rasterFresh = false;
+}
+
+void Context::viewClipRequest(Words& words, std::string*)
+{
+    putBack();
+    long long v[4];
+    bool given = true;
+    for (int i = 0; i < 4 && given; ++i)
+        given = words.number(0, 1 << 20, &v[i]);
+    if (given && v[2] >= v[0] && v[3] >= v[1])
+        _viewClip = DeviceRect{int(v[0]), int(v[1]), int(v[2] - v[0]), int(v[3] - v[1])};
+    else
+        _viewClip.reset();
+}
+
+void Context::userNameRequest(Words& words, std::string*)
+{
+    long long index = 0;
+    std::string name;
+    if (words.number(0, INT32_MAX, &index) && words.hex(4096, &name) && !name.empty()) {
+        _names[uint32_t(index)] = name;
+        if (!_replaying)
+            _host.tell(kDefineName, Writer().u32(uint32_t(index)).str(name).bytes());
+    }
+}
+
+void Context::readyRequest(Words& words, std::string*)
+{
+    uint32_t values[4] = {};
+    for (uint32_t& value : values) {
+        long long v = 0;
+        value = words.number(INT32_MIN, UINT32_MAX, &v) ? uint32_t(v) : 0;
+    }
+    if (!_held)
+        deliver();
+    notifyReady(_sink, values);
+}
+
+void Context::flushRequest(Words&, std::string*)
+{
+    _held = false;
+    ++_flushesRun;
+    deliver();
+}
+
+void Context::heldRequest(Words&, std::string*)
+{
+    // A replay that failed part-way said nothing more: its output ends here.
+    _held = true;
+    _muted = false;
+}
+
+void Context::heldQuestion(Words&, std::string* answer)
+{
+    *answer = _held ? "held" : "free";
+}
+
+void Context::muteRequest(Words& words, std::string*)
+{
+    long long on = 0;
+    _muted = words.number(0, 1, &on) && on;
+}
+
+void Context::recordRequest(Words& words, std::string*)
+{
+    std::string bytes;
+    if (words.hex(1 << 20, &bytes) && _recording.size() + bytes.size() <= kMaxRecording)
+        _recording += bytes;
+}
+
+void Context::publishRequest(Words& words, std::string*)
+{
+    // Each name the interpreter saw defined, with its font's FontName.
+    std::vector<std::pair<std::string, std::string>> defined;
+    std::string name, fontName;
+    while (defined.size() < 1024 && !words.atEnd() && words.hex(4096, &name) &&
+           words.hex(4096, &fontName))
+        defined.push_back({name, fontName});
+    if (!defined.empty() && !_recording.empty() && !_replaying)
+        share(defined);
+    _recording.clear();
+}
+
+void Context::unshareRequest(Words& words, std::string*)
+{
+    std::string name;
+    if (words.hex(4096, &name) && !_replaying)
+        _host.tell(kUnshareFont, Writer().str(name).bytes());
+}
+
+void Context::lookupRequest(Words& words, std::string* answer)
+{
+    std::string name;
+    *answer = words.hex(4096, &name) ? lookupFont(name) : dataAnswer("");
+}
+
+void Context::fontsRequest(Words& words, std::string* answer)
+{
+    // The census's names and the shared fonts' that match a pattern.
+    std::string pattern;
+    *answer = dataAnswer(words.hex(4096, &pattern) ? _host.ask("fonts", pattern) : std::string());
+}
+
+void Context::watchRequest(Words&, std::string* answer)
+{
+    *answer = beginWork(false);
+}
+
+void Context::unwatchRequest(Words&, std::string*)
+{
+    endWork();
+}
+
+void Context::downloadRequest(Words&, std::string* answer)
+{
+    *answer = beginWork(true);
+}
+
+// ---- Font work ----
+
+std::string Context::beginWork(bool download)
+{
+    uint64_t work = ++_work;
+    if (_replaying && _giveUp.count(work)) {
+        // Work that ran too long before: given up. Past the last of it the
+        // context is itself again.
+        _log.line("context %u: font work %llu given up", _id, (unsigned long long)work);
+        if (work == *_giveUp.rbegin())
+            endReplay();
+        return "abort";
+    }
+    if (download) {
+        _downloading = true;
+        _downloadWork = work;
+        if (_workDepth == 0)
+            FontWatch::begin(_id, work);
+    } else if (_workDepth++ == 0) {
+        FontWatch::begin(_id, work);
+    }
+    return "ok";
+}
+
+void Context::endWork()
+{
+    if (_workDepth == 0 || --_workDepth > 0)
+        return;
+    if (_downloading)
+        FontWatch::begin(_id, _downloadWork);
+    else
+        FontWatch::end(_id);
+}
+
+bool Context::reconnected()
+{
+    _errors.clear();
+    retarget();
+    return _interpreter.adopt(*this);
+}
+
+void Context::replay(const std::set<uint64_t>& giveUp)
+{
+    _replaying = !giveUp.empty();
+    _giveUp = giveUp;
+    if (_replaying)
+        _log.line("context %u: runs its input again up to font work %llu", _id,
+                  (unsigned long long)*giveUp.rbegin());
+}
+
+void Context::endReplay()
+{
+    if (!_replaying)
+        return;
+    _replaying = false;
+    // What was painted and printed on the way belongs to its predecessor.
+    PixelTransfer::markAll(_interpreter.raster());
+    _painted = DeviceRect{};
+    _output.clear();
 }
 
 void Context::painted(int x, int y, int width, int height)

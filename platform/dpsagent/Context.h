@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +75,52 @@ class Context : private Interpreter::Host {
     bool zombie() const { return _status == kZombie; }
     uint32_t id() const { return _id; }
 
+    // ---- Replacing a context that ran font work too long ----
+    // Whether it has run font work at all, and how much.
+    bool didFontWork() const { return _work > 0; }
+    uint64_t fontWork() const { return _work; }
+    // In a spare that takes over: the prologue gets a pipe of this process,
+    // and the drawable is found again on the new X connection.
+    bool reconnected();
+    // Runs again, quietly, what its predecessors ran (nothing it does is
+    // seen: no output, painting or message), giving up the font work of
+    // those numbers; past the last, it is the context.
+    void replay(const std::set<uint64_t>& giveUp);
+    bool replaying() const { return _replaying; }
+    void endReplay();
+
   private:
+    class Words;
+    // The prologue's requests: a word, then its arguments.
+    using RequestHandler = void (Context::*)(Words& words, std::string* answer);
+    struct RequestEntry {
+        const char* word;
+        RequestHandler handler;
+    };
+    static const RequestEntry* findRequest(const std::string& word);
+    void bindRequest(Words& words, std::string* answer);
+    void settleRequest(Words& words, std::string* answer);
+    void viewClipRequest(Words& words, std::string* answer);
+    void userNameRequest(Words& words, std::string* answer);
+    void readyRequest(Words& words, std::string* answer);
+    void flushRequest(Words& words, std::string* answer);
+    void heldRequest(Words& words, std::string* answer);
+    void heldQuestion(Words& words, std::string* answer);
+    void muteRequest(Words& words, std::string* answer);
+    void recordRequest(Words& words, std::string* answer);
+    void publishRequest(Words& words, std::string* answer);
+    void unshareRequest(Words& words, std::string* answer);
+    void lookupRequest(Words& words, std::string* answer);
+    void fontsRequest(Words& words, std::string* answer);
+    void watchRequest(Words& words, std::string* answer);
+    void unwatchRequest(Words& words, std::string* answer);
+    void downloadRequest(Words& words, std::string* answer);
+
+    // Font work: counted, and watched (FontWatch) while it runs. During a
+    // replay the work numbered `_giveUp` is given up ("abort").
+    std::string beginWork(bool download);
+    void endWork();
+
     // Interpreter::Host
     void output(const char* bytes, size_t size) override;
     void message(const std::string& text) override;
@@ -86,7 +132,6 @@ class Context : private Interpreter::Host {
     std::string rebind(const Binding& binding);
     std::string lookupFont(const std::string& name);
     void share(const std::vector<std::pair<std::string, std::string>>& defined);
-    std::string fontNames(const std::string& pattern);
     void setStatus(int status);
     void retarget();
     void putBack();
@@ -121,6 +166,12 @@ class Context : private Interpreter::Host {
     uint32_t _mask = 0;
     uint32_t _nextMask = 0;
     bool _interruptPending = false;
+    uint64_t _work = 0;         // font work begun so far
+    int _workDepth = 0;         // ... and running now, one within another
+    bool _downloading = false;  // a font program is read from the input
+    uint64_t _downloadWork = 0;
+    bool _replaying = false;
+    std::set<uint64_t> _giveUp;
 };
 
 }  // namespace dpsagent

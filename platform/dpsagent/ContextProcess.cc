@@ -7,15 +7,23 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <deque>
 #include <memory>
+#include <set>
 
 namespace dpsagent {
 
 namespace {
+
+// How long a context that ran font work waits for input before a spare is made.
+const int kSpareAfterMs = 100;
 
 // The process's side of a context: frames from the agent in, questions and
 // notes out.
@@ -51,9 +59,11 @@ class ContextRunner : public Context::Host {
     }
 
     // One more input or ready notice has run: counted where the agent looks
-    // when asked, or else told.
+    // when asked, or else told. Those a predecessor ran were counted already.
     void ran()
     {
+        if (++inputsRun <= countedBefore)
+            return;
         if (Tally::counts(id))
             Tally::add(id);
         else
@@ -61,6 +71,12 @@ class ContextRunner : public Context::Host {
     }
 
     uint32_t id = 0;  // the context's, once set up
+    uint64_t inputsRun = 0;
+    uint64_t countedBefore = 0;  // inputs a predecessor ran and counted
+    uint32_t replaying = 0;      // frames still to run again quietly
+    // The agent's frames taken, as it numbers them (not the setup, the
+    // answers and what a replacement is told first).
+    uint64_t framesSeen = 0;
 
     // The next frame to handle. Input that a reset behind it discards is
     // dropped here (and counted as run).
@@ -72,12 +88,17 @@ class ContextRunner : public Context::Host {
         while (!_waiting.empty()) {
             *frame = std::move(_waiting.front());
             _waiting.pop_front();
+            if (frame->type != kSetup && frame->type != kAnswer && frame->type != kTakeOver)
+                ++framesSeen;
             if (frame->type != kInput || !resetBehind())
                 return true;
             ran();
         }
         return false;
     }
+
+    // A spare forgets what it copied of its channel: it has one of its own.
+    void forget() { _waiting.clear(); }
 
   private:
     bool resetBehind() const
@@ -163,8 +184,98 @@ void handle(const Frame& frame, Context& context, DisplayLink& link, ContextRunn
             context.setSink(sink);
         break;
     }
+    case kTakeOver: {
+        // This process replaces one whose font work ran too long: it runs
+        // what that one ran again, quietly, up to that work, which it gives up.
+        uint64_t ran = in.u32();
+        ran |= uint64_t(in.u32()) << 32;
+        uint64_t seen = in.u32();
+        seen |= uint64_t(in.u32()) << 32;
+        uint32_t frames = in.u32();
+        uint32_t count = in.u32();
+        std::set<uint64_t> giveUp;
+        for (uint32_t i = 0; i < count && in.ok() && i < 1u << 16; ++i) {
+            uint64_t work = in.u32();
+            giveUp.insert(work | uint64_t(in.u32()) << 32);
+        }
+        if (!in.ok())
+            break;
+        runner.countedBefore = ran;
+        runner.framesSeen = seen;
+        runner.replaying = frames;
+        if (frames > 0)
+            context.replay(giveUp);
+        return;
+    }
     default:
         break;
+    }
+    // Past what its predecessor ran, whatever it gave up, it is the context.
+    if (runner.replaying > 0 && --runner.replaying == 0)
+        context.endReplay();
+}
+
+// A copy of the context's process, made while it waits for input, that can
+// take its place: the agent ends a process whose font work runs too long,
+// and its spare runs again, quietly, only what came after it was made. The
+// spare keeps nothing of its parent's connections: it waits on a channel of
+// its own, whose other end goes to the agent, and opens its own display
+// connection once it takes over. True in the spare, once it has.
+bool becomeSpare(Channel& channel, ContextRunner& runner, Context& context, DisplayLink& link,
+                 RequestLog& log, bool* made)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
+    if (pid > 0) {
+        *made = true;
+        close(pair[1]);
+        uint64_t seen = runner.framesSeen, work = context.fontWork();
+        if (!channel.send(kSpare, Writer().u32(uint32_t(pid)).u32(uint32_t(seen)).u32(uint32_t(seen >> 32))
+                                      .u32(uint32_t(work)).u32(uint32_t(work >> 32)).bytes(),
+                          pair[0]))
+            _exit(0);
+        close(pair[0]);
+        return false;
+    }
+    pid_t parent = getppid();
+    close(pair[0]);
+    close(ConnectionNumber(link.display()));
+    channel.replace(pair[1]);
+    runner.forget();
+    // Its parent may go at any time: it is the agent's, through its channel.
+    for (;;) {
+        Frame frame;
+        while (runner.next(&frame)) {
+            if (frame.type != kTakeOver)
+                continue;
+            std::string problem;
+            if (!link.reopen(&problem) || !context.reconnected()) {
+                runner.tell(kFailed, Writer().str(problem.empty() ? "no pipe for the prologue" : problem).bytes());
+                _exit(1);
+            }
+            // It ends with the zygote, as the process it replaces did, once
+            // that one has gone and the zygote has become its parent.
+            for (int waited = 0; getppid() == parent && waited < 5000; ++waited)
+                usleep(1000);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() == parent || getppid() == 1)
+                _exit(0);
+            handle(frame, context, link, runner, log);
+            log.line("context %u: a spare takes over", context.id());
+            return true;
+        }
+        pollfd p = {channel.fd(), POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+            _exit(0);
+        if (!channel.receive())
+            _exit(0);
     }
 }
 
@@ -173,39 +284,6 @@ int onIOError(Display*)
     // The display has gone: so has everything this context drew for.
     _exit(1);
 }
-
-// The census answers its own prologue: it has no agent to ask.
-class CensusHost : public Interpreter::Host {
-  public:
-    explicit CensusHost(RequestLog& log) : _log(log) {}
-    void output(const char* bytes, size_t size) override { names.append(bytes, size); }
-    void message(const std::string& text) override { _log.line("font census: %s", text.c_str()); }
-    void request(const std::string& line, std::string* answer) override
-    {
-        *answer = line.compare(0, 6, "lookup") == 0 || line.compare(0, 5, "fonts") == 0 ? "0" : "ok";
-    }
-    void painted(int, int, int, int) override {}
-    void rasterChanging() override {}
-    void rasterChanged() override {}
-
-    std::string names;
-
-  private:
-    RequestLog& _log;
-};
-
-// Every font name Ghostscript knows that it draws as itself, one a line.
-// Another name for one of them (Helvetica for NimbusSans-Regular, in the
-// font map or as a file of another font) stays drawable but is not listed:
-// a font panel would show its faces twice.
-const char kCensusProgram[] =
-    "[ (*) { dup length string copy } 256 string /Font resourceforall ]\n"
-    "{ dup cvn mark exch { findfont } stopped { cleartomark pop } {"
-    " dup /OrigFont known { /OrigFont get } if /FontName get 2 index cvn eq"
-    " 2 index cvn /Fontmap where { /Fontmap get exch .knownget"
-    " { 0 get type /nametype ne } { true } ifelse } { pop true } ifelse and"
-    " { cleartomark print (\\n) print } { cleartomark pop } ifelse"
-    " } ifelse } forall flush\n";
 
 }  // namespace
 
@@ -240,6 +318,10 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         _exit(1);
     }
     runner.tell(kStarted, std::string());
+    // Spares it made and let go are not waited for.
+    signal(SIGCHLD, SIG_IGN);
+    uint64_t spareAt = 0;    // frames seen when the last spare was made
+    bool haveSpare = false;  // one made since it started or took over
     for (;;) {
         while (runner.next(&frame)) {
             handle(frame, context, *link, runner, log);
@@ -250,31 +332,30 @@ void ContextProcess::runContext(int channelFd, Interpreter& interpreter, Request
         }
         context.reportErrors();
         link->flush();
+        // A context that ran font work gets a spare as soon as it waits for
+        // input, and a new one once it has waited a moment after more came,
+        // so that a replacement has little to run again.
+        bool spareDue = context.didFontWork() && !context.replaying() &&
+                        (!haveSpare || runner.framesSeen != spareAt);
         pollfd fds[2] = {{channel.fd(), POLLIN, 0}, {ConnectionNumber(link->display()), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        int ready = poll(fds, 2, !spareDue ? -1 : haveSpare ? kSpareAfterMs : 0);
+        if (ready == 0 && spareDue) {
+            spareAt = runner.framesSeen;
+            haveSpare = false;
+            while (becomeSpare(channel, runner, context, *link, log, &haveSpare)) {
+                // This copy took over. Before it runs anything, it makes a
+                // spare of itself: font work that runs too long again finds one.
+                spareAt = runner.framesSeen;
+            }
+            continue;
+        }
+        if (ready < 0)
             continue;
         if (fds[1].revents)
             link->drain([](uint32_t, uint32_t) {});
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !channel.receive())
             _exit(0);
     }
-}
-
-void ContextProcess::runCensus(int channelFd, Interpreter& interpreter, RequestLog& log)
-{
-    // Loading every font takes seconds: only what the contexts leave of the machine.
-    setpriority(PRIO_PROCESS, 0, 19);
-    Channel channel(channelFd);
-    CensusHost host(log);
-    if (!interpreter.adopt(host))
-        _exit(1);
-    static const char setup[] = "0 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 16 16\n";
-    interpreter.feed(setup, sizeof setup - 1);
-    host.names.clear();
-    interpreter.give(kCensusProgram, sizeof kCensusProgram - 1);
-    log.line("font census: %zu bytes of names: %.200s", host.names.size(), host.names.c_str());
-    channel.send(kCensus, Writer().str(host.names).bytes());
-    _exit(0);
 }
 
 }  // namespace dpsagent

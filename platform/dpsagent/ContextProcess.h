@@ -6,9 +6,6 @@
 // display, runs what the agent forwards on its channel and answers its
 // fences, until the agent closes the channel or kills it. A context that
 // loops holds up nothing but itself.
-//
-// The census is such a process too: it lists the fonts the interpreter can
-// draw, once for the agent, and ends.
 
 #include "Interpreter.h"
 #include "RequestLog.h"
@@ -18,7 +15,6 @@ namespace dpsagent {
 class ContextProcess {
   public:
     [[noreturn]] static void runContext(int channelFd, Interpreter& interpreter, RequestLog& log);
-    [[noreturn]] static void runCensus(int channelFd, Interpreter& interpreter, RequestLog& log);
 };
 
 }  // namespace dpsagent

@@ -1,6 +1,3 @@
-// The GC record's layout is needed to copy a clip given as rectangles from
-// the client's GC, of which the agent knows only the id.
-#define XLIB_ILLEGAL_ACCESS
 #include "DisplayLink.h"
 
 #include <X11/Xatom.h>
@@ -10,6 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+
+// Xlib's internals: the GC record's layout, to copy a clip given as
+// rectangles from the client's GC, of which the agent knows only the id; and
+// the sending half of a flush. Its min and max are macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace dpsagent {
 
@@ -61,6 +65,27 @@ std::unique_ptr<DisplayLink> DisplayLink::open(const std::string& name, std::str
     return link;
 }
 
+bool DisplayLink::reopen(std::string* problem)
+{
+    Display* display = XOpenDisplay(_name.c_str());
+    if (!display) {
+        *problem = "cannot open display \"" + _name + "\"";
+        return false;
+    }
+    _display = display;
+    int screen = DefaultScreen(display);
+    _window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1, 1, 0,
+                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, _window, "dpsnx.agent");
+    XInternAtoms(display, const_cast<char**>(kTypeNames), kMessageTypes, False, _types);
+    _flushedThrough = 0;
+    _trap = nullptr;
+    for (auto& [id, shadow] : _shadows)
+        shadow.gcs.clear();
+    XSync(display, False);
+    return true;
+}
+
 DisplayLink::~DisplayLink()
 {
     auto& all = links();
@@ -70,8 +95,8 @@ DisplayLink::~DisplayLink()
     if (_advertised)
         withdraw();
     for (auto& [id, shadow] : _shadows)
-        for (auto& [key, gc] : shadow.gcs)
-            XFreeGC(_display, gc);
+        for (auto& [key, copy] : shadow.gcs)
+            XFreeGC(_display, copy.gc);
     XDestroyWindow(_display, _window);
     XCloseDisplay(_display);
 }
@@ -86,7 +111,12 @@ void DisplayLink::flush()
     unsigned long last = NextRequest(_display) - 1;
     if (last == _flushedThrough)
         return;
-    XFlush(_display);
+    // Only the sending half of XFlush: its reading half would cost a read
+    // of the socket at every flush, and what comes is read when the process
+    // waits.
+    LockDisplay(_display);
+    _XSend(_display, nullptr, 0);
+    UnlockDisplay(_display);
     _flushedThrough = last;
 }
 
@@ -234,14 +264,9 @@ void DisplayLink::changeGC(const GCShadow& changed)
     unsigned long mask = 0;
     shadow.values = valuesOf(kept, &mask);
     unsigned long now = changed.mask & kCopiedValues;
-    for (auto& [key, gc] : shadow.gcs) {
-        XChangeGC(_display, gc, now, &shadow.values);
-        if (kept.rects) {
-            // The rectangles live only in the server, in the client's GC.
-            _XGC source{};
-            source.gid = changed.gc;
-            XCopyGC(_display, &source, GCClipMask, gc);
-        }
+    for (auto& [key, copy] : shadow.gcs) {
+        copy.pending |= now;
+        copy.clipFromClient = kept.rects;
     }
 }
 
@@ -250,8 +275,8 @@ void DisplayLink::freeGC(uint32_t clientGC)
     auto it = _shadows.find(clientGC);
     if (it == _shadows.end())
         return;
-    for (auto& [key, gc] : it->second.gcs)
-        XFreeGC(_display, gc);
+    for (auto& [key, copy] : it->second.gcs)
+        XFreeGC(_display, copy.gc);
     _shadows.erase(it);
 }
 
@@ -268,8 +293,19 @@ GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int dep
     Shadow& shadow = _shadows[clientGC];
     auto key = std::make_pair(root, depth);
     auto it = shadow.gcs.find(key);
-    if (it != shadow.gcs.end())
-        return it->second;
+    if (it != shadow.gcs.end()) {
+        Copy& copy = it->second;
+        if (copy.pending)
+            XChangeGC(_display, copy.gc, copy.pending, &shadow.values);
+        if (copy.pending && copy.clipFromClient && clientGC) {
+            // The rectangles live only in the server, in the client's GC.
+            _XGC source{};
+            source.gid = clientGC;
+            XCopyGC(_display, &source, GCClipMask, copy.gc);
+        }
+        copy.pending = 0;
+        return copy.gc;
+    }
     unsigned long mask = 0;
     XGCValues values = valuesOf(shadow.forwarded, &mask);
     values.graphics_exposures = False;
@@ -279,7 +315,7 @@ GC DisplayLink::gcFor(uint32_t clientGC, Drawable drawable, Window root, int dep
         source.gid = clientGC;
         XCopyGC(_display, &source, GCClipMask, gc);
     }
-    shadow.gcs[key] = gc;
+    shadow.gcs[key] = Copy{gc, 0, false};
     return gc;
 }
 

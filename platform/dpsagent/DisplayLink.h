@@ -34,6 +34,10 @@ class DisplayLink {
                        kMessageTypes };
 
     static std::unique_ptr<DisplayLink> open(const std::string& name, std::string* problem);
+    // In a copy of a context's process that takes its place: a connection of
+    // its own. The old one (the copied process's) is let go without a word
+    // on it; the GC copies are made again as they are needed.
+    bool reopen(std::string* problem);
     ~DisplayLink();
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;
@@ -84,6 +88,10 @@ class DisplayLink {
     // ---- Copies of the clients' GCs ----
     // Stores values a client forwarded (mask bits in the core protocol's
     // order); `rects` tells that the client's clip is a list of rectangles.
+    // The agent's GCs take them when next drawn with (gcFor): by then the
+    // client's own requests before the input that draws have been done (the
+    // context is paused until they have), so a clip of rectangles copied
+    // from the client's GC in the server is the one the client set.
     void changeGC(const GCShadow& shadow);
     void freeGC(uint32_t clientGC);
     // Every copy's values, for a new context's process.
@@ -105,10 +113,16 @@ class DisplayLink {
     DisplayLink() = default;
     void routeError(const XErrorRecord& e);
 
+    // An agent's GC and the values it has yet to take.
+    struct Copy {
+        GC gc = nullptr;
+        unsigned long pending = 0;  // GC value bits
+        bool clipFromClient = false;  // the rectangles of the client's GC
+    };
     struct Shadow {
         GCShadow forwarded;
         XGCValues values{};
-        std::map<std::pair<Window, int>, GC> gcs;  // by root and depth
+        std::map<std::pair<Window, int>, Copy> gcs;  // by root and depth
     };
 
     Display* _display = nullptr;

@@ -6,21 +6,6 @@
 
 namespace dpsagent {
 
-void FontRegistry::setCensus(const std::string& names)
-{
-    _census.clear();
-    size_t start = 0;
-    while (start < names.size()) {
-        size_t end = names.find('\n', start);
-        if (end == std::string::npos)
-            end = names.size();
-        if (end > start)
-            _census.push_back(names.substr(start, end - start));
-        start = end + 1;
-    }
-    _censusTaken = true;
-}
-
 bool FontRegistry::share(const std::vector<std::string>& names, const std::string& data)
 {
     if (names.empty())
@@ -70,9 +55,9 @@ size_t FontRegistry::bytes() const
     return total;
 }
 
-std::string FontRegistry::names(const std::string& pattern) const
+std::string FontRegistry::names(const std::string& pattern, const std::vector<std::string>& others) const
 {
-    std::set<std::string> all(_census.begin(), _census.end());
+    std::set<std::string> all(others.begin(), others.end());
     for (const auto& [name, data] : _shared)
         all.insert(name);
     std::string text;

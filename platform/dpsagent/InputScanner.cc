@@ -145,6 +145,9 @@ uint64_t binaryTokenLength(const uint8_t* p, size_t have)
     }
 }
 
+const std::string InputScanner::kEndOfData =
+    "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2";
+
 void InputScanner::reset()
 {
     _state = State::Text;
@@ -154,6 +157,8 @@ void InputScanner::reset()
     _binary.clear();
     _binaryLength = 0;
     _passRemaining = 0;
+    _lineStart = true;
+    _endMatched = 0;
 }
 
 bool InputScanner::atTokenBoundary() const
@@ -165,9 +170,26 @@ void InputScanner::appendText(const char* data, size_t size, std::vector<Piece>*
 {
     if (size == 0)
         return;
-    if (out->empty() || out->back().kind != Piece::Text)
+    if (_cut || out->empty() || out->back().kind != Piece::Text || out->back().endsDownload)
         out->push_back({Piece::Text, std::string()});
+    _cut = false;
     out->back().bytes.append(data, size);
+}
+
+bool InputScanner::endsDataLine(unsigned char c)
+{
+    bool ends = false;
+    if (_endMatched == kEndOfData.size()) {
+        ends = c == '\n';
+        _endMatched = 0;
+    } else if (c == static_cast<unsigned char>(kEndOfData[_endMatched]) &&
+               (_endMatched > 0 || _lineStart)) {
+        ++_endMatched;
+    } else {
+        _endMatched = 0;
+    }
+    _lineStart = c == '\n' || c == '\r';
+    return ends;
 }
 
 void InputScanner::scanText(unsigned char c, std::vector<Piece>*)
@@ -238,38 +260,48 @@ void InputScanner::scanText(unsigned char c, std::vector<Piece>*)
 void InputScanner::scan(const char* data, size_t size, std::vector<Piece>* out)
 {
     size_t run = 0;  // start of the bytes that go on as plain text
-    size_t i = 0;
-    while (i < size) {
+    for (size_t i = 0; i < size; ++i) {
         unsigned char c = static_cast<unsigned char>(data[i]);
+        bool endLine = endsDataLine(c);
         if (_state == State::PassThrough) {
-            uint64_t take = std::min<uint64_t>(_passRemaining, size - i);
-            i += take;
-            _passRemaining -= take;
-            if (_passRemaining == 0) {
+            if (--_passRemaining == 0) {
                 _state = State::Text;
                 _inToken = false;
             }
-            continue;
-        }
-        if (_state == State::Binary) {
+        } else if (_state == State::Binary) {
             _binary.push_back(char(c));
-            ++i;
-            run = i;
+            run = i + 1;
             binaryByte(c, out);
-            continue;
-        }
-        if (_state == State::Text && c >= 128 && c <= 159) {
+        } else if (_state == State::Text && c >= 128 && c <= 159) {
             appendText(data + run, i - run, out);
             _state = State::Binary;
             _binary.assign(1, char(c));
             _binaryLength = 0;
-            ++i;
-            run = i;
+            run = i + 1;
             binaryByte(c, out);
-            continue;
+        } else {
+            scanText(c, out);
         }
-        scanText(c, out);
-        ++i;
+        if (endLine) {
+            // The download ends here, whatever its program left open: a
+            // token begun goes on as text, and the next piece starts afresh.
+            if (_state == State::Binary)
+                appendText(_binary.data(), _binary.size(), out);
+            appendText(data + run, i + 1 - run, out);
+            if (out->empty() || out->back().kind != Piece::Text)
+                out->push_back({Piece::Text, std::string(), true});
+            else
+                out->back().endsDownload = true;
+            run = i + 1;
+            _state = State::Text;
+            _stringDepth = 0;
+            _escape = false;
+            _inToken = false;
+            _binary.clear();
+            _binaryLength = 0;
+            _passRemaining = 0;
+            _cut = true;
+        }
     }
     appendText(data + run, size - run, out);
 }

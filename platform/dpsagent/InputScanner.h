@@ -8,6 +8,11 @@
 // and user-name token that refers to user names, and the context rewrites
 // those with the names' text just before they are executed, once everything
 // before them (the definitions included) has run.
+//
+// It also knows the line that ends every font download: whatever a font
+// program left open (a procedure, a string, a binary token), the download
+// ends there, and so does a piece of input, so that the context reads on
+// after it as after any other line.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +32,11 @@ class InputScanner {
         };
         Kind kind;
         std::string bytes;
+        bool endsDownload = false;  // Text that ends with the end-of-data line
     };
+
+    // The line the library's font download ends with (without its newline).
+    static const std::string kEndOfData;
 
     // The name of a user-name index, or null when it has none.
     using NameLookup = std::function<const std::string*(uint32_t index)>;
@@ -67,6 +76,8 @@ class InputScanner {
     void scanText(unsigned char c, std::vector<Piece>* out);
     void binaryByte(unsigned char c, std::vector<Piece>* out);
     void appendText(const char* data, size_t size, std::vector<Piece>* out);
+    // True when `c` is the newline of an end-of-data line that began a line.
+    bool endsDataLine(unsigned char c);
 
     State _state = State::Text;
     int _stringDepth = 0;
@@ -76,6 +87,9 @@ class InputScanner {
     size_t _binaryLength = 0;  // its length once known, else 0
     uint64_t _passRemaining = 0;
     size_t _flushingSequences = 0;
+    bool _lineStart = true;     // the next byte begins a line
+    size_t _endMatched = 0;     // bytes of the end-of-data line seen so far
+    bool _cut = false;          // the next text begins a piece of its own
 };
 
 // Length of the binary token that starts `have` bytes of `p`: the total once

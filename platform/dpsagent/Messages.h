@@ -34,6 +34,7 @@ enum Message : uint8_t {
     kUserName,          // index, name: defined in another context of the space
     kAnswer,            // the answer to the last question
     kSink,              // sink: where results go from now on
+    kTakeOver,          // inputs run, font work to give up, frames to replay: see ContextProcess
     // context -> agent
     kStarted = 40,
     kFailed,            // reason
@@ -45,6 +46,7 @@ enum Message : uint8_t {
     kUnshareFont,       // name
     kAsk,               // question word, argument
     kCensus,            // the font names, one a line
+    kSpare,             // pid, frames seen, font work; the frame carries the spare's channel
 };
 
 // Where a context's results go: the client's window, its byte order and the

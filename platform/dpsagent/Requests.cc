@@ -1,6 +1,7 @@
 #include "Requests.h"
 
 #include "FontData.h"
+#include "FontWatch.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -39,7 +40,7 @@ uint32_t Requests::Request::word(size_t offset) const
 }
 
 Requests::Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts)
-    : _log(log), _incubator(incubator), _fonts(fonts)
+    : _log(log), _incubator(incubator), _fonts(fonts), _census(log)
 {
 }
 
@@ -187,10 +188,34 @@ void Requests::post(Context& context, uint8_t type, const std::string& payload, 
         return;
     if (from)
         from->touched.insert(context.id);
-    if (context.channel)
+    if (type != kSetup && type != kAnswer)
+        record(context, type, payload);
+    // A GC's copy takes a change only when it next draws, for input that
+    // follows: the change need not wake the process before that input.
+    if (context.channel && (type == kGCChange || type == kGCFree))
+        context.channel->hold(type, payload);
+    else if (context.channel)
         context.channel->post(type, payload);
-    else
+    else if (!context.replacing)
         context.waiting.push_back({type, payload});
+}
+
+void Requests::record(Context& context, uint8_t type, const std::string& payload)
+{
+    // A replacement runs it all again: more than this, and there is none.
+    const size_t kMaxLog = 16u << 20;
+    ++context.framesPosted;
+    if (!context.logged)
+        return;
+    context.logBytes += payload.size() + 8;
+    if (context.logBytes > kMaxLog) {
+        context.log.clear();
+        context.logBytes = 0;
+        context.logged = false;
+        _log.line("context %u: too much input to run again", context.id);
+        return;
+    }
+    context.log.push_back({type, payload});
 }
 
 void Requests::broadcast(DisplayLink* link, uint8_t type, const std::string& payload,
@@ -303,6 +328,7 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
     Writer payload;
     payload << setup;
     // The process starts once the zygote has forked it; what comes meanwhile waits.
+    context.setup = payload.bytes();
     context.waiting.push_back({kSetup, payload.bytes()});
     _incubator.spawnContext(id);
     reply(connection, request, 0, {id});
@@ -654,10 +680,7 @@ void Requests::finishSyncs()
 void Requests::spawned(uint32_t token, pid_t pid, int fd)
 {
     if (token == kCensusToken) {
-        if (fd >= 0)
-            _census = std::make_unique<Channel>(fd);
-        else
-            _fonts.setCensus(std::string());
+        _census.spawned(fd);
         return;
     }
     Context* context = contextById(token);
@@ -670,11 +693,25 @@ void Requests::spawned(uint32_t token, pid_t pid, int fd)
     }
     if (fd < 0) {
         _log.line("context %u: no process", token);
+        context->replacing = false;
         gone(*context, true);
         return;
     }
     context->pid = pid;
     context->channel = std::make_unique<Channel>(fd);
+    if (context->replacing) {
+        // It runs its predecessor's input again, up to the font work that
+        // ran too long; what came since follows, as it came.
+        context->replacing = false;
+        context->channel->post(kSetup, context->setup);
+        context->channel->post(kTakeOver, context->takeOver);
+        context->takeOver.clear();
+        for (auto& [type, payload] : context->log)
+            context->channel->post(type, payload);
+        _log.line("context %u pid=%d replaces its process, %zu frames to run again", token,
+                  int(pid), context->log.size());
+        return;
+    }
     for (auto& [type, payload] : context->waiting)
         context->channel->post(type, payload);
     context->waiting.clear();
@@ -690,16 +727,14 @@ void Requests::zygoteReadiness()
                 waiting.push_back(id);
         for (uint32_t id : waiting)
             gone(_contexts[id], true);
-        _fonts.setCensus(std::string());
-        return;
     }
-    _incubator.spawnCensus(kCensusToken);
+    _census.start(_incubator, kCensusToken);
 }
 
 void Requests::watches(std::vector<Watch>* out) const
 {
-    if (_census)
-        out->push_back({_census->fd(), false, kCensusToken});
+    if (_census.fd() >= 0)
+        out->push_back({_census.fd(), false, kCensusToken});
     for (const auto& [id, context] : _contexts)
         if (context.channel)
             out->push_back({context.channel->fd(), context.channel->wantsWrite(), id});
@@ -708,17 +743,7 @@ void Requests::watches(std::vector<Watch>* out) const
 void Requests::service(uint32_t token, short revents)
 {
     if (token == kCensusToken) {
-        if (!_census)
-            return;
-        bool alive = _census->receive();
-        Frame frame;
-        while (_census && _census->next(&frame))
-            census(frame);
-        if (!alive && _census) {
-            _census.reset();
-            if (!_fonts.censusTaken())
-                census(Frame{kCensus, Writer().str("").bytes()});
-        }
+        _census.service();
         return;
     }
     Context* context = contextById(token);
@@ -777,6 +802,9 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     case kDone:
         ++context.done;
+        break;
+    case kSpare:
+        takeSpare(context, frame);
         break;
     case kFenced: {
         uint32_t token = in.u32();
@@ -842,27 +870,152 @@ void Requests::answer(Context& context, const std::string& question, const std::
     if (question == "lookup") {
         post(context, kAnswer, Writer().str(_fonts.data(argument)).bytes(), nullptr);
     } else if (question == "fonts") {
-        if (_fonts.censusTaken())
-            post(context, kAnswer, Writer().str(_fonts.names(argument)).bytes(), nullptr);
-        else
-            _fontAsks.push_back({context.id, argument});
+        // The census may not be taken yet: the context waits for its answer.
+        uint32_t id = context.id, incarnation = context.incarnation;
+        _census.whenTaken([this, id, incarnation, argument] {
+            // A process that replaced the asking one asks again itself.
+            Context* asking = contextById(id);
+            if (asking && asking->incarnation == incarnation)
+                post(*asking, kAnswer, Writer().str(_fonts.names(argument, _census.names())).bytes(),
+                     nullptr);
+        });
     } else {
         post(context, kAnswer, Writer().str("").bytes(), nullptr);
     }
 }
 
-void Requests::census(const Frame& frame)
+// ---- Font work that runs too long ----
+
+void Requests::expire()
 {
-    if (frame.type != kCensus)
-        return;
+    long long now = FontWatch::now();
+    std::vector<uint32_t> late;
+    for (const auto& [id, context] : _contexts) {
+        long long since = FontWatch::since(id);
+        if (context.pid > 0 && since > 0 && now - since >= kFontWorkMs)
+            late.push_back(id);
+    }
+    for (uint32_t id : late) {
+        Context& context = _contexts[id];
+        // Stopped first, so that work which ends just now is not taken for
+        // work that did not.
+        ::kill(context.pid, SIGSTOP);
+        long long since = FontWatch::since(id);
+        if (since > 0 && FontWatch::now() - since >= kFontWorkMs) {
+            replace(context);
+        } else {
+            ::kill(context.pid, SIGCONT);
+        }
+    }
+}
+
+int Requests::nextExpiry() const
+{
+    long long now = FontWatch::now(), soonest = -1;
+    for (const auto& [id, context] : _contexts) {
+        if (context.pid <= 0)
+            continue;
+        long long since = FontWatch::since(id);
+        // Work may begin at any time while a context runs: it is looked at
+        // again now and then.
+        long long at = since > 0 ? since + kFontWorkMs : context.status() == 1 ? now + 500 : -1;
+        if (at >= 0 && (soonest < 0 || at < soonest))
+            soonest = at;
+    }
+    return soonest < 0 ? -1 : int(std::max(0LL, soonest - now));
+}
+
+void Requests::takeSpare(Context& context, const Frame& frame)
+{
     Reader in(frame.payload);
-    std::string names = in.str();
-    _fonts.setCensus(in.ok() ? names : std::string());
-    _log.line("font census taken");
-    for (const auto& [id, pattern] : _fontAsks)
-        if (Context* context = contextById(id))
-            post(*context, kAnswer, Writer().str(_fonts.names(pattern)).bytes(), nullptr);
-    _fontAsks.clear();
+    pid_t pid = pid_t(in.u32());
+    uint64_t seen = in.u32();
+    seen |= uint64_t(in.u32()) << 32;
+    uint64_t work = in.u32();
+    work |= uint64_t(in.u32()) << 32;
+    int fd = context.channel ? context.channel->takeFd() : -1;
+    if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    if (!context.logged && seen == context.framesPosted) {
+        // It has seen all there is: a log begins afresh after it.
+        context.logged = true;
+        context.logBase = seen;
+    }
+    if (!context.logged) {
+        close(fd);
+        return;
+    }
+    // The last spare goes (its channel closed, it ends): this one has seen more.
+    Context::Spare& spare = context.spare;
+    spare.channel = std::make_unique<Channel>(fd);
+    spare.pid = pid;
+    spare.framesSeen = seen;
+    spare.fontWork = work;
+    while (context.logBase < seen && !context.log.empty()) {
+        context.logBytes -= context.log.front().second.size() + 8;
+        context.log.pop_front();
+        ++context.logBase;
+    }
+    _log.line("context %u: a spare, pid %d, has seen %llu frames", context.id, int(pid),
+              (unsigned long long)seen);
+    // Work given up before it was made is not run again.
+    std::vector<uint64_t> later;
+    for (uint64_t given : context.givenUp)
+        if (given > work)
+            later.push_back(given);
+    context.givenUp.swap(later);
+}
+
+std::string Requests::takeOverPayload(const Context& context, uint64_t ran) const
+{
+    Writer out;
+    out.u32(uint32_t(ran)).u32(uint32_t(ran >> 32));
+    out.u32(uint32_t(context.logBase)).u32(uint32_t(context.logBase >> 32));
+    out.u32(uint32_t(context.log.size()));
+    out.u32(uint32_t(context.givenUp.size()));
+    for (uint64_t work : context.givenUp)
+        out.u32(uint32_t(work)).u32(uint32_t(work >> 32));
+    return out.bytes();
+}
+
+void Requests::replace(Context& context)
+{
+    uint32_t id = context.id;
+    uint64_t giveUp = FontWatch::work(id);
+    uint64_t ran = Tally::counts(id) ? Tally::ran(id) : context.done;
+    _log.line("context %u: font work %llu ran over %lld ms: its process %d is ended", id,
+              (unsigned long long)giveUp, kFontWorkMs, int(context.pid));
+    Context::Spare spare = std::move(context.spare);
+    kill(context);
+    FontWatch::clear(id);
+    ++context.incarnation;
+    // What it runs again holds all the work given up so far: it is given up
+    // again.
+    context.givenUp.push_back(giveUp);
+    if (context.logged && spare.channel && spare.framesSeen == context.logBase) {
+        context.pid = spare.pid;
+        context.channel = std::move(spare.channel);
+        bool alive = context.channel->post(kTakeOver, takeOverPayload(context, ran));
+        for (auto& [type, payload] : context.log)
+            alive = alive && context.channel->post(type, payload);
+        _log.line("context %u pid=%d: its spare takes over, %zu frames to run again", id,
+                  int(context.pid), context.log.size());
+        if (alive)
+            return;
+        context.channel.reset();
+        context.pid = 0;
+    }
+    // Without a spare, a new process runs all the context's input again.
+    if (!context.logged || context.logBase > 0) {
+        gone(context, true);
+        return;
+    }
+    context.takeOver = takeOverPayload(context, ran);
+    context.replacing = true;
+    _incubator.spawnContext(id);
 }
 
 // ---- Lifetimes ----
@@ -873,6 +1026,8 @@ void Requests::kill(Context& context)
         ::kill(context.pid, SIGKILL);
     context.pid = 0;
     context.channel.reset();
+    // Its spare ends with its channel.
+    context.spare = Context::Spare{};
 }
 
 void Requests::gone(Context& context, bool report)

@@ -12,6 +12,7 @@
 #include "Channel.h"
 #include "Connection.h"
 #include "DisplayLink.h"
+#include "FontCensus.h"
 #include "FontRegistry.h"
 #include "Incubator.h"
 #include "Messages.h"
@@ -53,7 +54,7 @@ class Requests {
     void closed(Connection& connection);
 
     // ---- The processes ----
-    // The zygote handed over a process for the context (or census) `token`.
+    // The zygote handed over a process for the context (or the census) `token`.
     void spawned(uint32_t token, pid_t pid, int fd);
     // The zygote is ready, or failed.
     void zygoteReadiness();
@@ -65,6 +66,12 @@ class Requests {
     };
     void watches(std::vector<Watch>* out) const;
     void service(uint32_t token, short revents);
+    // Replaces each context whose font work has run longer than the limit.
+    void expire();
+    // Milliseconds until expire() has something to look at, or -1.
+    int nextExpiry() const;
+    // How long font work may run before its context is replaced.
+    static const long long kFontWorkMs = 4000;
     // Reads every channel that has something, before a client's next request.
     void serviceAll();
 
@@ -125,6 +132,27 @@ class Requests {
         std::unique_ptr<Channel> channel;  // once the zygote has forked it
         std::vector<std::pair<uint8_t, std::string>> waiting;  // frames before that
         pid_t pid = 0;
+        // What replaces its process when font work runs too long: its setup
+        // and every frame sent after it, to be run again (without the
+        // answers to its questions). Dropped when it grows too large.
+        std::string setup;
+        std::deque<std::pair<uint8_t, std::string>> log;
+        size_t logBytes = 0;
+        uint64_t framesPosted = 0;  // numbered as its process counts them
+        uint64_t logBase = 0;   // the log holds the frames numbered after this
+        bool logged = true;     // ... every one of them
+        // A copy of its process made while it waited, which takes its place
+        // and runs only the frames after those it had seen.
+        struct Spare {
+            pid_t pid = 0;
+            std::unique_ptr<Channel> channel;
+            uint64_t framesSeen = 0;
+            uint64_t fontWork = 0;
+        } spare;
+        bool replacing = false; // a new process is on its way
+        std::string takeOver;   // what it is told first
+        std::vector<uint64_t> givenUp;  // font work that ran too long, by number
+        uint32_t incarnation = 0;  // processes it had before this one
         DisplayLink* link = nullptr;
         std::shared_ptr<Space> space;
         Connection* creator = nullptr;
@@ -167,11 +195,14 @@ class Requests {
     void answer(Context& context, const std::string& question, const std::string& argument);
     void gone(Context& context, bool report);
     void kill(Context& context);
+    void replace(Context& context);
+    void record(Context& context, uint8_t type, const std::string& payload);
+    void takeSpare(Context& context, const Frame& frame);
+    std::string takeOverPayload(const Context& context, uint64_t ran) const;
     void destroy(uint32_t id);
     void startSync(Connection& connection, uint32_t number);
     void fenced(uint32_t token);
     void finishSyncs();
-    void census(const Frame& frame);
 
     RequestLog& _log;
     Incubator& _incubator;
@@ -184,8 +215,7 @@ class Requests {
     std::map<Key, SpaceEntry> _spaces;            // space XID on a display
     std::map<Connection*, std::deque<SyncWait>> _syncs;
     std::map<uint32_t, uint32_t> _fences;         // fence token -> context id
-    std::vector<std::pair<uint32_t, std::string>> _fontAsks;  // waiting for the census
-    std::unique_ptr<Channel> _census;
+    FontCensus _census;
 };
 
 }  // namespace dpsagent

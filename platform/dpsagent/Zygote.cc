@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "ContextProcess.h"
+#include "FontCensus.h"
 #include "Interpreter.h"
 #include "Messages.h"
 
@@ -76,6 +77,8 @@ void Zygote::run(int channelFd, RequestLog& log, const std::string& scratchDirec
     dieWithParent();
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
         signal(s, SIG_DFL);
+    // A context's spare whose parent was ended comes here, to be waited for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     closeAllBut({channelFd, log.fd()});
     Channel channel(channelFd);
     QuietHost quiet(log);
@@ -103,7 +106,7 @@ void Zygote::run(int channelFd, RequestLog& log, const std::string& scratchDirec
                 close(channelFd);
                 close(pair[0]);
                 if (frame.type == kSpawnCensus)
-                    ContextProcess::runCensus(pair[1], *interpreter, log);
+                    FontCensus::run(pair[1], *interpreter, log);
                 ContextProcess::runContext(pair[1], *interpreter, log);
             }
             close(pair[1]);

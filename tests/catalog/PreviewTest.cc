@@ -100,6 +100,10 @@ std::vector<DiscNode> previewCatalog()
         font(95101, "nr_it___", "NimbusRoman-Italic", "Old Italic"),
         font(95105, "nr_bd___", "NimbusRoman-Bold", "Old Bold"),
         font(20101, "xx_rg___", "NimbusSans-Bold", "No Preview", false),
+        // Their preview copies, written below, are damaged font programs (PFB layout).
+        font(10401, "dm_op___", "NimbusSans-Italic", "Damaged", false),
+        font(10402, "dm_lp___", "NimbusSans-Italic", "Looping Program", false),
+        font(10403, "dm_lo___", "NimbusSans-Italic", "Looping Outline", false),
     };
     std::vector<DiscNode> nodes = {root, set};
     for (DiscNode& f : fonts) {
@@ -126,6 +130,25 @@ void writeDisc(const std::string& disc)
     ASSERT_TRUE(WriteDisc(manifest, macLayout() ? DiscLayout::Macintosh : DiscLayout::Pfb, sources,
                           disc, &error))
         << error;
+    if (!macLayout()) {
+        // PFBs whose text ends inside a procedure, loops while it is read, or
+        // makes glyphs that loop while they are drawn.
+        const std::pair<const char*, std::string> damaged[] = {
+            {"dm_op___", "/FontName /Damaged-Open def\n/x {"},
+            {"dm_lp___", "/FontName /Damaged-Looping def\n{ } loop\n"},
+            {"dm_lo___", "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
+                         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+                         "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+                         "currentdict end dup /FontName get exch definefont pop\n"},
+        };
+        for (const auto& [stem, program] : damaged) {
+            std::string text = "%!PS-AdobeFont-1.0: Damaged 001.000\n" + program;
+            std::string pfb = "\x80\x01";
+            for (int shift = 0; shift < 32; shift += 8)
+                pfb += char((text.size() >> shift) & 0xff);
+            WriteWholeFile(disc + "/free/pc/browser/fonts/d/" + stem + ".pfb", pfb + text + "\x80\x03");
+        }
+    }
     if (macLayout()) {
         fs::create_directories(disc + "/Bitmaps/902/.HSResource");
         fs::rename(disc + "/Bitmaps/951/.HSResource/.NimbRomIta",
@@ -197,6 +220,8 @@ class Preview : public ::testing::Test {
         // The program's temporary files (the previewed font's copy) go with the tree.
         fs::create_directory(gTree->path() + "/tmp");
         setenv("TMPDIR", (gTree->path() + "/tmp").c_str(), 1);
+        // The agent qen launches says there what it is asked.
+        setenv("DPSNX_AGENT_LOG", (gTree->path() + "/agent.log").c_str(), 1);
         writeDisc(gTree->path() + "/disc");
         StderrCapture errors;
         StartOnDisc(*gTree, previewCatalog());
@@ -462,6 +487,104 @@ TEST_F(Preview, ASecondFontReplacesTheFirst)
     EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
 }
 
+// Each exposure of the drawing area draws the row: a preview draws it once,
+// at the exposure of a dialog that comes up with it; a dialog that is up
+// already shows the new font too.
+TEST_F(Preview, APreviewDrawsItsRowOnce)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    preview("Roman");
+    closePreview();
+    Widget area = child("*fontwidget");
+    int exposures = 0;
+    XtEventHandler counter = [](Widget, XtPointer count, XEvent* event, Boolean*) {
+        if (event->type == Expose && event->xexpose.count == 0)
+            ++*static_cast<int*>(count);
+    };
+    XtAddEventHandler(area, ExposureMask, False, counter, &exposures);
+    preview("Sans");
+    ASSERT_TRUE(shown());
+    Ink sans = ink();
+    EXPECT_EQ(exposures, 1) << "the dialog coming up is exposed once";
+    EXPECT_GT(sans.pixels, 500);
+    preview("Roman");
+    Ink roman = ink();
+    EXPECT_GT(roman.pixels, 500);
+    EXPECT_NE(roman.map, sans.map) << "the new font is drawn";
+    XtRemoveEventHandler(area, ExposureMask, False, counter, &exposures);
+}
+
+// The font goes to the context while the dialog comes up: one whose program
+// fails is said after that, and the dialog shows the font's facts all the same.
+TEST_F(Preview, AFontThatFailsToLoadIsSaidOnceTheDialogIsUp)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is downloaded";
+    if (macLayout())
+        GTEST_SKIP() << "the copy spoilt here is a PFB";
+    preview("Roman");
+    closePreview();
+    // The encrypted part of the Sans preview copy made unreadable; the
+    // copy is put back afterwards.
+    std::string copy = previewPath("ns_rg___", 10201, "");
+    std::string original = ReadWholeFile(copy);
+    size_t second = 6 + (static_cast<unsigned char>(original[2]) |
+                         static_cast<unsigned char>(original[3]) << 8 |
+                         static_cast<unsigned char>(original[4]) << 16 |
+                         static_cast<unsigned char>(original[5]) << 24);
+    ASSERT_LT(second + 6, original.size());
+    ASSERT_EQ(original.substr(second, 2), std::string("\x80\x02", 2));
+    std::string spoilt = original;
+    for (size_t i = second + 6; i < spoilt.size() && i < second + 6 + 400; i++)
+        spoilt[i] = 'x';
+    WriteWholeFile(copy, spoilt);
+
+    FontPreview* p = preview("Sans");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Preview Error: Error loading font NimbusSans-Regular.");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(p->fontName(), "NimbusSans-Regular");
+    EXPECT_EQ(harness::labelText(child("*fontwidget_label")),
+              "This is a sampling of some of the characters in NimbusSans-Regular:");
+    closePreview();
+
+    // Put back, the copy is downloaded and drawn.
+    WriteWholeFile(copy, original);
+    preview("Sans");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "");
+    EXPECT_GT(ink().pixels, 500);
+    EXPECT_EQ(glyphCount("NimbusSans-Regular"), 20);
+}
+
+// The previewer waits for its context where it needs an answer (the
+// download's) and once for the row it draws; the library's waits after each
+// wrap (on an agent's display) are not made one by one. A wait is the
+// library's 36-byte sequence, each logged by the agent as it goes to the context.
+TEST_F(Preview, APreviewWaitsOnceForItsRow)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    auto waits = [] {
+        int count = 0;
+        for (const std::string& line : harness::fileLines(gTree->path() + "/agent.log"))
+            count += line.find(" GiveInput ") != std::string::npos &&
+                     line.find(" bytes=36") != std::string::npos;
+        return count;
+    };
+    preview("Roman");
+    ink();
+    closePreview();
+    int before = waits();
+    preview("Sans");
+    Ink sans = ink();
+    EXPECT_GT(sans.pixels, 500);
+    EXPECT_EQ(waits() - before, 2) << "one for the row, one for ink()'s own";
+    before = waits();
+    Ink at18 = atSize("18");
+    EXPECT_LT(at18.width(), sans.width());
+    EXPECT_EQ(waits() - before, 2) << "one for the row, one for ink()'s own";
+}
+
 TEST_F(Preview, TheSameFontTwiceIsDownloadedOnce)
 {
     if (!withAgent())
@@ -531,6 +654,35 @@ TEST_F(Preview, WhatCannotBePreviewedIsSaidAndChangesNothing)
             EXPECT_FALSE(shown());
             EXPECT_EQ(theQenApp->fontPreview()->fontName(), "NimbusRoman-Regular");
         }
+        closePreview();
+    }
+}
+
+// A font whose program the server cannot run is said, one whose glyphs never
+// end draws nothing, and in each case the previewer goes on with the next font.
+TEST_F(Preview, AFontTheServerCannotRunIsSaidAndThePreviewerGoesOn)
+{
+    if (!withAgent() || macLayout())
+        GTEST_SKIP() << "the damaged fonts are on the PFB layout's disc, drawn by the agent";
+    const struct {
+        const char* item;
+        std::string shown;
+    } cases[] = {
+        {"Damaged", "Preview Error: Error loading font Damaged-Open."},
+        {"Looping Program", "Preview Error: Error loading font Damaged-Looping."},
+        {"Looping Outline", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        preview(c.item);
+        if (c.shown.empty()) {
+            EXPECT_EQ(ink().pixels, 0);
+        }
+        EXPECT_EQ(TakeShownDialog("ErrorDialog"), c.shown);
+        closePreview();
+        preview("Sans");
+        EXPECT_TRUE(shown());
+        EXPECT_GT(ink().pixels, 100);
         closePreview();
     }
 }

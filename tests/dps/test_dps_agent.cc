@@ -345,10 +345,20 @@ TEST_F(AgentPath, GCChangesAndFreesReachTheAgent)
     DPSWaitContext(ctx);
     std::string gid = hex(XGContextFromGC(gc));
 
-    // Changes Xlib flushes for drawing reach the agent's copy (mode 9).
+    // Changes Xlib flushes for drawing reach the agent's copy (mode 9),
+    // without a round trip to the X server: the agent takes them when it
+    // next draws, for input that waits for these requests at a pause.
     agent->mark();
+    unsigned long before = NextRequest(dpy);
     XSetClipOrigin(dpy, gc, 5, 7);
     XDrawLine(dpy, window, gc, 0, 0, 10, 10);
+    EXPECT_EQ(NextRequest(dpy) - before, 2u) << "the GC change and the line, nothing more";
+    // Nothing is written for it yet: the change waits in the agent
+    // connection's buffer for the next request, the line in Xlib's.
+    DPSCAPConnection conn = XDPSLGetAgent(dpy);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->bufptr - conn->buffer, 12 + 4 * 6) << "one ChangeGC of six values";
+    EXPECT_NE(dpy->bufptr, dpy->buffer);
     XDPSLSync(dpy);
     std::vector<std::string> changes = linesStarting(agent->logSinceMark(), "ChangeGC gid=" + gid);
     ASSERT_EQ(changes.size(), 1u);
@@ -543,6 +553,46 @@ TEST_F(AgentPath, AnAgentThatDiesEndsTheWaitWithAnError)
     DPSWritePostScript(ctx, big.data(), unsigned(big.size()));
     DPSWaitContext(ctx);
     EXPECT_EQ(recorded::errorCodes.size(), 2u);
+}
+
+// A wait for results that the agent leaves unanswered gives the display up
+// after the time limit, as a reply or a sync does, however the events come:
+// the program goes on without it.
+TEST_F(AgentPath, AWaitTheAgentLeavesUnansweredEndsAfterTheTimeLimit)
+{
+    DPSCAPSetReplyTimeLimit(500);
+    for (bool passEvents : {false, true}) {
+        recorded::clear();
+        startAgent();
+        openDisplay();
+        DPSContext ctx = createContext();
+        ASSERT_NE(ctx, nullptr);
+        if (passEvents)
+            XDPSSetEventDelivery(dpy, DPS_EVENTS_PASS);
+        DPSWaitContext(ctx);
+        ASSERT_TRUE(recorded::errorCodes.empty());
+        DPSPrintf(ctx, "%%fake silent\n");
+        auto start = std::chrono::steady_clock::now();
+        DPSWaitContext(ctx);
+        double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, 0.45) << (passEvents ? "events passed" : "events dispatched");
+        EXPECT_LT(waited, 5.0) << (passEvents ? "events passed" : "events dispatched");
+        EXPECT_EQ(recorded::errorCodes, (std::vector<int>{DPS_ERR_CLOSED_DISPLAY}));
+        ASSERT_FALSE(recorded::warnings.empty());
+        EXPECT_NE(recorded::warnings.back().find("did not answer within 500 ms"), std::string::npos)
+            << recorded::warnings.back();
+        // Later waits end at once.
+        start = std::chrono::steady_clock::now();
+        DPSWaitContext(ctx);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        XFreeGC(dpy, gc);
+        gc = nullptr;
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+        agent->kill();
+    }
+    DPSCAPSetReplyTimeLimit(0);
 }
 
 TEST_F(AgentPath, WritingToAnAgentThatIsGoneRaisesNoSignal)

@@ -329,6 +329,35 @@ TEST_F(FontPanelAgent, AFontDownloadedSharedDrawsInOtherContextsOfAnyClient)
     finish(loader);
 }
 
+// A font program may end anywhere. Its download fails, in private and in
+// shared memory, and the context goes on: the next download and the next
+// wrap get their answers.
+TEST_F(FontPanelAgent, ADamagedFontFailsItsDownloadAndTheContextGoesOn)
+{
+    DPSContext ctx = panelContext(dpy, None, 0);
+    ASSERT_NE(ctx, nullptr);
+    const char *programs[] = {"/x {", "/x { (", "/x <41", "10 dict begin /x { [ mark"};
+    int round = 0;
+    for (const char *program : programs)
+        for (int shared : {0, 1}) {
+            std::string path = tempDir + "/broken" + std::to_string(round++) + ".pfa";
+            std::ofstream(path) << "%!PS-AdobeFont-1.0: Broken 001\n" << program;
+            EXPECT_EQ(DPSDownloadFontFile(ctx, path.c_str(), shared), 0) << program;
+            float ctm[6] = {}, inverse[6] = {};
+            _DPSFGetCTM(ctx, ctm, inverse);
+            EXPECT_EQ(std::vector<float>(ctm, ctm + 6), (std::vector<float>{1, 0, 0, -1, 0, 0}))
+                << program;
+        }
+    std::string good = renamedFont("AgentAfterBroken");
+    EXPECT_EQ(DPSDownloadFontFile(ctx, good.c_str(), 0), 1);
+    float width = 0, left = 0, right = 0, top = 0, bottom = 0;
+    _DPSFShowTextAndGetDimensions(ctx, "AB", "AgentAfterBroken", 20, 0, 0, &width, &left, &right,
+                                  &top, &bottom);
+    EXPECT_GT(width, 10);
+    EXPECT_TRUE(errorCodes.empty());
+    finish(ctx);
+}
+
 TEST_F(FontPanelAgent, AfterAnErrorTheNextWrapGetsItsValueAndNoStrayResultComes)
 {
     DPSContext ctx = contextOn(dpy, None, 0);

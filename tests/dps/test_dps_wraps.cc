@@ -21,11 +21,24 @@
 #include "XDPSShareWraps.h"
 #include "dpsfontpanelwraps.h"
 #include "dpsops.h"
+#include "dpsprivate.h"
 #include "ScratchDirectory.h"
 
 namespace {
 
 using seq::hex;
+
+// The index of a system name in the library's own table, as a sequence
+// carries it in its last byte when it is below 256.
+unsigned char systemNameIndex(const char *name)
+{
+    for (long i = 0; i < 256; i++)
+        if (const char *text = DPSSystemNameText(i))
+            if (strcmp(text, name) == 0)
+                return static_cast<unsigned char>(i);
+    ADD_FAILURE() << "no system name " << name;
+    return 0;
+}
 
 class WrapTest : public ::testing::Test {
 protected:
@@ -116,8 +129,9 @@ TEST_F(WrapTest, SequencesAreByteExact)
     }
 }
 
-// sendInOneWrite: the sequence and its texts as one write, the same bytes as
-// send's separate writes; a wait the context asks for still follows.
+// send: the sequence, then the characters of all its texts in one write;
+// sendInOneWrite: both as one write, the same bytes; a wait the context asks
+// for still follows.
 TEST_F(WrapTest, OneWriteCarriesTheSequenceAndItsTexts)
 {
     enum { NAME, TEXT };
@@ -132,18 +146,32 @@ TEST_F(WrapTest, OneWriteCarriesTheSequenceAndItsTexts)
     capture::forget(ctx);
     call(false);
     std::vector<std::string> apart = writes();
-    ASSERT_EQ(apart.size(), 3u);
-    EXPECT_EQ(apart[1], "Times");
-    EXPECT_EQ(apart[2], "Abc");
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[1], "TimesAbc");
     capture::forget(ctx);
     call(true);
-    EXPECT_EQ(writes(), std::vector<std::string>{apart[0] + apart[1] + apart[2]});
+    EXPECT_EQ(writes(), std::vector<std::string>{apart[0] + apart[1]});
 
     capture::forget(ctx);
     ctx->contextFlags = DPS_FLAG_WRAP_SYNC;
     call(true);
     ASSERT_EQ(writes().size(), 2u);
-    EXPECT_EQ(writes()[0], apart[0] + apart[1] + apart[2]);
+    EXPECT_EQ(writes()[0], apart[0] + apart[1]);
+    ctx->contextFlags = 0;
+
+    // Texts too long to gather go one a write.
+    std::string longName(3000, 'N'), longText(3000, 'T');
+    capture::forget(ctx);
+    {
+        unsigned char copy[dps::WRAP_COPY_BYTES];
+        dps::WrapCall c(ctx, t, copy, sizeof copy);
+        c.addText(NAME, longName.c_str());
+        c.addText(TEXT, longText.c_str());
+        c.send();
+    }
+    ASSERT_EQ(writes().size(), 3u);
+    EXPECT_EQ(writes()[1], longName);
+    EXPECT_EQ(writes()[2], longText);
 }
 
 // A pattern too long for the short header goes out with the long one.
@@ -399,7 +427,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     }
 
     EXPECT_EQ(DPSDownloadFontFile(ctx, font.c_str(), 1), 1);
-    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(answers, 1) << "finish alone is waited for";
     std::string sent = capture::log(ctx).bytes();
     std::string middle =
         std::string("\nexec\n") + program +
@@ -407,7 +435,8 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
         "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
     size_t at = sent.find(middle);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), 0x46) << "after prepare's flush";
+    EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), systemNameIndex("setshared"))
+        << "after prepare, which ends setting the shared VM";
     // Then finish, after the definitions of the names it is the first to use.
     size_t finish = sent.find('\x80', at + middle.size());
     ASSERT_NE(finish, std::string::npos);
@@ -417,6 +446,57 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
 
     unlink(font.c_str());
     unlink(fifo.c_str());
+    rmdir(dir.c_str());
+}
+
+// The same download in two halves: the first sends everything up to the
+// trailer and waits for nothing, not even for prepare; the second finishes it.
+TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
+{
+    std::string dir = harness::temporaryPattern("dps-wraps");
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    std::string font = std::string(dir) + "/font.pfa";
+    std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
+    FILE *f = fopen(font.c_str(), "w");
+    fputs(program.c_str(), f);
+    fclose(f);
+
+    int answers = 0;
+    capture::server = [&](DPSContext c) {
+        answers++;
+        capture::reply(c, seq::build({seq::boolean(answers == 1, 0)}, 1) +
+                              seq::build({seq::integer(0, 1)}, 1));
+    };
+    std::string trailer =
+        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
+        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
+
+    // Nothing is sent for a file that cannot be read, and nothing ends it.
+    DPSFontDownloadState state;
+    EXPECT_EQ(DPSBeginFontDownload(ctx, (std::string(dir) + "/missing").c_str(), 1, &state), 0);
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(answers, 0);
+
+    ASSERT_EQ(DPSBeginFontDownload(ctx, font.c_str(), 1, &state), 1);
+    EXPECT_EQ(answers, 0) << "nothing is waited for";
+    std::string begun = capture::log(ctx).bytes();
+    std::string middle = "\nexec\n" + program + trailer;
+    ASSERT_GE(begun.size(), middle.size());
+    EXPECT_EQ(begun.substr(begun.size() - middle.size()), middle) << "the trailer ends what is sent";
+
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 1) << "finish's answer";
+    EXPECT_EQ(answers, 1);
+    std::string ended = capture::log(ctx).bytes();
+    EXPECT_EQ(ended.substr(0, begun.size()), begun);
+    EXPECT_NE(ended.find('\x80', begun.size()), std::string::npos) << "finish follows";
+    // A download ends once.
+    size_t sent = ended.size();
+    EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
+    EXPECT_EQ(capture::log(ctx).bytes().size(), sent);
+    EXPECT_EQ(answers, 1);
+
+    unlink(font.c_str());
     rmdir(dir.c_str());
 }
 

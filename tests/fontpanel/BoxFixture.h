@@ -51,6 +51,60 @@ struct Family {
     std::vector<Face> faces;
 };
 
+// Font programs that cannot be drawn, each in a family of its own: a box,
+// its sampler and its creator drop such a font, tell the user when it was
+// the one shown, and go on.
+struct DamagedFont {
+    std::string what, family, fontName, file, program;
+};
+
+inline std::string pfbOf(const std::string& text)
+{
+    std::string pfb = "\x80\x01";
+    for (int shift = 0; shift < 32; shift += 8)
+        pfb += char((text.size() >> shift) & 0xff);
+    return pfb + text + "\x80\x03";
+}
+
+inline std::vector<DamagedFont> damagedFonts()
+{
+    const std::string header = "%!PS-AdobeFont-1.0: ";
+    return {
+        {"a program that fails half-way", "Broken", "Broken-Font", "Broken-Font.pfa",
+         header + "Broken-Font\n10 dict begin\n/FontName /Broken-Font def\nthisIsNoOperator\nend\n"},
+        {"a program that ends inside a procedure", "Open Procedure", "Open-Procedure",
+         "Open-Procedure.pfa", header + "Open-Procedure\n/x {"},
+        {"a PFB whose text ends inside a procedure", "Open Binary", "Open-Binary", "Open-Binary.pfb",
+         pfbOf(header + "Open-Binary\n/x {")},
+        {"a program that loops for ever", "Looping Program", "Looping-Program",
+         "Looping-Program.pfa", header + "Looping-Program\n{ } loop\n"},
+        {"an outline that loops for ever", "Looping Outline", "Looping-Outline",
+         "Looping-Outline.pfa",
+         header + "Looping-Outline\n10 dict begin /FontName /Looping-Outline def /FontType 3 def\n"
+                  "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+                  "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+                  "currentdict end dup /FontName get exch definefont pop\n"},
+    };
+}
+
+// Writes the damaged fonts below fonts/ in the tree; their FontOutline entries.
+inline std::vector<std::pair<std::string, std::string>> writeDamagedFonts(const TempTree& tree)
+{
+    std::vector<std::pair<std::string, std::string>> outlines;
+    for (const DamagedFont& font : damagedFonts())
+        outlines.push_back({font.fontName, tree.write("fonts/" + font.file, font.program)});
+    return outlines;
+}
+
+// Their families, one face each.
+inline std::vector<Family> damagedFamilies()
+{
+    std::vector<Family> families;
+    for (const DamagedFont& font : damagedFonts())
+        families.push_back({font.family, {{"Regular", font.fontName}}});
+    return families;
+}
+
 // A PSres.upr listing the families, the URW AFM file of every face whose
 // FontName is a URW font, and the given outlines.
 inline std::string uprText(const std::vector<Family>& families,

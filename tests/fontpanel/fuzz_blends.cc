@@ -52,14 +52,14 @@ void loadAndSave(BlendDataRec* bd, const std::string& text)
     db.families = &family;
     db.familyCount = 1;
 
-    LoadBlendText(&db, text);
+    _FSBLoadBlendText(&db, text);
     int count = 0;
     for (BlendRec* b = bd->blends; b; b = b->next, count++) {
         if (b->next && strcmp(b->blendName, b->next->blendName) >= 0)
             abort();  // the list is sorted and without duplicates
-        std::string line = FormatBlendLine(family, face, *b);
+        std::string line = _FSBFormatBlendLine(family, face, *b);
         FSBBlendLine back;
-        if (!ParseBlendLine(line.data(), line.size() - 1, &back) || back.family != family.name ||
+        if (!_FSBParseBlendLine(line.data(), line.size() - 1, &back) || back.family != family.name ||
             back.face != face.faceName || back.blend != b->blendName || back.fontName != b->fontName)
             abort();
     }
@@ -87,29 +87,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string axes = nextLine(text, &at), map = nextLine(text, &at), positions = nextLine(text, &at);
 
     FSBBlendSource source;
-    bool parsed = ParseFontAxes(axes.c_str(), &source) == FSBBlendParse::Ok &&
-                  ParseFontBlendMap(map.c_str(), &source) == FSBBlendParse::Ok &&
-                  ParseFontBlendPositions(positions.c_str(), &source) == FSBBlendParse::Ok;
-    BlendDataRec* bd = parsed ? MakeBlendData(source) : nullptr;
+    bool parsed = _FSBParseFontAxes(axes.c_str(), &source) == FSBBlendParse::Ok &&
+                  _FSBParseFontBlendMap(map.c_str(), &source) == FSBBlendParse::Ok &&
+                  _FSBParseFontBlendPositions(positions.c_str(), &source) == FSBBlendParse::Ok;
+    BlendDataRec* bd = parsed ? _FSBMakeBlendData(source) : nullptr;
     if (bd)
         exercise(bd);
     else
         bd = [] {
             FSBBlendSource fallback;
-            ParseFontAxes("/Weight /Width", &fallback);
-            ParseFontBlendMap("[[200 0][550 0.5][900 1]] [[300 0][700 1]]", &fallback);
-            ParseFontBlendPositions("[0 0] [1 0] [0 1] [1 1]", &fallback);
-            return MakeBlendData(fallback);
+            _FSBParseFontAxes("/Weight /Width", &fallback);
+            _FSBParseFontBlendMap("[[200 0][550 0.5][900 1]] [[300 0][700 1]]", &fallback);
+            _FSBParseFontBlendPositions("[0 0] [1 0] [0 1] [1 1]", &fallback);
+            return _FSBMakeBlendData(fallback);
         }();
     loadAndSave(bd, text.substr(at));
-    FreeBlendData(bd);
+    _FSBFreeBlendData(bd);
 
     // The same bytes as the server's answer, unterminated names and all.
     FSBBlendSource raw;
     memcpy(&raw, data, std::min(size, sizeof raw));
-    if (BlendDataRec* fromServer = MakeBlendData(raw)) {
+    if (BlendDataRec* fromServer = _FSBMakeBlendData(raw)) {
         exercise(fromServer);
-        FreeBlendData(fromServer);
+        _FSBFreeBlendData(fromServer);
     }
     return 0;
 }

@@ -54,7 +54,7 @@ TEST(BlendResources, FontAxes)
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.value.substr(0, 30) + "'");
         FSBBlendSource s;
-        EXPECT_EQ(ParseFontAxes(c.value.c_str(), &s), c.result);
+        EXPECT_EQ(_FSBParseFontAxes(c.value.c_str(), &s), c.result);
         EXPECT_EQ(s.numAxes, c.numAxes);
         if (c.result == FSBBlendParse::Ok) {
             EXPECT_EQ(std::string(s.axisText), c.value);
@@ -92,7 +92,7 @@ TEST(BlendResources, FontBlendMap)
         SCOPED_TRACE(c.value.substr(0, 50));
         FSBBlendSource s;
         s.numAxes = 2;
-        ASSERT_EQ(ParseFontBlendMap(c.value.c_str(), &s), c.result);
+        ASSERT_EQ(_FSBParseFontBlendMap(c.value.c_str(), &s), c.result);
         if (c.result != FSBBlendParse::Ok)
             continue;
         EXPECT_THAT(std::vector<int>(s.pointCounts, s.pointCounts + 2), ElementsAreArray(c.counts));
@@ -128,7 +128,7 @@ TEST(BlendResources, FontBlendPositions)
         SCOPED_TRACE(c.value.substr(0, 50));
         FSBBlendSource s;
         s.numAxes = 2;
-        ASSERT_EQ(ParseFontBlendPositions(c.value.c_str(), &s), c.result);
+        ASSERT_EQ(_FSBParseFontBlendPositions(c.value.c_str(), &s), c.result);
         if (c.result == FSBBlendParse::Ok && !c.positions.empty()) {
             EXPECT_EQ(s.numDesigns, static_cast<int>(c.positions.size() / 2));
             EXPECT_THAT(std::vector<float>(s.positions, s.positions + c.positions.size()),
@@ -161,7 +161,7 @@ FSBBlendSource twoAxes()
 
 TEST(BlendData, TheModelKeepsEndsBreakPointsAndPositions)
 {
-    BlendDataRec* bd = MakeBlendData(twoAxes());
+    BlendDataRec* bd = _FSBMakeBlendData(twoAxes());
     ASSERT_NE(bd, nullptr);
     EXPECT_EQ(bd->numAxes, 2);
     EXPECT_EQ(bd->numDesigns, 4);
@@ -174,7 +174,7 @@ TEST(BlendData, TheModelKeepsEndsBreakPointsAndPositions)
     EXPECT_EQ(bd->breakNormalized[0][0], 0.5f);
     EXPECT_THAT(std::vector<float>(bd->designPositions, bd->designPositions + 8), ElementsAre(0, 0, 1, 0, 0, 1, 1, 1));
     EXPECT_EQ(bd->blends, nullptr);
-    FreeBlendData(bd);
+    _FSBFreeBlendData(bd);
 }
 
 TEST(BlendData, DataTheModelCannotHoldAreRefused)
@@ -203,7 +203,7 @@ TEST(BlendData, DataTheModelCannotHoldAreRefused)
         SCOPED_TRACE(c.what);
         FSBBlendSource s = twoAxes();
         c.spoil(s);
-        EXPECT_EQ(MakeBlendData(s), nullptr);
+        EXPECT_EQ(_FSBMakeBlendData(s), nullptr);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(BlendCoordinates, NormalizeAndUnnormalizeThroughTheMap)
     const float normalized[] = {0, 1, 0, 0.5f, 1, 0, 1};
     std::copy(std::begin(designs), std::end(designs), s.designPoints);
     std::copy(std::begin(normalized), std::end(normalized), s.normalizedPoints);
-    BlendDataRec* bd = MakeBlendData(s);
+    BlendDataRec* bd = _FSBMakeBlendData(s);
     ASSERT_NE(bd, nullptr);
 
     struct Case {
@@ -252,12 +252,12 @@ TEST(BlendCoordinates, NormalizeAndUnnormalizeThroughTheMap)
     EXPECT_EQ(_FSBUnnormalize(0.5f, bd, 0), 2);
     EXPECT_EQ(_FSBUnnormalize(1e30f, bd, 0), INT_MAX);
     EXPECT_EQ(_FSBUnnormalize(-1e30f, bd, 0), INT_MIN);
-    FreeBlendData(bd);
+    _FSBFreeBlendData(bd);
 }
 
 TEST(BlendCoordinates, InstanceNamesCarryEachAxisDesignValue)
 {
-    BlendDataRec* bd = MakeBlendData(twoAxes());
+    BlendDataRec* bd = _FSBMakeBlendData(twoAxes());
     ASSERT_NE(bd, nullptr);
     const int values[] = {700, 500};
     String name = _FSBGenFontName("SansMM", values, bd);
@@ -267,7 +267,7 @@ TEST(BlendCoordinates, InstanceNamesCarryEachAxisDesignValue)
     std::string base(300, 'B');
     const int extremes[] = {INT_MIN, INT_MAX};
     EXPECT_EQ(std::string(_FSBGenFontName(base.c_str(), extremes, bd)), base + "_-2147483648_wt_2147483647_wd");
-    FreeBlendData(bd);
+    _FSBFreeBlendData(bd);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +300,7 @@ TEST(BlendFileLines, FieldsEscapesAndValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
         FSBBlendLine parsed;
-        ASSERT_EQ(ParseBlendLine(c.line.data(), c.line.size(), &parsed), c.ok);
+        ASSERT_EQ(_FSBParseBlendLine(c.line.data(), c.line.size(), &parsed), c.ok);
         if (!c.ok)
             continue;
         EXPECT_THAT((std::vector<std::string>{parsed.family, parsed.face, parsed.blend, parsed.fontName}),
@@ -311,7 +311,7 @@ TEST(BlendFileLines, FieldsEscapesAndValues)
 
 TEST(BlendFileLines, AWrittenLineReadsBackTheSame)
 {
-    BlendDataRec* bd = MakeBlendData(twoAxes());
+    BlendDataRec* bd = _FSBMakeBlendData(twoAxes());
     ASSERT_NE(bd, nullptr);
     FontFamilyRec family{};
     family.name = const_cast<String>("Sans, MM");
@@ -325,26 +325,26 @@ TEST(BlendFileLines, AWrittenLineReadsBackTheSame)
     blend.values[1] = -0.125f;
     blend.values[2] = 5;  // past the face's axes: not written
 
-    std::string line = FormatBlendLine(family, face, blend);
+    std::string line = _FSBFormatBlendLine(family, face, blend);
     EXPECT_EQ(line, "Sans\\, MM,Reg\\\\ular,Bold\\, Wide,SansMM_700_wt_500_wd,0.800000,-0.125000\n");
     FSBBlendLine parsed;
-    ASSERT_TRUE(ParseBlendLine(line.data(), line.size() - 1, &parsed));
+    ASSERT_TRUE(_FSBParseBlendLine(line.data(), line.size() - 1, &parsed));
     EXPECT_EQ(parsed.family, family.name);
     EXPECT_EQ(parsed.face, face.faceName);
     EXPECT_EQ(parsed.blend, blend.blendName);
     EXPECT_EQ(parsed.fontName, blend.fontName);
     EXPECT_THAT(std::vector<float>(parsed.values, parsed.values + parsed.valueCount), ElementsAre(0.8f, -0.125f));
-    FreeBlendData(bd);
+    _FSBFreeBlendData(bd);
 }
 
 TEST(BlendFilePlaces, DPSFONTRCThenTheHomeFileAndNothingWithoutAHome)
 {
     using Files = std::vector<std::string>;
-    EXPECT_EQ(BlendFileCandidates("/tmp/x/rc", "/home/u"), (Files{"/tmp/x/rc", "/home/u/.dpsfontrc"}));
-    EXPECT_EQ(BlendFileCandidates(nullptr, "/home/u/"), (Files{"/home/u/.dpsfontrc"}));
-    EXPECT_EQ(BlendFileCandidates("", "/home/u"), (Files{"/home/u/.dpsfontrc"}));
-    EXPECT_EQ(BlendFileCandidates("/tmp/x/rc", ""), (Files{"/tmp/x/rc"}));
-    EXPECT_THAT(BlendFileCandidates(nullptr, ""), IsEmpty());
+    EXPECT_EQ(_FSBBlendFileCandidates("/tmp/x/rc", "/home/u"), (Files{"/tmp/x/rc", "/home/u/.dpsfontrc"}));
+    EXPECT_EQ(_FSBBlendFileCandidates(nullptr, "/home/u/"), (Files{"/home/u/.dpsfontrc"}));
+    EXPECT_EQ(_FSBBlendFileCandidates("", "/home/u"), (Files{"/home/u/.dpsfontrc"}));
+    EXPECT_EQ(_FSBBlendFileCandidates("/tmp/x/rc", ""), (Files{"/tmp/x/rc"}));
+    EXPECT_THAT(_FSBBlendFileCandidates(nullptr, ""), IsEmpty());
 }
 
 TEST(BlendFilePlaces, HomeIsHOMEThenUSERThenTheRealUser)
@@ -357,11 +357,11 @@ TEST(BlendFilePlaces, HomeIsHOMEThenUSERThenTheRealUser)
     while (getpwuid(nobody))
         nobody++;
 
-    EXPECT_EQ(LookUpHomeDirectory("/h", rootName.c_str(), 0), "/h");
-    EXPECT_EQ(LookUpHomeDirectory("", rootName.c_str(), nobody), rootHome);
-    EXPECT_EQ(LookUpHomeDirectory(nullptr, "no-such-user-here", 0), rootHome);
-    EXPECT_EQ(LookUpHomeDirectory(nullptr, nullptr, 0), rootHome);
-    EXPECT_EQ(LookUpHomeDirectory(nullptr, "no-such-user-here", nobody), "");
+    EXPECT_EQ(_FSBLookUpHomeDirectory("/h", rootName.c_str(), 0), "/h");
+    EXPECT_EQ(_FSBLookUpHomeDirectory("", rootName.c_str(), nobody), rootHome);
+    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, "no-such-user-here", 0), rootHome);
+    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, nullptr, 0), rootHome);
+    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, "no-such-user-here", nobody), "");
 }
 
 }  // namespace

@@ -451,6 +451,52 @@ TEST_F(Creator, TheBoxTheSamplerAndTheCreatorOfferTheSameSizes)
     EXPECT_EQ(entries(w("sizeMenu")), sizes);
 }
 
+// A read-only resource (a child, the box a panel belongs to) keeps its
+// value whatever set_values is given, in the box, the sampler and the
+// creator alike; what else the call sets takes effect.
+TEST_F(Creator, ReadOnlyResourcesOfTheBoxTheSamplerAndTheCreatorKeepTheirValues)
+{
+    ASSERT_TRUE(harness::pressButton(boxtest::child(box, XtNsamplerButtonChild)));
+    harness::processPending(app);
+    Widget sampler = harness::findWidget(box, "*sampler");
+    ASSERT_NE(sampler, nullptr);
+    struct Case {
+        Widget widget;
+        std::size_t readOnly;
+    } cases[] = {{box, 21}, {sampler, 22}, {creator, 1}};
+    for (const Case& c : cases) {
+        XtResourceList list = nullptr;
+        Cardinal count = 0;
+        XtGetResourceList(XtClass(c.widget), &list, &count);
+        std::vector<const char*> names;
+        for (Cardinal i = 0; i < count; i++)
+            if (!strcmp(list[i].resource_class, XtCReadOnly) && !strcmp(list[i].resource_type, XtRWidget))
+                names.push_back(list[i].resource_name);
+        EXPECT_EQ(names.size(), c.readOnly) << XtName(c.widget);
+        std::vector<Widget> before;
+        std::vector<Arg> args;
+        for (const char* name : names) {
+            Widget value = nullptr;
+            XtVaGetValues(c.widget, name, &value, nullptr);
+            before.push_back(value);
+            args.push_back({const_cast<String>(name), reinterpret_cast<XtArgVal>(shell)});
+        }
+        static float sizes[] = {9, 11, 0};
+        args.push_back({const_cast<String>(XtNsizes), reinterpret_cast<XtArgVal>(sizes)});
+        args.push_back({const_cast<String>(XtNsizeCount), 2});
+        XtSetValues(c.widget, args.data(), static_cast<Cardinal>(args.size()));
+        for (std::size_t i = 0; i < names.size(); i++) {
+            Widget value = nullptr;
+            XtVaGetValues(c.widget, names[i], &value, nullptr);
+            EXPECT_EQ(value, before[i]) << XtName(c.widget) << " " << names[i];
+        }
+        int sizeCount = 0;
+        XtVaGetValues(c.widget, XtNsizeCount, &sizeCount, nullptr);
+        EXPECT_EQ(sizeCount, 2) << XtName(c.widget);
+        XtFree(reinterpret_cast<char*>(list));
+    }
+}
+
 TEST(CreatorAndSampler, WithoutABoxTheProgramEndsAndBadSizeCountsAreWarnedAbout)
 {
     for (WidgetClass cls : {fontCreatorWidgetClass, fontSamplerWidgetClass}) {

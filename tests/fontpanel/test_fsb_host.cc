@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -742,6 +744,160 @@ void textDimensionsWithoutAContext(Host& h)
     h.checkEqual(std::vector<float>(out, out + 6), std::vector<float>(6, 0.0f), "the six measures");
 }
 
+// The sampler and the creator draw in the box's new context as in a fresh
+// one: the graphics states they kept belong to the old context.
+Widget samplerOf(Host& h)
+{
+    h.press(h.child(XtNsamplerButtonChild));
+    Widget sampler = harness::findWidget(h.box, "*samplerShell.sampler");
+    h.check(sampler != nullptr, "the sampler");
+    if (sampler) {
+        Widget area = nullptr;
+        XtVaGetValues(sampler, XtNareaChild, &area, nullptr);
+        harness::runUntil(h.app, [&] { return XtIsRealized(area); }, 10000);
+    }
+    return sampler;
+}
+
+Widget samplerToggle(Widget sampler, const char* resource)
+{
+    Widget toggle = nullptr;
+    XtVaGetValues(sampler, resource, &toggle, nullptr);
+    return toggle;
+}
+
+std::vector<bool> samplerPixels(Widget sampler)
+{
+    Widget area = nullptr;
+    XtVaGetValues(sampler, XtNareaChild, &area, nullptr);
+    return Host::pixels(XtParent(area));
+}
+
+void panelsFollowANewContext(Host& h)
+{
+    h.makeBox("VorelMM");
+    Widget sampler = samplerOf(h);
+    if (!sampler)
+        return;
+    h.displaySamples(sampler, samplerToggle(sampler, XtNselectedToggleChild));
+    h.check(Host::dark(samplerPixels(sampler)) > 100, "the sampler draws in the first context");
+    h.press(h.child(XtNmultipleMasterButtonChild));
+    Widget creator = harness::findWidget(h.box, "*creatorShell.creator");
+    Widget preview = creator ? harness::findWidget(creator, "*preview") : nullptr;
+    h.check(preview != nullptr, "the creator's preview");
+    if (!preview)
+        return;
+    harness::runUntil(h.app, [&] { return XtIsRealized(preview); }, 10000);
+    h.settle();
+    h.check(Host::dark(Host::pixels(preview)) > 100, "the creator draws in the first context");
+
+    Widget boxPreview = h.child(XtNpreviewChild);
+    GC gc = XtGetGC(boxPreview, 0, nullptr);
+    Dimension height = 0;
+    XtVaGetValues(boxPreview, XtNheight, &height, nullptr);
+    DPSContext context = XDPSCreateSimpleContext(XtDisplay(boxPreview), XtWindow(boxPreview), gc, 0, height,
+                                                 contextText, contextError, nullptr);
+    h.check(context != nullptr, "a second context");
+    if (!context)
+        return;
+    XtVaSetValues(h.box, XtNcontext, context, nullptr);
+    h.settle();
+    DPSWaitContext(context);
+    h.checkLines(contextErrors, {}, "the new context's errors after the change");
+
+    // The creator's sample drawn again, then the sampler's lines.
+    XClearArea(XtDisplay(preview), XtWindow(preview), 0, 0, 0, 0, True);
+    h.settle();
+    DPSWaitContext(context);
+    h.check(Host::dark(Host::pixels(preview)) > 100, "the creator draws in the new context");
+    h.displaySamples(sampler, samplerToggle(sampler, XtNselectedToggleChild));
+    DPSWaitContext(context);
+    h.check(Host::dark(samplerPixels(sampler)) > 100, "the sampler draws in the new context");
+    h.checkLines(contextErrors, {}, "the new context's errors");
+}
+
+// A font the sampler cannot download that the box previewed: the box takes
+// it out of its model and tells the application, which rebuilds the model
+// from its notice. The sampler's display ends with the model it walked; a
+// new one walks the new model.
+void samplerSurvivesARebuildAfterAFailure(Host& h)
+{
+    // A resource directory of the case's own, whose font file the case takes away.
+    std::string directory = std::string(getenv("HOME")) + "/psres";
+    std::string pfa = directory + "/VorelTest-Regular.pfa";
+    {
+        std::ifstream in(h.tree + "/fonts/VorelTest-Regular.pfa", std::ios::binary);
+        std::filesystem::create_directories(directory);
+        std::ofstream(pfa, std::ios::binary) << in.rdbuf();
+        std::ofstream(directory + "/PSres.upr")
+            << boxtest::uprText({{"Vorel Test", {{"Regular", "VorelTest-Regular"}}}}, {{"VorelTest-Regular", pfa}});
+    }
+    h.tree = directory;
+    h.makeBox("VorelTest-Regular");
+    XtAddCallback(h.box, XtNvalueChangedCallback, refreshFromCallback, nullptr);
+    Widget sampler = samplerOf(h);
+    if (!sampler)
+        return;
+    Widget stop = nullptr;
+    XtVaGetValues(sampler, XtNstopButtonChild, &stop, nullptr);
+
+    // Selected draws the one font; All goes on from where the font stood.
+    for (const char* mode : {XtNselectedToggleChild, XtNallToggleChild}) {
+        std::string what = std::string(" (") + mode + ")";
+        FSBSetFontName(h.box, const_cast<String>("VorelTest-Regular"), False);
+        h.check(Host::dark(h.preview()) > 100, "the font is previewed" + what);
+        // Apply keeps the font in the server for good; without its file it
+        // is undefined instead, and still the font previewed.
+        std::filesystem::rename(pfa, pfa + ".away");
+        h.press(h.child(XtNapplyButtonChild));
+        refreshInNotice = true;
+        h.displaySamples(sampler, samplerToggle(sampler, mode));
+        h.check(!refreshInNotice, "the application rebuilt the model" + what);
+        h.check(!XtIsSensitive(stop), "the display ended" + what);
+        h.check(h.alertShown(), "the user is told" + what);
+        h.dismissAlerts();
+        // The rebuilt model lists the font, which fails again in its preview.
+        std::filesystem::rename(pfa + ".away", pfa);
+        FSBRefreshFontList(h.box);
+        h.settle();
+        h.check(h.listed("Vorel Test"), "the font is listed again with its file" + what);
+    }
+    FSBSetFontName(h.box, const_cast<String>("NimbusRoman-Regular"), False);
+    h.displaySamples(sampler, samplerToggle(sampler, XtNselectedToggleChild));
+    h.check(Host::dark(samplerPixels(sampler)) > 100, "the sampler draws the new model's font");
+}
+
+// Blends made in the creator are saved before the OK callbacks run: an
+// application may end in one, as fsbdemo does.
+void endWithTheSavedBlends(Widget, XtPointer, XtPointer)
+{
+    std::ifstream in(std::string(getenv("HOME")) + "/.dpsfontrc");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool saved = text.find("Vorel MM,Regular,Wide,VorelMM_130_Width,") != std::string::npos;
+    if (!saved)
+        printf("FINDING: the blend file at OK holds [%s]\n", text.c_str());
+    fflush(stdout);
+    exit(saved ? 0 : 1);
+}
+
+void okThatEndsTheProgram(Host& h)
+{
+    h.makeBox("VorelMM");
+    h.press(h.child(XtNmultipleMasterButtonChild));
+    Widget creator = harness::findWidget(h.box, "*creatorShell.creator");
+    h.check(creator != nullptr, "the creator");
+    if (!creator)
+        return;
+    setCreatorBlend(h, creator, "Wide", 130);
+    h.press(harness::findWidget(creator, "*addButton"));
+    h.checkLines(h.faces(), {"Regular", wideRow}, "faces with the new blend");
+    XtAddCallback(h.box, XtNokCallback, endWithTheSavedBlends, nullptr);
+    if (!h.findings.empty())
+        return;
+    h.press(h.child(XtNokButtonChild));
+    h.check(false, "OK did not end the program");
+}
+
 struct Case {
     const char* name;
     void (*run)(Host&);
@@ -763,6 +919,9 @@ const Case cases[] = {
     {"NewContext", newContext, true},
     {"RestatedFont", restatedFont, true},
     {"SizesChangedInCallback", sizesChangedInCallback, true},
+    {"PanelsFollowANewContext", panelsFollowANewContext, true},
+    {"SamplerSurvivesARebuildAfterAFailure", samplerSurvivesARebuildAfterAFailure, true},
+    {"OKThatEndsTheProgram", okThatEndsTheProgram, true},
     // A program that does not ask for Display PostScript: the box has no context.
     {"TextDimensionsWithoutAContext", textDimensionsWithoutAContext, false},
 };

@@ -13,6 +13,7 @@
 #include <X11/Shell.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -54,14 +55,12 @@ protected:
 
         tree = new TempTree();
         renamedFont("NimbusSans-Regular", "VorelTest-Regular", "Nimbus Sans", "Vorel Test");
-        // A font program that fails half-way: the server rejects it.
-        tree->write("fonts/Broken-Font.pfa", "%!PS-AdobeFont-1.0: Broken-Font\n10 dict begin\n"
-                                             "/FontName /Broken-Font def\nthisIsNoOperator\nend\n");
-        tree->write("PSres.upr",
-                    boxtest::uprText({{"Vorel Test", {{"Regular", "VorelTest-Regular"}}},
-                                      {"Broken", {{"Regular", "Broken-Font"}}}},
-                                     {{"VorelTest-Regular", tree->path("fonts/VorelTest-Regular.pfa")},
-                                      {"Broken-Font", tree->path("fonts/Broken-Font.pfa")}}));
+        // Font programs the server cannot use, each in a family of its own.
+        std::vector<Family> families = boxtest::damagedFamilies();
+        families.push_back({"Vorel Test", {{"Regular", "VorelTest-Regular"}}});
+        std::vector<std::pair<std::string, std::string>> outlines = boxtest::writeDamagedFonts(*tree);
+        outlines.push_back({"VorelTest-Regular", tree->path("fonts/VorelTest-Regular.pfa")});
+        tree->write("PSres.upr", boxtest::uprText(families, outlines));
     }
 
     static void TearDownTestSuite()
@@ -212,29 +211,41 @@ TEST_F(Preview, ADownloadedFontDrawsLikeTheFontItWasMadeFrom)
     EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
 }
 
-TEST_F(Preview, AFontTheServerRejectsLeavesTheListsAndTheUserIsTold)
+// However a font's program fails, selecting its family drops it from the
+// lists, the user is told, and the box goes on with the next font.
+TEST_F(Preview, AFontTheServerCannotUseLeavesTheListsAndTheUserIsTold)
 {
-    makeBox("NimbusRoman-Bold", 18);
-    ASSERT_THAT(families(), Contains("Broken"));
-    FSBSetFontName(box, const_cast<String>("Broken-Font"), False);
-    harness::processPending(app);
-    EXPECT_THAT(families(), Not(Contains("Broken")));
-    String family = nullptr, face = nullptr;
-    FSBFontNameToFamilyFace(box, const_cast<String>("Broken-Font"), &family, &face);
-    EXPECT_EQ(family, nullptr);
-    Widget alert = harness::findWidget(box, "*invalidFontMessage");
-    ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(harness::isShown(alert));
-    EXPECT_EQ(harness::resourceText(alert, XmNmessageString), "The selected font contains\nan error and is not usable.");
-    // Dismissed, the alert goes; the preview area stays cleared.
-    ASSERT_TRUE(harness::pressButton(alert, "*OK"));
-    harness::processPending(app);
-    EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
-    EXPECT_EQ(dark(glyphs()), 0);
+    for (const boxtest::DamagedFont& font : boxtest::damagedFonts()) {
+        SCOPED_TRACE(font.what);
+        makeBox("NimbusRoman-Bold", 18);
+        std::vector<std::string> listed = families();
+        auto row = std::find(listed.begin(), listed.end(), font.family);
+        ASSERT_NE(row, listed.end());
+        boxtest::pickRow(box, XtNfamilyScrolledListChild, int(row - listed.begin()) + 1);
+        harness::runUntil(app, [&] { return harness::findWidget(box, "*invalidFontMessage") != nullptr; },
+                          30000);
+        EXPECT_THAT(families(), Not(Contains(font.family)));
+        String family = nullptr, face = nullptr;
+        FSBFontNameToFamilyFace(box, const_cast<String>(font.fontName.c_str()), &family, &face);
+        EXPECT_EQ(family, nullptr);
+        Widget alert = harness::findWidget(box, "*invalidFontMessage");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(harness::isShown(alert));
+        EXPECT_EQ(harness::resourceText(alert, XmNmessageString),
+                  "The selected font contains\nan error and is not usable.");
+        // Dismissed, the alert goes; the preview area stays cleared.
+        ASSERT_TRUE(harness::pressButton(alert, "*OK"));
+        harness::processPending(app);
+        EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
+        EXPECT_EQ(dark(glyphs()), 0);
 
-    // The box goes on with the next font.
-    FSBSetFontName(box, const_cast<String>("NimbusRoman-Italic"), False);
-    EXPECT_GT(dark(glyphs()), 100);
+        // The box goes on with the next font.
+        FSBSetFontName(box, const_cast<String>("NimbusRoman-Italic"), False);
+        EXPECT_GT(dark(glyphs()), 100);
+        XtDestroyWidget(shell);
+        shell = nullptr;
+        harness::processPending(app);
+    }
 }
 
 }  // namespace

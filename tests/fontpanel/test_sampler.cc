@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -425,23 +426,33 @@ TEST_F(Sampler, StopEndsTheDisplayAndTheFiltersChooseTheFonts)
     EXPECT_EQ(label(), "Current size is too large or panel is too small");
 }
 
-// A family of two renamed URW fonts with, between them, a font whose glyphs
-// raise an error: the box downloads all three; the sampler skips the broken
-// one without a trace, the next font takes its place and the box forgets it.
+// A family of two renamed URW fonts with, between them, fonts whose programs
+// the server cannot use and a font whose glyphs raise an error: the box
+// downloads them all; the sampler skips the broken ones without a trace,
+// the next font takes their place and the box forgets them.
 TEST_F(Sampler, AFontThatFailsIsSkippedAndTheNextTakesItsPlace)
 {
-    openFamily({{"A", urwFont("NimbusSans-Regular")}, {"B", brokenFont}, {"C", urwFont("NimbusRoman-Bold")}});
+    std::vector<SampleFace> faces = {{"A", urwFont("NimbusSans-Regular")}};
+    for (const boxtest::DamagedFont& font : boxtest::damagedFonts())
+        faces.push_back({"A" + std::to_string(faces.size() + 1), font.program});
+    faces.push_back({"B", brokenFont});
+    faces.push_back({"C", urwFont("NimbusRoman-Bold")});
+    const std::string last = "VorelSample" + std::to_string(faces.size() - 1);
+    openFamily(faces);
     mode(part().selectedFamilyToggleChild);
     display("12");
     std::vector<SampleItemRec*> drawn = items();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_STREQ(drawn[0]->face->fontName, "VorelSample0");
-    EXPECT_STREQ(drawn[1]->face->fontName, "VorelSample2");
+    EXPECT_EQ(drawn[1]->face->fontName, last);
     EXPECT_EQ(drawn[0]->y - drawn[1]->y, 15);
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     for (FontFamilyRec* family = f.db.families; family; family = family->next)
-        for (FontFaceRec* face = family->faces; face; face = face->next)
-            EXPECT_STRNE(face->fontName, "VorelSample1");
+        for (FontFaceRec* face = family->faces; face; face = face->next) {
+            std::string name = face->fontName;
+            EXPECT_TRUE(name == "VorelSample0" || name == last || name.compare(0, 11, "VorelSample"))
+                << name << " was not dropped";
+        }
 
     // The window shows what the pixmap holds: both lines, and nothing of
     // the broken font.
@@ -643,6 +654,73 @@ TEST_F(Sampler, EachMessageShowsUnderTheArea)
     // The box's own sampler, with the resource file's text.
     openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
     show(part().filterToggleChild, {"No Such Font", "12", "No matching fonts"});
+}
+
+// A sampler the application made on the box without handing it to the box
+// is not told when the model is rebuilt: what it does next with its
+// display (a click on a sample, an exposure redrawing the highlighted one)
+// finds the model gone and ends the display, rather than read the freed
+// faces. A new display walks the new model.
+TEST_F(Sampler, ASamplerTheBoxDoesNotKnowEndsItsDisplayWhenTheModelIsRebuilt)
+{
+    // Gone with the test, also when it fails: its display must not outlive the box.
+    struct Closing {
+        Widget shell;
+        ~Closing()
+        {
+            XtDestroyWidget(shell);
+            harness::processPending(app);
+        }
+    } plain{XtVaCreatePopupShell("plainShell", topLevelShellWidgetClass, top, XtNwidth, 600, XtNheight, 400,
+                                 nullptr)};
+    sampler = XtVaCreateManagedWidget("plain", fontSamplerWidgetClass, plain.shell, XtNfontSelectionBox, box,
+                                      XtNminimumWidth, 1000, XtNminimumHeight, 400, nullptr);
+    XtPopup(plain.shell, XtGrabNone);
+    ASSERT_TRUE(harness::runUntil(app, [&] { return XtIsRealized(area()); }, 10000));
+    harness::processPending(app);
+
+    auto click = [&](SampleItemRec* item) {
+        XEvent press = {};
+        press.type = ButtonPress;
+        press.xbutton.display = XtDisplay(area());
+        press.xbutton.window = XtWindow(area());
+        press.xbutton.x = (item->x1 + item->x2) / 2;
+        press.xbutton.y = (item->y1 + item->y2) / 2;
+        XtCallActionProc(area(), const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SampleItemRec* other)> act;
+    } cases[] = {
+        {"a click on another sample", click},
+        {"an exposure", [&](SampleItemRec*) {
+             XClearArea(XtDisplay(area()), XtWindow(area()), 0, 0, 0, 0, True);
+             harness::processPending(app);
+         }},
+    };
+    for (const Case& c : cases) {
+        mode(part().allToggleChild);
+        display("12");
+        std::vector<SampleItemRec*> drawn = items();
+        ASSERT_GE(drawn.size(), 2u) << c.what;
+        click(drawn[0]);
+        ASSERT_EQ(part().highlighted, drawn[0]) << c.what;
+        FSBRefreshFontList(box);
+        c.act(drawn[1]);
+        EXPECT_EQ(part().current, nullptr) << c.what;
+        EXPECT_EQ(part().highlighted, nullptr) << c.what;
+        EXPECT_EQ(part().workProc, 0u) << c.what;
+    }
+
+    display("12");
+    std::set<FontFaceRec*> model;
+    for (FontFamilyRec* f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb.db.families; f; f = f->next)
+        for (FontFaceRec* face = f->faces; face; face = face->next)
+            model.insert(face);
+    std::vector<SampleItemRec*> drawn = items();
+    EXPECT_GE(drawn.size(), 2u);
+    for (SampleItemRec* item : drawn)
+        EXPECT_EQ(model.count(item->face), 1u);
 }
 
 }  // namespace

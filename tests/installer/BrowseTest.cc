@@ -16,6 +16,7 @@
 #include "FontSelectionBox.h"
 #include "PfaConversion.h"
 #include "PrintService.h"
+#include "dpsfontpanelwraps.h"
 
 #include "Harness.h"
 
@@ -219,6 +220,8 @@ TEST(FontDownload, TheFontGoesThroughTheDownloadProcedureAsPfaText)
     std::string pfa = dir / "Bookman.pfa";
     WriteFile(pfa, pfaText);
 
+    // A text context shows what is sent; it answers nothing, so no font is
+    // reported loaded.
     DPSContext context = DPSCreateTextContext(collect, DPSDefaultErrorProc);
     ASSERT_NE(nullptr, context);
     // The font program runs inside the procedure's stopped, which then
@@ -915,6 +918,71 @@ TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
     ASSERT_TRUE(printed.rendered) << printed.messages;
     EXPECT_NE(std::string::npos, printed.all().find("NimbusSans-Regular")) << printed.all();
     EXPECT_TRUE(cups.jobFiles("lw").empty());
+}
+
+// A font whose program the server cannot run (it ends inside a procedure,
+// or loops for ever) is said where the sample would be; one whose glyphs
+// never end draws nothing; and each time the next font's preview draws.
+TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
+{
+    Scratch dir("damaged");
+    const struct {
+        const char* fontName;
+        std::string program;
+        bool said;
+    } cases[] = {
+        {"Damaged-Open", "/x {", true},
+        {"Damaged-Looping", "{ } loop\n", true},
+        {"Damaged-Outline",
+         "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
+         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
+         "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
+         "currentdict end dup /FontName get exch definefont pop\n",
+         false},
+    };
+    const std::string goodPath = Sources() + "/NimbusSans-Bold.pfb";
+    FontFileEntry good = Entry(goodPath, "NimbusSans-Bold", FONTFILE_PFB);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fontName);
+        std::string text = std::string("%!PS-AdobeFont-1.0: ") + c.fontName + " 001.000\n/FontName /" +
+                           c.fontName + " def\n" + c.program;
+        std::string pfb = "\x80\x01";
+        for (int shift = 0; shift < 32; shift += 8)
+            pfb += char((text.size() >> shift) & 0xff);
+        const std::string path = dir / (std::string(c.fontName) + ".pfb");
+        WriteFile(path, pfb + text + "\x80\x03");
+        FontFileEntry damaged = Entry(path, c.fontName, FONTFILE_PFB);
+        Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
+        int dark = -1;
+        bool noticed = false;
+        std::string label;
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, ("x/" + std::string(c.fontName)).c_str()); },
+            [&] {
+                answers.settle();
+                Widget notice = XtNameToWidget(Record()->preview.drawingArea, "load_failed_label");
+                noticed = notice && XtIsManaged(notice);
+                if (noticed)
+                    label = harness::labelText(notice);
+                dark = SettledDarkPixels();
+            },
+            "Cancel");
+        // Said where the sample would be, not in a dialog of its own.
+        EXPECT_TRUE(answers.textsOf("errordialog").empty());
+        EXPECT_EQ(c.said, noticed);
+        if (c.said) {
+            EXPECT_EQ(std::string(c.fontName) + " cannot be shown:\n", label.substr(0, label.find('\n') + 1));
+            EXPECT_NE(std::string::npos, label.find("its font program does not load")) << label;
+        } else {
+            EXPECT_EQ(0, dark) << "nothing drawn in a font whose glyphs never end";
+        }
+
+        WhilePreviewShows(
+            [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
+            [&] { dark = SettledDarkPixels(); }, "Cancel");
+        EXPECT_GT(dark, 300);
+        EXPECT_TRUE(answers.textsOf("errordialog").empty());
+    }
 }
 
 TEST(BrowseWithTheAgent, AFontInstalledWhileThePanelIsOpenAppears)

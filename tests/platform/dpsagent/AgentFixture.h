@@ -55,6 +55,32 @@ class AgentTest : public ::testing::Test {
     std::unique_ptr<harness::Watchdog> watchdog;
 };
 
+// The library's font download, as its wraps send it: the procedure, the
+// trailer after the font program, and the finishing wrap (the result, then
+// dictionaries and operands left above the recorded depths go; the depths
+// are shown).
+inline const std::string kEndOfData =
+    "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2";
+inline const std::string kDefineDownload =
+    "userdict /$Vorel$DPS$Lib$Dict 20 dict put $Vorel$DPS$Lib$Dict /DownloadPS {\n"
+    " $Vorel$DPS$Lib$Dict /downloadSuccess false put\n"
+    " $Vorel$DPS$Lib$Dict /dictStackSize countdictstack put\n"
+    " $Vorel$DPS$Lib$Dict /stackSize count put\n"
+    " (%stdin) (r) file cvx stopped pop\n"
+    " { { currentfile 256 string readline } stopped pop pop\n"
+    "   (Magic end of data line \\)\\)\\)\\)\\)\\)\\)\\)\\)\\) 99#2 2#99 <xyz> // "
+    "7gsad,32h4ghNmndFgj2) eq { exit } if } loop\n"
+    "} bind put\n";
+inline const std::string kStartDownload = "$Vorel$DPS$Lib$Dict /DownloadPS get true setshared\nexec\n";
+inline const std::string kTrailer =
+    "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n" + kEndOfData + "\n";
+inline const std::string kFinishDownload =
+    "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only ( ) print "
+    "countdictstack $Vorel$DPS$Lib$Dict /dictStackSize get sub dup 0 gt "
+    "{ { end } repeat } { pop } ifelse "
+    "count $Vorel$DPS$Lib$Dict /stackSize get sub dup 0 gt { { pop } repeat } { pop } ifelse "
+    "countdictstack =only ( ) print count =only ( ) print\n";
+
 // A resource id of the client's, as the library takes them for contexts.
 uint32_t newXid(Display* display);
 

@@ -114,6 +114,34 @@ TEST_F(DrawingTest, OnlyWhatIsPaintedChangesWhiteIncluded)
     XFreeGC(display, gc);
 }
 
+// The marks of one batch go back together, whatever their shapes and their
+// order: a tall narrow bar after a small square, a wide flat one after a
+// tall one, reaching lower and further right than everything before them.
+TEST_F(DrawingTest, EveryMarkOfABatchGoesBackWhateverItsShape)
+{
+    struct Case {
+        const char* what;
+        const char* postscript;  // y upwards from the bottom of a 100 x 100 window
+        int x0, y0, x1, y1;      // rows from the top: the last mark
+    } cases[] = {
+        {"a tall bar after a square", "0 90 10 10 rectfill 50 0 4 100 rectfill", 50, 0, 54, 100},
+        {"a flat bar below a tall one", "90 40 4 60 rectfill 0 5 100 3 rectfill", 0, 92, 100, 95},
+        {"a square right of and below a dot", "0 99 1 1 rectfill 60 0 40 40 rectfill", 60, 60, 100,
+         100},
+    };
+    int y = 240;
+    for (const Case& c : cases) {
+        Window window = makeWindow(display, 10, y, 100, 100, kWhite);
+        y += 110;
+        uint32_t cxid = createContext(window, 0, 0, 100);
+        run(cxid, std::string("0 setgray ") + c.postscript + "\n");
+        Pixels after = capture(display, window, 100, 100);
+        Count last = countColor(after, kBlack, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(last.inside, (c.x1 - c.x0) * (c.y1 - c.y0)) << c.what;
+        XDestroyWindow(display, window);
+    }
+}
+
 TEST_F(DrawingTest, TheClientsGCClipLimitsThePainting)
 {
     Window window = makeWindow(display, 220, 10, 100, 100, kWhite);

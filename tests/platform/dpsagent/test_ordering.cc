@@ -140,5 +140,42 @@ TEST_F(OrderingTest, GCChangesAndFreesReachTheAgent)
     XFreeGC(display, gc);
 }
 
+// A client sends its GC change without waiting for the X server: the clip
+// of rectangles is taken from its GC in the server when the agent next
+// draws, for input that comes after the client's own requests.
+TEST_F(OrderingTest, AClipOfRectanglesIsTakenWhenTheAgentDraws)
+{
+    Window window = makeWindow(display, 360, 10, 100, 100, kWhite);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSync(display, False);
+    uint32_t gcid = uint32_t(XGContextFromGC(gc));
+    uint32_t cxid = createContext(window, gcid, 0, 100);
+    run(cxid, "1 0 0 setrgbcolor 0 0 100 100 rectfill\n");
+    EXPECT_EQ(capture(display, window, 100, 100).at(25, 50), kRed) << "no clip yet";
+
+    // The change reaches the context before the rectangles reach the server.
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 50, 0, 0, 1});
+    run(cxid, "0 0 moveto\n");
+    XRectangle left = {0, 0, 50, 100};
+    XSetClipRectangles(display, gc, 50, 0, &left, 1, Unsorted);
+    XSync(display, False);
+    run(cxid, "0 setgray 0 0 100 100 rectfill\n");
+    Pixels p = capture(display, window, 100, 100);
+    EXPECT_EQ(p.at(25, 50), kRed) << "outside the clip";
+    EXPECT_EQ(p.at(75, 50), kBlack);
+
+    // Moved: the next drawing takes the new rectangles.
+    XRectangle right = {0, 0, 25, 100};
+    XSetClipRectangles(display, gc, 0, 0, &right, 1, Unsorted);
+    XSync(display, False);
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 0, 0, 0, 1});
+    run(cxid, "1 setgray 0 0 100 100 rectfill\n");
+    p = capture(display, window, 100, 100);
+    EXPECT_EQ(p.at(10, 50), kWhite);
+    EXPECT_EQ(p.at(40, 50), kRed);
+    EXPECT_EQ(p.at(75, 50), kBlack);
+    XFreeGC(display, gc);
+}
+
 }  // namespace
 }  // namespace agenttest

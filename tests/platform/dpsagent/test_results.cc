@@ -244,12 +244,14 @@ TEST_F(ResultsTest, StatusAndReadyMessages)
 
     // quit makes a zombie; with zombie status masked off that is not said.
     client->giveInput(cxid, "quit\n");
-    sync();
+    got = sync();
     client->getStatus(cxid);
     Unit status = client->read();
     ASSERT_TRUE(status.received);
     EXPECT_EQ(status.code, 3);
-    for (const auto& m : sync())
+    for (const auto& more : sync())
+        got.push_back(more);
+    for (const auto& m : got)
         EXPECT_FALSE(m.type == "PSSTATUS" && m.l[0] == 3);
 
     // By default a context's death is told: killed by the client.
@@ -261,6 +263,60 @@ TEST_F(ResultsTest, StatusAndReadyMessages)
     EXPECT_EQ(got.front().l[0], 3u);
     EXPECT_EQ(got.front().l[1], other);
     EXPECT_EQ(outputOf(run(other, "(nothing) print flush\n"), other), "");
+}
+
+// Status messages go while their bits are set and stop when the client
+// clears them; a bit of the next mask asks for one message, the next of its
+// kind, and is spent by it. Each step sets the mask, then the context runs
+// its input or is killed; the statuses told meanwhile follow.
+TEST_F(ResultsTest, StatusMessagesFollowTheMaskAsTheClientChangesIt)
+{
+    struct Step {
+        uint32_t enable, disable, next;
+        const char* input;  // nullptr: the client kills the context
+        std::vector<uint32_t> told;
+    };
+    const char* kBatch = "1 pop\n";
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"running and needs-input asked for, then no longer",
+         {{1 | 2, 0, 0, kBatch, {1, 2}}, {0, 1 | 2, 0, kBatch, {}}, {0, 0, 0, kBatch, {}}}},
+        {"one of them no longer",
+         {{1 | 2, 0, 0, kBatch, {1, 2}}, {0, 1, 0, kBatch, {2}}, {0, 2, 0, kBatch, {}}}},
+        {"needs-input asked for once",
+         {{0, 0, 2, kBatch, {2}}, {0, 0, 0, kBatch, {}}, {0, 0, 2, kBatch, {2}}}},
+        {"running once on top of needs-input always",
+         {{2, 0, 1, kBatch, {1, 2}}, {0, 0, 0, kBatch, {2}}, {0, 2, 0, kBatch, {}}}},
+        // Once, by the context itself: the agent hears that it quit.
+        {"its death told, when it quits", {{0, 0, 0, "quit\n", {3}}}},
+        {"its death no longer told, when it quits", {{0, 4, 0, "quit\n", {}}}},
+        {"its death no longer told, when it is killed", {{0, 4, 0, nullptr, {}}}},
+        {"its death told once more, when it is killed", {{0, 4, 4, nullptr, {3}}}},
+        {"its death told once more, when it quits", {{0, 4, 0, kBatch, {}}, {0, 0, 4, "quit\n", {3}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t cxid = createContext(0);
+        int number = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("step " + std::to_string(++number));
+            client->request(125, 12, {cxid, step.enable, step.disable, step.next});
+            std::vector<MessageWindow::Message> got;
+            if (step.input) {
+                got = run(cxid, step.input);
+            } else {
+                client->notifyContext(cxid, 0);
+                got = sync();
+            }
+            std::vector<uint32_t> told;
+            for (const auto& m : got)
+                if (m.type == "PSSTATUS" && m.l[1] == cxid)
+                    told.push_back(m.l[0]);
+            EXPECT_EQ(told, step.told);
+        }
+    }
 }
 
 // The font download of the library's font panel: the procedure reads the
@@ -277,49 +333,69 @@ TEST_F(ResultsTest, FontsDownloadThroughStandardInput)
     ASSERT_NE(name, std::string::npos);
     font.replace(name, 26, "/FontName /AgentTestSans");
 
-    const std::string magic = "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2";
-    const std::string define =
-        "userdict /$Vorel$DPS$Lib$Dict 20 dict put $Vorel$DPS$Lib$Dict /DownloadPS {\n"
-        " $Vorel$DPS$Lib$Dict /downloadSuccess false put\n"
-        " $Vorel$DPS$Lib$Dict /dictStackSize countdictstack put\n"
-        " $Vorel$DPS$Lib$Dict /stackSize count put\n"
-        " (%stdin) (r) file cvx stopped pop\n"
-        " { { currentfile 256 string readline } stopped pop pop\n"
-        "   (Magic end of data line \\)\\)\\)\\)\\)\\)\\)\\)\\)\\) 99#2 2#99 <xyz> // "
-        "7gsad,32h4ghNmndFgj2) eq { exit } if } loop\n"
-        "} bind put\n";
-    const std::string trailer =
-        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n" + magic + "\n";
-    // As the library's finishing wrap: the result, then dictionaries and
-    // operands left above the recorded depths go; the depths are shown.
-    const std::string finish =
-        "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only ( ) print "
-        "countdictstack $Vorel$DPS$Lib$Dict /dictStackSize get sub dup 0 gt "
-        "{ { end } repeat } { pop } ifelse "
-        "count $Vorel$DPS$Lib$Dict /stackSize get sub dup 0 gt { { pop } repeat } { pop } ifelse "
-        "countdictstack =only ( ) print count =only ( ) print\n";
 
     uint32_t cxid = createContext(0);
-    client->giveInput(cxid, "0 setobjectformat\n" + define);
-    client->giveInput(cxid, "$Vorel$DPS$Lib$Dict /DownloadPS get true setshared\nexec\n");
+    client->giveInput(cxid, "0 setobjectformat\n" + kDefineDownload);
+    client->giveInput(cxid, kStartDownload);
     // The font program in pieces of any size, as files are read.
     for (size_t at = 0; at < font.size(); at += 777)
         client->giveInput(cxid, font.substr(at, 777));
-    client->giveInput(cxid, trailer);
-    auto got = run(cxid, finish + "/AgentTestSans findfont /FontName get =only flush\n");
+    client->giveInput(cxid, kTrailer);
+    auto got = run(cxid, kFinishDownload + "/AgentTestSans findfont /FontName get =only flush\n");
     EXPECT_EQ(outputOf(got, cxid), "true 3 0 AgentTestSans");
 
     // A font program that fails part-way: what is left is skipped up to the
     // end-of-data line, the dictionaries it began are ended, and the context
     // reads on after it. (The operands it left are the wrap's business: the
     // depth it records counts two of its own.)
-    client->giveInput(cxid, "$Vorel$DPS$Lib$Dict /DownloadPS get true setshared\nexec\n");
+    client->giveInput(cxid, kStartDownload);
     client->giveInput(cxid, "1 2 3 mark 10 dict begin 5 dict begin nosuchthing\n"
-                            "(unbalanced ( <41 this is skipped\n" + trailer);
-    got = run(cxid, finish + "clear (done) print flush\n");
+                            "(unbalanced ( <41 this is skipped\n" + kTrailer);
+    got = run(cxid, kFinishDownload + "clear (done) print flush\n");
     std::string text = outputOf(got, cxid);
     EXPECT_EQ(text.substr(0, 8), "false 3 ") << text;
     EXPECT_EQ(text.substr(text.size() - 4), "done") << text;
+}
+
+// A font program may end anywhere: inside a procedure, a string, a binary
+// token. The download still ends at its end-of-data line, reports failure,
+// and the context reads on after it with its stacks as they were.
+TEST_F(ResultsTest, ADownloadEndsAtItsEndLineWhateverTheFontLeftOpen)
+{
+    struct Case {
+        const char* what;
+        std::string program;
+    } cases[] = {
+        {"a procedure", "/x {"},
+        {"procedures within procedures", "/x { 1 { 2 { 3 [ "},
+        {"a string", "/x (abc ( def"},
+        {"a hexadecimal string", "/x <4142"},
+        {"an ASCII base-85 string", "/x <~9jqo^"},
+        {"a procedure and a dictionary", "10 dict begin /x { mark"},
+        {"a binary token's data", std::string("/x \x95\x20\xff\xff", 7)},
+        {"a binary object sequence", std::string("\x80\x00\x00\x00\x00\x01\x00\x00", 8)},
+    };
+    auto downloading = [&] {
+        uint32_t cxid = createContext(0);
+        client->giveInput(cxid, "0 setobjectformat\n" + kDefineDownload);
+        client->giveInput(cxid, kStartDownload);
+        return cxid;
+    };
+    for (const Case& c : cases) {
+        uint32_t cxid = downloading();
+        client->giveInput(cxid, "%!PS-AdobeFont-1.0: Broken 001\n" + c.program + kTrailer);
+        std::string text = outputOf(run(cxid, kFinishDownload + "clear (done) print flush\n"), cxid);
+        EXPECT_EQ(text.substr(0, 8), "false 3 ") << c.what << ": " << text;
+        EXPECT_EQ(text.size() >= 4 ? text.substr(text.size() - 4) : text, "done") << c.what << ": " << text;
+    }
+    // Split anywhere between batches, the end line still ends it.
+    uint32_t cxid = downloading();
+    std::string rest = "/x {\n" + kTrailer;
+    for (size_t at = 0; at < rest.size(); at += 7)
+        client->giveInput(cxid, rest.substr(at, 7));
+    std::string text = outputOf(run(cxid, kFinishDownload + "clear (done) print flush\n"), cxid);
+    EXPECT_EQ(text.substr(0, 8), "false 3 ") << text;
+    EXPECT_EQ(text.size() >= 4 ? text.substr(text.size() - 4) : text, "done") << text;
 }
 
 TEST_F(ResultsTest, AnInterruptIsAnErrorAtTheNextTokenBoundary)
@@ -350,6 +426,11 @@ TEST_F(ResultsTest, AResetDropsTheInputThatHasNotRunYet)
     client->giveInput(cxid, "(dropped) print flush\n");
     client->request(125, 7, {cxid});
     EXPECT_EQ(outputOf(run(cxid, "(after) print flush\n"), cxid), "firstafter");
+    // What went counts as run: the context waits for input.
+    client->getStatus(cxid);
+    Unit status = client->read();
+    ASSERT_TRUE(status.received && !status.error);
+    EXPECT_EQ(status.code, 2);
 }
 
 TEST_F(ResultsTest, AContextKilledWhileReadingItsInputGoesAtOnce)

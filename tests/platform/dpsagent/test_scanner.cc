@@ -94,6 +94,55 @@ TEST(InputScanner, PiecesDoNotDependOnWhereTheInputIsCut)
         }
 }
 
+// A font download ends at its end-of-data line whatever its program left
+// open: the piece ends with that line, and what follows is read afresh.
+TEST(InputScanner, TheEndOfDataLineEndsAPieceWhateverWasOpen)
+{
+    const std::string end = InputScanner::kEndOfData + "\n";
+    auto ends = [](const std::vector<Piece>& pieces) {
+        std::string text;
+        for (const Piece& p : pieces)
+            text += (p.kind == Piece::Text ? "T" : p.kind == Piece::Sequence ? "S" : "U") +
+                    std::string(p.endsDownload ? "E" : "") + " ";
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string open;
+    } cases[] = {
+        {"nothing", "/x 1 def\n"},
+        {"a procedure", "/x {\n"},
+        {"a string", "/x (abc ( \\\n"},
+        {"a hexadecimal string", "<4142\n"},
+        {"an ASCII base-85 string", "<~9jq\n"},
+        {"a comment", "% note\n"},
+        {"a binary token", bytes({149, 32, 0xff, 0xff}) + "\n"},
+        {"a binary object sequence", bytes({128, 0, 0, 0, 0, 1, 0, 0}) + "\n"},
+        {"a sequence too large to collect", bytes({128, 0, 0, 0, 0x10, 0, 0, 0}) + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string input = c.open + end + kUserSeq;
+        EXPECT_EQ(ends(scanAll({input})), "TE S ") << c.what;
+        // However the input is cut.
+        for (size_t cut = 0; cut <= input.size(); ++cut) {
+            std::vector<Piece> pieces = scanAll({input.substr(0, cut), input.substr(cut)});
+            std::string joined, upToEnd;
+            for (const Piece& p : pieces) {
+                joined += p.bytes;
+                if (p.endsDownload)
+                    upToEnd = joined;
+            }
+            ASSERT_EQ(joined, input) << c.what << ", cut at " << cut;
+            ASSERT_EQ(upToEnd, c.open + end) << c.what << ", cut at " << cut;
+            ASSERT_EQ(pieces.back().kind, Piece::Sequence) << c.what << ", cut at " << cut;
+        }
+    }
+    // Only a whole line of its own ends a download.
+    for (const std::string& input : {"x " + end, InputScanner::kEndOfData + " \n", end.substr(1)})
+        EXPECT_EQ(ends(scanAll({input})), "T ") << input;
+    EXPECT_EQ(ends(scanAll({end + end})), "TE TE ");
+}
+
 TEST(InputScanner, KnowsWhenTextMayBePutIn)
 {
     struct Case {
