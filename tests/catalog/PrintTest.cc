@@ -473,7 +473,8 @@ TEST_F(Printing, FailuresAreShownWithTheirReason)
         {"the script fails", failing.path(), nullptr, nullptr,
          "qenprt.scr: the printer is out of paper"},
         {"the print service refuses the page", SampleDisc(),
-         [reject] { reject("cupsreject"); }, [reject] { reject("cupsaccept"); },
+         [reject] { reject("/usr/sbin/cupsreject"); },
+         [reject] { reject("/usr/sbin/cupsaccept"); },
          "qenprt.scr: the order form was not accepted for printer \"Alpha\""},
     };
     for (const Case& c : cases) {

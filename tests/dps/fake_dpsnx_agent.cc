@@ -425,7 +425,10 @@ int listenTcp(int port)
 
 int listenUnix(int port, const std::string &dir)
 {
-    mkdir(dir.c_str(), 0755);
+    // Made as the real agent makes it, open to every user's agent: a test
+    // run first on a fresh machine must not close it to the others.
+    if (mkdir(dir.c_str(), 01777) == 0)
+        chmod(dir.c_str(), 01777);
     std::string path = dir + "/AGENT_" + std::to_string(port);
     unlink(path.c_str());
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
