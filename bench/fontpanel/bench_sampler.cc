@@ -13,6 +13,7 @@
 //   sets it), against the 100 ms the sampler must answer within. The click
 //   goes where the pointer is, so no other window (gs's) may cover the line.
 #include "BenchKit.h"
+#include "BenchXTest.h"
 #include "BenchServer.h"
 #include "BoxApplication.h"
 #include "FontSamplerP.h"
@@ -21,7 +22,6 @@
 
 #include <X11/Shell.h>
 #include <Xm/TextF.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,22 +214,6 @@ long darkPixels(Display* dpy, Drawable window, int width, int height, int left =
     return dark;
 }
 
-// XTest from its shared library: the build has no development files for it.
-struct XTest {
-    int (*button)(Display*, unsigned int, Bool, unsigned long) = nullptr;
-    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-    XTest()
-    {
-        void* lib = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!lib)
-            bench::Fail("bench_sampler: no libXtst.so.6");
-        button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-        motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-        if (!button || !motion)
-            bench::Fail("bench_sampler: XTest lacks its fake events");
-    }
-};
-
 bench::Clock::time_point heard;
 bool told = false;
 
@@ -241,7 +225,7 @@ void valueChanged(Widget, XtPointer, XtPointer)
 
 void click(Widget box, Widget sampler)
 {
-    XTest xtest;
+    bench::XTest xtest;
     XtAddCallback(box, XtNvalueChangedCallback, valueChanged, nullptr);
     Display* dpy = XtDisplay(top);
     std::vector<double> latencies;

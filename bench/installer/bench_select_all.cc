@@ -16,6 +16,7 @@
 // tree.
 #include "BenchDisplay.h"
 #include "BenchKit.h"
+#include "BenchXTest.h"
 #include "FontChooser.h"
 #include "InstallerData.h"
 #include "PfaConversion.h"
@@ -29,7 +30,6 @@
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,41 +122,25 @@ double GrowthExponent(double fromCount, double fromMs, double toCount, double to
     return std::log(toMs / fromMs) / std::log(toCount / fromCount);
 }
 
-// XTest from its shared library: the build has no development files for it.
-struct XTest {
-    int (*button)(Display*, unsigned int, Bool, unsigned long) = nullptr;
-    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-    XTest()
-    {
-        void* lib = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!lib)
-            Fail("no libXtst.so.6");
-        button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-        motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-        if (!button || !motion)
-            Fail("XTest lacks its fake events");
-    }
-
-    // A click in the middle of the widget or gadget, through the server.
-    void click(Widget w) const
-    {
-        Display* dpy = XtDisplayOfObject(w);
-        Dimension width = 0, height = 0;
-        Position left = 0, top = 0;
-        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-        // A gadget has no window: it lies at its place in its parent's.
-        if (!XtIsWidget(w))
-            XtVaGetValues(w, XmNx, &left, XmNy, &top, nullptr);
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(dpy, XtWindowOfObject(w), DefaultRootWindow(dpy), left + width / 2,
-                              top + height / 2, &x, &y, &child);
-        motion(dpy, -1, x, y, CurrentTime);
-        button(dpy, 1, True, CurrentTime);
-        button(dpy, 1, False, CurrentTime);
-        XFlush(dpy);
-    }
-};
+// A click in the middle of the widget or gadget, through the server.
+void Click(const bench::XTest& xtest, Widget w)
+{
+    Display* dpy = XtDisplayOfObject(w);
+    Dimension width = 0, height = 0;
+    Position left = 0, top = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    // A gadget has no window: it lies at its place in its parent's.
+    if (!XtIsWidget(w))
+        XtVaGetValues(w, XmNx, &left, XmNy, &top, nullptr);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, XtWindowOfObject(w), DefaultRootWindow(dpy), left + width / 2,
+                          top + height / 2, &x, &y, &child);
+    xtest.motion(dpy, -1, x, y, CurrentTime);
+    xtest.button(dpy, 1, True, CurrentTime);
+    xtest.button(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
 
 bool Shown(Widget w)
 {
@@ -173,7 +157,7 @@ bool Shown(Widget w)
 struct Round {
     InstallerData* record;
     Widget chooser, button;
-    XTest xtest;
+    bench::XTest xtest;
     bool finished = false, answered = false;
 
     static void done(Widget, XtPointer self, XtPointer) { static_cast<Round*>(self)->finished = true; }
@@ -187,7 +171,7 @@ struct Round {
             return False;
         Widget ok = XmMessageBoxGetChild(question, XmDIALOG_OK_BUTTON);
         XSync(XtDisplayOfObject(ok), False);
-        round->xtest.click(ok);
+        Click(round->xtest, ok);
         round->answered = true;
         return True;
     }
@@ -197,7 +181,7 @@ struct Round {
         XtAppContext app = XtWidgetToApplicationContext(button);
         finished = answered = false;
         Clock::time_point start = Clock::now();
-        xtest.click(button);
+        Click(xtest, button);
         XtAppAddWorkProc(app, answer, this);
         while (!finished && MillisecondsSince(start) < 120000)
             XtAppProcessEvent(app, XtIMAll);

@@ -76,7 +76,8 @@ class Context::Words {
             return false;
         out->clear();
         for (size_t i = 0; i < w.size(); i += 2) {
-            int high = digit(w[i]), low = digit(w[i + 1]);
+            int high = hexDigit(static_cast<unsigned char>(w[i]));
+            int low = hexDigit(static_cast<unsigned char>(w[i + 1]));
             if (high < 0 || low < 0)
                 return false;
             *out += char(high << 4 | low);
@@ -91,17 +92,6 @@ class Context::Words {
     }
 
   private:
-    static int digit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     const std::string& _line;
     size_t _at = 0;
 };

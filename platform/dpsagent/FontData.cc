@@ -13,6 +13,17 @@
 
 namespace dpsagent {
 
+int hexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 namespace {
 
 // ---- The reader's objects ------------------------------------------------------
@@ -122,17 +133,6 @@ bool isSpace(unsigned char c)
 bool isDelimiter(unsigned char c)
 {
     return std::strchr("()<>[]{}/%", c) != nullptr && c != '\0';
-}
-
-int hexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The number a token spells, if it spells one (radix numbers included).

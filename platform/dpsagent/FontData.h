@@ -29,6 +29,10 @@ struct SharedFontData {
 std::vector<SharedFontData> fontsToShare(
     const std::string& program, const std::vector<std::pair<std::string, std::string>>& defined);
 
+// The value of a hexadecimal digit (either case), -1 for another character:
+// for PostScript's hex strings and the hex words of the prologue's requests.
+int hexDigit(unsigned char c);
+
 // Whether encoded data reads as a font.
 bool fontDataValid(const std::string& data);
 

@@ -293,13 +293,7 @@ void InputScanner::scan(const char* data, size_t size, std::vector<Piece>* out)
             else
                 out->back().endsDownload = true;
             run = i + 1;
-            _state = State::Text;
-            _stringDepth = 0;
-            _escape = false;
-            _inToken = false;
-            _binary.clear();
-            _binaryLength = 0;
-            _passRemaining = 0;
+            reset();
             _cut = true;
         }
     }

@@ -364,8 +364,10 @@ std::vector<std::string> Families()
     return names;
 }
 
-// The dark pixels of the preview dialog's drawing area.
-int DarkPixels()
+// Calls visit(x, y) for each dark pixel of the preview dialog's drawing
+// area; false when the area cannot be read.
+template <typename Visit>
+bool ForEachDarkPixel(Visit visit)
 {
     Display* display = TheDisplay();
     XSync(display, False);
@@ -374,16 +376,23 @@ int DarkPixels()
     XImage* image = XGetImage(display, Record()->preview.window, 0, 0, attributes.width,
                               attributes.height, AllPlanes, ZPixmap);
     if (!image)
-        return 0;
-    int dark = 0;
+        return false;
     for (int y = 0; y < attributes.height; y++)
         for (int x = 0; x < attributes.width; x++) {
             unsigned long pixel = XGetPixel(image, x, y);
             if (((pixel >> 16) & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60 &&
                 (pixel & 0xff) < 0x60)
-                dark++;
+                visit(x, y);
         }
     XDestroyImage(image);
+    return true;
+}
+
+// The dark pixels of the preview dialog's drawing area.
+int DarkPixels()
+{
+    int dark = 0;
+    ForEachDarkPixel([&](int, int) { dark++; });
     return dark;
 }
 
@@ -670,23 +679,8 @@ TEST(BrowseWithTheAgent, TheArrowsStepOnFromATypedSize)
 // The rightmost column of the drawing area that holds a dark pixel, -1 for none.
 int RightmostInk()
 {
-    Display* display = TheDisplay();
-    XSync(display, False);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, Record()->preview.window, &attributes);
-    XImage* image = XGetImage(display, Record()->preview.window, 0, 0, attributes.width,
-                              attributes.height, AllPlanes, ZPixmap);
-    if (!image)
-        return -1;
     int right = -1;
-    for (int y = 0; y < attributes.height; y++)
-        for (int x = right + 1; x < attributes.width; x++) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            if (((pixel >> 16) & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60 &&
-                (pixel & 0xff) < 0x60)
-                right = x;
-        }
-    XDestroyImage(image);
+    ForEachDarkPixel([&](int x, int) { right = std::max(right, x); });
     return right;
 }
 

@@ -143,4 +143,13 @@ Window makeWindow(Display* display, int x, int y, int width, int height, unsigne
     return window;
 }
 
+std::string AgentTest::pfa(const std::string& font)
+{
+    std::string out = _dir->file(font + ".pfa");
+    auto converted =
+        harness::runChild({"t1ascii", "/usr/share/fonts/X11/Type1/" + font + ".pfb", out});
+    EXPECT_TRUE(converted.exited && converted.exitCode == 0) << converted.output;
+    return readFile(out);
+}
+
 }  // namespace agenttest

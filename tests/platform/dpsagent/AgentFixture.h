@@ -39,6 +39,10 @@ class AgentTest : public ::testing::Test {
     // The text output of a context among messages.
     static std::string outputOf(const std::vector<MessageWindow::Message>& messages, uint32_t cxid);
 
+    // A URW font (NimbusSans-Bold, say) as PFA text, converted in the scratch
+    // directory.
+    std::string pfa(const std::string& font);
+
     std::string log() const { return readFile(logPath()); }
     std::string logPath() const { return _dir->file("agent.log"); }
 

@@ -102,11 +102,7 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
 {
     Window window = makeWindow(display, 0, 0, 60, 60, 0xFFFFFF);
     uint32_t cxid = createContext(window, 0, 0, 60);
-    std::string pfa = _dir->file("font.pfa");
-    auto converted = harness::runChild(
-        {"t1ascii", "/usr/share/fonts/X11/Type1/NimbusSans-Bold.pfb", pfa});
-    ASSERT_TRUE(converted.exited && converted.exitCode == 0) << converted.output;
-    std::string font = readFile(pfa);
+    std::string font = pfa("NimbusSans-Bold");
     size_t name = font.find("/FontName /NimbusSans-Bold");
     ASSERT_NE(name, std::string::npos);
     font.replace(name, 26, "/FontName /AgentKeptSans");

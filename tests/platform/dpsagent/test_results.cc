@@ -324,11 +324,7 @@ TEST_F(ResultsTest, StatusMessagesFollowTheMaskAsTheClientChangesIt)
 // lines up to the end-of-data line.
 TEST_F(ResultsTest, FontsDownloadThroughStandardInput)
 {
-    std::string pfa = _dir->file("font.pfa");
-    auto converted = harness::runChild(
-        {"t1ascii", "/usr/share/fonts/X11/Type1/NimbusSans-Bold.pfb", pfa});
-    ASSERT_TRUE(converted.exited && converted.exitCode == 0) << converted.output;
-    std::string font = readFile(pfa);
+    std::string font = pfa("NimbusSans-Bold");
     size_t name = font.find("/FontName /NimbusSans-Bold");
     ASSERT_NE(name, std::string::npos);
     font.replace(name, 26, "/FontName /AgentTestSans");

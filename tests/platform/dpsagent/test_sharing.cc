@@ -13,9 +13,6 @@
 namespace agenttest {
 namespace {
 
-const std::string kMagic =
-    "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2";
-
 class SharingTest : public AgentTest {
   protected:
     // Another client of the same agent.
@@ -54,15 +51,6 @@ class SharingTest : public AgentTest {
         return outputOf(got, cxid);
     }
 
-    // A URW font as PFA text.
-    std::string pfa(const std::string& font)
-    {
-        std::string out = _dir->file(font + ".pfa");
-        auto converted =
-            harness::runChild({"t1ascii", "/usr/share/fonts/X11/Type1/" + font + ".pfb", out});
-        EXPECT_TRUE(converted.exited && converted.exitCode == 0) << converted.output;
-        return readFile(out);
-    }
     // A font's text with its full name changed, to tell the copy from the font.
     static std::string renamedFull(std::string text, const std::string& from, const std::string& to)
     {
@@ -95,23 +83,11 @@ class SharingTest : public AgentTest {
     // procedure, as the library does; its success as the procedure says.
     std::string download(uint32_t cxid, const std::string& program)
     {
-        const std::string define =
-            "0 setobjectformat userdict /$Vorel$DPS$Lib$Dict 20 dict put "
-            "$Vorel$DPS$Lib$Dict /DownloadPS {\n"
-            " $Vorel$DPS$Lib$Dict /downloadSuccess false put\n"
-            " $Vorel$DPS$Lib$Dict /dictStackSize countdictstack put\n"
-            " $Vorel$DPS$Lib$Dict /stackSize count put\n"
-            " (%stdin) (r) file cvx stopped pop\n"
-            " { { currentfile 256 string readline } stopped pop pop\n"
-            "   (Magic end of data line \\)\\)\\)\\)\\)\\)\\)\\)\\)\\) 99#2 2#99 <xyz> // "
-            "7gsad,32h4ghNmndFgj2) eq { exit } if } loop\n"
-            "} bind put\n";
-        client->giveInput(cxid, define);
-        client->giveInput(cxid, "$Vorel$DPS$Lib$Dict /DownloadPS get true setshared\nexec\n");
+        client->giveInput(cxid, "0 setobjectformat " + kDefineDownload);
+        client->giveInput(cxid, kStartDownload);
         for (size_t at = 0; at < program.size(); at += 2000)
             client->giveInput(cxid, program.substr(at, 2000));
-        client->giveInput(cxid,
-                          "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n" + kMagic + "\n");
+        client->giveInput(cxid, kTrailer);
         return outputOf(run(cxid, "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get "
                                   "=only flush\n"),
                         cxid);
