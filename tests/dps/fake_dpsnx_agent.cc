@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -510,7 +511,12 @@ int main(int argc, char **argv)
         listeners.push_back(listenUnix(port, socketDir));
     if (willingness >= 0)
         advertise(willingness, port);
-    logLine("Listening port=%d pid=%d", port, int(getpid()));
+    // When, on the machine's monotonic clock (milliseconds), so that a test
+    // can tell the time to listen from the time after it.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    logLine("Listening port=%d pid=%d at=%lld", port, int(getpid()),
+            static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 
     for (;;) {
         std::vector<pollfd> fds;

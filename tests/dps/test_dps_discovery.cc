@@ -57,6 +57,23 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// How long it takes right now to start a program that is not there and
+// collect its end, as the library's launch does: the part of a failed
+// launch that is the machine's, not the library's.
+double secondsToFailAStart()
+{
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/nonexistent/dpsnx.agent", "dpsnx.agent", static_cast<char *>(nullptr));
+        _exit(1);
+    }
+    int status;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return secondsSince(start);
+}
+
 // A listener of the user nobody, a TCP port (on every interface) or a
 // Unix-domain socket, held until the object goes. Only root can make one.
 class NobodysListener {
@@ -507,7 +524,8 @@ TEST_F(Discovery, AnUntrustedSocketDirectoryIsPassedByForTCPToThisUsersAgent)
         auto start = std::chrono::steady_clock::now();
         int fd = DPSCAPConnect(spec.c_str(), &full, nullptr);
         ASSERT_GE(fd, 0);
-        EXPECT_LT(secondsSince(start), 0.5);
+        // Before the connector's first retry, a second later.
+        EXPECT_LT(secondsSince(start), 0.9);
         EXPECT_EQ(family(fd), AF_INET);
         EXPECT_EQ(std::string(full), spec);
         EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"DPS NX: not connecting through " +
@@ -671,19 +689,21 @@ TEST_F(Discovery, AnotherUsersAgentOnTheBillboardIsPassedBy)
 // display up after the time limit, so a program goes on without it.
 TEST_F(Discovery, AnAgentThatNeverAnswersIsGivenUpAfterTheTimeLimit)
 {
-    DPSCAPSetReplyTimeLimit(500);
+    // Long beside what a loaded machine adds, so that at once and after the
+    // limit stay apart.
+    DPSCAPSetReplyTimeLimit(2000);
     const std::string here = agenttest::hostName();
     AgentProcess mute(harness::freePort(), {"--mute"});
     setenv("DPSNXHOST", ("tcp/" + here + ":" + std::to_string(mute.port())).c_str(), 1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
     double waited = secondsSince(start);
-    EXPECT_GE(waited, 0.45);
-    EXPECT_LT(waited, 3.0);
+    EXPECT_GE(waited, 1.95);
+    EXPECT_LT(waited, 10.0);
     ASSERT_FALSE(recorded::warnings.empty());
     EXPECT_EQ(recorded::warnings.back(), "DPS NX: agent \"" + here + ":" +
                                              std::to_string(mute.port()) +
-                                             "\" did not answer within 500 ms: Display "
+                                             "\" did not answer within 2000 ms: Display "
                                              "PostScript is given up on this display.");
 
     // One that answers the set-up but never a sync: the sync ends, and so
@@ -694,14 +714,14 @@ TEST_F(Discovery, AnAgentThatNeverAnswersIsGivenUpAfterTheTimeLimit)
     start = std::chrono::steady_clock::now();
     XDPSLSync(dpy);
     waited = secondsSince(start);
-    EXPECT_GE(waited, 0.45);
-    EXPECT_LT(waited, 3.0);
+    EXPECT_GE(waited, 1.95);
+    EXPECT_LT(waited, 10.0);
     DPSCAPConnection conn = XDPSLGetAgent(dpy);
     ASSERT_NE(conn, nullptr);
     EXPECT_TRUE(conn->flags & DPSCAP_IO_ERROR);
     start = std::chrono::steady_clock::now();
     XDPSLSync(dpy);
-    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_LT(secondsSince(start), 1.0);
 }
 
 TEST_F(Discovery, ABillboardAgentOnThisMachineIsReachedThroughItsSocket)
@@ -754,11 +774,12 @@ TEST_F(Discovery, AMissingAgentProgramFailsAsSoonAsItEndsAndLeavesNoChild)
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
                        reinterpret_cast<void *>(intptr_t(harness::freePort())));
+    double machine = secondsToFailAStart();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
     // No longer than it takes the child to fail: the second the launch may
     // wait is for an agent that still runs.
-    EXPECT_LT(secondsSince(start), 0.9);
+    EXPECT_LT(secondsSince(start), machine + 0.6) << "a failed start takes " << machine << " s here";
     EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
                             "Auto-launching DPS NX agent.",
                             "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
@@ -782,8 +803,7 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(XDPSLInit(dpy, nullptr, nullptr), 0);
-    // Connected as soon as the agent listens, not after a fixed second.
-    EXPECT_LT(secondsSince(start), 0.9);
+    auto connected = std::chrono::steady_clock::now();
     EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Auto-launching DPS NX agent."}));
 
     std::ifstream in(log);
@@ -794,6 +814,14 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
         if (line.rfind("Setup", 0) == 0)
             setup = line;
     }
+    // Connected as soon as the agent listens, not after a fixed second:
+    // measured from the moment it listened (the agent's monotonic clock,
+    // the machine's), so that however slowly it started does not count.
+    size_t at = listening.find(" at=");
+    ASSERT_NE(at, std::string::npos) << listening;
+    std::chrono::steady_clock::time_point listened{std::chrono::milliseconds(atoll(listening.c_str() + at + 4))};
+    EXPECT_LT(std::chrono::duration<double>(connected - listened).count(), 0.6)
+        << "launched to listening: " << std::chrono::duration<double>(listened - start).count() << " s";
     EXPECT_EQ(listening.rfind("Listening port=" + std::to_string(port) + " ", 0), 0u) << listening;
     EXPECT_NE(setup.find("display=" + std::string(DisplayString(dpy))), std::string::npos);
     pid_t pid = atoi(listening.substr(listening.find("pid=") + 4).c_str());

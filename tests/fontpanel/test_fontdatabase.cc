@@ -815,7 +815,9 @@ int main(int argc, char** argv)
     TempTree home;
     setenv("HOME", home.root().c_str(), 1);
     unsetenv("DPSFONTRC");
-    harness::Watchdog watchdog(60000, "font database tests");
+    // A hang of the whole program, not its speed: the many-fonts case alone
+    // takes most of a minute on a loaded machine in the sanitizer build.
+    harness::Watchdog watchdog(240000, "font database tests");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

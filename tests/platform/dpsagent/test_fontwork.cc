@@ -93,6 +93,18 @@ class FontWorkTest : public AgentTest {
         EXPECT_TRUE(reply.received && !reply.error);
         return reply.code;
     }
+
+    // The status once the input sent has run: the output a batch flushes
+    // may arrive before the context has counted the end of that batch.
+    int statusOnceRun(uint32_t cxid)
+    {
+        int code = status(cxid);
+        for (int waited = 0; code == 1 && waited < kAnswerMs; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            code = status(cxid);
+        }
+        return code;
+    }
 };
 
 // A font program that loops while it is read: the download fails, and the
@@ -139,7 +151,7 @@ TEST_F(FontWorkTest, ALoopingFontProgramFailsItsDownloadAndTheContextKeepsWhatIt
     Pixels pixels = capture(display, window, 60, 60);
     EXPECT_EQ(pixels.at(10, 50) & 0xFFFFFF, 0u) << "drawn in its window";
     EXPECT_EQ(pixels.at(40, 10) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(status(cxid), 2);
+    EXPECT_EQ(statusOnceRun(cxid), 2);
     XDestroyWindow(display, window);
 }
 
@@ -191,7 +203,7 @@ TEST_F(FontWorkTest, LoopingGlyphsGiveUpWithATimeoutErrorAndTheContextGoesOn)
     ASSERT_EQ(pids.size(), 4u) << log();
     for (size_t i = 0; i + 1 < pids.size(); ++i)
         EXPECT_TRUE(goneWithin(pids[i], 10000)) << "process " << pids[i] << " left behind";
-    EXPECT_EQ(status(cxid), 2);
+    EXPECT_EQ(statusOnceRun(cxid), 2);
 }
 
 // PostScript that loops, drawing with the interpreter's own fonts or with
