@@ -3,6 +3,7 @@
 #include "Messages.h"
 
 #include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -36,43 +37,81 @@ class CensusHost : public Interpreter::Host {
 
 }  // namespace
 
-void FontCensus::start(Incubator& incubator, uint32_t token)
+void FontCensus::start(Incubator& incubator, const uint32_t (&tokens)[kTakers])
 {
-    if (_taken || _channel)
+    _incubator = &incubator;
+    for (int t = 0; t < kTakers; ++t)
+        _tokens[t] = tokens[t];
+    if (_taken)
         return;
     if (incubator.failed())
         take(std::string());
-    else if (!_asked)
-        incubator.spawnCensus(token);
-    _asked = true;
-}
-
-void FontCensus::spawned(int fd)
-{
-    if (fd >= 0)
-        _channel = std::make_unique<Channel>(fd);
     else
-        take(std::string());
+        ask(kInBackground);
 }
 
-void FontCensus::service()
+void FontCensus::ask(Taker taker)
 {
-    if (!_channel)
+    if (_taken || _asked[taker] || !_incubator || _incubator->failed())
         return;
-    bool alive = _channel->receive();
+    _asked[taker] = true;
+    ++_pending;
+    _incubator->spawnCensus(_tokens[taker], taker == kInBackground);
+    if (taker == kAtOnce)
+        _log.line("font census: a question waits for it, asked for at once too");
+}
+
+void FontCensus::spawned(Taker taker, pid_t pid, int fd)
+{
+    if (_taken) {
+        // Too late: the other process took it. This one has run nothing.
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    if (fd >= 0) {
+        _channel[taker] = std::make_unique<Channel>(fd);
+        _pid[taker] = pid;
+        _log.line("font census pid=%d%s", int(pid), taker == kInBackground ? " in the background" : "");
+    } else if (--_pending == 0) {
+        take(std::string());
+    }
+}
+
+void FontCensus::service(Taker taker)
+{
+    if (!_channel[taker])
+        return;
+    bool alive = _channel[taker]->receive();
     Frame frame;
-    while (_channel && _channel->next(&frame)) {
+    while (_channel[taker] && _channel[taker]->next(&frame)) {
         if (frame.type != kCensus)
             continue;
         Reader in(frame.payload);
         std::string names = in.str();
-        take(in.ok() ? names : std::string());
+        if (in.ok() && !_taken)
+            take(names);
     }
-    if (!alive && _channel) {
-        _channel.reset();
-        if (!_taken)
+    if (!alive && _channel[taker]) {
+        _channel[taker].reset();
+        _pid[taker] = 0;
+        if (!_taken && --_pending == 0)
             take(std::string());
     }
+}
+
+void FontCensus::drop(Taker taker)
+{
+    if (!_channel[taker])
+        return;
+    // Ended by its pid only while its end has not been seen: a process that
+    // has gone may have been reaped, and its pid given to another.
+    if (_channel[taker]->receive() && _pid[taker] > 0)
+        ::kill(_pid[taker], SIGKILL);
+    _channel[taker].reset();
+    _pid[taker] = 0;
 }
 
 void FontCensus::take(const std::string& names)
@@ -89,6 +128,9 @@ void FontCensus::take(const std::string& names)
     }
     _taken = true;
     _log.line("font census taken");
+    // The other process, if any, has nothing left to do.
+    for (int t = 0; t < kTakers; ++t)
+        drop(Taker(t));
     std::vector<std::function<void()>> waiting;
     waiting.swap(_waiting);
     for (const auto& then : waiting)
@@ -97,16 +139,20 @@ void FontCensus::take(const std::string& names)
 
 void FontCensus::whenTaken(std::function<void()> then)
 {
-    if (_taken)
+    if (_taken) {
         then();
-    else
-        _waiting.push_back(std::move(then));
+        return;
+    }
+    _waiting.push_back(std::move(then));
+    ask(kAtOnce);
 }
 
-void FontCensus::run(int channelFd, Interpreter& interpreter, RequestLog& log)
+void FontCensus::run(int channelFd, Interpreter& interpreter, RequestLog& log, bool lowPriority)
 {
-    // Loading every font takes seconds: only what the contexts leave of the machine.
-    setpriority(PRIO_PROCESS, 0, 19);
+    // Loading every font takes seconds: in the background, only what the
+    // contexts leave of the machine.
+    if (lowPriority)
+        setpriority(PRIO_PROCESS, 0, 19);
     Channel channel(channelFd);
     CensusHost host(log);
     if (!interpreter.adopt(host))

@@ -36,7 +36,8 @@ class Incubator {
     const std::string& problem() const { return _problem; }
 
     void spawnContext(uint32_t token) { ask(kSpawnContext, token); }
-    void spawnCensus(uint32_t token) { ask(kSpawnCensus, token); }
+    // The font census's process, at the lowest priority or the usual one.
+    void spawnCensus(uint32_t token, bool inBackground) { ask(inBackground ? kSpawnCensus : kSpawnCensusNow, token); }
 
     // What came from the zygote: `spawned` gets each new process (pid 0 and
     // fd -1 when there is none); `readiness` is told when the zygote is

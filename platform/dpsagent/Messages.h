@@ -16,7 +16,8 @@ namespace dpsagent {
 enum Message : uint8_t {
     // agent -> zygote
     kSpawnContext = 1,  // token: a context process
-    kSpawnCensus,       // token: the process that lists the fonts
+    kSpawnCensus,       // token: the process that lists the fonts, in the background
+    kSpawnCensusNow,    // token: the same, at the usual priority
     // zygote -> agent
     kZygoteReady = 10,
     kZygoteFailed,      // reason

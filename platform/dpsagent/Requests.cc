@@ -309,6 +309,8 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         _spaces[{link, sxid}] = SpaceEntry{space, &connection};
     }
     uint32_t id = _nextContextId++;
+    if (_nextContextId == kCensusTokens[FontCensus::kAtOnce])
+        _nextContextId = 1;
     Context& context = _contexts[id];
     context.id = id;
     context.link = link;
@@ -679,10 +681,11 @@ void Requests::finishSyncs()
 
 void Requests::spawned(uint32_t token, pid_t pid, int fd)
 {
-    if (token == kCensusToken) {
-        _census.spawned(fd);
-        return;
-    }
+    for (int t = 0; t < FontCensus::kTakers; ++t)
+        if (token == kCensusTokens[t]) {
+            _census.spawned(FontCensus::Taker(t), pid, fd);
+            return;
+        }
     Context* context = contextById(token);
     if (!context || context->zombie) {
         if (pid > 0)
@@ -728,13 +731,14 @@ void Requests::zygoteReadiness()
         for (uint32_t id : waiting)
             gone(_contexts[id], true);
     }
-    _census.start(_incubator, kCensusToken);
+    _census.start(_incubator, kCensusTokens);
 }
 
 void Requests::watches(std::vector<Watch>* out) const
 {
-    if (_census.fd() >= 0)
-        out->push_back({_census.fd(), false, kCensusToken});
+    for (int t = 0; t < FontCensus::kTakers; ++t)
+        if (_census.fd(FontCensus::Taker(t)) >= 0)
+            out->push_back({_census.fd(FontCensus::Taker(t)), false, kCensusTokens[t]});
     for (const auto& [id, context] : _contexts)
         if (context.channel)
             out->push_back({context.channel->fd(), context.channel->wantsWrite(), id});
@@ -742,10 +746,11 @@ void Requests::watches(std::vector<Watch>* out) const
 
 void Requests::service(uint32_t token, short revents)
 {
-    if (token == kCensusToken) {
-        _census.service();
-        return;
-    }
+    for (int t = 0; t < FontCensus::kTakers; ++t)
+        if (token == kCensusTokens[t]) {
+            _census.service(FontCensus::Taker(t));
+            return;
+        }
     Context* context = contextById(token);
     if (!context || !context->channel)
         return;

@@ -80,7 +80,8 @@ class Requests {
     static const uint32_t kAgentVersion = 3;
     static const uint32_t kNumberFormat = 128;
     static const char* const kFloatFormat;
-    static const uint32_t kCensusToken = 0;
+    // The font census's processes (no context has these numbers).
+    static constexpr uint32_t kCensusTokens[FontCensus::kTakers] = {0, 0xFFFFFFFFu};
     // The most contexts one client may have at once (those it created and
     // that have not ended).
     static const size_t kContextsPerClient = 16;

@@ -105,8 +105,8 @@ void Zygote::run(int channelFd, RequestLog& log, const std::string& scratchDirec
                 dieWithParent();
                 close(channelFd);
                 close(pair[0]);
-                if (frame.type == kSpawnCensus)
-                    FontCensus::run(pair[1], *interpreter, log);
+                if (frame.type == kSpawnCensus || frame.type == kSpawnCensusNow)
+                    FontCensus::run(pair[1], *interpreter, log, frame.type == kSpawnCensus);
                 ContextProcess::runContext(pair[1], *interpreter, log);
             }
             close(pair[1]);

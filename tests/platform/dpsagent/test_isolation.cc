@@ -1,6 +1,7 @@
 // What one context or one connection can do to the others: nothing. A
 // context that loops holds up only itself, and the agent still ends on a
-// signal; output flushed is output sent; a context's PostScript reaches
+// signal; a font list is answered while the census in the background gets
+// no time; output flushed is output sent; a context's PostScript reaches
 // neither the agent's own channel nor files beyond the fonts; hostile input
 // does not hang the scanner; refused and silent connections cost nothing.
 #include "AgentFixture.h"
@@ -116,6 +117,37 @@ TEST_F(IsolationTest, ALoopingContextHoldsUpNoOtherAndTheAgentStillEndsOnASignal
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(kill(pid, 0), 0) << "context process " << pid << " outlived the agent";
     }
+}
+
+// The font census runs in the background at the lowest priority, and a
+// busy machine may leave it nothing. A context that asks for the font list
+// meanwhile is answered all the same, by a census taken at once.
+TEST_F(IsolationTest, TheFontListIsAnsweredWhileTheBackgroundCensusGetsNothing)
+{
+    const std::string spawned = "font census pid=";
+    pid_t census = 0;
+    for (int waited = 0; waited < 60000 && !census; waited += 10) {
+        std::string text = log();
+        size_t at = text.find(spawned);
+        if (at != std::string::npos)
+            census = pid_t(std::atoi(text.c_str() + at + spawned.size()));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(census, 0) << log();
+    // Held, as a machine busy with other work would hold it.
+    ASSERT_EQ(kill(census, SIGSTOP), 0);
+    ASSERT_EQ(log().find("font census taken"), std::string::npos) << "it ended before it could be held";
+
+    uint32_t cxid = createContext(0);
+    client->giveInput(cxid, "(%font%NimbusSans-Regul*) { print (\\n) print } 256 string filenameforall "
+                            "(|) print flush\n");
+    EXPECT_EQ(messages->outputUntil(cxid, "|", 60000), "%font%NimbusSans-Regular\n|") << log();
+    EXPECT_NE(log().find("asked for at once too"), std::string::npos) << log();
+    // The held process is ended with the question answered.
+    for (int i = 0; i < 3000 && kill(census, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(kill(census, 0), 0) << "the background census was left behind";
 }
 
 TEST_F(IsolationTest, FlushSendsTheOutputSoFarWhileTheContextRunsOn)
