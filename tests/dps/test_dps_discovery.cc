@@ -772,20 +772,34 @@ TEST_F(Discovery, AMissingAgentProgramFailsAsSoonAsItEndsAndLeavesNoChild)
     char *extra[] = {first, &longArg[0], nullptr};
     XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
-    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
-                       reinterpret_cast<void *>(intptr_t(harness::freePort())));
-    double machine = secondsToFailAStart();
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
     // No longer than it takes the child to fail: the second the launch may
-    // wait is for an agent that still runs.
-    EXPECT_LT(secondsSince(start), machine + 0.6) << "a failed start takes " << machine << " s here";
-    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
-                            "Auto-launching DPS NX agent.",
-                            "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
-    // The failed child was reaped: no zombie is left for anyone to collect.
-    int status;
-    EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
+    // wait is for an agent that still runs. A busy machine may hold up any
+    // one try; that second would hold up every one.
+    double beyond = 1e9, machine = 0;
+    for (int attempt = 0; attempt < 3 && beyond >= 0.6; ++attempt) {
+        if (attempt > 0) {
+            XCloseDisplay(dpy);
+            dpy = XOpenDisplay(xvfb->display().c_str());
+            ASSERT_NE(dpy, nullptr);
+        }
+        recorded::warnings.clear();
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
+                           reinterpret_cast<void *>(intptr_t(harness::freePort())));
+        double failedStart = secondsToFailAStart();
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(XDPSLInit(dpy, nullptr, nullptr), -1);
+        if (secondsSince(start) - failedStart < beyond) {
+            beyond = secondsSince(start) - failedStart;
+            machine = failedStart;
+        }
+        EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
+                                "Auto-launching DPS NX agent.",
+                                "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
+        // The failed child was reaped: no zombie is left for anyone to collect.
+        int status;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
+    }
+    EXPECT_LT(beyond, 0.6) << "beyond the " << machine << " s a failed start takes here";
     XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, nullptr);
 }
 

@@ -32,12 +32,33 @@ std::unique_ptr<AgentProcess> AgentTest::startAgent(int agentPort,
                                                     const std::vector<std::string>& env,
                                                     int fileLimit)
 {
+    auto process = launchAgent(agentPort, extra, env, fileLimit);
+    EXPECT_TRUE(listensItself(*process, agentPort)) << readFile(_dir->file("agent.out"));
+    return process;
+}
+
+std::unique_ptr<AgentProcess> AgentTest::launchAgent(int agentPort, const std::vector<std::string>& extra,
+                                                     const std::vector<std::string>& env, int fileLimit)
+{
     std::vector<std::string> args = {"tcp/" + std::to_string(agentPort), "-log", logPath(),
                                      "-display", server->display(), "-wait", "30"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto process = std::make_unique<AgentProcess>(args, env, _dir->file("agent.out"), fileLimit);
-    EXPECT_TRUE(process->waitListening(agentPort)) << readFile(_dir->file("agent.out"));
-    return process;
+    return std::make_unique<AgentProcess>(args, env, _dir->file("agent.out"), fileLimit);
+}
+
+bool AgentTest::listensItself(AgentProcess& process, int agentPort)
+{
+    // Its own line, not just a socket of that port: another run's agent may
+    // have taken the port between its choice and this agent's start.
+    const std::string mine = "listening tcp/" + std::to_string(agentPort) + "\n";
+    for (int waited = 0; waited < 60000; waited += 10) {
+        if (log().find(mine) != std::string::npos)
+            return process.waitListening(agentPort);
+        if (!process.running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::unique_ptr<WireClient> AgentTest::connectClient(bool tcp, bool bigEndian)
@@ -55,10 +76,18 @@ void AgentTest::SetUp()
 {
     watchdog = std::make_unique<harness::Watchdog>(90000, "agent test");
     _dir = std::make_unique<TempDir>();
-    port = freePort();
-    ASSERT_GT(port, 0);
     messages = std::make_unique<MessageWindow>(display);
-    agent = startAgent(port);
+    // A free port may be taken by another program before the agent binds
+    // it: the agent then ends, and another port is tried.
+    for (int attempt = 1;; ++attempt) {
+        port = freePort();
+        ASSERT_GT(port, 0);
+        agent = launchAgent(port);
+        if (listensItself(*agent, port))
+            break;
+        agent.reset();
+        ASSERT_LT(attempt, 5) << readFile(_dir->file("agent.out"));
+    }
     client = connectClient();
 }
 

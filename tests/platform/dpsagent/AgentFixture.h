@@ -26,6 +26,11 @@ class AgentTest : public ::testing::Test {
     std::unique_ptr<AgentProcess> startAgent(int port, const std::vector<std::string>& extra = {},
                                              const std::vector<std::string>& env = {},
                                              int fileLimit = 0);
+    // The same without waiting for it.
+    std::unique_ptr<AgentProcess> launchAgent(int port, const std::vector<std::string>& extra = {},
+                                              const std::vector<std::string>& env = {}, int fileLimit = 0);
+    // Whether the agent came to listen on `port` itself (false once it ended).
+    bool listensItself(AgentProcess& process, int port);
     // Connects a client (Unix-domain socket by default) and sets it up.
     std::unique_ptr<WireClient> connectClient(bool tcp = false, bool bigEndian = false);
 
