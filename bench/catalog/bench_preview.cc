@@ -124,6 +124,8 @@ struct QenSide {
         // The agent qen launches keeps its log here: the cold side waits
         // until it is idle.
         setenv("DPSNX_AGENT_LOG", (scratch.path() + "/agent.log").c_str(), 1);
+        // qen's run folder, with its font copies, goes with the scratch folder.
+        setenv("TMPDIR", scratch.path().c_str(), 1);
         StartQenForBench(scratch.path(), disc, program);
         app = theQenApp->appContext();
         ProductList* catalog = qenwindow->catalogList();

@@ -93,7 +93,10 @@ int main()
                                              "VOREL_TEST_EUID=1000",
                                              "PATH=" QEN_AGENT_DIR ":" +
                                                  std::string(path ? path : "/usr/bin"),
-                                             "DPSNX_AGENT_LOG=" + agentLog};
+                                             "DPSNX_AGENT_LOG=" + agentLog,
+                                             // The run folder a stopped qen leaves goes
+                                             // with the scratch folder.
+                                             "TMPDIR=" + scratch.path()};
     const std::vector<std::string> qen = {QEN_PROGRAM, "-mountDir", disc, "-rootDir", disc};
 
     // A one-page PDF of a line of text.

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "Harness.h"
+#include "ScratchDirectory.h"
 
 extern char** environ;
 
@@ -275,6 +276,7 @@ ChildResult runSelfAs(const std::string& user, const std::vector<std::string>& a
         return failed;
     }
     folder.path = pattern;
+    listOutsideFolder(folder.path);
     const std::string home = folder.path + "/home", tmp = folder.path + "/tmp";
     for (const std::string& dir : {home, tmp})
         if (mkdir(dir.c_str(), 0700) != 0 || chown(dir.c_str(), uid, gid) != 0) {

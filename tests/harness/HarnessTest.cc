@@ -236,9 +236,13 @@ TEST(PrivateTmpdir, GoesWhenTheTestAndWhatItStartedHaveEnded)
     const char* launcher = getenv("WITH_PRIVATE_TMPDIR");
     ASSERT_TRUE(launcher);
     const std::string parent = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+    // A folder made in /tmp for another user, listed as the test's own.
+    const std::string outside = std::string("echo $TMPDIR; o=$(mktemp -d /tmp/harness-outside-XXXXXX); echo $o; "
+                                            "touch $o/f; echo $o >>$TMPDIR/") +
+                                harness::kOutsideFoldersFile + "; kill -KILL $$";
     struct Case {
         const char* how;
-        const char* script;  // prints its TMPDIR first
+        std::string script;  // prints its TMPDIR first, then a folder it made outside
         bool exited;
         int status;          // exit status, or the signal that ended it
         bool childLeft;      // a child still uses the folder after the end
@@ -251,6 +255,7 @@ TEST(PrivateTmpdir, GoesWhenTheTestAndWhatItStartedHaveEnded)
          "echo $TMPDIR; (i=0; while [ ! -e $TMPDIR/go ] && [ $i -lt 600 ]; do sleep 0.05; "
          "i=$((i+1)); done; touch $TMPDIR/late) >/dev/null 2>&1 &",
          true, 0, true},
+        {"killed with a folder of its own in /tmp", outside, false, SIGKILL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -258,6 +263,8 @@ TEST(PrivateTmpdir, GoesWhenTheTestAndWhatItStartedHaveEnded)
         EXPECT_EQ(r.exited, c.exited);
         EXPECT_EQ(c.exited ? r.exitCode : r.signal, c.status);
         std::string folder = r.output.substr(0, r.output.find('\n'));
+        std::string second = r.output.size() > folder.size() ? r.output.substr(folder.size() + 1) : "";
+        std::string made = second.substr(0, second.find('\n'));
         ASSERT_EQ(folder.compare(0, parent.size() + 1, parent + "/"), 0) << r.output;
         if (c.childLeft) {
             EXPECT_EQ(access(folder.c_str(), F_OK), 0) << "gone while the child uses it";
@@ -270,6 +277,9 @@ TEST(PrivateTmpdir, GoesWhenTheTestAndWhatItStartedHaveEnded)
                 usleep(10 * 1000);
         }
         EXPECT_TRUE(gone) << folder;
+        if (!made.empty()) {
+            EXPECT_NE(access(made.c_str(), F_OK), 0) << made << " is left";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -28,6 +29,29 @@ bool othersPassThrough(fs::path folder)
 
 }  // namespace
 
+const char kOutsideFoldersFile[] = ".outside-folders";
+
+void listOutsideFolder(const std::string& folder)
+{
+    const char* own = getenv("TMPDIR");
+    if (!own || !*own || folder.compare(0, strlen(own) + 1, std::string(own) + "/") == 0)
+        return;
+    std::ofstream(std::string(own) + "/" + kOutsideFoldersFile, std::ios::app) << folder << "\n";
+}
+
+std::vector<std::string> outsideFoldersOf(const std::string& temporaryDirectory)
+{
+    std::vector<std::string> folders;
+    std::ifstream list(temporaryDirectory + "/" + kOutsideFoldersFile);
+    for (std::string line; std::getline(list, line);) {
+        struct stat st;
+        if (line.compare(0, 5, "/tmp/") == 0 && line.find("/..") == std::string::npos &&
+            lstat(line.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            folders.push_back(line);
+    }
+    return folders;
+}
+
 std::string temporaryPattern(const std::string& tag, Reach reach)
 {
     std::error_code error;
@@ -43,6 +67,7 @@ ScratchDirectory::ScratchDirectory(const std::string& tag, Reach reach)
     if (!mkdtemp(&pattern[0]))
         throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
     _path = pattern;
+    listOutsideFolder(_path);
 }
 
 ScratchDirectory::~ScratchDirectory()

@@ -5,6 +5,7 @@
 #define TESTS_HARNESS_SCRATCHDIRECTORY_H
 
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -17,6 +18,15 @@ enum class Reach { Owner, Everyone };
 // A pattern for mkdtemp or mkstemp in the temporary directory: "<$TMPDIR,
 // else /tmp>/<tag>-XXXXXX", for a test that keeps its directory otherwise.
 std::string temporaryPattern(const std::string& tag, Reach reach = Reach::Owner);
+
+// A folder made outside the test's own temporary directory (in /tmp, for
+// another user to reach) is listed in that directory, in this file, so that
+// it goes with it however the test ends (tests/harness/WithPrivateTmpdir.cc).
+extern const char kOutsideFoldersFile[];
+void listOutsideFolder(const std::string& folder);
+// The folders listed in `temporaryDirectory` that lie in /tmp and climb
+// nowhere, as directories (no links).
+std::vector<std::string> outsideFoldersOf(const std::string& temporaryDirectory);
 
 class ScratchDirectory {
 public:

@@ -2,7 +2,8 @@
 // this process) with TMPDIR naming a folder of its own, made below $TMPDIR
 // (else /tmp), which is removed once the program and every process it
 // started that inherited the folder's guard have ended: also after a crash,
-// a watchdog or CTest's timeout, which run no clean-up of the test's own.
+// a watchdog or CTest's timeout, which run no clean-up of the test's own;
+// with it go the folders the test listed as its own in /tmp.
 //
 // The folder is removed by a sweeper in a session of its own, which no
 // signal to the test's process group reaches and which the test never
@@ -22,6 +23,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "ScratchDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +68,9 @@ void removeTree(const std::string& path)
     char byte;
     while (read(guard, &byte, 1) != 0 && errno == EINTR)
         ;
+    // What the test made for another user in /tmp goes with it.
+    for (const std::string& outside : harness::outsideFoldersOf(folder))
+        removeTree(outside);
     removeTree(folder);
     _exit(0);
 }
