@@ -88,14 +88,7 @@ void Comparison::run(int rounds, int warmups)
         return MillisecondsSince(start);
     };
     for (int round = 0; round < warmups + rounds; ++round) {
-        double ours, anchor;
-        if (round % 2 == 0) {
-            ours = timed(_ours);
-            anchor = timed(_anchor);
-        } else {
-            anchor = timed(_anchor);
-            ours = timed(_ours);
-        }
+        auto [ours, anchor] = InTurn(round, [&] { return timed(_ours); }, [&] { return timed(_anchor); });
         if (round >= warmups)
             add(ours, anchor);
     }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -27,6 +28,20 @@ struct Figures {
     double min, median, max;
 };
 Figures FiguresOf(std::vector<double> values);
+
+// Runs the two sides of a round one after the other, ours first on even
+// rounds (negative ones too) and the anchor first on odd ones, so that
+// neither always meets the other's leftovers; what each gave back, ours first.
+template <typename Ours, typename Anchor>
+auto InTurn(int round, Ours&& ours, Anchor&& anchor) -> std::pair<decltype(ours()), decltype(anchor())>
+{
+    if (round % 2 == 0) {
+        auto first = ours();
+        return {first, anchor()};
+    }
+    auto first = anchor();
+    return {ours(), first};
+}
 
 // One side of a comparison: `prepare` runs before each timed `work`, untimed.
 struct Side {

@@ -69,15 +69,7 @@ int main()
                 XSync(dpy, False);
             return bench::MillisecondsSince(start) / perRound;
         };
-        // The side that goes first alternates.
-        double ours = 0, anchor = 0;
-        if (r % 2) {
-            anchor = syncs();
-            ours = wraps();
-        } else {
-            ours = wraps();
-            anchor = syncs();
-        }
+        auto [ours, anchor] = bench::InTurn(r, wraps, syncs);
         trips.add(ours, anchor);
     }
     trips.report("the mean of 200 calls a round of the library's wrap as a program calls it, "

@@ -110,14 +110,7 @@ void redraw(const bench::Server& server)
             gsDrawn.check(font, bench::Grab(dpy, gsWindow));
             return ms;
         };
-        double oursMs = 0, anchorMs = 0;
-        if (round % 2) {
-            anchorMs = anchor();
-            oursMs = ours();
-        } else {
-            oursMs = ours();
-            anchorMs = anchor();
-        }
+        auto [oursMs, anchorMs] = bench::InTurn(round, ours, anchor);
         if (round >= 0)
             comparison.add(oursMs, anchorMs);
     }

@@ -284,14 +284,8 @@ void Compare(const std::string& pdf, const std::string& what, const std::string&
     const int rounds = 7;
     long oursDark = 0, anchorDark = 0;
     for (int round = 0; round <= rounds; round++) {
-        Run ours, anchor;
-        if (round % 2 == 0) {
-            ours = Open(folioma, display, home, windowName);
-            anchor = Open(xpdf, display, home, windowName);
-        } else {
-            anchor = Open(xpdf, display, home, windowName);
-            ours = Open(folioma, display, home, windowName);
-        }
+        auto [ours, anchor] = InTurn(round, [&] { return Open(folioma, display, home, windowName); },
+                                     [&] { return Open(xpdf, display, home, windowName); });
         oursDark = ours.dark;
         anchorDark = anchor.dark;
         if (round == 0)

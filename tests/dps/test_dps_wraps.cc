@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -400,15 +401,18 @@ TEST_F(WrapTest, SharedWrapCalledWhileActiveIsReportedAndNotSent)
 
 // --- The download procedure ---------------------------------------------------------
 
+// A font program small enough to read in a test, and what the download
+// procedure sends after a font's text.
+const std::string kTinyFont = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
+const std::string kDownloadTrailer =
+    "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
+    "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
+
 TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
 {
-    std::string dir = harness::temporaryPattern("dps-wraps");
-    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-    std::string font = std::string(dir) + "/font.pfa";
-    std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
-    FILE *f = fopen(font.c_str(), "w");
-    fputs(program.c_str(), f);
-    fclose(f);
+    harness::ScratchDirectory scratch("dps-wraps");
+    const std::string dir = scratch.path(), font = scratch / "font.pfa";
+    ASSERT_TRUE(std::ofstream(font) << kTinyFont);
     std::string fifo = std::string(dir) + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
@@ -429,10 +433,7 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     EXPECT_EQ(DPSDownloadFontFile(ctx, font.c_str(), 1), 1);
     EXPECT_EQ(answers, 1) << "finish alone is waited for";
     std::string sent = capture::log(ctx).bytes();
-    std::string middle =
-        std::string("\nexec\n") + program +
-        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
-        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
+    std::string middle = "\nexec\n" + kTinyFont + kDownloadTrailer;
     size_t at = sent.find(middle);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(sent[at - 1]), systemNameIndex("setshared"))
@@ -443,23 +444,15 @@ TEST_F(WrapTest, DownloadSendsTheFontBetweenPrepareAndFinish)
     std::string between = sent.substr(at + middle.size(), finish - at - middle.size());
     for (size_t line = 0; line < between.size(); line = between.find('\n', line) + 1)
         EXPECT_NE(between.find(" defineusername\n", line), std::string::npos) << between;
-
-    unlink(font.c_str());
-    unlink(fifo.c_str());
-    rmdir(dir.c_str());
 }
 
 // The same download in two halves: the first sends everything up to the
 // trailer and waits for nothing, not even for prepare; the second finishes it.
 TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
 {
-    std::string dir = harness::temporaryPattern("dps-wraps");
-    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-    std::string font = std::string(dir) + "/font.pfa";
-    std::string program = "%!FontType1-1.0: Tiny\n/Tiny 1 dict definefont pop\n";
-    FILE *f = fopen(font.c_str(), "w");
-    fputs(program.c_str(), f);
-    fclose(f);
+    harness::ScratchDirectory scratch("dps-wraps");
+    const std::string dir = scratch.path(), font = scratch / "font.pfa";
+    ASSERT_TRUE(std::ofstream(font) << kTinyFont);
 
     int answers = 0;
     capture::server = [&](DPSContext c) {
@@ -467,10 +460,6 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
         capture::reply(c, seq::build({seq::boolean(answers == 1, 0)}, 1) +
                               seq::build({seq::integer(0, 1)}, 1));
     };
-    std::string trailer =
-        "\n$Vorel$DPS$Lib$Dict /downloadSuccess true put\nstop\n"
-        "Magic end of data line )))))))))) 99#2 2#99 <xyz> // 7gsad,32h4ghNmndFgj2\n";
-
     // Nothing is sent for a file that cannot be read, and nothing ends it.
     DPSFontDownloadState state;
     EXPECT_EQ(DPSBeginFontDownload(ctx, (std::string(dir) + "/missing").c_str(), 1, &state), 0);
@@ -481,7 +470,7 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
     ASSERT_EQ(DPSBeginFontDownload(ctx, font.c_str(), 1, &state), 1);
     EXPECT_EQ(answers, 0) << "nothing is waited for";
     std::string begun = capture::log(ctx).bytes();
-    std::string middle = "\nexec\n" + program + trailer;
+    std::string middle = "\nexec\n" + kTinyFont + kDownloadTrailer;
     ASSERT_GE(begun.size(), middle.size());
     EXPECT_EQ(begun.substr(begun.size() - middle.size()), middle) << "the trailer ends what is sent";
 
@@ -495,9 +484,6 @@ TEST_F(WrapTest, DownloadInTwoHalvesSendsTheSameAndWaitsOnlyAtTheEnd)
     EXPECT_EQ(DPSEndFontDownload(ctx, &state), 0);
     EXPECT_EQ(capture::log(ctx).bytes().size(), sent);
     EXPECT_EQ(answers, 1);
-
-    unlink(font.c_str());
-    rmdir(dir.c_str());
 }
 
 // --- Rendered as PostScript -----------------------------------------------------------
