@@ -7,6 +7,7 @@
 
 #include "DPSCAP.h"
 #include "XDPSPrivate.h"
+#include "XDPSShare.h"
 
 int XDPSQuitBlocking = 0;
 
@@ -289,6 +290,8 @@ void XDPSResetContextProc(DPSContext ctx)
 
 void XDPSDestroyPrivContext(DPSContext ctx)
 {
+    // What the sharing utilities keep for a registered context goes with it.
+    XDPSUnregisterContext(ctx);
     XDPSPrivContext wh = ctx->wh;
     if (wh && wh->cxid && XDPSFindDisplayRecord(wh->dpy)) {
         if (ctx->creator)

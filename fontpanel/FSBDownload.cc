@@ -1,8 +1,9 @@
 // Fonts sent to the server for the FontSelectionBox: when a face is sent,
 // the two ways of sending its outline file (chosen by the interpreter's
-// version), the bounded list of fonts downloaded into the context's
-// private memory, and the removal from the model of a font the server
-// rejects.
+// version), keeping the chosen font defined after OK and Apply, and the
+// removal from the model of a font the server rejects. Which fonts the
+// context holds, and which go again, the boxes on it share
+// (FSBContextFonts.cc).
 #include "FontSelectionBoxI.h"
 
 #include "PSResource.h"
@@ -54,14 +55,6 @@ Boolean sendAsPostScript(DPSContext ctx, const char* path, Boolean shared)
     return True;
 }
 
-bool isPending(FSBWidget box, FontFaceRec* face)
-{
-    for (FontFaceRec* f = box->fsb.pendingHead; f; f = f->pendingNext)
-        if (f == face)
-            return true;
-    return false;
-}
-
 FontFamilyRec* familyHolding(FSBWidget box, FontFaceRec* face)
 {
     for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
@@ -98,7 +91,7 @@ Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
 {
     FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
-    if (face->resident || face->downloaded)
+    if (face->resident || _FSBFontDefined(box, face->fontName))
         return True;
     Boolean shared = f.makeFontsShared && !f.undefUnusedFonts;
     if (!f.db.getServerFonts && f.db.context) {
@@ -115,38 +108,10 @@ Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
     }
     if (shared)
         face->resident = True;
-    else
-        face->downloaded = True;
-    if (f.undefUnusedFonts && !isPending(box, face)) {
-        face->pendingNext = f.pendingHead;
-        f.pendingHead = face;
-        f.pendingCount++;
+    _FSBNoteFontDefined(box, face->fontName, !shared && f.undefUnusedFonts);
+    if (f.undefUnusedFonts)
         _FSBPurgeUnusedFonts(box, False);
-    }
     return True;
-}
-
-void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (!all && f.pendingCount < static_cast<int>(f.maxPendingDeletes))
-        return;
-    FontFaceRec** link = &f.pendingHead;
-    if (!all)
-        for (Cardinal i = 0; i < f.maxPendingDeletes && *link; i++)
-            link = &(*link)->pendingNext;
-    while (FontFaceRec* face = *link) {
-        if (face == f.previewFace) {
-            link = &face->pendingNext;
-            continue;
-        }
-        *link = face->pendingNext;
-        if (!face->resident && !face->inCreator && f.db.context)
-            _DPSFUndefineFont(f.db.context, face->fontName, f.db.oldServer);
-        face->downloaded = False;
-        face->pendingNext = nullptr;
-        f.pendingCount--;
-    }
 }
 
 void _FSBCommitDownload(FSBWidget box)
@@ -170,9 +135,11 @@ void _FSBCommitDownload(FSBWidget box)
             face->resident = True;
         if (f.db.context)
             DPSWaitContext(f.db.context);
-    } else if (face->downloaded) {
+    } else if (_FSBFontDefined(box, face->fontName)) {
         face->resident = True;
     }
+    if (face->resident)
+        _FSBNoteFontDefined(box, face->fontName, False);
 }
 
 void _FSBFreeRemovedFaces(FSBWidget box)
@@ -212,6 +179,9 @@ Boolean _FSBDownloadFontNameMethod(Widget w, String fontName)
     Boolean sent = _FSBSendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
     if (sent && f.makeFontsShared)
         face->resident = True;
+    // Asked for by the application: the box never undefines it.
+    if (sent)
+        _FSBNoteFontDefined(box, face->fontName, False);
     return sent;
 }
 

@@ -143,10 +143,27 @@ void SetSelectionFromFontName(FSBWidget box)
     selectFound(box, family, face, blend);
 }
 
+// Whether the application rebuilt the model or set the font or the size
+// since the marks were taken (from a callback the box called): what the
+// box chose before is gone or no longer what it shows.
+struct Marks {
+    unsigned long model, selection;
+};
+
+Marks marks(FSBWidget box)
+{
+    return {box->fsb.modelGeneration, box->fsb.selectionGeneration};
+}
+
+bool changedSince(FSBWidget box, const Marks& before)
+{
+    return box->fsb.modelGeneration != before.model || box->fsb.selectionGeneration != before.selection;
+}
+
 // Selects the face of a newly chosen family that the application names,
 // else the one that matches the current face. False when the application
-// rebuilt the model meanwhile: the family is gone then, and the rebuild
-// has set the selection.
+// rebuilt the model or set the font meanwhile: the family may be gone
+// then, and the application's font is selected.
 bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -160,9 +177,9 @@ bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
     rec.numAvailableFaces = static_cast<int>(names.size());
     rec.currentFace = f.currentFace ? f.currentFace->faceName : f.fontFace;
     rec.newFace = nullptr;
-    unsigned long generation = f.modelGeneration;
+    Marks before = marks(box);
     XtCallCallbackList(widgetOf(box), f.faceSelectCallback, &rec);
-    if (f.modelGeneration != generation)
+    if (changedSince(box, before))
         return false;
 
     int index = -1;
@@ -262,8 +279,13 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     String afm = currentAFM(box);
     FSBCallbackRec rec;
     rec.reason = reason;
+    Marks before = marks(box);
     if (!_FSBFillCallbackRecord(box, &rec, afm, True))
         return False;
+    // The application set the font or the size in its validate callback:
+    // the box commits, and tells, what it shows now.
+    if (changedSince(box, before))
+        _FSBFillCallbackRecord(box, &rec, currentAFM(box), False);
 
     f.fontFamilyMultiple = f.familyMultiple;
     f.fontFamily = f.familyMultiple || !f.currentFamily ? nullptr : f.currentFamily->name;
@@ -565,6 +587,7 @@ void _FSBListDefaultActionCallback(Widget, XtPointer clientData, XtPointer)
 
 void _FSBSetFontFromResources(FSBWidget box)
 {
+    box->fsb.selectionGeneration++;
     if (box->fsb.useFontName)
         SetSelectionFromFontName(box);
     else
@@ -574,6 +597,7 @@ void _FSBSetFontFromResources(FSBWidget box)
 void _FSBSetSizeFromResources(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
+    f.selectionGeneration++;
     if (f.fontSizeMultiple) {
         _FSBWriteSizeField(box, "");
         _FSBShowSizeMultiple(box);

@@ -35,6 +35,27 @@ void boxSizeChangedCallback(Widget, XtPointer data, XtPointer)
     _FSBCreatorBoxSizeChanged(_FSBCreatorOf(reinterpret_cast<Widget>(data)));
 }
 
+// A creator the application made may outlive its box: it lets go of the
+// box's faces and of its graphics state in the box's context, and shows
+// nothing.
+void boxDestroyed(Widget, XtPointer data, XtPointer)
+{
+    Widget w = reinterpret_cast<Widget>(data);
+    FontCreatorWidget c = _FSBCreatorOf(w);
+    FontCreatorPart& p = c->creator;
+    if (!w->core.being_destroyed)
+        _FSBSetCreatorFamily(w, nullptr);
+    if (p.face)
+        p.face->inCreator = False;
+    p.face = nullptr;
+    p.family = nullptr;
+    p.familyName = nullptr;
+    _FSBCreatorLeaveContext(w, _FSBCreatorBox(c)->fsb.db.context);
+    if (XtIsRealized(p.preview))
+        XClearArea(XtDisplay(p.preview), XtWindow(p.preview), 0, 0, 0, 0, False);
+    p.fontSelectionBox = nullptr;
+}
+
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
     FontCreatorWidget c = _FSBCreatorOf(w);
@@ -54,6 +75,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     _FSBCreatorCreateChildren(c);
     // The OpticalSize axis follows the box's size.
     XtAddCallback(_FSBCreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+    XtAddCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
 }
 
 void Destroy(Widget w)
@@ -61,12 +83,16 @@ void Destroy(Widget w)
     FontCreatorWidget c = _FSBCreatorOf(w);
     FontCreatorPart& p = c->creator;
     FSBWidget box = _FSBCreatorBox(c);
+    if (!box)
+        return;
     if (p.face)
         p.face->inCreator = False;
     if (p.gstate && box->fsb.db.context)
         XDPSFreeContextGState(box->fsb.db.context, p.gstate);
-    if (!box->core.being_destroyed)
+    if (!box->core.being_destroyed) {
         XtRemoveCallback(box->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+        XtRemoveCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
+    }
 }
 
 void Resize(Widget w)

@@ -11,6 +11,7 @@ inline FontCreatorWidget _FSBCreatorOf(Widget w)
     return reinterpret_cast<FontCreatorWidget>(w);
 }
 
+// None once the box is gone (an application's creator may outlive it).
 inline FSBWidget _FSBCreatorBox(FontCreatorWidget c)
 {
     return reinterpret_cast<FSBWidget>(c->creator.fontSelectionBox);

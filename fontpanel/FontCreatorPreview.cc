@@ -29,7 +29,8 @@ namespace {
 
 DPSContext contextOf(FontCreatorWidget c)
 {
-    return _FSBCreatorBox(c)->fsb.db.context;
+    FSBWidget box = _FSBCreatorBox(c);
+    return box ? box->fsb.db.context : nullptr;
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ void clickAction(Widget w, XEvent* event, String*, Cardinal*)
 
 XtActionsRec actions[] = {{STR("FSBClickAction"), clickAction}};
 
+// A sampler the application made may outlive its box.
+void boxDestroyed(Widget, XtPointer data, XtPointer)
+{
+    _FSBSamplerLoseBox(_FSBSamplerOf(reinterpret_cast<Widget>(data)));
+}
+
 void ClassInitialize()
 {
     // The box's converter gives the FloatList type.
@@ -135,6 +141,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     for (XmString* m : messages)
         *m = *m ? XmStringCopy(*m) : nullptr;
     _FSBSamplerCreateChildren(s);
+    XtAddCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
 }
 
 void Destroy(Widget w)
@@ -145,7 +152,10 @@ void Destroy(Widget w)
         XtRemoveWorkProc(p.workProc);
     p.workProc = 0;
     _FSBFreeSampleDisplay(s);
-    DPSContext ctx = _FSBSamplerBox(s)->fsb.db.context;
+    FontSelectionBoxWidget box = _FSBSamplerBox(s);
+    if (box && !box->core.being_destroyed)
+        XtRemoveCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
+    DPSContext ctx = box ? box->fsb.db.context : nullptr;
     if (ctx) {
         if (p.windowGState)
             XDPSFreeContextGState(ctx, p.windowGState);

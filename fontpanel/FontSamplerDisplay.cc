@@ -41,7 +41,8 @@ namespace {
 
 DPSContext contextOf(FontSamplerWidget s)
 {
-    return _FSBSamplerBox(s)->fsb.db.context;
+    FontSelectionBoxWidget box = _FSBSamplerBox(s);
+    return box ? box->fsb.db.context : nullptr;
 }
 
 Display* displayOf(FontSamplerWidget s)
@@ -470,6 +471,18 @@ Boolean displayFilter(XtPointer data)
     return sent == Sent::NoRoom ? done(s, d->anyDrawn ? nullptr : p.noRoomMessage) : False;
 }
 
+XmString noBoxMessage(FontSamplerWidget s)
+{
+    FontSamplerPart& p = s->sampler;
+    if (XmToggleButtonGadgetGetState(p.selectedToggleChild))
+        return p.noSelectedFontMessage;
+    if (XmToggleButtonGadgetGetState(p.selectedFamilyToggleChild))
+        return p.noSelectedFamilyMessage;
+    if (XmToggleButtonGadgetGetState(p.filterToggleChild))
+        return p.noMatchMessage;
+    return p.noFontMessage;
+}
+
 // The first Display points the box's context at the area's window and at
 // the backing pixmap and keeps a graphics state for each.
 bool captureStates(FontSamplerWidget s, Dimension height, int depth)
@@ -577,6 +590,13 @@ void _FSBStartSampleDisplay(FontSamplerWidget s)
     setLabelText(s, " ");
     if (!XtIsRealized(p.areaChild))
         return;
+    if (!p.fontSelectionBox) {
+        // The box is gone: the sampler says what it says of a box without
+        // fonts in the mode chosen.
+        setLabel(s, noBoxMessage(s));
+        XtSetSensitive(p.stopButtonChild, False);
+        return;
+    }
 
     Dimension width = 0, height = 0;
     int depth = 0;
@@ -828,6 +848,14 @@ void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old)
             XDPSFreeContextGState(old, p.pixmapGState);
     }
     p.windowGState = p.pixmapGState = 0;
+}
+
+void _FSBSamplerLoseBox(FontSamplerWidget s)
+{
+    _FSBSamplerLeaveContext(s, contextOf(s));
+    s->sampler.fontSelectionBox = nullptr;
+    if (!s->core.being_destroyed)
+        setLabelText(s, " ");
 }
 
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend)

@@ -10,6 +10,7 @@ inline FontSamplerWidget _FSBSamplerOf(Widget w)
     return reinterpret_cast<FontSamplerWidget>(w);
 }
 
+// None once the box is gone (an application's sampler may outlive it).
 inline FontSelectionBoxWidget _FSBSamplerBox(FontSamplerWidget s)
 {
     return reinterpret_cast<FontSelectionBoxWidget>(s->sampler.fontSelectionBox);
@@ -41,6 +42,9 @@ bool _FSBSettleSampleDisplay(FontSamplerWidget s);
 void _FSBFreeSampleDisplay(FontSamplerWidget s);
 void _FSBRefreshSampler(FontSamplerWidget s);
 void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old);
+// The box is going: the sampler lets go of all it holds of the box (its
+// display, its graphics states in the box's context) and shows nothing.
+void _FSBSamplerLoseBox(FontSamplerWidget s);
 // Drops the samples of a blend about to be freed.
 void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
 

@@ -199,8 +199,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.db.families = nullptr;
     f.db.familyCount = 0;
     f.db.blendsChanged = False;
-    f.pendingHead = f.previewFace = f.currentFace = nullptr;
-    f.pendingCount = 0;
+    f.previewFace = f.currentFace = nullptr;
     f.currentFamily = nullptr;
     f.previewBlend = f.currentBlend = nullptr;
     f.previewSize = f.currentSize = 0.0f;
@@ -208,6 +207,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.removedFamilies = nullptr;
     f.sampler = nullptr;
     f.modelGeneration = 0;
+    f.selectionGeneration = 0;
     f.committedName = nullptr;
 
     BuildFontDatabase(&f.db);
@@ -223,6 +223,9 @@ void Destroy(Widget w)
 {
     FontSelectionBoxPart& f = _FSBOf(w)->fsb;
     _FSBForgetPanels(_FSBOf(w));
+    // The fonts it sent stay defined; the other boxes on the context keep
+    // what they know of them.
+    _FSBLeaveContextFonts(_FSBOf(w), False);
     if (f.previewGState && f.db.context)
         XDPSFreeContextGState(f.db.context, f.previewGState);
     XtFree(f.previewString);
@@ -251,7 +254,7 @@ void leaveContext(FSBWidget box, DPSContext old)
     DPSContext next = f.db.context;
     f.db.context = old;
     f.previewFace = nullptr;  // drawn in the old context: it may go too
-    _FSBPurgeUnusedFonts(box, True);
+    _FSBLeaveContextFonts(box, True);
     if (f.previewGState && old)
         XDPSFreeContextGState(old, f.previewGState);
     f.previewGState = 0;
@@ -384,6 +387,7 @@ void _FSBSetUpContext(FSBWidget box)
     // Without Display PostScript the box lists the resource files' fonts only.
     f.db.serverProcs = f.db.context ? &FSBWrapServerFontProcs : nullptr;
     f.db.oldServer = False;
+    _FSBJoinContextFonts(box);
     if (!f.db.context)
         return;
     int initialized = 0;
@@ -406,14 +410,6 @@ void _FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
 {
     FontSelectionBoxPart& f = box->fsb;
     _FSBPurgeUnusedFonts(box, True);
-    // The records the list and the selection point at go with the model.
-    for (FontFaceRec* face = f.pendingHead; face;) {
-        FontFaceRec* next = face->pendingNext;
-        face->pendingNext = nullptr;
-        face = next;
-    }
-    f.pendingHead = nullptr;
-    f.pendingCount = 0;
     _FSBPrepareToRefreshPanels(box);
     f.modelGeneration++;
     f.currentFace = f.previewFace = nullptr;

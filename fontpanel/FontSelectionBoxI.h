@@ -114,9 +114,24 @@ void _FSBPreviewExpose(FSBWidget box);
 void _FSBPreviewResize(FSBWidget box);
 void _FSBPreviewButtonActivate(FSBWidget box, XEvent* event);
 
+// ---- Fonts in the context (FSBContextFonts.cc) ----
+// The box joins the record of its context's fonts that the boxes on the
+// context share, and leaves it; leaving, it undefines the fonts sent there
+// that no other box shows, when asked.
+void _FSBJoinContextFonts(FSBWidget box);
+void _FSBLeaveContextFonts(FSBWidget box, Boolean undefine);
+// Whether a box on the context sent the font there and it is defined still.
+Boolean _FSBFontDefined(FSBWidget box, String fontName);
+// The font is defined in the context now; one sent into its private memory
+// may be undefined again (the newest maxPendingDeletes stay).
+void _FSBNoteFontDefined(FSBWidget box, String fontName, Boolean mayUndefine);
+// Undefines the fonts that may be undefined beyond the newest
+// maxPendingDeletes, or all of them, but those a box on the context shows
+// in its preview or its creator.
+void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all);
+
 // ---- Font download (FSBDownload.cc) ----
 Boolean _FSBSendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared);
-void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all);
 // Keeps the committed font defined after OK or Apply.
 void _FSBCommitDownload(FSBWidget box);
 // Takes a face (and a family left without faces) out of the model; the

@@ -164,8 +164,8 @@ typedef struct {
     Boolean familyMultiple;
     Boolean faceMultiple;
     Boolean sizeMultiple;
-    FontFaceRec *pendingHead;       /* fonts downloaded into private memory, newest first */
-    int pendingCount;
+    /* What the boxes on the context know of the fonts sent to it. */
+    struct FSBContextFonts *contextFonts;
     FontFaceRec *previewFace;
     FontFaceRec *currentFace;
     FontFamilyRec *currentFamily;
@@ -192,6 +192,10 @@ typedef struct {
        application looks again at nothing it found before when the
        application rebuilt the model meanwhile. */
     unsigned long modelGeneration;
+    /* Counts the settings of the selection and the size from the
+       resources: a caller that called the application looks again at
+       what it chose when the application set the font meanwhile. */
+    unsigned long selectionGeneration;
     /* fontName as OK or Apply stored it: a blend's FontName changes when
        the blend is replaced, and Reset then finds the blend by its names. */
     String committedName;

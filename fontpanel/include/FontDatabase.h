@@ -55,8 +55,6 @@ typedef struct _FontFaceRec {
     XmString label;                 /* faceName (shared), none when it cannot be made */
     char *fullName;                 /* owned */
     Boolean resident;               /* the server has it without a download */
-    Boolean downloaded;             /* downloaded into the context's private memory */
-    struct _FontFaceRec *pendingNext;   /* pending-delete list of the download code */
     struct _FontFaceRec *next;
     int blendCount;
     Boolean inCreator;              /* shown by the font creator: never undefined */

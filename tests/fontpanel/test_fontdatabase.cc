@@ -418,9 +418,7 @@ TEST_F(FontDatabaseTest, ResourcesThenServerFontsMakeSortedFamiliesAndFaces)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->resident, e.resident);
         EXPECT_STREQ(f->fullName, e.fullName);
-        EXPECT_FALSE(f->downloaded);
         EXPECT_FALSE(f->inCreator);
-        EXPECT_EQ(f->pendingNext, nullptr);
     }
 
     // Labels are made on the box and shared between equal face names.

@@ -898,6 +898,288 @@ void okThatEndsTheProgram(Host& h)
     h.check(false, "OK did not end the program");
 }
 
+// ---- Programs that host more than one box, or keep panels of their own ----
+
+// Redraws the box's preview as an exposure does, and reads it.
+std::vector<bool> exposedPreview(Host& h)
+{
+    Widget preview = h.child(XtNpreviewChild);
+    XClearArea(XtDisplay(preview), XtWindow(preview), 0, 0, 0, 0, True);
+    return h.preview();
+}
+
+// Two boxes without a context of their own share the display's: one that
+// browses past its pending fonts, or applies, leaves defined what the
+// other shows, and the other never takes a good font for a bad one.
+void twoBoxesShareAContext(Host& h)
+{
+    Widget shown = h.makeBox("VorelSans-Bold");
+    std::vector<bool> bold = h.preview();
+    h.check(Host::dark(bold) > 100, "the first box draws Bold");
+    Widget browsing = h.makeBox("VorelSans-Regular", {{const_cast<String>(XtNmaxPendingDeletes), 1}});
+    // Beside the first, so that each preview is read from its own window.
+    XtVaSetValues(h.shell, XtNx, 600, nullptr);
+    h.settle();
+    const std::vector<std::string> faces = {"Bold", "Italic", "Regular"};
+
+    auto shownStays = [&](const std::vector<bool>& drawn, const std::string& after) {
+        h.box = shown;
+        h.check(exposedPreview(h) == drawn, "the first box draws its font again " + after);
+        h.check(!h.alertShown(), "no alert in the first box " + after);
+        h.dismissAlerts();
+        h.checkLines(h.faces(), faces, "the first box's faces " + after);
+        h.box = browsing;
+    };
+
+    // The second box keeps one pending font: Bold goes from its list when
+    // it shows Italic.
+    h.pick(XtNfaceScrolledListChild, "Bold");
+    h.pick(XtNfaceScrolledListChild, "Italic");
+    shownStays(bold, "after the second box browsed past Bold");
+
+    // The first box shows Regular; the second applies Bold, which undefines
+    // its pending fonts, Regular among them.
+    h.box = shown;
+    h.pick(XtNfaceScrolledListChild, "Regular");
+    std::vector<bool> regular = h.preview();
+    h.check(Host::dark(regular) > 100 && regular != bold, "the first box draws Regular");
+    h.box = browsing;
+    XtVaSetValues(browsing, XtNmaxPendingDeletes, 10, nullptr);
+    h.pick(XtNfaceScrolledListChild, "Regular");
+    h.pick(XtNfaceScrolledListChild, "Bold");
+    h.press(h.child(XtNapplyButtonChild));
+    shownStays(regular, "after the second box applied");
+
+    // Each box draws every face of the family, one after the other.
+    for (Widget box : {browsing, shown})
+        for (const std::string& face : faces) {
+            h.box = box;
+            h.pick(XtNfaceScrolledListChild, face);
+            h.check(Host::dark(exposedPreview(h)) > 100, face + " drawn after the other box's work");
+            h.check(!h.alertShown(), "no alert for " + face);
+            h.dismissAlerts();
+        }
+}
+
+// The application's own sampler and creator, in shells of the application.
+Widget ownSampler, ownCreator;
+
+void createOwnSampler(Widget box, XtPointer, XtPointer call)
+{
+    auto* rec = static_cast<FSBCreateSamplerRec*>(call);
+    Widget shell =
+        XtVaCreatePopupShell("ownSamplerShell", topLevelShellWidgetClass, host->top, XtNx, 430, XtNy, 0,
+                             XtNwidth, 530, XtNheight, 600, nullptr);
+    ownSampler = XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    rec->sampler = ownSampler;
+    rec->sampler_shell = shell;
+}
+
+void createOwnCreator(Widget box, XtPointer, XtPointer call)
+{
+    auto* rec = static_cast<FSBCreateCreatorRec*>(call);
+    Widget shell =
+        XtVaCreatePopupShell("ownCreatorShell", topLevelShellWidgetClass, host->top, XtNx, 0, XtNy, 380,
+                             XtNwidth, 420, XtNheight, 380, nullptr);
+    ownCreator = XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    rec->creator = ownCreator;
+    rec->creator_shell = shell;
+}
+
+std::string samplerLabel(Widget sampler)
+{
+    Widget label = nullptr;
+    XtVaGetValues(sampler, XtNfontLabelChild, &label, nullptr);
+    return harness::labelText(label);
+}
+
+// A message of the sampler's, which it keeps.
+std::string samplerMessage(Widget sampler, const char* resource)
+{
+    XmString message = nullptr;
+    XtVaGetValues(sampler, resource, &message, nullptr);
+    return harness::xmStringText(message);
+}
+
+// Panels the application made outlive the box: they let go of it, stay
+// usable (showing nothing of it) and can be destroyed.
+void panelsOutliveTheBox(Host& h)
+{
+    // The application's panels look as the box's own: the box's resource
+    // lines for them, given to the application's shells.
+    XrmDatabase db = XtDatabase(XtDisplay(h.top));
+    const std::pair<std::string, std::string> shells[] = {{"*FontSelectionBox*samplerShell", "*ownSamplerShell"},
+                                                          {"*FontSelectionBox*sampler", "*ownSamplerShell*sampler"},
+                                                          {"*FontSelectionBox*creatorShell", "*ownCreatorShell"}};
+    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++)
+        for (const auto& shell : shells)
+            if (std::string(*line).compare(0, shell.first.size(), shell.first) == 0) {
+                std::string own = shell.second + (*line + shell.first.size());
+                XrmPutLineResource(&db, own.c_str());
+                break;
+            }
+    h.makeBox("VorelMM");
+    XtAddCallback(h.box, XtNcreateSamplerCallback, createOwnSampler, nullptr);
+    XtAddCallback(h.box, XtNcreateCreatorCallback, createOwnCreator, nullptr);
+    h.press(h.child(XtNsamplerButtonChild));
+    h.press(h.child(XtNmultipleMasterButtonChild));
+    h.check(ownSampler && ownCreator, "the application's panels");
+    if (!ownSampler || !ownCreator)
+        return;
+    Widget area = nullptr;
+    XtVaGetValues(ownSampler, XtNareaChild, &area, nullptr);
+    Widget preview = harness::findWidget(ownCreator, "*preview");
+    harness::runUntil(h.app, [&] { return XtIsRealized(area) && XtIsRealized(preview); }, 10000);
+    h.displaySamples(ownSampler, samplerToggle(ownSampler, XtNallToggleChild));
+    h.check(Host::dark(samplerPixels(ownSampler)) > 100, "the sampler draws the box's fonts");
+    h.settle();
+    h.check(Host::dark(Host::pixels(preview)) > 100, "the creator draws the box's face");
+
+    XtDestroyWidget(h.shell);
+    h.box = nullptr;
+    h.settle();
+
+    // The sampler: a click where the lines were, an exposure, each mode's
+    // Display, a resize.
+    XEvent press = {};
+    press.type = ButtonPress;
+    press.xbutton.display = XtDisplay(area);
+    press.xbutton.window = XtWindow(area);
+    press.xbutton.x = 20;
+    press.xbutton.y = 10;
+    XtCallActionProc(area, const_cast<String>("FSBClickAction"), &press, nullptr, 0);
+    XClearArea(XtDisplay(area), XtWindow(area), 0, 0, 0, 0, True);
+    h.settle();
+    h.checkEqual(Host::dark(samplerPixels(ownSampler)), 0L, "dark pixels in the sampler once the box is gone");
+    const std::pair<const char*, const char*> modes[] = {
+        {XtNallToggleChild, XtNnoFontMessage},
+        {XtNselectedToggleChild, XtNnoSelectedFontMessage},
+        {XtNselectedFamilyToggleChild, XtNnoSelectedFamilyMessage},
+        {XtNfilterToggleChild, XtNnoMatchMessage},
+    };
+    for (const auto& mode : modes) {
+        h.displaySamples(ownSampler, samplerToggle(ownSampler, mode.first));
+        h.checkEqual(samplerLabel(ownSampler), samplerMessage(ownSampler, mode.second),
+                     std::string("the label of ") + mode.first);
+        h.checkEqual(Host::dark(samplerPixels(ownSampler)), 0L, std::string("dark pixels after ") + mode.first);
+    }
+    XtVaSetValues(XtParent(ownSampler), XtNwidth, 560, XtNheight, 620, nullptr);
+    h.settle();
+
+    // The creator: its lists and its buttons.
+    Widget faceList = harness::findWidget(ownCreator, "*faceList");
+    Widget blendList = harness::findWidget(ownCreator, "*blendList");
+    h.checkLines(harness::listItems(faceList), {""}, "the creator's faces once the box is gone");
+    h.checkLines(harness::listItems(blendList), {""}, "the creator's blends once the box is gone");
+    XmListSelectPos(faceList, 1, True);
+    XmListSelectPos(blendList, 1, True);
+    XmTextFieldSetString(harness::findWidget(ownCreator, "*nameText"), const_cast<String>("Wide"));
+    for (const char* button : {"*addButton", "*replaceButton", "*deleteButton", "*generateButton"})
+        h.press(harness::findWidget(ownCreator, button));
+    XClearArea(XtDisplay(preview), XtWindow(preview), 0, 0, 0, 0, True);
+    h.settle();
+    h.checkEqual(Host::dark(Host::pixels(preview)), 0L, "dark pixels in the creator once the box is gone");
+
+    XtDestroyWidget(XtParent(ownSampler));
+    XtDestroyWidget(XtParent(ownCreator));
+    h.settle();
+}
+
+// The application sets the font from inside the box's callbacks: the
+// records that follow, the committed resources and what the box shows
+// name one font, family, face and size.
+bool setInFaceSelect;
+
+void setFontInFaceSelect(Widget w, XtPointer, XtPointer)
+{
+    if (setInFaceSelect)
+        FSBSetFontName(w, const_cast<String>("VorelSans-Regular"), False);
+}
+
+bool setInValidate;
+
+void setFontInValidate(Widget w, XtPointer, XtPointer)
+{
+    if (!setInValidate)
+        return;
+    setInValidate = false;
+    FSBSetFontName(w, const_cast<String>("NimbusRoman-Bold"), False);
+    FSBSetFontSize(w, 18, False);
+}
+
+void fontSetInsideCallbacks(Host& h)
+{
+    h.makeBox("NimbusRoman-Regular");
+    XtAddCallback(h.box, XtNfaceSelectCallback, setFontInFaceSelect, nullptr);
+    XtAddCallback(h.box, XtNvalidateCallback, setFontInValidate, nullptr);
+    auto shown = [&](const std::string& what) {
+        std::vector<std::string> family = boxtest::selectedRows(h.box, XtNfamilyScrolledListChild);
+        std::vector<std::string> face = boxtest::selectedRows(h.box, XtNfaceScrolledListChild);
+        char* typed = XmTextFieldGetString(h.child(XtNsizeTextFieldChild));
+        std::string size = typed ? typed : "";
+        XtFree(typed);
+        h.checkLines(family, {what.substr(0, what.find('/'))}, "family shown");
+        return (family.empty() ? "-" : family[0]) + "/" + (face.empty() ? "-" : face[0]) + " " + size;
+    };
+    auto committed = [&]() {
+        float size = 0;
+        XtVaGetValues(h.box, XtNfontSize, &size, nullptr);
+        char text[32];
+        snprintf(text, sizeof text, "%g", static_cast<double>(size));
+        return h.resource(XtNfontFamily) + "/" + h.resource(XtNfontFace) + " " + text + " " + h.resource(XtNfontName);
+    };
+
+    // A family picked: the application names another font in its
+    // face-select callback.
+    h.recorder.take();
+    setInFaceSelect = true;
+    h.pick(XtNfamilyScrolledListChild, "Vorel MM");
+    setInFaceSelect = false;
+    std::vector<std::string> notices = h.lines("changed");
+    h.check(!notices.empty(), "a notice after the pick");
+    if (!notices.empty())
+        h.checkEqual(notices.back(), std::string("changed Vorel Sans/Regular 12 VorelSans-Regular"), "the last notice");
+    h.checkEqual(shown("Vorel Sans/Regular"), std::string("Vorel Sans/Regular 12"), "what the box shows");
+    h.press(h.child(XtNapplyButtonChild));
+    h.checkLines(h.lines("apply"), {"apply Vorel Sans/Regular 12 VorelSans-Regular"}, "the Apply record");
+    h.checkEqual(committed(), std::string("Vorel Sans/Regular 12 VorelSans-Regular"), "committed after Apply");
+
+    // Apply: the application's validate callback names another font and size.
+    h.pick(XtNfaceScrolledListChild, "Bold");
+    h.recorder.take();
+    setInValidate = true;
+    h.press(h.child(XtNapplyButtonChild));
+    h.checkLines(h.lines("apply"), {"apply Nimbus Roman/Bold 18 NimbusRoman-Bold"}, "the Apply record after validate");
+    h.checkEqual(committed(), std::string("Nimbus Roman/Bold 18 NimbusRoman-Bold"), "committed after validate");
+    h.checkEqual(shown("Nimbus Roman/Bold"), std::string("Nimbus Roman/Bold 18"), "what the box shows after validate");
+    h.pick(XtNfamilyScrolledListChild, "Vorel Test");
+    h.recorder.take();
+    h.press(h.child(XtNresetButtonChild));
+    h.checkLines(h.lines("reset"), {"reset Nimbus Roman/Bold 18 NimbusRoman-Bold"}, "the Reset record");
+}
+
+// A context of the application's, given to the box and destroyed after
+// the box: nothing of it is left behind.
+void contextDestroyedAfterTheBox(Host& h)
+{
+    h.makeBox("VorelSans-Regular");
+    Widget preview = h.child(XtNpreviewChild);
+    Dimension height = 0;
+    XtVaGetValues(preview, XtNheight, &height, nullptr);
+    DPSContext context = XDPSCreateSimpleContext(XtDisplay(preview), XtWindow(preview), XtGetGC(preview, 0, nullptr),
+                                                 0, height, contextText, contextError, nullptr);
+    h.check(context != nullptr, "a context of the application's");
+    if (!context)
+        return;
+    XtVaSetValues(h.box, XtNcontext, context, nullptr);
+    h.check(Host::dark(h.preview()) > 100, "the box draws in it");
+    XtDestroyWidget(h.shell);
+    h.settle();
+    DPSWaitContext(context);
+    DPSDestroyContext(context);
+    h.checkLines(contextErrors, {}, "the context's errors");
+}
+
 struct Case {
     const char* name;
     void (*run)(Host&);
@@ -922,6 +1204,10 @@ const Case cases[] = {
     {"PanelsFollowANewContext", panelsFollowANewContext, true},
     {"SamplerSurvivesARebuildAfterAFailure", samplerSurvivesARebuildAfterAFailure, true},
     {"OKThatEndsTheProgram", okThatEndsTheProgram, true},
+    {"TwoBoxesShareAContext", twoBoxesShareAContext, true},
+    {"PanelsOutliveTheBox", panelsOutliveTheBox, true},
+    {"FontSetInsideCallbacks", fontSetInsideCallbacks, true},
+    {"ContextDestroyedAfterTheBox", contextDestroyedAfterTheBox, true},
     // A program that does not ask for Display PostScript: the box has no context.
     {"TextDimensionsWithoutAContext", textDimensionsWithoutAContext, false},
 };
@@ -967,6 +1253,10 @@ protected:
         xvfb = new harness::PrivateXvfb();
         tree = new TempTree();
         renamedFont("NimbusSans-Regular", "VorelTest-Regular", "Nimbus Sans", "Vorel Test");
+        // A family whose three faces are downloaded, as an installed family is.
+        for (const char* face : {"Regular", "Bold", "Italic"})
+            renamedFont(std::string("NimbusSans-") + face, std::string("VorelSans-") + face, "Nimbus Sans",
+                        "Vorel Sans");
         tree->write("fonts/Broken-Font.pfa", "%!PS-AdobeFont-1.0: Broken-Font\n10 dict begin\n"
                                              "/FontName /Broken-Font def\nthisIsNoOperator\nend\n");
         std::string mm = std::string(getenv("QEN_BINARY_DIR")) + "/tests/fontpanel/VorelMM.pfa";
@@ -975,9 +1265,15 @@ protected:
                                        {{"Regular", "NimbusRoman-Regular"}, {"Italic", "NimbusRoman-Italic"},
                                         {"Bold", "NimbusRoman-Bold"}, {"Bold Italic", "NimbusRoman-BoldItalic"}}},
                                       {"Vorel Test", {{"Regular", "VorelTest-Regular"}}},
+                                      {"Vorel Sans",
+                                       {{"Regular", "VorelSans-Regular"}, {"Bold", "VorelSans-Bold"},
+                                        {"Italic", "VorelSans-Italic"}}},
                                       {"Broken", {{"Regular", "Broken-Font"}}},
                                       {"Vorel MM", {{"Regular", "VorelMM"}}}},
                                      {{"VorelTest-Regular", tree->path("fonts/VorelTest-Regular.pfa")},
+                                      {"VorelSans-Regular", tree->path("fonts/VorelSans-Regular.pfa")},
+                                      {"VorelSans-Bold", tree->path("fonts/VorelSans-Bold.pfa")},
+                                      {"VorelSans-Italic", tree->path("fonts/VorelSans-Italic.pfa")},
                                       {"Broken-Font", tree->path("fonts/Broken-Font.pfa")},
                                       {"VorelMM", mm}},
                                      "FontAxes\nVorelMM=/Width\n.\nFontBlendMap\nVorelMM=[[100 0][145 1]]\n.\n"

@@ -9,6 +9,7 @@
 
 #include "BoxFixture.h"
 #include "FontSamplerP.h"
+#include "FontSelectionBoxI.h"
 #include "XDPSShare.h"
 #include "dpsclient.h"
 
@@ -797,7 +798,8 @@ TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontsAxisAndDrawsTheBlendTheSliderSet
     FontSelectionBoxPart& f = reinterpret_cast<FontSelectionBoxWidget>(box)->fsb;
     ASSERT_NE(f.currentFace, nullptr);
     EXPECT_STREQ(f.currentFace->fontName, "VorelMM");
-    EXPECT_TRUE(f.currentFace->resident || f.currentFace->downloaded);
+    EXPECT_TRUE(f.currentFace->resident ||
+                _FSBFontDefined(reinterpret_cast<FontSelectionBoxWidget>(box), f.currentFace->fontName));
     EXPECT_TRUE(f.currentFace->inCreator);
     EXPECT_EQ(harness::findWidget(box, "*invalidFontMessage"), nullptr);
     screenshot("fontpanel-creator.png");
