@@ -24,7 +24,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -64,7 +66,7 @@ protected:
     // A box on the tree's resource files, shown with that font current;
     // the one before it goes first, with what the library read of the files.
     void openBox(const char* shellName, const char* fontName, const char* previewString = nullptr,
-                 bool serverFonts = true)
+                 bool serverFonts = true, DPSContext context = nullptr)
     {
         if (shell) {
             XtDestroyWidget(shell);
@@ -75,7 +77,8 @@ protected:
         // Without a preview string its name is the list's end.
         box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNresourcePathOverride,
                                       tree.root().c_str(), XtNgetServerFonts, serverFonts, XtNfontName, fontName,
-                                      previewString ? XtNpreviewString : nullptr, previewString, nullptr);
+                                      XtNcontext, context, previewString ? XtNpreviewString : nullptr,
+                                      previewString, nullptr);
         XtPopup(shell, XtGrabNone);
         harness::processPending(app);
     }
@@ -96,6 +99,7 @@ protected:
         if (shell)
             XtDestroyWidget(shell);
         harness::processPending(app);
+        ownContext.reset();
     }
 
     FontSamplerPart& part() { return reinterpret_cast<FontSamplerWidget>(sampler)->sampler; }
@@ -224,6 +228,11 @@ protected:
 
     TempTree tree;
     Widget shell = nullptr, box = nullptr, sampler = nullptr;
+    // A context a test made for its box, destroyed with its space after the box.
+    struct DestroyContext {
+        void operator()(DPSContext ctx) const { XDPSDestroySharedContext(ctx); }
+    };
+    std::unique_ptr<std::remove_pointer<DPSContext>::type, DestroyContext> ownContext;
     harness::Watchdog watchdog{120000, "font sampler"};
 };
 
@@ -580,6 +589,85 @@ TEST_F(Sampler, TheSampleTextAndSizeTypedDuringADisplayApplyToTheLinesToCome)
         XtFree(text);
     }
     EXPECT_EQ(part().current->samples->size, 72.0f);
+}
+
+// A Type 3 font whose glyphs are squares.
+const char* const squareFont =
+    "%!PS-AdobeFont-1.0: FONTNAME 001.000\n"
+    "11 dict begin /FontName /FONTNAME def /FontType 3 def\n"
+    "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
+    "/Encoding StandardEncoding def\n"
+    "/BuildChar { pop pop 600 0 0 0 500 500 setcachedevice 0 0 moveto 500 0 rlineto 0 500 rlineto "
+    "-500 0 rlineto closepath fill } def\n"
+    "currentdict end dup /FontName get exch definefont pop\n";
+
+// At a small size the tall area's first column takes more lines than the
+// context keeps the outcomes of: they are read before the store is full,
+// and every line is drawn, one under the other. (A FontFamily entry holds
+// no more than a line of a resource file does: ten families of eight.)
+TEST_F(Sampler, AColumnOfMoreLinesThanTheOutcomesKeptIsDrawnWhole)
+{
+    std::vector<boxtest::Family> families;
+    std::vector<std::pair<std::string, std::string>> outlines;
+    std::vector<std::string> fontNames;
+    for (int i = 0; i < 80; i++) {
+        std::string name = "VorelSquare" + std::to_string(100 + i), program = squareFont;
+        for (std::size_t at; (at = program.find("FONTNAME")) != std::string::npos;)
+            program.replace(at, 8, name);
+        outlines.push_back({name, tree.write("fonts/" + name + ".pfa", program)});
+        if (i % 8 == 0)
+            families.push_back({"Vorel Squares " + std::to_string(10 + i / 8), {}});
+        families.back().faces.push_back({"Square " + std::to_string(100 + i), name});
+        fontNames.push_back(name);
+    }
+    tree.write("PSres.upr", boxtest::uprText(families, outlines));
+    // A context of its own: so many fonts are sent through it that the
+    // other tests' context is left as it was.
+    Display* dpy = XtDisplay(top);
+    DPSContext context = XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, DPSDefaultTextBackstop,
+                                                 DPSDefaultErrorProc, nullptr);
+    ASSERT_NE(context, nullptr);
+    ownContext.reset(context);
+    openBox("squaresTestShell", "VorelSquare100", nullptr, false, context);
+    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    mode(part().allToggleChild);
+    display("4");
+    std::vector<SampleItemRec*> drawn = items();
+    EXPECT_EQ(drawnFonts(), fontNames);
+    ASSERT_EQ(drawn.size(), fontNames.size());
+    EXPECT_GT(static_cast<int>(drawn.size()), static_cast<int>(FSB_SAMPLER_PENDING));
+    for (std::size_t i = 0; i < drawn.size(); i++) {
+        EXPECT_EQ(drawn[i]->x, 5) << i;
+        if (i) {
+            EXPECT_EQ(drawn[i - 1]->y - drawn[i]->y, 5) << i;
+        }
+    }
+    for (SampleItemRec* item : {drawn[FSB_SAMPLER_PENDING - 1], drawn[FSB_SAMPLER_PENDING], drawn.back()})
+        EXPECT_GT(dark(pixels(item->x1, item->y1, item->x2 - item->x1 + 1, item->y2 - item->y1 + 1)), 0);
+    EXPECT_EQ(label(), " ");
+}
+
+// The size field's first text comes from the resources, where nothing
+// checks it: the display takes it within the sizes a field keeps.
+TEST_F(Sampler, ASizeFromTheResourcesIsHeldToTheSizesAFieldKeeps)
+{
+    struct Case {
+        const char* value;
+        float size;
+    } cases[] = {{"50000", 10000.0f}, {"1e999", 10000.0f}, {"nan", 24.0f}, {"-3", 24.0f}, {"36", 36.0f}};
+    XrmDatabase db = XtDatabase(XtDisplay(top));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string line = std::string("*sizeTestShell*sampler*sizeTextField.value: ") + c.value;
+        XrmPutLineResource(&db, line.c_str());
+        openBox("sizeTestShell", "NimbusRoman-Regular");
+        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+        mode(part().selectedToggleChild);
+        ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
+        ASSERT_TRUE(harness::runUntil(app, [&] { return part().workProc == 0; }, 60000));
+        ASSERT_NE(part().current, nullptr);
+        EXPECT_EQ(part().current->samples->size, c.size);
+    }
 }
 
 // A message given after the sampler is made is copied like one from the

@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "FontPreviewDialog.h"
 #include "FontSelectionBox.h"
+#include "FontSelectionBoxResources.h"
 #include "PfaConversion.h"
 #include "PrintService.h"
 #include "dpsfontpanelwraps.h"
@@ -44,6 +45,9 @@
 #include <memory>
 
 using namespace engine_test;
+
+// kernwright.ad's lines, compiled into the installer's library.
+extern const char* const kernwrightResourceLines[];
 
 namespace {
 
@@ -496,6 +500,55 @@ TEST(BrowseWithTheAgent, TheInstalledFontsAreBrowsedInTheAdaptedBox)
     EXPECT_EQ(box, Box());
     EXPECT_TRUE(harness::isShown(shell));
     EXPECT_EQ(1u, harness::findAllWidgets(Record()->toplevel, "fontPanel").size());
+}
+
+// The box's texts reach kernwright's users from the box's own resource
+// file, which kernwright's fallback resources carry: the sampler's messages
+// are what that file says, and kernwright's own file holds no copy of a
+// message of the box, its sampler or its creator (a copy the box's line
+// outranks would change unseen).
+// A line's widget and resource: the last two names of its specifier.
+std::string lastTwoNames(const std::string& line)
+{
+    std::string specifier = line.substr(0, line.find(':'));
+    std::size_t last = specifier.find_last_of("*.");
+    std::size_t before = last == std::string::npos || last == 0 ? std::string::npos
+                                                                 : specifier.find_last_of("*.", last - 1);
+    return before == std::string::npos ? "" : specifier.substr(before + 1);
+}
+
+TEST(BrowseWithTheAgent, TheSamplerSaysWhatTheBoxsResourceFileSays)
+{
+    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++) {
+        std::string names = lastTwoNames(*line);
+        std::string resource = names.substr(names.find_first_of("*.") + 1);
+        bool text = resource == "messageString" || resource == "dialogTitle" ||
+                    (resource.size() > 7 && resource.compare(resource.size() - 7, 7, "Message") == 0);
+        for (const char* const* own = kernwrightResourceLines; text && *own; own++)
+            EXPECT_NE(names, lastTwoNames(*own)) << *own << " copies " << *line;
+    }
+
+    browsefonts(Record());
+    ASSERT_TRUE(harness::pressButton(BoxChild(XtNsamplerButtonChild)));
+    Widget sampler = harness::findWidget(Box(), "*samplerShell.sampler");
+    ASSERT_NE(nullptr, sampler);
+    const std::string prefix = "*FontSelectionBox*sampler*", suffix = "Message";
+    int messages = 0;
+    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++) {
+        std::string text = *line;
+        std::size_t colon = text.find(':');
+        if (text.compare(0, prefix.size(), prefix) != 0 || colon == std::string::npos || colon < suffix.size() ||
+            text.compare(colon - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string name = text.substr(prefix.size(), colon - prefix.size());
+        XmString shown = nullptr;
+        XtVaGetValues(sampler, name.c_str(), &shown, nullptr);
+        EXPECT_EQ(text.substr(text.find_first_not_of(' ', colon + 1)), harness::xmStringText(shown)) << name;
+        messages++;
+    }
+    EXPECT_LT(0, messages);
+    XtPopdown(XtParent(sampler));
+    harness::processPending(App());
 }
 
 TEST(BrowseWithTheAgent, ReturnInTheSizeFieldAppliesAndTheWindowManagerCloses)
