@@ -140,12 +140,25 @@ String intern(const std::string& s)
     return FSBInternName(s.c_str());
 }
 
+// The face each blend FontName of the model belongs to.
+std::unordered_map<String, FontFaceRec*> instanceFaces(FSBFontDatabase db)
+{
+    std::unordered_map<String, FontFaceRec*> owners;
+    for (FontFamilyRec* family = db->families; family; family = family->next)
+        for (FontFaceRec* face = family->faces; face; face = face->next)
+            if (face->blendData)
+                for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
+                    owners.emplace(blend->fontName, face);
+    return owners;
+}
+
 }  // namespace
 
 void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text)
 {
     std::vector<FaceBlends> faces;
     std::unordered_map<FontFaceRec*, std::size_t> faceIndex;
+    std::unordered_map<String, FontFaceRec*> owners = instanceFaces(db);
     FontFamilyRec* family = nullptr;
     FSBBlendLine parsed;
     for (std::size_t start = 0; start < text.size();) {
@@ -164,10 +177,15 @@ void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text)
         FontFaceRec* face = _FSBIndexedFace(db, family, intern(parsed.face));
         if (!face || !face->blendData)
             continue;
+        // A FontName that is another font's (a face's, or another face's
+        // blend's) would give the blend that font's name.
+        String fontName = intern(parsed.fontName);
+        if (FSBFindFontName(db, fontName, nullptr) || owners.emplace(fontName, face).first->second != face)
+            continue;
         auto known = faceIndex.emplace(face, faces.size());
         if (known.second)
             faces.push_back(FaceBlends{family, face, {}});
-        FaceBlends::Line line = {intern(parsed.blend), intern(parsed.fontName), {}};
+        FaceBlends::Line line = {intern(parsed.blend), fontName, {}};
         for (int a = 0; a < parsed.valueCount && a < face->blendData->numAxes; a++)
             line.values[a] = parsed.values[a];
         faces[known.first->second].lines.push_back(line);

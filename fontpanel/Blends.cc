@@ -5,6 +5,7 @@
 
 #include <X11/Xresource.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,19 @@ int _FSBUnnormalize(float normalized, const BlendDataRec* bd, int axis)
     if (lowerD == upperD)
         return truncated(upperD);
     return truncated((x - lowerN) / (upperN - lowerN) * (upperD - lowerD) + lowerD + 0.5);
+}
+
+std::string _FSBCleanBlendName(const char* typed)
+{
+    std::string name;
+    bool visible = false;
+    for (const char* p = typed; p && *p; p++) {
+        unsigned char ch = static_cast<unsigned char>(*p);
+        if (isalnum(ch) || ispunct(ch) || ch == ' ')
+            name += *p;
+        visible = visible || (ch != ' ' && (isalnum(ch) || ispunct(ch)));
+    }
+    return visible ? name : std::string();
 }
 
 String _FSBGenFontName(const char* baseFontName, const int* designValues, const BlendDataRec* bd)

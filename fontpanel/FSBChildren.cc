@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-Boolean fsbWritingSizeField = False;
-
 namespace {
 
 #define STR(s) const_cast<String>(s)
@@ -281,10 +279,7 @@ void _FSBSetSizeMenuHistory(FSBWidget box, const char* text)
 
 void _FSBWriteSizeField(FSBWidget box, const char* text)
 {
-    Boolean saved = fsbWritingSizeField;
-    fsbWritingSizeField = True;
-    XmTextFieldSetString(box->fsb.sizeTextFieldChild, const_cast<char*>(text));
-    fsbWritingSizeField = saved;
+    _FSBWritePanelSizeField(box->fsb.sizeTextFieldChild, &box->fsb.writingSizeField, text);
 }
 
 namespace {

@@ -7,7 +7,10 @@
 #include "PSResource.h"
 #include "dpsfontpanelwraps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -301,21 +304,30 @@ Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, 
     if (!face || !face->blendData || !blendName)
         return False;
     BlendDataRec* bd = face->blendData;
-    String name = _FSBIntern(blendName);
+    // The name as the creator takes a typed one: nothing but blanks is none.
+    std::string cleaned = _FSBCleanBlendName(blendName);
+    if (cleaned.empty())
+        return False;
+    String name = _FSBIntern(cleaned.c_str());
     BlendRec* blend = findBlend(face, name);
 
+    // Coordinates on the axis, as the creator's sliders give them.
     int design[FSB_MAX_AXES] = {};
     float normalized[FSB_MAX_AXES] = {};
     if (action == FSBAddBlend || action == FSBReplaceBlend) {
         if (designValues) {
             for (int a = 0; a < bd->numAxes; a++) {
-                design[a] = designValues[a];
-                normalized[a] = _FSBNormalize(designValues[a], bd, a);
+                int low = std::min(bd->minDesign[a], bd->maxDesign[a]);
+                int high = std::max(bd->minDesign[a], bd->maxDesign[a]);
+                design[a] = std::clamp(designValues[a], low, high);
+                normalized[a] = _FSBNormalize(design[a], bd, a);
             }
         } else if (normalizedValues) {
             for (int a = 0; a < bd->numAxes; a++) {
-                normalized[a] = normalizedValues[a];
-                design[a] = _FSBUnnormalize(normalizedValues[a], bd, a);
+                if (!std::isfinite(normalizedValues[a]))
+                    return False;
+                normalized[a] = std::clamp(normalizedValues[a], 0.0f, 1.0f);
+                design[a] = _FSBUnnormalize(normalized[a], bd, a);
             }
         } else {
             return False;

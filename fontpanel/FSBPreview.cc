@@ -8,9 +8,7 @@
 #include "dpsfontpanelwraps.h"
 
 #include <Xm/List.h>
-#include <Xm/TextF.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -118,9 +116,7 @@ void _FSBRenderPreview(FSBWidget box, Boolean redraw)
     if (!family || !_FSBFaceAtRow(family, _FSBPanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
         return;
 
-    char* text = XmTextFieldGetString(f.sizeTextFieldChild);
-    float size = text && *text ? static_cast<float>(atof(text)) : 0.0f;
-    XtFree(text);
+    float size = static_cast<float>(_FSBPanelFieldSize(_FSBPanelFieldText(f.sizeTextFieldChild)));
     if (!(size > 0.0f))
         return;
     draw(box, face, blend, size, height, wait);

@@ -4,14 +4,14 @@
 // records; the sampler and the creator popped up; and the operations the
 // sampler and the creator call.
 #include "FontSelectionBoxI.h"
+#include "PanelKit.h"
 
 #include "PSResource.h"
 
 #include <Xm/List.h>
 #include <Xm/PushB.h>
-#include <Xm/TextF.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,14 +26,6 @@ FSBWidget boxOf(XtPointer clientData)
 Widget widgetOf(FSBWidget box)
 {
     return reinterpret_cast<Widget>(box);
-}
-
-std::string sizeFieldText(FSBWidget box)
-{
-    char* text = XmTextFieldGetString(box->fsb.sizeTextFieldChild);
-    std::string result = text ? text : "";
-    XtFree(text);
-    return result;
 }
 
 String currentAFM(FSBWidget box)
@@ -435,54 +427,39 @@ void FaceListBrowse(FSBWidget box, int row)
 void SizeValueChanged(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
-    std::string text = sizeFieldText(box);
-    float size = 0.0f;
-    if (!text.empty()) {
-        size = static_cast<float>(atof(text.c_str()));
-        if (size > 10000.0f) {
-            size = 10000.0f;
-            text = "10000";
-            _FSBWriteSizeField(box, text.c_str());
-        }
+    std::string text = _FSBPanelFieldText(f.sizeTextFieldChild);
+    std::string largest = _FSBPanelBoundedSizeText(text);
+    if (!largest.empty()) {
+        text = largest;
+        _FSBWriteSizeField(box, text.c_str());
     }
     if (!text.empty() && f.sizeMultiple)
         _FSBHideSizeMultiple(box);
     _FSBSetSizeMenuHistory(box, text.c_str());
-    f.currentSize = size;
-    if (!fsbWritingSizeField)
+    f.currentSize = static_cast<float>(_FSBPanelFieldSize(text));
+    if (!f.writingSizeField)
         _FSBEnableReset(box);
     f.sizeMultiple = False;
 }
 
 void SizeModifyVerify(FSBWidget box, XmTextVerifyCallbackStruct* cbs)
 {
-    if (fsbWritingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
+    FontSelectionBoxPart& f = box->fsb;
+    if (f.writingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
         return;
     const char* inserted = cbs->text->ptr;
     int length = cbs->text->length;
+    // The box's own key: p draws the preview.
     if (length == 1 && (inserted[0] == 'p' || inserted[0] == 'P')) {
         cbs->doit = False;
         XmPushButtonCallbackStruct press;
         memset(&press, 0, sizeof press);
         press.reason = XmCR_ACTIVATE;
-        XtCallCallbacks(box->fsb.previewButtonChild, XmNactivateCallback, &press);
+        XtCallCallbacks(f.previewButtonChild, XmNactivateCallback, &press);
         return;
     }
-    int points = 0;
-    for (int i = 0; i < length; i++) {
-        if (inserted[i] == '.')
-            points++;
-        else if (inserted[i] < '0' || inserted[i] > '9') {
-            cbs->doit = False;
-            return;
-        }
-    }
-    // The text that stays: what the insertion does not replace.
-    std::string present = sizeFieldText(box);
-    for (long i = 0; i < static_cast<long>(present.size()); i++)
-        if (present[static_cast<std::size_t>(i)] == '.' && (i < cbs->startPos || i >= cbs->endPos))
-            points++;
-    if (points > 1)
+    std::string present = _FSBPanelFieldText(f.sizeTextFieldChild);
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, inserted, length))
         cbs->doit = False;
 }
 
@@ -493,11 +470,7 @@ void SizeEntryActivate(FSBWidget box, Widget entry)
         _FSBHideSizeMultiple(box);
         f.sizeMultiple = False;
     }
-    std::string text = XtName(entry);
-    for (char& c : text)
-        if (c == '-')
-            c = '.';
-    _FSBWriteSizeField(box, text.c_str());
+    _FSBWriteSizeField(box, _FSBPanelSizeEntryText(entry).c_str());
     _FSBEnableReset(box);
     _FSBPreviewAndNotify(box);
 }
@@ -646,9 +619,9 @@ Boolean _FSBFillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFil
     if (f.sizeMultiple)
         rec->sizeStatus = FSBMultiple;
     else {
-        std::string text = sizeFieldText(box);
+        std::string text = _FSBPanelFieldText(f.sizeTextFieldChild);
         if (!text.empty()) {
-            rec->size = static_cast<float>(atof(text.c_str()));
+            rec->size = static_cast<float>(_FSBPanelFieldSize(text));
             rec->sizeStatus = FSBOne;
         }
     }

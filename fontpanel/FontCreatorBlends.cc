@@ -9,21 +9,9 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-void _FSBCleanBlendName(const char* typed, char* out, int room)
-{
-    int n = 0;
-    for (const char* p = typed; *p && n < room - 1; p++) {
-        unsigned char ch = static_cast<unsigned char>(*p);
-        if (isalnum(ch) || ispunct(ch) || ch == ' ')
-            out[n++] = *p;
-    }
-    out[n] = '\0';
-}
 
 namespace {
 
@@ -52,14 +40,12 @@ String blendName(FontCreatorWidget c)
 {
     if (!c->creator.face || !c->creator.face->blendData)
         return nullptr;
-    std::string typed = _FSBPanelFieldText(c->creator.nameText);
-    std::string clean(typed.size() + 1, '\0');
-    _FSBCleanBlendName(typed.c_str(), &clean[0], static_cast<int>(clean.size()));
-    if (clean[0] == '\0') {
+    std::string name = _FSBCleanBlendName(_FSBPanelFieldText(c->creator.nameText).c_str());
+    if (name.empty()) {
         alert(c, "noNameMessage");
         return nullptr;
     }
-    return FSBInternName(clean.c_str());
+    return FSBInternName(name.c_str());
 }
 
 bool doAll(FontCreatorWidget c)

@@ -332,7 +332,7 @@ void _FSBCreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
     std::string largest = _FSBPanelBoundedSizeText(text);
     if (!largest.empty()) {
         text = largest;
-        XmTextFieldSetString(p.sizeTextField, const_cast<char*>(largest.c_str()));
+        _FSBWritePanelSizeField(p.sizeTextField, &p.writingSizeField, largest.c_str());
     }
     _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton, text.c_str());
     if (redraw)
@@ -341,9 +341,8 @@ void _FSBCreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
 
 void _FSBCreatorSizeEntry(FontCreatorWidget c, Widget entry)
 {
-    c->creator.writingSizeField = True;
-    XmTextFieldSetString(c->creator.sizeTextField, const_cast<char*>(_FSBPanelSizeEntryText(entry).c_str()));
-    c->creator.writingSizeField = False;
+    FontCreatorPart& p = c->creator;
+    _FSBWritePanelSizeField(p.sizeTextField, &p.writingSizeField, _FSBPanelSizeEntryText(entry).c_str());
     _FSBCreatorDraw(c);
 }
 

@@ -77,9 +77,6 @@ void _FSBCreatorWeights(const BlendDataRec *bd, const float *x, float *weights);
 /* The OpticalSize value for the size text: rounded, within min..max. */
 int _FSBOpticalSizeValue(const char *sizeText, int minDesign, int maxDesign);
 
-/* A blend name as typed, without what a name may not hold. */
-void _FSBCleanBlendName(const char *typed, char *out, int room);
-
 /* The box's entries (FSBPanelProcs) for the creator. */
 void _FSBSetCreatorFamily(Widget creator, FontFamilyRec *family);
 void _FSBPrepareToRefreshCreator(Widget creator);

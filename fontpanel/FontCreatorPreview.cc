@@ -8,7 +8,6 @@
 
 #include <Xm/Scale.h>
 
-#include <cstdlib>
 #include <string>
 
 void _FSBCreatorWeights(const BlendDataRec* bd, const float* x, float* weights)
@@ -64,13 +63,8 @@ void _FSBCreatorDraw(FontCreatorWidget c)
     float weights[FSB_MAX_DESIGNS];
     _FSBCreatorWeights(bd, x, weights);
 
-    std::string sizeText = _FSBPanelFieldText(p.sizeTextField);
-    if (sizeText.empty())
-        return;
-    // The first size comes from the resources, unbounded.
-    double typed = atof(sizeText.c_str());
-    float size = static_cast<float>(typed > PanelLargestSize ? PanelLargestSize : typed);
-    if (!_FSBDownloadFontIfNecessary(p.face, p.fontSelectionBox))
+    float size = static_cast<float>(_FSBPanelFieldSize(_FSBPanelFieldText(p.sizeTextField)));
+    if (!(size > 0.0f) || !_FSBDownloadFontIfNecessary(p.face, p.fontSelectionBox))
         return;
     int failed = 0;
     _DPSFSetUpMM(ctx, p.face->fontName, text.c_str(), size, height, weights, bd->numDesigns, &failed);

@@ -100,14 +100,10 @@ SampleTextRec* pushSampleText(SamplerDisplayRec* d, const std::string& text, flo
     return rec;
 }
 
-// The size field's size: 24 for none, and no more than the largest a
-// field keeps (the first value comes from the resources unbounded).
+// The size field's size: 24 for none.
 float fieldSize(FontSamplerWidget s)
 {
-    std::string text = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
-    double size = text.empty() ? 0.0 : atof(text.c_str());
-    if (size > PanelLargestSize)
-        size = PanelLargestSize;
+    double size = _FSBPanelFieldSize(_FSBPanelFieldText(s->sampler.sizeTextFieldChild));
     return size > 0.0 ? static_cast<float>(size) : 24.0f;
 }
 
@@ -689,7 +685,7 @@ void _FSBSamplerSizeChanged(FontSamplerWidget s)
     std::string largest = _FSBPanelBoundedSizeText(text);
     if (!largest.empty()) {
         // Writing the field calls this again with the bounded size.
-        XmTextFieldSetString(p.sizeTextFieldChild, const_cast<char*>(largest.c_str()));
+        _FSBWritePanelSizeField(p.sizeTextFieldChild, &p.writingSizeField, largest.c_str());
         return;
     }
     _FSBShowPanelSizeEntry(p.sizeOptionMenuChild, p.sizeMenu, p.otherSizeButton, text.c_str());
@@ -708,9 +704,8 @@ void _FSBSamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
 
 void _FSBSamplerSizeEntry(FontSamplerWidget s, Widget entry)
 {
-    s->sampler.writingSizeField = True;
-    XmTextFieldSetString(s->sampler.sizeTextFieldChild, const_cast<char*>(_FSBPanelSizeEntryText(entry).c_str()));
-    s->sampler.writingSizeField = False;
+    FontSamplerPart& p = s->sampler;
+    _FSBWritePanelSizeField(p.sizeTextFieldChild, &p.writingSizeField, _FSBPanelSizeEntryText(entry).c_str());
 }
 
 void _FSBSamplerExpose(FontSamplerWidget s, XEvent* event)

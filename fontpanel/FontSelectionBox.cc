@@ -22,6 +22,8 @@ namespace {
 // Component bit of a context that has the font panel procedures defined.
 const unsigned long fontPanelComponent = 4;
 
+const float defaultFontSize = 12.0f;
+
 #define OFFSET(field) XtOffsetOf(FontSelectionBoxRec, fsb.field)
 #define STR(s) const_cast<String>(s)
 #define BOOLEAN(name, cls, field, value)                                                                   \
@@ -62,8 +64,8 @@ XtResource resources[] = {
      nullptr},
     {STR(XtNfontBlend), STR(XtCFontBlend), STR(XtRString), sizeof(String), OFFSET(fontBlend),
      STR(XtRImmediate), nullptr},
-    {STR(XtNfontSize), STR(XtCFontSize), STR(XtRFloat), sizeof(float), OFFSET(fontSize), STR(XtRString),
-     const_cast<char*>("12.0")},
+    {STR(XtNfontSize), STR(XtCFontSize), STR(XtRFloat), sizeof(float), OFFSET(fontSize), STR(XtRFloat),
+     const_cast<float*>(&defaultFontSize)},
     BOOLEAN(XtNfontNameMultiple, XtCFontNameMultiple, fontNameMultiple, False),
     BOOLEAN(XtNfontFamilyMultiple, XtCFontFamilyMultiple, fontFamilyMultiple, False),
     BOOLEAN(XtNfontFaceMultiple, XtCFontFaceMultiple, fontFaceMultiple, False),
@@ -141,20 +143,21 @@ void ClassPartInitialize(WidgetClass wc)
 
 // ---- Checks shared by initialize and set_values ----
 
-void checkCounts(FSBWidget box, const char* method)
+// The size list's rules are the panels' (PanelKit); a font size that is no
+// size is refused, keeping the size before (the default at first), and a larger one
+// than a size field keeps becomes the largest, as a field does.
+void checkCounts(FSBWidget box, const char* method, float sizeBefore)
 {
     FontSelectionBoxPart& f = box->fsb;
-    if (f.sizeCount > 0 && !f.sizes) {
-        _FSBWarning(&f.db, method, "sizeMismatch", "Size count specified but no sizes present", nullptr);
-        f.sizeCount = 0;
-    }
-    if (f.sizeCount < 0) {
-        _FSBWarning(&f.db, method, "negativeSize", "Size count should not be negative", nullptr);
-        f.sizeCount = 0;
-    }
+    if (const PanelSizeCountFault* fault = _FSBCorrectPanelSizeCount(f.sizes, &f.sizeCount))
+        _FSBWarning(&f.db, method, fault->type, fault->text, nullptr);
     if (f.maxPendingDeletes == 0) {
         _FSBWarning(&f.db, method, "nonPositivePendingDelete", "Pending delete max must be positive", nullptr);
         f.maxPendingDeletes = 1;
+    }
+    if (!_FSBPanelAcceptedSize(f.fontSize, &f.fontSize)) {
+        _FSBWarning(&f.db, method, "nonPositiveSize", "Font size must be a number above 0", nullptr);
+        f.fontSize = sizeBefore;
     }
 }
 
@@ -185,7 +188,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     f.db.box = w;
-    checkCounts(box, "initializeFontBox");
+    checkCounts(box, "initializeFontBox", defaultFontSize);
     internSelection(f);
     f.previewString = copyOf(f.previewString);
     f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
@@ -289,7 +292,7 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     f.db.typographicSort = o.db.typographicSort;
     _FSBKeepReadOnlyResources(oldW, newW, XtOffsetOf(FontSelectionBoxRec, fsb));
 
-    checkCounts(box, "setValuesFontBox");
+    checkCounts(box, "setValuesFontBox", o.fontSize);
     internSelection(f);
 
     bool redrawPreview = false, rebuild = false;

@@ -62,11 +62,9 @@ FontFamilyRec* _FSBFamilyAtRow(FSBWidget box, int row);
 int _FSBFaceRow(FontFamilyRec* family, FontFaceRec* face, BlendRec* blend);
 // False when the row lies beyond the family's faces and blends.
 bool _FSBFaceAtRow(FontFamilyRec* family, int row, FontFaceRec** face, BlendRec** blend);
-// The size field's text written by the box, not the user.
+// The size field's text written by the box, not the user (its
+// writingSizeField set meanwhile).
 void _FSBWriteSizeField(FSBWidget box, const char* text);
-// Set while the box itself writes the size field, so that the field's
-// callbacks can tell the box's writes from the user's.
-extern Boolean fsbWritingSizeField;
 // The size menu entry named by text ('.' read as '-'), or "other".
 void _FSBSetSizeMenuHistory(FSBWidget box, const char* text);
 // The visual, depth and colormap of the box's shell as arguments, for

@@ -172,6 +172,7 @@ typedef struct {
     float previewSize;
     float currentSize;              /* last read from the size field, 0 for none */
     Widget savedDefaultButton;
+    Boolean writingSizeField;       /* the box itself writes the size field */
 
     /* Added with multiple-master support. */
     String fontBlend;

@@ -57,16 +57,24 @@ void warn(Widget w, const char* method, const char* name, const char* text)
 }
 }  // namespace
 
+const PanelSizeCountFault* _FSBCorrectPanelSizeCount(const float* sizes, int* sizeCount)
+{
+    static const PanelSizeCountFault noSizes = {"sizeMismatch", "Size count specified but no sizes present"};
+    static const PanelSizeCountFault negative = {"negativeSize", "Size count should not be negative"};
+    const PanelSizeCountFault* fault = nullptr;
+    if (*sizeCount > 0 && !sizes)
+        fault = &noSizes;
+    else if (*sizeCount < 0)
+        fault = &negative;
+    if (fault)
+        *sizeCount = 0;
+    return fault;
+}
+
 void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount)
 {
-    if (*sizeCount > 0 && !sizes) {
-        warn(w, method, "sizeMismatch", "Size count specified but no sizes present");
-        *sizeCount = 0;
-    }
-    if (*sizeCount < 0) {
-        warn(w, method, "negativeSize", "Size count should not be negative");
-        *sizeCount = 0;
-    }
+    if (const PanelSizeCountFault* fault = _FSBCorrectPanelSizeCount(sizes, sizeCount))
+        warn(w, method, fault->type, fault->text);
 }
 
 namespace {
@@ -366,6 +374,12 @@ std::string _FSBPanelSizeEntryText(Widget entry)
     return text;
 }
 
+double _FSBPanelFieldSize(const std::string& text)
+{
+    float size = 0.0f;
+    return !text.empty() && _FSBPanelAcceptedSize(atof(text.c_str()), &size) ? size : 0.0;
+}
+
 std::string _FSBPanelBoundedSizeText(const std::string& text)
 {
     if (text.empty() || !(atof(text.c_str()) > PanelLargestSize))
@@ -373,6 +387,14 @@ std::string _FSBPanelBoundedSizeText(const std::string& text)
     char bounded[16];
     snprintf(bounded, sizeof bounded, "%g", PanelLargestSize);
     return bounded;
+}
+
+bool _FSBPanelAcceptedSize(double size, float* accepted)
+{
+    if (!(size > 0.0))
+        return false;
+    *accepted = static_cast<float>(size > PanelLargestSize ? PanelLargestSize : size);
+    return true;
 }
 
 bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length)
@@ -388,6 +410,14 @@ bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, c
         if (present[i] == '.' && (i < start || i >= end))
             points++;
     return points <= 1;
+}
+
+void _FSBWritePanelSizeField(Widget field, Boolean* writing, const char* text)
+{
+    Boolean saved = *writing;
+    *writing = True;
+    XmTextFieldSetString(field, const_cast<char*>(text));
+    *writing = saved;
 }
 
 std::string _FSBPanelFieldText(Widget field)

@@ -63,8 +63,17 @@ inline XtPointer _FSBPanelDefaultSizeCountResource()
 // Xt keeps the last registration).
 void _FSBRegisterFloatListConverter();
 
-// A size count without sizes, or below zero, is warned about (class
-// FontSelectionBoxError, as the box warns) and made 0.
+// What is wrong with a size count: its warning's type and text.
+struct PanelSizeCountFault {
+    const char* type;
+    const char* text;
+};
+// Makes a size count one the size menus can take: 0 without sizes, never
+// below 0. The fault it corrected, or null.
+const PanelSizeCountFault* _FSBCorrectPanelSizeCount(const float* sizes, int* sizeCount);
+// The sampler's and the creator's check: a fault is warned about (class
+// FontSelectionBoxError) under the fault's type as its name, with method as
+// its type. (The box names its warnings by its method instead.)
 void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, int* sizeCount);
 
 // Makes "other" (once, in *other) and one entry per size, named by "%g" of
@@ -77,11 +86,22 @@ void _FSBShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const 
 std::string _FSBPanelSizeEntryText(Widget entry);
 // The largest size a size field keeps.
 inline constexpr double PanelLargestSize = 10000.0;
+// The size a size field's text stands for, no larger than the largest; 0
+// for an empty text or one that is no number above 0. (A field's first text
+// comes from the resources, unchecked.)
+double _FSBPanelFieldSize(const std::string& text);
 // What a size field shows when a larger size is typed, or "" when text is
 // within bounds.
 std::string _FSBPanelBoundedSizeText(const std::string& text);
+// A size given as a number (a resource, a public operation): false for one
+// that is no number above 0, else the size, no larger than the largest.
+bool _FSBPanelAcceptedSize(double size, float* accepted);
 // Only digits and '.', and one '.' at most in the whole field.
 bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length);
+// Writes a size field as the program, not the user: *writing (the
+// widget's own flag) is set meanwhile, so that the field's callbacks tell
+// the two apart and its verify rule lets the text through.
+void _FSBWritePanelSizeField(Widget field, Boolean* writing, const char* text);
 // A text field's value, "" for none.
 std::string _FSBPanelFieldText(Widget field);
 

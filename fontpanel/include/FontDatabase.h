@@ -143,6 +143,11 @@ int _FSBUnnormalize(float normalized, const BlendDataRec *bd, int axis);
  * for each axis. Interned. */
 String _FSBGenFontName(const char *baseFontName, const int *designValues, const BlendDataRec *bd);
 
+/* A blend name as typed, without what a name may not hold (anything but
+ * letters, digits, punctuation and blanks); empty when no letter, digit or
+ * punctuation is left. */
+std::string _FSBCleanBlendName(const char *typed);
+
 /* Links a new blend into face's list in name order and counts it in face
  * and family; null, adding nothing, when the face has no blend data or
  * already has a blend of that name. Values after numAxes are stored as 0. */

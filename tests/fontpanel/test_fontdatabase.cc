@@ -572,6 +572,10 @@ TEST_F(FontDatabaseTest, LoadingTakesOnlyWhatTheModelHoldsAndSavingForgetsTheRes
                "Nimbus Roman,Regular,Plain,NimbusRoman-Regular_x,0.5\n"
                "Sans MM,Missing Face,X,Y,0.5\n"
                "Sans MM,Regular,Broken,NoComma\n"
+               // Lines that would give their blend another font's name.
+               "Server MM,Regular,Taken,SansMM-Regular_wide,0.5\n"
+               "Server MM,Regular,Face,NimbusRoman-Regular,0.5\n"
+               "Sans MM,Regular,Itself,SansMM-Regular,0.5\n"
                "garbage\n"
                "\n"
                "Server MM,Regular,Last,ServerMM_last,1,1,1,1");

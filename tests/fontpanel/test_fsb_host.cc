@@ -21,6 +21,7 @@
 #include <Xm/ToggleBG.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1180,6 +1181,97 @@ void contextDestroyedAfterTheBox(Host& h)
     h.checkLines(contextErrors, {}, "the context's errors");
 }
 
+// Numbers and names the box refuses or holds to what it keeps, as the
+// creator and the size fields do: sizes, blend names, design values, and a
+// saved blend whose FontName is another font's.
+void numbersAndNamesRefused(Host& h)
+{
+    std::ofstream(std::string(getenv("HOME")) + "/.dpsfontrc")
+        << "Vorel MM,Regular,Bold,VorelSans-Bold,0.5\n"
+        << "Vorel MM,Regular,Plain,VorelMM,0.5\n"
+        << "Vorel MM,Regular,Wide,VorelMM_130_Width,0.666667\n";
+    h.makeBox("VorelMM");
+    h.checkLines(h.faces(), {"Regular", wideRow}, "the saved blends whose names are free");
+    String family = nullptr, face = nullptr, blend = nullptr;
+    FSBFontNameToFamilyFaceBlend(h.box, const_cast<String>("VorelSans-Bold"), &family, &face, &blend);
+    h.checkEqual(std::string(family ? family : "-") + "/" + (face ? face : "-") + "/" + (blend ? blend : "-"),
+                 std::string("Vorel Sans/Bold/-"), "VorelSans-Bold's names");
+    FSBSetFontName(h.box, const_cast<String>("VorelSans-Bold"), False);
+    h.settle();
+    h.checkLines(boxtest::selectedRows(h.box, XtNfamilyScrolledListChild), {"Vorel Sans"}, "family of VorelSans-Bold");
+    h.checkLines(boxtest::selectedRows(h.box, XtNfaceScrolledListChild), {"Bold"}, "face of VorelSans-Bold");
+
+    // Sizes: what is no size above 0 is refused, with a warning; what is
+    // larger than the largest becomes the largest.
+    auto size = [&]() {
+        float kept = 0;
+        XtVaGetValues(h.box, XtNfontSize, &kept, nullptr);
+        char* field = XmTextFieldGetString(h.child(XtNsizeTextFieldChild));
+        char text[64];
+        snprintf(text, sizeof text, "%g [%s]", static_cast<double>(kept), field);
+        XtFree(field);
+        return std::string(text);
+    };
+    const std::pair<double, const char*> sizes[] = {
+        {-5, "12 [12]"}, {0, "12 [12]"}, {std::nan(""), "12 [12]"}, {1e30, "10000 [10000]"}, {10001, "10000 [10000]"},
+        {14.5, "14.5 [14.5]"},
+    };
+    for (const auto& c : sizes) {
+        FSBSetFontSize(h.box, 12, False);
+        h.warnings.clear();
+        FSBSetFontSize(h.box, c.first, False);
+        h.settle();
+        std::string what = "FSBSetFontSize(" + std::to_string(c.first) + ")";
+        h.checkEqual(size(), std::string(c.second), what);
+        bool refused = std::string(c.second) == "12 [12]";
+        h.checkEqual(h.warnings.size(), refused ? std::size_t(1) : std::size_t(0), "warnings after " + what);
+    }
+    h.recorder.take();
+    FSBSetFontSize(h.box, -5, False);
+    h.press(h.child(XtNapplyButtonChild));
+    h.checkLines(h.lines("apply"), {"apply Vorel Sans/Bold 14.5 VorelSans-Bold"}, "Apply after a refused size");
+
+    // Blends: a name of blanks is none; design values lie on the axis.
+    FSBSetFontName(h.box, const_cast<String>("VorelMM"), False);
+    h.settle();
+    int design[4] = {130, 0, 0, 0};
+    h.check(!FSBChangeBlends(h.box, const_cast<String>("VorelMM"), const_cast<String>("   "), FSBAddBlend, design,
+                             nullptr),
+            "a blend named by blanks is refused");
+    h.check(!FSBChangeBlends(h.box, const_cast<String>("VorelMM"), const_cast<String>("\t"), FSBAddBlend, design,
+                             nullptr),
+            "a blend named by a tab is refused");
+    float beyond[4] = {-2.2f, 0, 0, 0};
+    h.check(FSBChangeBlends(h.box, const_cast<String>("VorelMM"), const_cast<String>("Narrow"), FSBAddBlend, nullptr,
+                            beyond),
+            "a blend below the axis is added");
+    int far[4] = {300, 0, 0, 0};
+    h.check(FSBChangeBlends(h.box, const_cast<String>("VorelMM"), const_cast<String>("Widest"), FSBAddBlend, far,
+                            nullptr),
+            "a blend beyond the axis is added");
+    float nothing[4] = {std::nanf(""), 0, 0, 0};
+    h.check(!FSBChangeBlends(h.box, const_cast<String>("VorelMM"), const_cast<String>("Nothing"), FSBAddBlend,
+                             nullptr, nothing),
+            "a blend at no number is refused");
+    h.checkLines(h.faces(), {"Regular", "   Narrow", wideRow, "   Widest"}, "faces with the blends");
+    int count = 0;
+    String* names = nullptr;
+    String* fontNames = nullptr;
+    float* values = nullptr;
+    FSBGetBlendList(h.box, const_cast<String>("VorelMM"), &count, &names, &fontNames, &values);
+    std::vector<std::string> blends;
+    for (int i = 0; i < count; i++) {
+        char value[32];
+        snprintf(value, sizeof value, " %g", static_cast<double>(values[i * 4]));
+        blends.push_back(std::string(names[i]) + " " + fontNames[i] + value);
+    }
+    XtFree(reinterpret_cast<char*>(names));
+    XtFree(reinterpret_cast<char*>(fontNames));
+    XtFree(reinterpret_cast<char*>(values));
+    h.checkLines(blends, {"Narrow VorelMM_100_Width 0", "Wide VorelMM_130_Width 0.666667", "Widest VorelMM_145_Width 1"},
+                 "the blends' FontNames and values");
+}
+
 struct Case {
     const char* name;
     void (*run)(Host&);
@@ -1208,6 +1300,7 @@ const Case cases[] = {
     {"PanelsOutliveTheBox", panelsOutliveTheBox, true},
     {"FontSetInsideCallbacks", fontSetInsideCallbacks, true},
     {"ContextDestroyedAfterTheBox", contextDestroyedAfterTheBox, true},
+    {"NumbersAndNamesRefused", numbersAndNamesRefused, true},
     // A program that does not ask for Display PostScript: the box has no context.
     {"TextDimensionsWithoutAContext", textDimensionsWithoutAContext, false},
 };

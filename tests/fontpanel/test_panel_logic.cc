@@ -57,12 +57,9 @@ TEST(CreatorNames, OnlyLettersDigitsPunctuationAndBlanksAreKept)
         const char* typed;
         const char* kept;
     } cases[] = {{"Bold\tWide", "BoldWide"}, {"700 wt, 500 wd", "700 wt, 500 wd"}, {"\t\n", ""},
-                 {"A\x01\x7f" "B", "AB"}};
-    for (const Case& c : cases) {
-        char out[64];
-        _FSBCleanBlendName(c.typed, out, sizeof out);
-        EXPECT_STREQ(out, c.kept);
-    }
+                 {"A\x01\x7f" "B", "AB"}, {"   ", ""}, {" \t ", ""}, {" x ", " x "}};
+    for (const Case& c : cases)
+        EXPECT_EQ(_FSBCleanBlendName(c.typed), c.kept) << c.typed;
 }
 
 int row(const char* name)
