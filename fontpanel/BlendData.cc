@@ -204,7 +204,11 @@ FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fon
     return result;
 }
 
-int _FSBSplitAxisNames(const char* text, String* names, int room)
+namespace {
+
+// The axis names of the text (blank- or tab-separated, a leading '/' dropped),
+// interned, as many as fit in names; returns how many the text holds.
+int SplitAxisNames(const char* text, String* names, int room)
 {
     int count = 0;
     const char* p = text;
@@ -223,6 +227,8 @@ int _FSBSplitAxisNames(const char* text, String* names, int room)
     }
 }
 
+}  // namespace
+
 BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& s)
 {
     if (s.numAxes < 1 || s.numAxes > FSB_MAX_AXES || s.numDesigns < 1 || s.numDesigns > FSB_MAX_DESIGNS)
@@ -230,7 +236,7 @@ BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& s)
     if (!memchr(s.axisText, '\0', sizeof s.axisText))
         return nullptr;
     String names[FSB_MAX_AXES];
-    if (_FSBSplitAxisNames(s.axisText, names, FSB_MAX_AXES) != s.numAxes)
+    if (SplitAxisNames(s.axisText, names, FSB_MAX_AXES) != s.numAxes)
         return nullptr;
     // At most 12 points on each of at most 4 axes: never past the 48 slots.
     for (int a = 0; a < s.numAxes; a++)

@@ -23,18 +23,12 @@
 
 namespace {
 
-#define STR(s) const_cast<String>(s)
 
 XmString emptyString()
 {
     // The single row an empty list shows; shared for the process.
     static XmString empty = XmStringCreateLocalized(STR(""));
     return empty;
-}
-
-FSBWidget boxOf(XtPointer clientData)
-{
-    return reinterpret_cast<FSBWidget>(clientData);
 }
 
 // ---- Static callbacks: each forwards to the box's operation ----
@@ -44,40 +38,40 @@ void previewExposeCallback(Widget, XtPointer clientData, XtPointer callData)
     auto* cbs = reinterpret_cast<XmDrawingAreaCallbackStruct*>(callData);
     if (cbs && cbs->event && cbs->event->type == Expose && cbs->event->xexpose.count != 0)
         return;
-    _FSBPreviewExpose(boxOf(clientData));
+    _FSBPreviewExpose(_FSBBoxOf(clientData));
 }
 
 void previewResizeCallback(Widget, XtPointer clientData, XtPointer)
 {
-    _FSBPreviewResize(boxOf(clientData));
+    _FSBPreviewResize(_FSBBoxOf(clientData));
 }
 
 void previewButtonCallback(Widget, XtPointer clientData, XtPointer callData)
 {
     auto* cbs = reinterpret_cast<XmAnyCallbackStruct*>(callData);
-    _FSBPreviewButtonActivate(boxOf(clientData), cbs ? cbs->event : nullptr);
+    _FSBPreviewButtonActivate(_FSBBoxOf(clientData), cbs ? cbs->event : nullptr);
 }
 
 void samplerButtonCallback(Widget, XtPointer clientData, XtPointer)
 {
-    _FSBPopUpSampler(boxOf(clientData));
+    _FSBPopUpSampler(_FSBBoxOf(clientData));
 }
 
 void multipleMasterButtonCallback(Widget, XtPointer clientData, XtPointer)
 {
-    _FSBPopUpCreator(boxOf(clientData));
+    _FSBPopUpCreator(_FSBBoxOf(clientData));
 }
 
 void sizeFocusCallback(Widget, XtPointer clientData, XtPointer)
 {
-    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    FontSelectionBoxPart& f = _FSBBoxOf(clientData)->fsb;
     XtVaGetValues(f.panelChild, XmNdefaultButton, &f.savedDefaultButton, nullptr);
     XtVaSetValues(f.panelChild, XmNdefaultButton, f.previewButtonChild, nullptr);
 }
 
 void sizeLosingFocusCallback(Widget, XtPointer clientData, XtPointer)
 {
-    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    FontSelectionBoxPart& f = _FSBBoxOf(clientData)->fsb;
     XtVaSetValues(f.panelChild, XmNdefaultButton, f.savedDefaultButton, nullptr);
 }
 
@@ -346,11 +340,6 @@ void _FSBHideFaceMultiple(FSBWidget box)
     showFaceMultiple(box, false);
 }
 
-void _FSBShowMultipleMasterButton(FSBWidget box)
-{
-    showMultipleMasterButton(box, true);
-}
-
 void _FSBHideMultipleMasterButton(FSBWidget box)
 {
     showMultipleMasterButton(box, false);
@@ -403,10 +392,7 @@ void _FSBSetFaceListItems(FSBWidget box, FontFamilyRec* family)
             for (BlendRec* blend = face->blendData->blends; blend; blend = blend->next)
                 items.push_back(blend->listLabel ? blend->listLabel : emptyString());
     }
-    if (multipleMaster)
-        _FSBShowMultipleMasterButton(box);
-    else
-        _FSBHideMultipleMasterButton(box);
+    showMultipleMasterButton(box, multipleMaster);
     // The list keeps its selected items apart from its items; a new set of
     // items starts with none selected.
     XmListDeselectAllItems(f.faceScrolledListChild);
@@ -529,11 +515,11 @@ Cardinal _FSBShellLookArgs(FSBWidget box, Arg args[3])
     return n;
 }
 
-void _FSBShowMessage(FSBWidget box, const char* name, const char* text)
+void _FSBShowMessage(FSBWidget box, const char* name, const char* text, Widget parent)
 {
     Arg args[3];
     Cardinal n = _FSBShellLookArgs(box, args);
-    Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(box), const_cast<char*>(name), args, n);
+    Widget dialog = XmCreateInformationDialog(parent ? parent : _FSBWidgetOf(box), const_cast<char*>(name), args, n);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
     if (text) {

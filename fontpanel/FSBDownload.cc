@@ -64,9 +64,7 @@ FontFamilyRec* familyHolding(FSBWidget box, FontFaceRec* face)
     return nullptr;
 }
 
-}  // namespace
-
-Boolean _FSBSendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared)
+Boolean SendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared)
 {
     FontSelectionBoxPart& f = box->fsb;
     if (!context)
@@ -87,144 +85,9 @@ Boolean _FSBSendFontToServer(FSBWidget box, String fontName, DPSContext context,
     return result;
 }
 
-Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
-{
-    FSBWidget box = _FSBOf(w);
-    FontSelectionBoxPart& f = box->fsb;
-    if (face->resident || _FSBFontDefined(box, face->fontName))
-        return True;
-    Boolean shared = f.makeFontsShared && !f.undefUnusedFonts;
-    if (!f.db.getServerFonts && f.db.context) {
-        int resident = 0;
-        _DPSFIsFontResident(f.db.context, face->fontName, &resident);
-        if (resident) {
-            face->resident = True;
-            return True;
-        }
-    }
-    if (!_FSBSendFontToServer(box, face->fontName, f.db.context, shared)) {
-        _FSBFlushFont(w, face);
-        return False;
-    }
-    if (shared)
-        face->resident = True;
-    _FSBNoteFontDefined(box, face->fontName, !shared && f.undefUnusedFonts);
-    if (f.undefUnusedFonts)
-        _FSBPurgeUnusedFonts(box, False);
-    return True;
-}
-
-void _FSBCommitDownload(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (!f.undefUnusedFonts)
-        return;
-    FontFaceRec* preview = f.previewFace;
-    if (f.makeFontsShared)
-        f.previewFace = nullptr;
-    _FSBPurgeUnusedFonts(box, True);
-    f.previewFace = preview;
-
-    FontFaceRec* face = f.currentFace;
-    if (!face || face->resident)
-        return;
-    // Resident only once the font is really in the server: sent to shared
-    // memory now, or still defined in private memory from the preview.
-    if (f.makeFontsShared) {
-        if (_FSBSendFontToServer(box, face->fontName, f.db.context, True))
-            face->resident = True;
-        if (f.db.context)
-            DPSWaitContext(f.db.context);
-    } else if (_FSBFontDefined(box, face->fontName)) {
-        face->resident = True;
-    }
-    if (face->resident)
-        _FSBNoteFontDefined(box, face->fontName, False);
-}
-
-void _FSBFreeRemovedFaces(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    while (FontFaceRec* face = f.removedFaces) {
-        f.removedFaces = face->next;
-        FreeFaceContents(face);
-        XtFree(reinterpret_cast<char*>(face));
-    }
-    while (FontFamilyRec* family = f.removedFamilies) {
-        f.removedFamilies = family->next;
-        XtFree(reinterpret_cast<char*>(family));
-    }
-}
-
-void _FSBUndefUnusedFontsMethod(Widget w)
-{
-    _FSBPurgeUnusedFonts(_FSBOf(w), True);
-}
-
-Boolean _FSBDownloadFontNameMethod(Widget w, String fontName)
-{
-    FSBWidget box = _FSBOf(w);
-    FontSelectionBoxPart& f = box->fsb;
-    FontFaceRec* face = FSBFindFontName(&f.db, _FSBIntern(fontName), nullptr);
-    if (!face)
-        return _FSBSendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
-    if (!f.db.getServerFonts && f.db.context) {
-        int resident = 0;
-        _DPSFIsFontResident(f.db.context, face->fontName, &resident);
-        if (resident)
-            face->resident = True;
-    }
-    if (face->resident)
-        return True;
-    Boolean sent = _FSBSendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
-    if (sent && f.makeFontsShared)
-        face->resident = True;
-    // Asked for by the application: the box never undefines it.
-    if (sent)
-        _FSBNoteFontDefined(box, face->fontName, False);
-    return sent;
-}
-
-void _FSBFlushFont(Widget w, FontFaceRec* face)
-{
-    FSBWidget box = _FSBOf(w);
-    if (face == box->fsb.previewFace)
-        _FSBBogusFont(w, face);
-    else
-        _FSBRemoveFace(box, face);
-}
-
-void _FSBFlushBlend(Widget w, FontFaceRec* face, BlendRec* blend)
-{
-    FSBWidget box = _FSBOf(w);
-    FontSelectionBoxPart& f = box->fsb;
-    FontFamilyRec* family = familyHolding(box, face);
-    if (!family)
-        return;
-    bool previewed = blend == f.previewBlend;
-    _FSBRemoveBlend(box, family, face, blend);
-    if (face->inCreator)
-        _FSBShowCreatorFamily(box, family);
-    if (family == f.currentFamily) {
-        _FSBSetFaceListItems(box, family);
-        if (f.currentFace)
-            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
-    }
-    if (previewed) {
-        _FSBShowMessage(box, "invalidFontMessage", nullptr);
-        _FSBPreviewAndNotify(box);
-    }
-}
-
-void _FSBBogusFont(Widget w, FontFaceRec* face)
-{
-    FSBWidget box = _FSBOf(w);
-    // Title and text come from the box's resource file.
-    _FSBShowMessage(box, "invalidFontMessage", nullptr);
-    _FSBRemoveFace(box, face);
-}
-
-void _FSBRemoveFace(FSBWidget box, FontFaceRec* face)
+// Takes a face (and a family left without faces) out of the model; the
+// records stay allocated until _FSBFreeRemovedFaces, which goes with the model.
+void RemoveFace(FSBWidget box, FontFaceRec* face)
 {
     FontSelectionBoxPart& f = box->fsb;
     FontFamilyRec* family = familyHolding(box, face);
@@ -280,3 +143,137 @@ void _FSBRemoveFace(FSBWidget box, FontFaceRec* face)
     if (previewed)
         _FSBPreviewAndNotify(box);
 }
+
+}  // namespace
+
+Boolean _FSBDownloadFontIfNecessary(FontFaceRec* face, Widget w)
+{
+    FSBWidget box = _FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    if (face->resident || _FSBFontDefined(box, face->fontName))
+        return True;
+    Boolean shared = f.makeFontsShared && !f.undefUnusedFonts;
+    if (!f.db.getServerFonts && f.db.context) {
+        int resident = 0;
+        _DPSFIsFontResident(f.db.context, face->fontName, &resident);
+        if (resident) {
+            face->resident = True;
+            return True;
+        }
+    }
+    if (!SendFontToServer(box, face->fontName, f.db.context, shared)) {
+        _FSBFlushFont(w, face);
+        return False;
+    }
+    if (shared)
+        face->resident = True;
+    _FSBNoteFontDefined(box, face->fontName, !shared && f.undefUnusedFonts);
+    if (f.undefUnusedFonts)
+        _FSBPurgeUnusedFonts(box, False);
+    return True;
+}
+
+void _FSBCommitDownload(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.undefUnusedFonts)
+        return;
+    FontFaceRec* preview = f.previewFace;
+    if (f.makeFontsShared)
+        f.previewFace = nullptr;
+    _FSBPurgeUnusedFonts(box, True);
+    f.previewFace = preview;
+
+    FontFaceRec* face = f.currentFace;
+    if (!face || face->resident)
+        return;
+    // Resident only once the font is really in the server: sent to shared
+    // memory now, or still defined in private memory from the preview.
+    if (f.makeFontsShared) {
+        if (SendFontToServer(box, face->fontName, f.db.context, True))
+            face->resident = True;
+        if (f.db.context)
+            DPSWaitContext(f.db.context);
+    } else if (_FSBFontDefined(box, face->fontName)) {
+        face->resident = True;
+    }
+    if (face->resident)
+        _FSBNoteFontDefined(box, face->fontName, False);
+}
+
+void _FSBFreeRemovedFaces(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    while (FontFaceRec* face = f.removedFaces) {
+        f.removedFaces = face->next;
+        FreeFaceContents(face);
+        XtFree(reinterpret_cast<char*>(face));
+    }
+    while (FontFamilyRec* family = f.removedFamilies) {
+        f.removedFamilies = family->next;
+        XtFree(reinterpret_cast<char*>(family));
+    }
+}
+
+void _FSBUndefUnusedFontsMethod(Widget w)
+{
+    _FSBPurgeUnusedFonts(_FSBOf(w), True);
+}
+
+Boolean _FSBDownloadFontNameMethod(Widget w, String fontName)
+{
+    FSBWidget box = _FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    FontFaceRec* face = FSBFindFontName(&f.db, _FSBIntern(fontName), nullptr);
+    if (!face)
+        return SendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
+    if (!f.db.getServerFonts && f.db.context) {
+        int resident = 0;
+        _DPSFIsFontResident(f.db.context, face->fontName, &resident);
+        if (resident)
+            face->resident = True;
+    }
+    if (face->resident)
+        return True;
+    Boolean sent = SendFontToServer(box, fontName, f.db.context, f.makeFontsShared);
+    if (sent && f.makeFontsShared)
+        face->resident = True;
+    // Asked for by the application: the box never undefines it.
+    if (sent)
+        _FSBNoteFontDefined(box, face->fontName, False);
+    return sent;
+}
+
+void _FSBFlushFont(Widget w, FontFaceRec* face)
+{
+    FSBWidget box = _FSBOf(w);
+    if (face == box->fsb.previewFace)
+        _FSBBogusFont(w, face);
+    else
+        RemoveFace(box, face);
+}
+
+void _FSBFlushBlend(Widget w, FontFaceRec* face, BlendRec* blend)
+{
+    FSBWidget box = _FSBOf(w);
+    FontSelectionBoxPart& f = box->fsb;
+    FontFamilyRec* family = familyHolding(box, face);
+    if (!family)
+        return;
+    bool previewed = blend == f.previewBlend;
+    _FSBRemoveBlend(box, family, face, blend);
+    _FSBShowChangedBlends(box, family, face);
+    if (previewed) {
+        _FSBShowMessage(box, "invalidFontMessage", nullptr);
+        _FSBPreviewAndNotify(box);
+    }
+}
+
+void _FSBBogusFont(Widget w, FontFaceRec* face)
+{
+    FSBWidget box = _FSBOf(w);
+    // Title and text come from the box's resource file.
+    _FSBShowMessage(box, "invalidFontMessage", nullptr);
+    RemoveFace(box, face);
+}
+

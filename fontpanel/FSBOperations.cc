@@ -81,7 +81,6 @@ void _FSBRefreshFontListMethod(Widget w)
     FSBWidget box = _FSBOf(w);
     _FSBRebuildFontList(box, True);
     _FSBSetSelectionFromResources(box);
-    _FSBRefreshPanels(box);
 }
 
 void _FSBGetFamilyListMethod(Widget w, int* count, String** families)
@@ -294,6 +293,18 @@ void _FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, Bl
     XtFree(reinterpret_cast<char*>(blend));
 }
 
+void _FSBShowChangedBlends(FSBWidget box, FontFamilyRec* family, FontFaceRec* face)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (face->inCreator)
+        _FSBShowCreatorFamily(box, family);
+    if (family == f.currentFamily) {
+        _FSBSetFaceListItems(box, family);
+        if (f.currentFace)
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
+    }
+}
+
 Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
                                int* designValues, float* normalizedValues)
 {
@@ -356,13 +367,7 @@ Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, 
         return False;
     }
 
-    if (face->inCreator)
-        _FSBShowCreatorFamily(box, family);
-    if (family == f.currentFamily) {
-        _FSBSetFaceListItems(box, family);
-        if (f.currentFace)
-            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
-    }
+    _FSBShowChangedBlends(box, family, face);
     f.db.blendsChanged = True;
     SaveBlendFile(&f.db);
     // Last: a blend the server rejects leaves the model here, and the

@@ -15,21 +15,11 @@ Widget _FSBCreateCreatorPanel(Widget shell, Widget box);
 
 namespace {
 
-FSBWidget boxOf(XtPointer clientData)
-{
-    return reinterpret_cast<FSBWidget>(clientData);
-}
-
-Widget widgetOf(FSBWidget box)
-{
-    return reinterpret_cast<Widget>(box);
-}
-
 Widget panelShell(FSBWidget box, const char* name)
 {
     Arg args[3];
     Cardinal n = _FSBShellLookArgs(box, args);
-    return XtCreatePopupShell(name, transientShellWidgetClass, widgetOf(box), args, n);
+    return XtCreatePopupShell(name, transientShellWidgetClass, _FSBWidgetOf(box), args, n);
 }
 
 void raise(Widget shell)
@@ -40,7 +30,7 @@ void raise(Widget shell)
 
 void panelDismissed(Widget panel, XtPointer clientData, XtPointer)
 {
-    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    FontSelectionBoxPart& f = _FSBBoxOf(clientData)->fsb;
     // A panel placed deeper in its shell than as its child does not pop
     // the shell down itself.
     if (panel == f.sampler) {
@@ -55,7 +45,7 @@ void panelDismissed(Widget panel, XtPointer clientData, XtPointer)
 // forgotten: the box makes one of its own when it is next asked for.
 void panelDestroyed(Widget panel, XtPointer clientData, XtPointer)
 {
-    FontSelectionBoxPart& f = boxOf(clientData)->fsb;
+    FontSelectionBoxPart& f = _FSBBoxOf(clientData)->fsb;
     if (panel == f.sampler) {
         f.sampler = f.samplerShell = nullptr;
         f.showSampler = False;
@@ -99,14 +89,14 @@ void _FSBPopUpSampler(FSBWidget box)
     FontSelectionBoxPart& f = box->fsb;
     if (!f.sampler) {
         FSBCreateSamplerRec rec = {nullptr, nullptr};
-        XtCallCallbackList(widgetOf(box), f.createSamplerCallback, &rec);
+        XtCallCallbackList(_FSBWidgetOf(box), f.createSamplerCallback, &rec);
         f.sampler = applicationPanel(box, rec.sampler, rec.sampler_shell, fontSamplerWidgetClass, "notASampler",
                                      "The sampler %s given to the font selection box is no FontSampler");
         if (f.sampler) {
             f.samplerShell = rec.sampler_shell;
         } else {
             f.samplerShell = panelShell(box, "samplerShell");
-            f.sampler = _FSBCreateSamplerPanel(f.samplerShell, widgetOf(box));
+            f.sampler = _FSBCreateSamplerPanel(f.samplerShell, _FSBWidgetOf(box));
         }
         watch(box, f.sampler);
     }
@@ -128,14 +118,14 @@ void _FSBPopUpCreator(FSBWidget box)
     FontSelectionBoxPart& f = box->fsb;
     if (!f.creator) {
         FSBCreateCreatorRec rec = {nullptr, nullptr};
-        XtCallCallbackList(widgetOf(box), f.createCreatorCallback, &rec);
+        XtCallCallbackList(_FSBWidgetOf(box), f.createCreatorCallback, &rec);
         f.creator = applicationPanel(box, rec.creator, rec.creator_shell, fontCreatorWidgetClass, "notACreator",
                                      "The creator %s given to the font selection box is no FontCreator");
         if (f.creator) {
             f.creatorShell = rec.creator_shell;
         } else {
             f.creatorShell = panelShell(box, "creatorShell");
-            f.creator = _FSBCreateCreatorPanel(f.creatorShell, widgetOf(box));
+            f.creator = _FSBCreateCreatorPanel(f.creatorShell, _FSBWidgetOf(box));
         }
         watch(box, f.creator);
     }

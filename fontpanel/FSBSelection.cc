@@ -18,16 +18,6 @@
 
 namespace {
 
-FSBWidget boxOf(XtPointer clientData)
-{
-    return reinterpret_cast<FSBWidget>(clientData);
-}
-
-Widget widgetOf(FSBWidget box)
-{
-    return reinterpret_cast<Widget>(box);
-}
-
 String currentAFM(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -40,7 +30,7 @@ String currentAFM(FSBWidget box)
 
 Widget shellParent(FSBWidget box)
 {
-    Widget parent = XtParent(widgetOf(box));
+    Widget parent = XtParent(_FSBWidgetOf(box));
     return parent && XtIsShell(parent) ? parent : nullptr;
 }
 
@@ -170,7 +160,7 @@ bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
     rec.currentFace = f.currentFace ? f.currentFace->faceName : f.fontFace;
     rec.newFace = nullptr;
     Marks before = marks(box);
-    XtCallCallbackList(widgetOf(box), f.faceSelectCallback, &rec);
+    XtCallCallbackList(_FSBWidgetOf(box), f.faceSelectCallback, &rec);
     if (changedSince(box, before))
         return false;
 
@@ -262,6 +252,57 @@ void SetSelectionFromFamilyFace(FSBWidget box)
         ChooseFaceForFamily(box, family);
 }
 
+// The selection's record for a notice (reason set by the caller), with the
+// AFM path when asked; the validate callbacks called when asked. Returns doit.
+Boolean FillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, Boolean validate)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    rec->family = rec->face = rec->name = nullptr;
+    rec->familyStatus = rec->faceStatus = rec->nameStatus = rec->sizeStatus = FSBNone;
+    if (f.familyMultiple)
+        rec->familyStatus = FSBMultiple;
+    else if (f.currentFamily) {
+        rec->family = f.currentFamily->name;
+        rec->familyStatus = FSBOne;
+    }
+    if (f.faceMultiple)
+        rec->faceStatus = FSBMultiple;
+    else if (f.currentFace) {
+        rec->face = f.currentFace->faceName;
+        rec->faceStatus = FSBOne;
+    }
+    if (rec->familyStatus == FSBMultiple || rec->faceStatus == FSBMultiple)
+        rec->nameStatus = FSBMultiple;
+    else if (f.currentFace) {
+        rec->name = f.currentBlend ? f.currentBlend->fontName : f.currentFace->fontName;
+        rec->nameStatus = FSBOne;
+    }
+    rec->size = 0.0f;
+    if (f.sizeMultiple)
+        rec->sizeStatus = FSBMultiple;
+    else {
+        std::string text = _FSBPanelFieldText(f.sizeTextFieldChild);
+        if (!text.empty()) {
+            rec->size = static_cast<float>(_FSBPanelFieldSize(text));
+            rec->sizeStatus = FSBOne;
+        }
+    }
+    rec->afmFile = afmFile;
+    rec->afmPresent = afmFile != nullptr;
+    rec->doit = True;
+    if (f.currentBlend && f.currentFace) {
+        rec->blend = f.currentBlend->blendName;
+        rec->baseName = f.currentFace->fontName;
+        memcpy(rec->axisValues, f.currentBlend->values, sizeof rec->axisValues);
+    } else {
+        rec->blend = rec->baseName = nullptr;
+        memset(rec->axisValues, 0, sizeof rec->axisValues);
+    }
+    if (validate)
+        XtCallCallbackList(_FSBWidgetOf(box), f.validateCallback, rec);
+    return rec->doit;
+}
+
 Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -272,12 +313,12 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     FSBCallbackRec rec;
     rec.reason = reason;
     Marks before = marks(box);
-    if (!_FSBFillCallbackRecord(box, &rec, afm, True))
+    if (!FillCallbackRecord(box, &rec, afm, True))
         return False;
     // The application set the font or the size in its validate callback:
     // the box commits, and tells, what it shows now.
     if (changedSince(box, before))
-        _FSBFillCallbackRecord(box, &rec, currentAFM(box), False);
+        FillCallbackRecord(box, &rec, currentAFM(box), False);
 
     f.fontFamilyMultiple = f.familyMultiple;
     f.fontFamily = f.familyMultiple || !f.currentFamily ? nullptr : f.currentFamily->name;
@@ -298,7 +339,7 @@ Boolean CommitSelection(FSBWidget box, int reason, XtCallbackList list)
     // The blends first: an application may end the program from its
     // callback. What the callbacks change is saved after them.
     SaveBlendFile(&f.db);
-    XtCallCallbackList(widgetOf(box), list, &rec);
+    XtCallCallbackList(_FSBWidgetOf(box), list, &rec);
     return True;
 }
 
@@ -344,7 +385,7 @@ void ResetSelection(FSBWidget box, int reason)
         rec.baseName = f.currentFace->fontName;
         memcpy(rec.axisValues, f.currentBlend->values, sizeof rec.axisValues);
     }
-    XtCallCallbackList(widgetOf(box), reason == FSBReset ? f.resetCallback : f.cancelCallback, &rec);
+    XtCallCallbackList(_FSBWidgetOf(box), reason == FSBReset ? f.resetCallback : f.cancelCallback, &rec);
 }
 
 void popDownParent(FSBWidget box)
@@ -508,52 +549,52 @@ bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** familyRetu
 
 void _FSBOKCallback(Widget, XtPointer clientData, XtPointer)
 {
-    OKButtonActivate(boxOf(clientData));
+    OKButtonActivate(_FSBBoxOf(clientData));
 }
 
 void _FSBApplyCallback(Widget, XtPointer clientData, XtPointer)
 {
-    ApplyButtonActivate(boxOf(clientData));
+    ApplyButtonActivate(_FSBBoxOf(clientData));
 }
 
 void _FSBResetCallback(Widget, XtPointer clientData, XtPointer)
 {
-    ResetButtonActivate(boxOf(clientData));
+    ResetButtonActivate(_FSBBoxOf(clientData));
 }
 
 void _FSBCancelCallback(Widget, XtPointer clientData, XtPointer)
 {
-    CancelButtonActivate(boxOf(clientData));
+    CancelButtonActivate(_FSBBoxOf(clientData));
 }
 
 void _FSBSizeValueChangedCallback(Widget, XtPointer clientData, XtPointer)
 {
-    SizeValueChanged(boxOf(clientData));
+    SizeValueChanged(_FSBBoxOf(clientData));
 }
 
 void _FSBSizeModifyVerifyCallback(Widget, XtPointer clientData, XtPointer callData)
 {
-    SizeModifyVerify(boxOf(clientData), reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
+    SizeModifyVerify(_FSBBoxOf(clientData), reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
 }
 
 void _FSBSizeEntryCallback(Widget w, XtPointer clientData, XtPointer)
 {
-    SizeEntryActivate(boxOf(clientData), w);
+    SizeEntryActivate(_FSBBoxOf(clientData), w);
 }
 
 void _FSBFamilyBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
 {
-    FamilyListBrowse(boxOf(clientData), listRow(callData));
+    FamilyListBrowse(_FSBBoxOf(clientData), listRow(callData));
 }
 
 void _FSBFaceBrowseCallback(Widget, XtPointer clientData, XtPointer callData)
 {
-    FaceListBrowse(boxOf(clientData), listRow(callData));
+    FaceListBrowse(_FSBBoxOf(clientData), listRow(callData));
 }
 
 void _FSBListDefaultActionCallback(Widget, XtPointer clientData, XtPointer)
 {
-    _FSBRenderPreview(boxOf(clientData), False);
+    _FSBRenderPreview(_FSBBoxOf(clientData), False);
 }
 
 // ---- Operations of the other areas ----
@@ -592,61 +633,12 @@ void _FSBSetSelectionFromResources(FSBWidget box)
     _FSBNotifyValueChanged(box);
 }
 
-Boolean _FSBFillCallbackRecord(FSBWidget box, FSBCallbackRec* rec, String afmFile, Boolean validate)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    rec->family = rec->face = rec->name = nullptr;
-    rec->familyStatus = rec->faceStatus = rec->nameStatus = rec->sizeStatus = FSBNone;
-    if (f.familyMultiple)
-        rec->familyStatus = FSBMultiple;
-    else if (f.currentFamily) {
-        rec->family = f.currentFamily->name;
-        rec->familyStatus = FSBOne;
-    }
-    if (f.faceMultiple)
-        rec->faceStatus = FSBMultiple;
-    else if (f.currentFace) {
-        rec->face = f.currentFace->faceName;
-        rec->faceStatus = FSBOne;
-    }
-    if (rec->familyStatus == FSBMultiple || rec->faceStatus == FSBMultiple)
-        rec->nameStatus = FSBMultiple;
-    else if (f.currentFace) {
-        rec->name = f.currentBlend ? f.currentBlend->fontName : f.currentFace->fontName;
-        rec->nameStatus = FSBOne;
-    }
-    rec->size = 0.0f;
-    if (f.sizeMultiple)
-        rec->sizeStatus = FSBMultiple;
-    else {
-        std::string text = _FSBPanelFieldText(f.sizeTextFieldChild);
-        if (!text.empty()) {
-            rec->size = static_cast<float>(_FSBPanelFieldSize(text));
-            rec->sizeStatus = FSBOne;
-        }
-    }
-    rec->afmFile = afmFile;
-    rec->afmPresent = afmFile != nullptr;
-    rec->doit = True;
-    if (f.currentBlend && f.currentFace) {
-        rec->blend = f.currentBlend->blendName;
-        rec->baseName = f.currentFace->fontName;
-        memcpy(rec->axisValues, f.currentBlend->values, sizeof rec->axisValues);
-    } else {
-        rec->blend = rec->baseName = nullptr;
-        memset(rec->axisValues, 0, sizeof rec->axisValues);
-    }
-    if (validate)
-        XtCallCallbackList(widgetOf(box), f.validateCallback, rec);
-    return rec->doit;
-}
-
 void _FSBNotifyValueChanged(FSBWidget box)
 {
     FSBCallbackRec rec;
     rec.reason = FSBValueChanged;
-    _FSBFillCallbackRecord(box, &rec, currentAFM(box), False);
-    XtCallCallbackList(widgetOf(box), box->fsb.valueChangedCallback, &rec);
+    FillCallbackRecord(box, &rec, currentAFM(box), False);
+    XtCallCallbackList(_FSBWidgetOf(box), box->fsb.valueChangedCallback, &rec);
 }
 
 void _FSBPreviewAndNotify(FSBWidget box)

@@ -11,7 +11,6 @@
 namespace {
 
 #define OFFSET(field) XtOffsetOf(FontCreatorRec, creator.field)
-#define STR(s) const_cast<String>(s)
 
 XtResource resources[] = {
     {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),

@@ -2,10 +2,8 @@
 // face or in every face of the family alike, Generate Name, and the alerts
 // that tell what went wrong with a name.
 #include "FontCreatorI.h"
-#include "FontSamplerP.h"
 #include "PanelKit.h"
 
-#include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
@@ -15,23 +13,11 @@
 
 namespace {
 
-void alertDismissed(Widget w, XtPointer, XtPointer)
-{
-    XtDestroyWidget(XtParent(w));
-}
-
-// An information dialog named after the message; its texts come from the
-// resources.
+// An information dialog on the creator named after the message; its texts
+// come from the resources.
 void alert(FontCreatorWidget c, const char* name)
 {
-    Arg args[3];
-    Cardinal n = _FSBShellLookArgs(_FSBCreatorBox(c), args);
-    Widget dialog = XmCreateInformationDialog(reinterpret_cast<Widget>(c), const_cast<char*>(name), args, n);
-    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
-    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
-    XtAddCallback(dialog, XmNokCallback, alertDismissed, nullptr);
-    XtVaSetValues(XtParent(dialog), XmNdeleteResponse, XmDESTROY, nullptr);
-    XtManageChild(dialog);
+    _FSBShowMessage(_FSBCreatorBox(c), name, nullptr, reinterpret_cast<Widget>(c));
 }
 
 // The name Add, Replace and Delete act on: the name typed, cleaned; none
@@ -161,30 +147,15 @@ void _FSBCreatorDelete(FontCreatorWidget c)
     String name = blendName(c);
     if (!name)
         return;
-    FontSelectionBoxPart& f = _FSBCreatorBox(c)->fsb;
+    FSBWidget box = _FSBCreatorBox(c);
     bool found = false, current = false;
     for (FontFaceRec* face : facesConcerned(c, true)) {
         BlendRec* blend = findBlend(face, name);
         if (!blend)
             continue;
         found = true;
-        // Nothing may point at the blend once it is freed.
-        if (f.sampler)
-            _FSBSamplerForgetBlend(f.sampler, blend);
-        if (blend == f.currentBlend) {
-            f.currentBlend = nullptr;
-            current = true;
-        }
-        if (blend == f.previewBlend)
-            f.previewBlend = nullptr;
-        for (BlendRec** link = &face->blendData->blends; *link; link = &(*link)->next)
-            if (*link == blend) {
-                *link = blend->next;
-                break;
-            }
-        face->blendCount--;
-        p.family->blendCount--;
-        XtFree(reinterpret_cast<char*>(blend));
+        current = current || blend == box->fsb.currentBlend;
+        _FSBRemoveBlend(box, p.family, face, blend);
     }
     if (!found) {
         alert(c, "noSuchNameMessage");

@@ -21,7 +21,6 @@
 
 namespace {
 
-#define STR(s) const_cast<String>(s)
 
 FontCreatorWidget creatorOf(XtPointer data)
 {

@@ -22,9 +22,17 @@ struct FSBBuildIndex {
     std::unordered_map<String, std::pair<FontFamilyRec*, FontFaceRec*>> fontNames;
 };
 
-void _FSBStartBuildIndex(FSBFontDatabase db)
+namespace {
+
+void endBuildIndex(FSBFontDatabase db)
 {
-    _FSBEndBuildIndex(db);
+    delete db->buildIndex;
+    db->buildIndex = nullptr;
+}
+
+void startBuildIndex(FSBFontDatabase db)
+{
+    endBuildIndex(db);
     db->buildIndex = new FSBBuildIndex;
     for (FontFamilyRec* family = db->families; family; family = family->next) {
         db->buildIndex->families.emplace(family->name, family);
@@ -35,13 +43,6 @@ void _FSBStartBuildIndex(FSBFontDatabase db)
     }
 }
 
-void _FSBEndBuildIndex(FSBFontDatabase db)
-{
-    delete db->buildIndex;
-    db->buildIndex = nullptr;
-}
-
-namespace {
 
 String intern(const char* s)
 {
@@ -277,7 +278,7 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
 void BuildFontDatabase(FSBFontDatabase db)
 {
     db->familyCount = 0;
-    _FSBStartBuildIndex(db);
+    startBuildIndex(db);
     char** names = nullptr;
     char** values = nullptr;
     int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily, nullptr, &names,
@@ -314,7 +315,7 @@ void BuildFontDatabase(FSBFontDatabase db)
     }
     SortFamilies(db);
     LoadBlendFile(db);
-    _FSBEndBuildIndex(db);
+    endBuildIndex(db);
 }
 
 void FreeFaceContents(FontFaceRec* face)
@@ -327,7 +328,7 @@ void FreeFaceContents(FontFaceRec* face)
 
 void FreeFontDatabase(FSBFontDatabase db)
 {
-    _FSBEndBuildIndex(db);
+    endBuildIndex(db);
     for (FontFamilyRec* family = db->families; family;) {
         for (FontFaceRec* face = family->faces; face;) {
             FontFaceRec* next = face->next;

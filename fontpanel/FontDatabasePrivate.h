@@ -46,23 +46,17 @@ FSBBlendParse _FSBParseFontBlendPositions(const char* value, FSBBlendSource* out
 // the resource database; numAxes 0 when the font has none (or one is bad).
 FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out);
 
-// The axis names of the text (blank- or tab-separated, a leading '/' dropped),
-// interned, as many as fit in names; returns how many the text holds.
-int _FSBSplitAxisNames(const char* text, String* names, int room);
-
 // The model's record of a source's data, or null when they do not fit it
 // or contradict themselves (counts out of range, an axis without its 0 or
 // 1 point, numbers that are not finite, axis names missing).
 BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& source);
 void _FSBFreeBlendData(BlendDataRec* bd);
 
-// The lookups of a build, by interned name: a family, a face of a family,
-// the face of a FontName. Kept only while the model is built: a face or a
-// blend that leaves the model later is not taken out of it.
+// The lookups of a build (the database's buildIndex), by interned name: a
+// family, a face of a family, the face of a FontName. Kept only while the
+// model is built: a face or a blend that leaves the model later is not
+// taken out of it.
 struct FSBBuildIndex;
-// Starts and ends the index of db's build.
-void _FSBStartBuildIndex(FSBFontDatabase db);
-void _FSBEndBuildIndex(FSBFontDatabase db);
 // FSBFindFace through the index while there is one.
 FontFaceRec* _FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName);
 

@@ -12,7 +12,6 @@
 namespace {
 
 #define OFFSET(field) XtOffsetOf(FontSamplerRec, sampler.field)
-#define STR(s) const_cast<String>(s)
 #define MESSAGE(name, field, text)                                                                         \
     {                                                                                                      \
         STR(name), STR(XtCMessage), STR(XmRXmString), sizeof(XmString), OFFSET(field), STR(XtRString),     \
@@ -247,7 +246,7 @@ extern "C" void _FSBSamplerForgetBlend(Widget sampler, BlendRec* blend)
 
 extern "C" void _FSBSamplerLeaveContext(Widget sampler, DPSContext old)
 {
-    _FSBSamplerLeaveContext(_FSBSamplerOf(sampler), old);
+    _FSBLeaveSamplerContext(_FSBSamplerOf(sampler), old);
 }
 
 // The box's panel entries for the sampler; the creator's are in FontCreator.cc.

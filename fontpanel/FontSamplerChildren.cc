@@ -20,7 +20,6 @@
 
 namespace {
 
-#define STR(s) const_cast<String>(s)
 
 FontSamplerWidget samplerOf(XtPointer clientData)
 {

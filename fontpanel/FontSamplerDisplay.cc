@@ -824,7 +824,7 @@ void _FSBRefreshSampler(FontSamplerWidget s)
         clearBoth(s);
 }
 
-void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old)
+void _FSBLeaveSamplerContext(FontSamplerWidget s, DPSContext old)
 {
     FontSamplerPart& p = s->sampler;
     if (p.workProc)
@@ -847,7 +847,7 @@ void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old)
 
 void _FSBSamplerLoseBox(FontSamplerWidget s)
 {
-    _FSBSamplerLeaveContext(s, contextOf(s));
+    _FSBLeaveSamplerContext(s, contextOf(s));
     s->sampler.fontSelectionBox = nullptr;
     if (!s->core.being_destroyed)
         setLabelText(s, " ");

@@ -41,7 +41,7 @@ bool _FSBSettleSampleDisplay(FontSamplerWidget s);
 // Frees the display with its lists and forgets the highlight.
 void _FSBFreeSampleDisplay(FontSamplerWidget s);
 void _FSBRefreshSampler(FontSamplerWidget s);
-void _FSBSamplerLeaveContext(FontSamplerWidget s, DPSContext old);
+void _FSBLeaveSamplerContext(FontSamplerWidget s, DPSContext old);
 // The box is going: the sampler lets go of all it holds of the box (its
 // display, its graphics states in the box's context) and shows nothing.
 void _FSBSamplerLoseBox(FontSamplerWidget s);

@@ -25,7 +25,6 @@ const unsigned long fontPanelComponent = 4;
 const float defaultFontSize = 12.0f;
 
 #define OFFSET(field) XtOffsetOf(FontSelectionBoxRec, fsb.field)
-#define STR(s) const_cast<String>(s)
 #define BOOLEAN(name, cls, field, value)                                                                   \
     {                                                                                                      \
         STR(name), STR(cls), STR(XtRBoolean), sizeof(Boolean), OFFSET(field), STR(XtRImmediate),          \
@@ -183,6 +182,36 @@ void internSelection(FontSelectionBoxPart& f)
     f.fontBlend = _FSBIntern(f.fontBlend);
 }
 
+// The context set up for the box's use: the display's shared one when none
+// is given, registered, with the font panel procedures defined in it, and
+// its interpreter's version read; the box joins its fonts' record.
+void setUpContext(FSBWidget box)
+{
+    FontSelectionBoxPart& f = box->fsb;
+    if (!f.db.context)
+        f.db.context = XDPSGetSharedContext(XtDisplay(reinterpret_cast<Widget>(box)));
+    // Without Display PostScript the box lists the resource files' fonts only.
+    f.db.serverProcs = f.db.context ? &FSBWrapServerFontProcs : nullptr;
+    f.db.oldServer = False;
+    _FSBJoinContextFonts(box);
+    if (!f.db.context)
+        return;
+    int initialized = 0;
+    if (_XDPSTestComponentInitialized(f.db.context, fontPanelComponent, &initialized) ==
+        dps_status_unregistered_context) {
+        XDPSRegisterContext(f.db.context, False);
+        initialized = 0;
+    }
+    if (!initialized) {
+        _XDPSSetComponentInitialized(f.db.context, fontPanelComponent);
+        _DPSFDefineFontEnumFunctions(f.db.context);
+    }
+    char version[20] = {};
+    DPSversion(f.db.context, sizeof version, version);
+    version[sizeof version - 1] = '\0';
+    f.db.oldServer = atof(version) < 1007.0;
+}
+
 void Initialize(Widget, Widget w, ArgList, Cardinal*)
 {
     FSBWidget box = _FSBOf(w);
@@ -193,7 +222,7 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     f.previewString = copyOf(f.previewString);
     f.db.defaultResourcePath = copyOf(f.db.defaultResourcePath);
     f.db.resourcePathOverride = copyOf(f.db.resourcePathOverride);
-    _FSBSetUpContext(box);
+    setUpContext(box);
 
     f.previewGState = 0;
     f.otherSizeButton = f.sizeMenu = f.samplerShell = f.creator = f.creatorShell = nullptr;
@@ -316,7 +345,7 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
         _FSBPurgeUnusedFonts(box, False);
     if (f.db.context != o.db.context) {
         leaveContext(box, o.db.context);
-        _FSBSetUpContext(box);
+        setUpContext(box);
         // Which fonts the new context holds is learnt afresh.
         rebuild = true;
     }
@@ -324,7 +353,6 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     bool selection = false, size = false;
     if (rebuild) {
         _FSBRebuildFontList(box, False);
-        _FSBRefreshPanels(box);
         selection = size = true;
     }
     if (f.sizes != o.sizes || f.sizeCount != o.sizeCount)
@@ -382,33 +410,6 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
 
 }  // namespace
 
-void _FSBSetUpContext(FSBWidget box)
-{
-    FontSelectionBoxPart& f = box->fsb;
-    if (!f.db.context)
-        f.db.context = XDPSGetSharedContext(XtDisplay(reinterpret_cast<Widget>(box)));
-    // Without Display PostScript the box lists the resource files' fonts only.
-    f.db.serverProcs = f.db.context ? &FSBWrapServerFontProcs : nullptr;
-    f.db.oldServer = False;
-    _FSBJoinContextFonts(box);
-    if (!f.db.context)
-        return;
-    int initialized = 0;
-    if (_XDPSTestComponentInitialized(f.db.context, fontPanelComponent, &initialized) ==
-        dps_status_unregistered_context) {
-        XDPSRegisterContext(f.db.context, False);
-        initialized = 0;
-    }
-    if (!initialized) {
-        _XDPSSetComponentInitialized(f.db.context, fontPanelComponent);
-        _DPSFDefineFontEnumFunctions(f.db.context);
-    }
-    char version[20] = {};
-    DPSversion(f.db.context, sizeof version, version);
-    version[sizeof version - 1] = '\0';
-    f.db.oldServer = atof(version) < 1007.0;
-}
-
 void _FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
 {
     FontSelectionBoxPart& f = box->fsb;
@@ -424,6 +425,7 @@ void _FSBRebuildFontList(FSBWidget box, Boolean rereadFiles)
         FreePSResourceStorage(1);
     BuildFontDatabase(&f.db);
     _FSBFillFamilyList(box);
+    _FSBRefreshPanels(box);
 }
 
 FontSelectionBoxClassRec fontSelectionBoxClassRec = {

@@ -14,6 +14,18 @@ inline FSBWidget _FSBOf(Widget w)
     return reinterpret_cast<FSBWidget>(w);
 }
 
+// The box as its children's callbacks get it (their client data), and the
+// box as a widget.
+inline FSBWidget _FSBBoxOf(XtPointer clientData)
+{
+    return reinterpret_cast<FSBWidget>(clientData);
+}
+
+inline Widget _FSBWidgetOf(FSBWidget box)
+{
+    return reinterpret_cast<Widget>(box);
+}
+
 inline FontSelectionBoxClassPart* _FSBClassOf(Widget w)
 {
     return &reinterpret_cast<FontSelectionBoxClassRec*>(XtClass(w))->fsb_class;
@@ -25,13 +37,10 @@ inline String _FSBIntern(const char* s)
 }
 
 // ---- Class (FontSelectionBox.cc) ----
-// The context set up for the box's use: the display's shared one when none
-// is given, registered, with the font panel procedures defined in it, and
-// its interpreter's version read.
-void _FSBSetUpContext(FSBWidget box);
 // Undefines every pending font, tells the sampler and the creator that a
 // refresh follows, rebuilds the model (reading the resource files again
-// when asked) and refills the family list.
+// when asked), refills the family list and refreshes the sampler and the
+// creator.
 void _FSBRebuildFontList(FSBWidget box, Boolean rereadFiles);
 
 // ---- Children and layout (FSBChildren.cc) ----
@@ -41,7 +50,6 @@ void _FSBShowFamilyMultiple(FSBWidget box);
 void _FSBHideFamilyMultiple(FSBWidget box);
 void _FSBShowFaceMultiple(FSBWidget box);
 void _FSBHideFaceMultiple(FSBWidget box);
-void _FSBShowMultipleMasterButton(FSBWidget box);
 void _FSBHideMultipleMasterButton(FSBWidget box);
 void _FSBShowSizeMultiple(FSBWidget box);
 void _FSBHideSizeMultiple(FSBWidget box);
@@ -70,8 +78,10 @@ void _FSBSetSizeMenuHistory(FSBWidget box, const char* text);
 // The visual, depth and colormap of the box's shell as arguments, for
 // children that get a window of their own (menus, dialogs, panels' shells).
 Cardinal _FSBShellLookArgs(FSBWidget box, Arg args[3]);
-// An information dialog on the box, gone when dismissed.
-void _FSBShowMessage(FSBWidget box, const char* name, const char* text);
+// An information dialog named name on the box (or on parent, one of its
+// panels) with the look of the box's shell, gone when dismissed; its text
+// from the resources when none is given.
+void _FSBShowMessage(FSBWidget box, const char* name, const char* text, Widget parent = nullptr);
 
 // ---- Selection and callbacks (FSBSelection.cc) ----
 void _FSBSetSelectionFromResources(FSBWidget box);
@@ -86,8 +96,6 @@ void _FSBPreviewAndNotify(FSBWidget box);
 // base font of a blend instance when retry is set; in the resource
 // library's storage.
 String _FSBFindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry);
-// The selection's record for a notice of reason; the AFM path when asked.
-Boolean _FSBFillCallbackRecord(FSBWidget box, FSBCallbackRec* record, String afmFile, Boolean validate);
 
 // ---- The sampler and the creator (FSBPanels.cc) ----
 void _FSBPopUpSampler(FSBWidget box);
@@ -129,16 +137,18 @@ void _FSBNoteFontDefined(FSBWidget box, String fontName, Boolean mayUndefine);
 void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all);
 
 // ---- Font download (FSBDownload.cc) ----
-Boolean _FSBSendFontToServer(FSBWidget box, String fontName, DPSContext context, Boolean shared);
 // Keeps the committed font defined after OK or Apply.
 void _FSBCommitDownload(FSBWidget box);
-// Takes a face (and a family left without faces) out of the model; the
-// records stay allocated until _FSBFreeRemovedFaces, which goes with the model.
-void _FSBRemoveFace(FSBWidget box, FontFaceRec* face);
+// Frees the faces and families taken out of the model; they go with it.
 void _FSBFreeRemovedFaces(FSBWidget box);
+
+// ---- Blends (FSBOperations.cc) ----
 // Takes a blend out of its face's list and frees it, after nothing of the
-// box or its panels points at it any more.
+// box or its panels points at it any more: the one way a blend goes.
 void _FSBRemoveBlend(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendRec* blend);
+// The creator (when it shows the face) and the face list (when the family
+// is the current one) show the family's blends as they are now.
+void _FSBShowChangedBlends(FSBWidget box, FontFamilyRec* family, FontFaceRec* face);
 
 // ---- The class methods behind the public operations, in slot order ----
 void _FSBSetFontNameMethod(Widget w, String fontName, Bool multiple);

@@ -174,7 +174,7 @@ typedef struct {
     Widget savedDefaultButton;
     Boolean writingSizeField;       /* the box itself writes the size field */
 
-    /* Added with multiple-master support. */
+    /* The resources, children and state of blends and the creator. */
     String fontBlend;
     XtCallbackList createCreatorCallback;
     XtCallbackList valueChangedCallback;

@@ -74,7 +74,7 @@ PSResFile* PSResReadHeader(UprReader& r, const char* path, const char* directory
             return malformed(r, path);
         if (r.lineIs(".", 1))
             break;
-        UprAppendUnescaped(names, r.line(), r.length(), false);
+        PSResAppendUnescaped(names, r.line(), r.length(), false);
         names += '\0';
         count++;
     }
@@ -82,7 +82,7 @@ PSResFile* PSResReadHeader(UprReader& r, const char* path, const char* directory
     ResString prefix;
     long mark = r.tell();
     if (r.nextLine() && r.line()[0] == '/') {
-        UprAppendUnescaped(prefix, r.line() + 1, r.length() - 1, false);
+        PSResAppendUnescaped(prefix, r.line() + 1, r.length() - 1, false);
         prefix += '/';
     } else {
         if (r.readFailed())
@@ -296,7 +296,7 @@ struct Walk {
     bool lineNames(const PSResType& t)
     {
         name.clear();
-        UprAppendUnescaped(name, r.line(), r.length(), false);
+        PSResAppendUnescaped(name, r.line(), r.length(), false);
         return name.size() == strlen(t.name) && memcmp(name.data(), t.name, name.size()) == 0;
     }
 
@@ -361,11 +361,11 @@ struct Walk {
             std::size_t n = r.length();
             if (n == 1 && s[0] == '.')
                 break;
-            std::size_t eq = UprFindSeparator(s, n);
+            std::size_t eq = PSResFindSeparator(s, n);
             if (eq == n)
                 continue;
             name.clear();
-            UprAppendUnescaped(name, s, eq, false);
+            PSResAppendUnescaped(name, s, eq, false);
             if (filter && (name.size() != strlen(filter) || memcmp(name.data(), filter, name.size()) != 0))
                 continue;
             const char* v = s + eq + 1;
@@ -374,7 +374,7 @@ struct Walk {
             if (absolute)
                 v++, vn--;
             value.clear();
-            UprAppendUnescaped(value, v, vn, plainValues);
+            PSResAppendUnescaped(value, v, vn, plainValues);
             if (!absolute && !plainValues && (value.empty() || value[0] != '/'))
                 value.insert(0, file.directory);
             if (!reader.take(request, t, name.data(), name.size(), value.data(), value.size()))

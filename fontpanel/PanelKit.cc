@@ -1,4 +1,4 @@
-// What the sampler and the creator share.
+// What the box, the sampler and the creator share (PanelKit.h).
 #include "PanelKit.h"
 
 #include "FontSelectionBox.h"
@@ -79,7 +79,6 @@ void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, i
 
 namespace {
 
-#define STR(s) const_cast<String>(s)
 
 Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from, XrmValue* to, XtPointer*)
 {

@@ -1,13 +1,19 @@
-// What the sampler and the creator share: their geometry methods (each
-// holds one child and takes its size); and what they share with the box:
-// the rule that read-only resources keep their values, the default size list, the String-to-FloatList converter, the size
+// What the box, the sampler and the creator share: their geometry methods
+// (each holds one child and takes its size), the rule that read-only
+// resources keep their values, the default size list, the
+// String-to-FloatList converter and the size count's check, the size
 // controls (a pulldown of the sizes with its "other" entry, the option menu
-// showing the entry of the size typed), the rule of what a size field
-// accepts and the largest size it keeps.
+// showing the entry of the size typed), the rules of a size field (what may
+// be typed, the largest size it keeps, the size its text stands for), and
+// placing a panel's shell beside the box.
 #ifndef FONTPANEL_PANELKIT_H
 #define FONTPANEL_PANELKIT_H
 
 #include <Xm/Xm.h>
+
+// Xt's tables and calls take a String (char*) where the code holds a
+// literal.
+#define STR(s) const_cast<String>(s)
 
 #include <initializer_list>
 #include <string>

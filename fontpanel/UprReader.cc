@@ -179,7 +179,7 @@ bool UprReader::lineIs(const char* s, std::size_t n) const
     return textLength_ == n && memcmp(line_, s, n) == 0;
 }
 
-void UprAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape)
+void PSResAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape)
 {
     std::size_t i = 0;
     while (i < n) {
@@ -196,7 +196,7 @@ void UprAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepC
     }
 }
 
-std::size_t UprFindSeparator(const char* s, std::size_t n)
+std::size_t PSResFindSeparator(const char* s, std::size_t n)
 {
     std::size_t i = 0;
     while (i < n) {

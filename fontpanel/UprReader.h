@@ -62,9 +62,9 @@ private:
 // Appends a field of a line with its escapes resolved: a backslash makes the
 // next character literal and goes, except that `keepCommaEscape` keeps it
 // before a comma.
-void UprAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape);
+void PSResAppendUnescaped(ResString& out, const char* s, std::size_t n, bool keepCommaEscape);
 
 // Where the first '=' that is not escaped stands, or n.
-std::size_t UprFindSeparator(const char* s, std::size_t n);
+std::size_t PSResFindSeparator(const char* s, std::size_t n);
 
 #endif

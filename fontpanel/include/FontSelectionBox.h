@@ -177,7 +177,7 @@ typedef struct {
     Widget creator_shell;
 } FSBCreateCreatorRec;
 
-/* The names these records had before; code written with them still builds. */
+/* The same records under the longer names some applications use. */
 typedef FSBFaceSelectRec FSBFaceSelectCallbackRec;
 typedef FSBCreateSamplerRec FSBCreateSamplerCallbackRec;
 typedef FSBCreateCreatorRec FSBCreateCreatorCallbackRec;
