@@ -169,11 +169,13 @@ FSBBlendParse _FSBParseFontBlendPositions(const char* value, FSBBlendSource* out
 namespace {
 
 // The first value of a type for the font, or null.
-const char* firstValue(FSBFontDatabase db, const char* type, const char* fontName, std::string* value)
+const char* firstValue(FSBFontDatabase db, const char* type, const char* fontName,
+                       std::string* value)
 {
     char** names = nullptr;
     char** files = nullptr;
-    int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, type, fontName, &names, &files);
+    int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, type, fontName,
+                                &names, &files);
     if (n <= 0)
         return nullptr;
     *value = files[0];
@@ -184,7 +186,8 @@ const char* firstValue(FSBFontDatabase db, const char* type, const char* fontNam
 
 }  // namespace
 
-FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out)
+FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName,
+                                             FSBBlendSource* out)
 {
     out->numAxes = 0;
     std::string axes, map, positions;
@@ -193,8 +196,9 @@ FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fon
     FSBBlendSource data;
     FSBBlendParse result = _FSBParseFontAxes(axes.c_str(), &data);
     if (result == FSBBlendParse::Ok)
-        result = firstValue(db, "FontBlendMap", fontName, &map) ? _FSBParseFontBlendMap(map.c_str(), &data)
-                                                                : FSBBlendParse::Syntax;
+        result = firstValue(db, "FontBlendMap", fontName, &map)
+                     ? _FSBParseFontBlendMap(map.c_str(), &data)
+                     : FSBBlendParse::Syntax;
     if (result == FSBBlendParse::Ok)
         result = firstValue(db, "FontBlendPositions", fontName, &positions)
                      ? _FSBParseFontBlendPositions(positions.c_str(), &data)
@@ -231,7 +235,8 @@ int SplitAxisNames(const char* text, String* names, int room)
 
 BlendDataRec* _FSBMakeBlendData(const FSBBlendSource& s)
 {
-    if (s.numAxes < 1 || s.numAxes > FSB_MAX_AXES || s.numDesigns < 1 || s.numDesigns > FSB_MAX_DESIGNS)
+    if (s.numAxes < 1 || s.numAxes > FSB_MAX_AXES || s.numDesigns < 1 ||
+        s.numDesigns > FSB_MAX_DESIGNS)
         return nullptr;
     if (!memchr(s.axisText, '\0', sizeof s.axisText))
         return nullptr;

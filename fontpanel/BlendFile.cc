@@ -69,7 +69,8 @@ bool _FSBParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
     for (std::string* field : {&out->family, &out->face, &out->blend, &out->fontName})
         if (!readField(p, end, field))
             return false;
-    while (out->valueCount < FSB_MAX_AXES && _FSBReadDecimal(p, end, true, &out->values[out->valueCount])) {
+    while (out->valueCount < FSB_MAX_AXES &&
+           _FSBReadDecimal(p, end, true, &out->values[out->valueCount])) {
         out->valueCount++;
         if (p < end)
             p++;  // the comma
@@ -77,7 +78,8 @@ bool _FSBParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out)
     return true;
 }
 
-std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend)
+std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face,
+                                const BlendRec& blend)
 {
     std::string line;
     for (const char* name : {family.name, face.faceName, blend.blendName, blend.fontName}) {
@@ -126,7 +128,8 @@ void mergeBlends(FSBFontDatabase db, FaceBlends& in)
             place = &(*place)->next;
         if (*place && (*place)->blendName == line.blendName)
             continue;
-        BlendRec* blend = _FSBMakeBlend(db, line.blendName, line.fontName, line.values, bd->numAxes);
+        BlendRec* blend =
+            _FSBMakeBlend(db, line.blendName, line.fontName, line.values, bd->numAxes);
         blend->next = *place;
         *place = blend;
         place = &blend->next;
@@ -180,7 +183,8 @@ void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text)
         // A FontName that is another font's (a face's, or another face's
         // blend's) would give the blend that font's name.
         String fontName = intern(parsed.fontName);
-        if (FSBFindFontName(db, fontName, nullptr) || owners.emplace(fontName, face).first->second != face)
+        if (FSBFindFontName(db, fontName, nullptr) ||
+            owners.emplace(fontName, face).first->second != face)
             continue;
         auto known = faceIndex.emplace(face, faces.size());
         if (known.second)

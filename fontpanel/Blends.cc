@@ -100,7 +100,8 @@ String _FSBGenFontName(const char* baseFontName, const int* designValues, const 
     return FSBInternName(name.c_str());
 }
 
-BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes)
+BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values,
+                        int numAxes)
 {
     auto* blend = reinterpret_cast<BlendRec*>(XtCalloc(1, sizeof(BlendRec)));
     blend->blendName = blendName;
@@ -113,8 +114,8 @@ BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, c
     return blend;
 }
 
-BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* face, const char* blendName,
-                       const char* fontName, const float* values)
+BlendRec* _FSBAddBlend(FSBFontDatabase db, FontFamilyRec* family, FontFaceRec* face,
+                       const char* blendName, const char* fontName, const float* values)
 {
     BlendDataRec* bd = face->blendData;
     if (!bd)

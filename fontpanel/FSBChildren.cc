@@ -91,25 +91,27 @@ Widget pushButton(Widget parent, const char* name, XtCallbackProc callback, FSBW
 void createLists(FSBWidget box, FontSelectionBoxPart& f)
 {
     Widget panel = f.panelChild;
-    f.familyLabelChild = XtVaCreateManagedWidget(
-        "familyLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
-        XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 50, nullptr);
+    f.familyLabelChild =
+        XtVaCreateManagedWidget("familyLabel", xmLabelGadgetClass, panel, XmNtopAttachment,
+                                XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                XmATTACH_POSITION, XmNrightPosition, 50, nullptr);
     f.faceLabelChild = XtVaCreateManagedWidget(
         "faceLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
         XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM, nullptr);
     f.familyMultipleLabelChild = XtVaCreateWidget(
-        "familyMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-        f.familyLabelChild, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION,
-        XmNrightPosition, 50, nullptr);
+        "familyMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
+        XmNtopWidget, f.familyLabelChild, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+        XmATTACH_POSITION, XmNrightPosition, 50, nullptr);
     f.faceMultipleLabelChild = XtVaCreateWidget(
-        "faceMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-        f.faceLabelChild, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment,
-        XmATTACH_FORM, nullptr);
-    f.multipleMasterButtonChild = XtVaCreateWidget(
-        "multipleMasterButton", xmPushButtonWidgetClass, panel, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50,
+        "faceMultipleLabel", xmLabelWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
+        XmNtopWidget, f.faceLabelChild, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50,
         XmNrightAttachment, XmATTACH_FORM, nullptr);
-    XtAddCallback(f.multipleMasterButtonChild, XmNactivateCallback, multipleMasterButtonCallback, box);
+    f.multipleMasterButtonChild = XtVaCreateWidget(
+        "multipleMasterButton", xmPushButtonWidgetClass, panel, XmNbottomAttachment,
+        XmATTACH_WIDGET, XmNbottomWidget, f.sizeTextFieldChild, XmNleftAttachment,
+        XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(f.multipleMasterButtonChild, XmNactivateCallback, multipleMasterButtonCallback,
+                  box);
 
     XmString one[] = {emptyString()};
     Arg args[4];
@@ -119,14 +121,14 @@ void createLists(FSBWidget box, FontSelectionBoxPart& f)
     XtSetArg(args[n], XmNselectionPolicy, XmBROWSE_SELECT); n++;
     f.familyScrolledListChild = XmCreateScrolledList(panel, STR("familyScrolledList"), args, n);
     f.faceScrolledListChild = XmCreateScrolledList(panel, STR("faceScrolledList"), args, n);
-    XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                  f.familyLabelChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
-                  f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION,
-                  XmNrightPosition, 50, nullptr);
-    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                  f.faceLabelChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.sizeTextFieldChild,
-                  XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM,
-                  nullptr);
+    XtVaSetValues(XtParent(f.familyScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET,
+                  XmNtopWidget, f.familyLabelChild, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_FORM,
+                  XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 50, nullptr);
+    XtVaSetValues(XtParent(f.faceScrolledListChild), XmNtopAttachment, XmATTACH_WIDGET,
+                  XmNtopWidget, f.faceLabelChild, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, f.sizeTextFieldChild, XmNleftAttachment, XmATTACH_POSITION,
+                  XmNleftPosition, 50, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(f.familyScrolledListChild);
     XtManageChild(f.faceScrolledListChild);
 }
@@ -134,13 +136,13 @@ void createLists(FSBWidget box, FontSelectionBoxPart& f)
 void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
 {
     Widget panel = f.panelChild;
-    f.sizeLabelChild = XtVaCreateManagedWidget("sizeLabel", xmLabelWidgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                               XmNbottomWidget, f.separatorChild, nullptr);
+    f.sizeLabelChild = XtVaCreateManagedWidget(
+        "sizeLabel", xmLabelWidgetClass, panel, XmNleftAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.separatorChild, nullptr);
     f.sizeTextFieldChild = XtVaCreateManagedWidget(
-        "sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
-        f.sizeLabelChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild,
-        nullptr);
+        "sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET,
+        XmNleftWidget, f.sizeLabelChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
+        XmNbottomWidget, f.sizeLabelChild, nullptr);
 
     Arg args[3];
     Cardinal n = _FSBShellLookArgs(box, args);
@@ -150,21 +152,23 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, f.sizeMenu); n++;
     f.sizeOptionMenuChild = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
-    XtVaSetValues(f.sizeOptionMenuChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.sizeTextFieldChild,
-                  XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild, nullptr);
+    XtVaSetValues(f.sizeOptionMenuChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  f.sizeTextFieldChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
+                  XmNbottomWidget, f.sizeLabelChild, nullptr);
     XtManageChild(f.sizeOptionMenuChild);
 
-    f.sizeMultipleLabelChild = XtVaCreateWidget(
-        "sizeMultipleLabel", xmLabelWidgetClass, panel, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
-        f.sizeOptionMenuChild, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.separatorChild, nullptr);
+    f.sizeMultipleLabelChild =
+        XtVaCreateWidget("sizeMultipleLabel", xmLabelWidgetClass, panel, XmNleftAttachment,
+                         XmATTACH_WIDGET, XmNleftWidget, f.sizeOptionMenuChild, XmNbottomAttachment,
+                         XmATTACH_WIDGET, XmNbottomWidget, f.separatorChild, nullptr);
 
     f.previewButtonChild = pushButton(panel, "previewButton", previewButtonCallback, box);
     XtVaSetValues(f.previewButtonChild, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
                   XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.sizeLabelChild, nullptr);
-    f.samplerButtonChild = XtVaCreateWidget(
-        "samplerButton", xmPushButtonWidgetClass, panel, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget,
-        f.previewButtonChild, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget,
-        f.previewButtonChild, nullptr);
+    f.samplerButtonChild =
+        XtVaCreateWidget("samplerButton", xmPushButtonWidgetClass, panel, XmNrightAttachment,
+                         XmATTACH_WIDGET, XmNrightWidget, f.previewButtonChild, XmNbottomAttachment,
+                         XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, f.previewButtonChild, nullptr);
     XtAddCallback(f.samplerButtonChild, XmNactivateCallback, samplerButtonCallback, box);
     if (f.showSamplerButton)
         XtManageChild(f.samplerButtonChild);
@@ -177,9 +181,9 @@ void createSizeControls(FSBWidget box, FontSelectionBoxPart& f)
 // Master button standing on its tallest.
 void layOutSizeRow(FontSelectionBoxPart& f)
 {
-    Widget rowTop =
-        _FSBLayPanelRow(f.separatorChild, {f.sizeLabelChild, f.sizeTextFieldChild, f.sizeOptionMenuChild,
-                                           f.sizeMultipleLabelChild, f.previewButtonChild, f.samplerButtonChild});
+    Widget rowTop = _FSBLayPanelRow(
+        f.separatorChild, {f.sizeLabelChild, f.sizeTextFieldChild, f.sizeOptionMenuChild,
+                           f.sizeMultipleLabelChild, f.previewButtonChild, f.samplerButtonChild});
     for (Widget w : {XtParent(f.familyScrolledListChild), XtParent(f.faceScrolledListChild),
                      f.multipleMasterButtonChild})
         XtVaSetValues(w, XmNbottomWidget, rowTop, nullptr);
@@ -203,38 +207,44 @@ void _FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
 void _FSBCreateChildren(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;
-    f.paneChild = XtVaCreateManagedWidget("pane", xmPanedWindowWidgetClass, reinterpret_cast<Widget>(box),
-                                          nullptr);
-    f.previewChild = XtVaCreateManagedWidget("preview", xmDrawingAreaWidgetClass, f.paneChild, nullptr);
+    f.paneChild = XtVaCreateManagedWidget("pane", xmPanedWindowWidgetClass,
+                                          reinterpret_cast<Widget>(box), nullptr);
+    f.previewChild =
+        XtVaCreateManagedWidget("preview", xmDrawingAreaWidgetClass, f.paneChild, nullptr);
     XtAddCallback(f.previewChild, XmNexposeCallback, previewExposeCallback, box);
     XtAddCallback(f.previewChild, XmNresizeCallback, previewResizeCallback, box);
     f.panelChild = XtVaCreateWidget("panel", xmFormWidgetClass, f.paneChild, nullptr);
 
     Widget panel = f.panelChild;
     f.okButtonChild = pushButton(panel, "okButton", _FSBOKCallback, box);
-    XtVaSetValues(f.okButtonChild, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(f.okButtonChild, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                  XmATTACH_FORM, nullptr);
     f.applyButtonChild = pushButton(panel, "applyButton", _FSBApplyCallback, box);
-    XtVaSetValues(f.applyButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.okButtonChild,
-                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(f.applyButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  f.okButtonChild, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     f.resetButtonChild = pushButton(panel, "resetButton", _FSBResetCallback, box);
-    XtVaSetValues(f.resetButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.applyButtonChild,
-                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(f.resetButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  f.applyButtonChild, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     f.cancelButtonChild = pushButton(panel, "cancelButton", _FSBCancelCallback, box);
-    XtVaSetValues(f.cancelButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, f.resetButtonChild,
-                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    f.separatorChild = XtVaCreateManagedWidget(
-        "separator", xmSeparatorGadgetClass, panel, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-        XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, f.okButtonChild, nullptr);
+    XtVaSetValues(f.cancelButtonChild, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  f.resetButtonChild, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    f.separatorChild = XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, panel,
+                                               XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                               XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                                               XmNbottomWidget, f.okButtonChild, nullptr);
 
     createSizeControls(box, f);
     createLists(box, f);
 
     XtAddCallback(f.sizeTextFieldChild, XmNvalueChangedCallback, _FSBSizeValueChangedCallback, box);
     XtAddCallback(f.sizeTextFieldChild, XmNmodifyVerifyCallback, _FSBSizeModifyVerifyCallback, box);
-    XtAddCallback(f.familyScrolledListChild, XmNbrowseSelectionCallback, _FSBFamilyBrowseCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNbrowseSelectionCallback, _FSBFamilyBrowseCallback,
+                  box);
     XtAddCallback(f.faceScrolledListChild, XmNbrowseSelectionCallback, _FSBFaceBrowseCallback, box);
-    XtAddCallback(f.familyScrolledListChild, XmNdefaultActionCallback, _FSBListDefaultActionCallback, box);
-    XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, _FSBListDefaultActionCallback, box);
+    XtAddCallback(f.familyScrolledListChild, XmNdefaultActionCallback,
+                  _FSBListDefaultActionCallback, box);
+    XtAddCallback(f.faceScrolledListChild, XmNdefaultActionCallback, _FSBListDefaultActionCallback,
+                  box);
 
     XtVaSetValues(panel, XmNdefaultButton, f.okButtonChild, nullptr);
     layOutSizeRow(f);
@@ -257,7 +267,8 @@ void _FSBBuildSizeMenu(FSBWidget box, Boolean rebuild)
     FontSelectionBoxPart& f = box->fsb;
     if (!rebuild)
         f.otherSizeButton = nullptr;
-    _FSBBuildPanelSizeMenu(f.sizeMenu, &f.otherSizeButton, f.sizes, f.sizeCount, _FSBSizeEntryCallback, box);
+    _FSBBuildPanelSizeMenu(f.sizeMenu, &f.otherSizeButton, f.sizes, f.sizeCount,
+                           _FSBSizeEntryCallback, box);
     if (rebuild) {
         char* text = XmTextFieldGetString(f.sizeTextFieldChild);
         _FSBSetSizeMenuHistory(box, text);
@@ -298,8 +309,8 @@ void showAttached(Widget shown, bool show, Widget attached, const char* side, Wi
 void showFamilyMultiple(FSBWidget box, bool show)
 {
     FontSelectionBoxPart& f = box->fsb;
-    showAttached(f.familyMultipleLabelChild, show, XtParent(f.familyScrolledListChild), XmNtopWidget,
-                 f.familyLabelChild);
+    showAttached(f.familyMultipleLabelChild, show, XtParent(f.familyScrolledListChild),
+                 XmNtopWidget, f.familyLabelChild);
 }
 
 void showFaceMultiple(FSBWidget box, bool show)
@@ -315,7 +326,8 @@ void showMultipleMasterButton(FSBWidget box, bool show)
     // Without the button the list stands where the button does.
     Widget rowTop = nullptr;
     XtVaGetValues(f.multipleMasterButtonChild, XmNbottomWidget, &rowTop, nullptr);
-    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild), XmNbottomWidget, rowTop);
+    showAttached(f.multipleMasterButtonChild, show, XtParent(f.faceScrolledListChild),
+                 XmNbottomWidget, rowTop);
 }
 
 }  // namespace
@@ -396,8 +408,8 @@ void _FSBSetFaceListItems(FSBWidget box, FontFamilyRec* family)
     // The list keeps its selected items apart from its items; a new set of
     // items starts with none selected.
     XmListDeselectAllItems(f.faceScrolledListChild);
-    XtVaSetValues(f.faceScrolledListChild, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
-                  nullptr);
+    XtVaSetValues(f.faceScrolledListChild, XmNitems, items.data(), XmNitemCount,
+                  static_cast<int>(items.size()), nullptr);
 }
 
 void _FSBClearFaceList(FSBWidget box)
@@ -472,7 +484,8 @@ namespace {
 void scrollToRow(Widget list, int position, bool always)
 {
     int top = 0, visible = 0, count = 0;
-    XtVaGetValues(list, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, XmNitemCount, &count, nullptr);
+    XtVaGetValues(list, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, XmNitemCount,
+                  &count, nullptr);
     if (!always && position >= top && position < top + visible)
         return;
     top = position - (visible - 1) / 2;
@@ -519,11 +532,13 @@ void _FSBShowMessage(FSBWidget box, const char* name, const char* text, Widget p
 {
     Arg args[3];
     Cardinal n = _FSBShellLookArgs(box, args);
-    Widget dialog = XmCreateInformationDialog(parent ? parent : _FSBWidgetOf(box), const_cast<char*>(name), args, n);
+    Widget dialog = XmCreateInformationDialog(parent ? parent : _FSBWidgetOf(box),
+                                              const_cast<char*>(name), args, n);
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
     if (text) {
-        XmString s = XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+        XmString s =
+            XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
         XtVaSetValues(dialog, XmNmessageString, s, nullptr);
         XmStringFree(s);
     }

@@ -55,7 +55,8 @@ bool inUse(const FSBContextFonts& fonts, String fontName)
 
 void erasePending(FSBContextFonts& fonts, String fontName)
 {
-    fonts.pending.erase(std::remove(fonts.pending.begin(), fonts.pending.end(), fontName), fonts.pending.end());
+    fonts.pending.erase(std::remove(fonts.pending.begin(), fonts.pending.end(), fontName),
+                        fonts.pending.end());
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ void _FSBLeaveContextFonts(FSBWidget box, Boolean undefine)
         _FSBPurgeUnusedFonts(box, True);
         f.previewFace = preview;
     }
-    fonts->boxes.erase(std::remove(fonts->boxes.begin(), fonts->boxes.end(), box), fonts->boxes.end());
+    fonts->boxes.erase(std::remove(fonts->boxes.begin(), fonts->boxes.end(), box),
+                       fonts->boxes.end());
     f.contextFonts = nullptr;
     if (!fonts->boxes.empty())
         return;
@@ -126,7 +128,8 @@ void _FSBPurgeUnusedFonts(FSBWidget box, Boolean all)
     std::size_t keep = all ? 0 : f.maxPendingDeletes;
     if (fonts->pending.size() <= keep)
         return;
-    std::vector<String> older(fonts->pending.begin(), fonts->pending.end() - static_cast<long>(keep));
+    std::vector<String> older(fonts->pending.begin(),
+                              fonts->pending.end() - static_cast<long>(keep));
     for (String fontName : older) {
         if (inUse(*fonts, fontName))
             continue;

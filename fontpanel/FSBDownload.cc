@@ -71,8 +71,8 @@ Boolean SendFontToServer(FSBWidget box, String fontName, DPSContext context, Boo
         return False;
     char** names = nullptr;
     char** files = nullptr;
-    int n = ListPSResourceFiles(f.db.resourcePathOverride, f.db.defaultResourcePath, PSResFontOutline, fontName,
-                                &names, &files);
+    int n = ListPSResourceFiles(f.db.resourcePathOverride, f.db.defaultResourcePath,
+                                PSResFontOutline, fontName, &names, &files);
     if (n <= 0)
         return False;
     Boolean result;
@@ -116,8 +116,8 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
         if (family == f.currentFamily) {
             _FSBSetFaceListItems(box, family);
             if (f.currentFace)
-                _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend),
-                                       False);
+                _FSBSelectListPosition(f.faceScrolledListChild,
+                                       _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
         }
     } else {
         for (FontFamilyRec** link = &f.db.families; *link; link = &(*link)->next)
@@ -135,7 +135,8 @@ void RemoveFace(FSBWidget box, FontFaceRec* face)
         }
         _FSBFillFamilyList(box);
         if (f.currentFamily)
-            _FSBSelectListPosition(f.familyScrolledListChild, _FSBFamilyRow(box, f.currentFamily), False);
+            _FSBSelectListPosition(f.familyScrolledListChild, _FSBFamilyRow(box, f.currentFamily),
+                                   False);
         else
             XmListDeselectAllItems(f.familyScrolledListChild);
     }

@@ -60,15 +60,17 @@ BlendRec* findBlend(FontFaceRec* face, String blendName)
 // be reused or freed once the call returns.
 void _FSBSetFontNameMethod(Widget w, String fontName, Bool multiple)
 {
-    XtVaSetValues(w, XtNfontName, _FSBIntern(fontName), XtNuseFontName, True, XtNfontNameMultiple, multiple, nullptr);
+    XtVaSetValues(w, XtNfontName, _FSBIntern(fontName), XtNuseFontName, True, XtNfontNameMultiple,
+                  multiple, nullptr);
 }
 
-void _FSBSetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
+void _FSBSetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple,
+                                 Bool faceMultiple)
 {
     // A blend left from an earlier choice would be looked for in this face.
-    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face), XtNfontBlend, nullptr,
-                  XtNuseFontName, False, XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple, faceMultiple,
-                  nullptr);
+    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face), XtNfontBlend,
+                  nullptr, XtNuseFontName, False, XtNfontFamilyMultiple, familyMultiple,
+                  XtNfontFaceMultiple, faceMultiple, nullptr);
 }
 
 void _FSBSetFontSizeMethod(Widget w, double size, Bool multiple)
@@ -89,11 +91,13 @@ void _FSBGetFamilyListMethod(Widget w, int* count, String** families)
     *count = f.db.familyCount;
     *families = newArray<String>(static_cast<std::size_t>(f.db.familyCount));
     int i = 0;
-    for (FontFamilyRec* family = f.db.families; family && i < f.db.familyCount; family = family->next)
+    for (FontFamilyRec* family = f.db.families; family && i < f.db.familyCount;
+         family = family->next)
         (*families)[i++] = family->name;
 }
 
-Boolean _FSBGetFaceListMethod(Widget w, String familyName, int* count, String** faceNames, String** fontNames)
+Boolean _FSBGetFaceListMethod(Widget w, String familyName, int* count, String** faceNames,
+                              String** fontNames)
 {
     FontSelectionBoxPart& f = _FSBOf(w)->fsb;
     FontFamilyRec* family = familyName ? FSBFindFamily(&f.db, _FSBIntern(familyName)) : nullptr;
@@ -124,7 +128,8 @@ Boolean _FSBMatchFontFaceMethod(Widget w, String oldFace, String newFamily, Stri
     for (FontFaceRec* face = family->faces; face; face = face->next)
         names.push_back(face->faceName);
     Boolean approximate = True;
-    int index = FindMatchingFace(names.data(), static_cast<int>(names.size()), _FSBIntern(oldFace), &approximate);
+    int index = FindMatchingFace(names.data(), static_cast<int>(names.size()), _FSBIntern(oldFace),
+                                 &approximate);
     if (index < 0 || index >= static_cast<int>(names.size()))
         return False;
     *newFace = names[static_cast<std::size_t>(index)];
@@ -152,8 +157,9 @@ String _FSBFindFontFileMethod(Widget w, String fontName)
     return _FSBFindResourceFile(_FSBOf(w), fontName, PSResFontOutline, True);
 }
 
-Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
-                                    float* dy, float* left, float* right, float* top, float* bottom)
+Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double size, double x,
+                                    double y, float* dx, float* dy, float* left, float* right,
+                                    float* top, float* bottom)
 {
     // A caller that reads the measures after a failure reads zeros, never
     // what its variables held before.
@@ -171,16 +177,16 @@ Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double s
     return !failed;
 }
 
-void _FSBSetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
-                                      Bool faceMultiple)
+void _FSBSetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend,
+                                      Bool familyMultiple, Bool faceMultiple)
 {
-    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face), XtNuseFontName, False,
-                  XtNfontBlend, _FSBIntern(blend), XtNfontFamilyMultiple, familyMultiple, XtNfontFaceMultiple,
-                  faceMultiple, nullptr);
+    XtVaSetValues(w, XtNfontFamily, _FSBIntern(family), XtNfontFace, _FSBIntern(face),
+                  XtNuseFontName, False, XtNfontBlend, _FSBIntern(blend), XtNfontFamilyMultiple,
+                  familyMultiple, XtNfontFaceMultiple, faceMultiple, nullptr);
 }
 
-void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName, String* faceName,
-                                         String* blendName)
+void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* familyName,
+                                         String* faceName, String* blendName)
 {
     *familyName = *faceName = *blendName = nullptr;
     FontFamilyRec* family;
@@ -193,8 +199,8 @@ void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* fami
     *blendName = blend ? blend->blendName : nullptr;
 }
 
-void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName, String blendName,
-                                         String* fontName)
+void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String familyName, String faceName,
+                                         String blendName, String* fontName)
 {
     FontSelectionBoxPart& f = _FSBOf(w)->fsb;
     *fontName = nullptr;
@@ -212,8 +218,8 @@ void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String familyName, String fac
         *fontName = blend->fontName;
 }
 
-void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
-                            float** axisValues)
+void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blendNames,
+                            String** fontNames, float** axisValues)
 {
     FontFaceRec* face = faceForBlends(_FSBOf(w), fontName, nullptr);
     *count = 0;
@@ -234,8 +240,9 @@ void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blen
     }
 }
 
-Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
-                               float** designPositions, int** pointCounts, int** designPoints, float** normalizedPoints)
+Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns,
+                               String** axisNames, float** designPositions, int** pointCounts,
+                               int** designPoints, float** normalizedPoints)
 {
     FontFaceRec* face = faceForBlends(_FSBOf(w), fontName, nullptr);
     *numAxes = *numDesigns = 0;
@@ -250,7 +257,8 @@ Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* num
     *numDesigns = bd->numDesigns;
     *axisNames = newArray<String>(axes);
     *designPositions = newArray<float>(axes * static_cast<std::size_t>(bd->numDesigns));
-    memcpy(*designPositions, bd->designPositions, axes * static_cast<std::size_t>(bd->numDesigns) * sizeof(float));
+    memcpy(*designPositions, bd->designPositions,
+           axes * static_cast<std::size_t>(bd->numDesigns) * sizeof(float));
     *pointCounts = newArray<int>(axes);
     std::size_t points = 0;
     for (std::size_t a = 0; a < axes; a++) {
@@ -301,17 +309,19 @@ void _FSBShowChangedBlends(FSBWidget box, FontFamilyRec* family, FontFaceRec* fa
     if (family == f.currentFamily) {
         _FSBSetFaceListItems(box, family);
         if (f.currentFace)
-            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
+            _FSBSelectListPosition(f.faceScrolledListChild,
+                                   _FSBFaceRow(family, f.currentFace, f.currentBlend), False);
     }
 }
 
-Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
-                               int* designValues, float* normalizedValues)
+Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName,
+                               FSBBlendAction action, int* designValues, float* normalizedValues)
 {
     FSBWidget box = _FSBOf(w);
     FontSelectionBoxPart& f = box->fsb;
     FontFamilyRec* family = nullptr;
-    FontFaceRec* face = baseFontName ? FSBFindFontName(&f.db, _FSBIntern(baseFontName), &family) : nullptr;
+    FontFaceRec* face =
+        baseFontName ? FSBFindFontName(&f.db, _FSBIntern(baseFontName), &family) : nullptr;
     if (!face || !face->blendData || !blendName)
         return False;
     BlendDataRec* bd = face->blendData;
@@ -347,8 +357,8 @@ Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, 
 
     switch (action) {
     case FSBAddBlend:
-        if (blend || !_FSBAddBlend(&f.db, family, face, name, _FSBGenFontName(face->fontName, design, bd),
-                                   normalized))
+        if (blend || !_FSBAddBlend(&f.db, family, face, name,
+                                   _FSBGenFontName(face->fontName, design, bd), normalized))
             return False;
         break;
     case FSBReplaceBlend:
@@ -384,7 +394,8 @@ void FSBSetFontName(Widget w, String fontName, Bool multiple)
     _FSBClassOf(w)->set_font_name(w, fontName, multiple);
 }
 
-void FSBSetFontFamilyFace(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple)
+void FSBSetFontFamilyFace(Widget w, String family, String face, Bool familyMultiple,
+                          Bool faceMultiple)
 {
     _FSBClassOf(w)->set_font_family_face(w, family, face, familyMultiple, faceMultiple);
 }
@@ -446,24 +457,29 @@ String FSBFindFontFile(Widget w, String fontName)
     return _FSBClassOf(w)->find_font_file(w, fontName);
 }
 
-Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float* dx,
-                             float* dy, float* left, float* right, float* top, float* bottom)
+Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y,
+                             float* dx, float* dy, float* left, float* right, float* top,
+                             float* bottom)
 {
-    return _FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top, bottom);
+    return _FSBClassOf(w)->get_text_dimensions(w, text, font, size, x, y, dx, dy, left, right, top,
+                                               bottom);
 }
 
-void FSBSetFontFamilyFaceBlend(Widget w, String family, String face, String blend, Bool familyMultiple,
-                               Bool faceMultiple)
+void FSBSetFontFamilyFaceBlend(Widget w, String family, String face, String blend,
+                               Bool familyMultiple, Bool faceMultiple)
 {
-    _FSBClassOf(w)->set_font_family_face_blend(w, family, face, blend, familyMultiple, faceMultiple);
+    _FSBClassOf(w)->set_font_family_face_blend(w, family, face, blend, familyMultiple,
+                                               faceMultiple);
 }
 
-void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String* family, String* face, String* blend)
+void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String* family, String* face,
+                                  String* blend)
 {
     _FSBClassOf(w)->font_name_to_family_face_blend(w, fontName, family, face, blend);
 }
 
-void FSBFontFamilyFaceBlendToName(Widget w, String family, String face, String blend, String* fontName)
+void FSBFontFamilyFaceBlendToName(Widget w, String family, String face, String blend,
+                                  String* fontName)
 {
     _FSBClassOf(w)->font_family_face_blend_to_name(w, family, face, blend, fontName);
 }
@@ -474,15 +490,18 @@ void FSBGetBlendList(Widget w, String fontName, int* count, String** blendNames,
     _FSBClassOf(w)->get_blend_list(w, fontName, count, blendNames, fontNames, axisValues);
 }
 
-Boolean FSBGetBlendInfo(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
-                        float** designPositions, int** pointCounts, int** designPoints, float** normalizedPoints)
+Boolean FSBGetBlendInfo(Widget w, String fontName, int* numAxes, int* numDesigns,
+                        String** axisNames, float** designPositions, int** pointCounts,
+                        int** designPoints, float** normalizedPoints)
 {
-    return _FSBClassOf(w)->get_blend_info(w, fontName, numAxes, numDesigns, axisNames, designPositions, pointCounts,
-                                          designPoints, normalizedPoints);
+    return _FSBClassOf(w)->get_blend_info(w, fontName, numAxes, numDesigns, axisNames,
+                                          designPositions, pointCounts, designPoints,
+                                          normalizedPoints);
 }
 
-Boolean FSBChangeBlends(Widget w, String baseFontName, String blendName, FSBBlendAction action, int* designValues,
-                        float* normalizedValues)
+Boolean FSBChangeBlends(Widget w, String baseFontName, String blendName, FSBBlendAction action,
+                        int* designValues, float* normalizedValues)
 {
-    return _FSBClassOf(w)->change_blends(w, baseFontName, blendName, action, designValues, normalizedValues);
+    return _FSBClassOf(w)->change_blends(w, baseFontName, blendName, action, designValues,
+                                         normalizedValues);
 }

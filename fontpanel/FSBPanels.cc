@@ -57,8 +57,8 @@ void panelDestroyed(Widget panel, XtPointer clientData, XtPointer)
 // The application's own panel, when it gave both the panel and its shell
 // and the panel is of the class the box drives; none otherwise, with a
 // warning when the panel is of another class (the box then makes its own).
-Widget applicationPanel(FSBWidget box, Widget panel, Widget shell, WidgetClass panelClass, const char* type,
-                        const char* text)
+Widget applicationPanel(FSBWidget box, Widget panel, Widget shell, WidgetClass panelClass,
+                        const char* type, const char* text)
 {
     if (!panel || !shell)
         return nullptr;

@@ -18,7 +18,8 @@ namespace {
 // wrap (also when a rejected font made the box clear the area again).
 class OneWait {
   public:
-    explicit OneWait(DPSContext ctx) : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx)), _outer(current)
+    explicit OneWait(DPSContext ctx)
+        : _ctx(ctx), _sync(DPSGetWrapSynchronization(ctx)), _outer(current)
     {
         current = this;
         DPSSetWrapSynchronization(ctx, 0);
@@ -59,8 +60,8 @@ void pointContextAtPreview(FSBWidget box, int height, int depth)
     unsigned int flags = XDPSContextScreenDepth | XDPSContextDrawable;
     if (!match)
         flags |= XDPSContextRGBMap | XDPSContextGrayMap;
-    XDPSSetContextParameters(ctx, XtScreen(f.previewChild), depth, XtWindow(f.previewChild), height, nullptr,
-                             nullptr, flags);
+    XDPSSetContextParameters(ctx, XtScreen(f.previewChild), depth, XtWindow(f.previewChild), height,
+                             nullptr, nullptr, flags);
     XDPSCaptureContextGState(ctx, &f.previewGState);
 }
 
@@ -74,8 +75,8 @@ void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int hei
         return;
     const char* text = f.previewString ? f.previewString : face->fullName;
     int bad = 0;
-    _DPSFPreviewString(f.db.context, blend ? blend->fontName : face->fontName, size, text ? text : "", height,
-                       &bad);
+    _DPSFPreviewString(f.db.context, blend ? blend->fontName : face->fontName, size,
+                       text ? text : "", height, &bad);
     wait.answered = true;
     // A blend the server cannot make goes alone; its face may draw.
     if (bad && blend)
@@ -89,7 +90,8 @@ void draw(FSBWidget box, FontFaceRec* face, BlendRec* blend, float size, int hei
 void _FSBRenderPreview(FSBWidget box, Boolean redraw)
 {
     FontSelectionBoxPart& f = box->fsb;
-    if (!XtIsRealized(reinterpret_cast<Widget>(box)) || !f.db.context || !XtIsRealized(f.previewChild))
+    if (!XtIsRealized(reinterpret_cast<Widget>(box)) || !f.db.context ||
+        !XtIsRealized(f.previewChild))
         return;
     Dimension height = 0;
     int depth = 0;
@@ -113,7 +115,8 @@ void _FSBRenderPreview(FSBWidget box, Boolean redraw)
     FontFamilyRec* family = _FSBFamilyAtRow(box, row);
     FontFaceRec* face;
     BlendRec* blend;
-    if (!family || !_FSBFaceAtRow(family, _FSBPanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
+    if (!family ||
+        !_FSBFaceAtRow(family, _FSBPanelListSelectedRow(f.faceScrolledListChild), &face, &blend))
         return;
 
     float size = static_cast<float>(_FSBPanelFieldSize(_FSBPanelFieldText(f.sizeTextFieldChild)));
@@ -142,8 +145,9 @@ void _FSBPreviewResize(FSBWidget box)
     int depth = 0;
     XtVaGetValues(f.previewChild, XmNheight, &height, XmNdepth, &depth, nullptr);
     XDPSSetContextGState(f.db.context, f.previewGState);
-    XDPSSetContextParameters(f.db.context, XtScreen(f.previewChild), depth, XtWindow(f.previewChild), height,
-                             nullptr, nullptr, XDPSContextScreenDepth | XDPSContextDrawable);
+    XDPSSetContextParameters(f.db.context, XtScreen(f.previewChild), depth,
+                             XtWindow(f.previewChild), height, nullptr, nullptr,
+                             XDPSContextScreenDepth | XDPSContextDrawable);
     _DPSFReclip(f.db.context);
     XDPSUpdateContextGState(f.db.context, f.previewGState);
 }

@@ -77,7 +77,8 @@ void selectFound(FSBWidget box, FontFamilyRec* family, FontFaceRec* face, BlendR
 bool findCommittedBlend(FSBWidget box, FontFamilyRec** family, FontFaceRec** face, BlendRec** blend)
 {
     FontSelectionBoxPart& f = box->fsb;
-    if (!f.fontBlend || !f.fontName || f.fontName != f.committedName || !f.fontFamily || !f.fontFace)
+    if (!f.fontBlend || !f.fontName || f.fontName != f.committedName || !f.fontFamily ||
+        !f.fontFace)
         return false;
     *family = FSBFindFamily(&f.db, f.fontFamily);
     *face = *family ? FSBFindFace(*family, f.fontFace) : nullptr;
@@ -139,7 +140,8 @@ Marks marks(FSBWidget box)
 
 bool changedSince(FSBWidget box, const Marks& before)
 {
-    return box->fsb.modelGeneration != before.model || box->fsb.selectionGeneration != before.selection;
+    return box->fsb.modelGeneration != before.model ||
+           box->fsb.selectionGeneration != before.selection;
 }
 
 // Selects the face of a newly chosen family that the application names,
@@ -171,7 +173,8 @@ bool ChooseFaceForFamily(FSBWidget box, FontFamilyRec* family)
             index = static_cast<int>(i);
     if (index < 0) {
         Boolean approximate;
-        index = FindMatchingFace(names.data(), rec.numAvailableFaces, rec.currentFace, &approximate);
+        index =
+            FindMatchingFace(names.data(), rec.numAvailableFaces, rec.currentFace, &approximate);
     }
     FontFaceRec* face = family->faces;
     for (int i = 0; face && i < index; i++)
@@ -238,7 +241,8 @@ void SetSelectionFromFamilyFace(FSBWidget box)
             if (!blend)
                 f.fontBlend = nullptr;
             f.currentBlend = blend;
-            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, face, blend), False);
+            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(family, face, blend),
+                                   False);
         } else {
             f.fontFace = nullptr;
         }
@@ -247,7 +251,9 @@ void SetSelectionFromFamilyFace(FSBWidget box)
     }
     // The name follows the face (or blend) the resources name, so that a
     // record built from the resources tells one font.
-    f.fontName = !face || f.fontNameMultiple ? nullptr : f.currentBlend ? f.currentBlend->fontName : face->fontName;
+    f.fontName = !face || f.fontNameMultiple ? nullptr
+                 : f.currentBlend            ? f.currentBlend->fontName
+                                             : face->fontName;
     if (!face && !f.faceMultiple)
         ChooseFaceForFamily(box, family);
 }
@@ -385,7 +391,8 @@ void ResetSelection(FSBWidget box, int reason)
         rec.baseName = f.currentFace->fontName;
         memcpy(rec.axisValues, f.currentBlend->values, sizeof rec.axisValues);
     }
-    XtCallCallbackList(_FSBWidgetOf(box), reason == FSBReset ? f.resetCallback : f.cancelCallback, &rec);
+    XtCallCallbackList(_FSBWidgetOf(box), reason == FSBReset ? f.resetCallback : f.cancelCallback,
+                       &rec);
 }
 
 void popDownParent(FSBWidget box)
@@ -500,7 +507,8 @@ void SizeModifyVerify(FSBWidget box, XmTextVerifyCallbackStruct* cbs)
         return;
     }
     std::string present = _FSBPanelFieldText(f.sizeTextFieldChild);
-    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, inserted, length))
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, inserted,
+                                        length))
         cbs->doit = False;
 }
 
@@ -523,8 +531,8 @@ int listRow(XtPointer callData)
 
 }  // namespace
 
-bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn, FontFaceRec** faceReturn,
-                      BlendRec** blendReturn)
+bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** familyReturn,
+                      FontFaceRec** faceReturn, BlendRec** blendReturn)
 {
     for (FontFamilyRec* family = box->fsb.db.families; family; family = family->next)
         for (FontFaceRec* face = family->faces; face; face = face->next) {
@@ -574,7 +582,8 @@ void _FSBSizeValueChangedCallback(Widget, XtPointer clientData, XtPointer)
 
 void _FSBSizeModifyVerifyCallback(Widget, XtPointer clientData, XtPointer callData)
 {
-    SizeModifyVerify(_FSBBoxOf(clientData), reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
+    SizeModifyVerify(_FSBBoxOf(clientData),
+                     reinterpret_cast<XmTextVerifyCallbackStruct*>(callData));
 }
 
 void _FSBSizeEntryCallback(Widget w, XtPointer clientData, XtPointer)
@@ -620,7 +629,8 @@ void _FSBSetSizeFromResources(FSBWidget box)
     }
     _FSBHideSizeMultiple(box);
     char text[32];
-    snprintf(text, sizeof text, "%g", static_cast<double>(f.currentSize != 0.0f ? f.currentSize : f.fontSize));
+    snprintf(text, sizeof text, "%g",
+             static_cast<double>(f.currentSize != 0.0f ? f.currentSize : f.fontSize));
     _FSBWriteSizeField(box, text);
 }
 
@@ -655,8 +665,8 @@ String _FSBFindResourceFile(FSBWidget box, String fontName, const char* kind, Bo
     FontSelectionBoxPart& f = box->fsb;
     char** names = nullptr;
     char** files = nullptr;
-    int n = ListPSResourceFiles(f.db.resourcePathOverride, f.db.defaultResourcePath, const_cast<char*>(kind),
-                                fontName, &names, &files);
+    int n = ListPSResourceFiles(f.db.resourcePathOverride, f.db.defaultResourcePath,
+                                const_cast<char*>(kind), fontName, &names, &files);
     if (n > 0) {
         String path = files[0];
         PSResFree(names);
@@ -699,7 +709,8 @@ void _FSBSetUpFaceList(Widget w, Bool notify)
     if (f.currentFamily) {
         _FSBSetFaceListItems(box, f.currentFamily);
         if (f.currentFace)
-            _FSBSelectListPosition(f.faceScrolledListChild, _FSBFaceRow(f.currentFamily, f.currentFace, f.currentBlend),
+            _FSBSelectListPosition(f.faceScrolledListChild,
+                                   _FSBFaceRow(f.currentFamily, f.currentFace, f.currentBlend),
                                    False);
     }
     if (notify)

@@ -28,7 +28,8 @@ const WordGroup wordGroups[] = {
     {"Demi", {"Demi", "Semibold", "Heavy"}, {"Bold"}},
 };
 
-const char* const fallbackFaces[] = {"Regular", "Roman", "Medium", "Book", "Light", "Demi", "Semibold"};
+const char* const fallbackFaces[] = {"Regular", "Roman", "Medium",  "Book",
+                                     "Light",   "Demi",  "Semibold"};
 
 std::string canonicalWord(const std::string& word, bool secondPass)
 {
@@ -71,8 +72,8 @@ bool matches(const Words& candidate, const Words& target)
 {
     std::size_t t = 0;
     // An italic face whose name leaves out the regular weight.
-    if (!candidate.empty() && candidate[0] == "Italic" && target.size() >= 2 && target[0] == "Regular" &&
-        target[1] == "Italic")
+    if (!candidate.empty() && candidate[0] == "Italic" && target.size() >= 2 &&
+        target[0] == "Regular" && target[1] == "Italic")
         t = 1;
     if (target.size() - t != candidate.size())
         return false;

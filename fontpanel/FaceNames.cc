@@ -43,8 +43,12 @@ struct FamilyRow {
     const char* shown;
 };
 const FamilyRow familyTable[] = {
-    {"Berkeley", "ITC Berkeley Oldstyle"}, {"CaslonFiveForty", "Caslon 540"}, {"CaslonThree", "Caslon 3"},
-    {"GaramondThree", "Garamond 3"},       {"Music", "Brisenne"},             {"TimesTen", "Times 10"},
+    {"Berkeley", "ITC Berkeley Oldstyle"},
+    {"CaslonFiveForty", "Caslon 540"},
+    {"CaslonThree", "Caslon 3"},
+    {"GaramondThree", "Garamond 3"},
+    {"Music", "Brisenne"},
+    {"TimesTen", "Times 10"},
 };
 
 // Foundries that the server leaves out of family names, in byte order.
@@ -192,8 +196,9 @@ std::string faceFromWeight(const char* weight)
 
 }  // namespace
 
-void DeriveFaceName(const char* fontName, const char* familyName, const char* fullName, const char* weight,
-                    String* familyReturn, char** fullNameReturn, String* faceReturn)
+void DeriveFaceName(const char* fontName, const char* familyName, const char* fullName,
+                    const char* weight, String* familyReturn, char** fullNameReturn,
+                    String* faceReturn)
 {
     std::string full = cleanFullName(fontName, fullName);
     *fullNameReturn = XtNewString(full.c_str());

@@ -13,14 +13,14 @@ namespace {
 #define OFFSET(field) XtOffsetOf(FontCreatorRec, creator.field)
 
 XtResource resources[] = {
-    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     _FSBPanelDefaultSizesResource()},
-    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     _FSBPanelDefaultSizeCountResource()},
-    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
-     STR(XtRImmediate), nullptr},
-    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
-     STR(XtRImmediate), nullptr},
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes),
+     STR(XtRImmediate), _FSBPanelDefaultSizesResource()},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount),
+     STR(XtRImmediate), _FSBPanelDefaultSizeCountResource()},
+    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList),
+     OFFSET(dismissCallback), STR(XtRImmediate), nullptr},
+    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget),
+     OFFSET(fontSelectionBox), STR(XtRImmediate), nullptr},
 };
 
 void ClassInitialize()
@@ -60,9 +60,9 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     FontCreatorWidget c = _FSBCreatorOf(w);
     FontCreatorPart& p = c->creator;
     if (!p.fontSelectionBox)
-        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontCreator"),
-                      STR("FontSelectionBoxError"), STR("No font selection box given to font creator"), nullptr,
-                      nullptr);
+        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"),
+                      STR("initializeFontCreator"), STR("FontSelectionBoxError"),
+                      STR("No font selection box given to font creator"), nullptr, nullptr);
     _FSBCheckPanelSizeCount(w, "initializeFontCreator", p.sizes, &p.sizeCount);
     p.gstate = 0;
     p.family = nullptr;
@@ -73,7 +73,8 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     p.writingSizeField = False;
     _FSBCreatorCreateChildren(c);
     // The OpticalSize axis follows the box's size.
-    XtAddCallback(_FSBCreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+    XtAddCallback(_FSBCreatorBox(c)->fsb.sizeTextFieldChild, XmNvalueChangedCallback,
+                  boxSizeChangedCallback, w);
     XtAddCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
 }
 
@@ -89,7 +90,8 @@ void Destroy(Widget w)
     if (p.gstate && box->fsb.db.context)
         XDPSFreeContextGState(box->fsb.db.context, p.gstate);
     if (!box->core.being_destroyed) {
-        XtRemoveCallback(box->fsb.sizeTextFieldChild, XmNvalueChangedCallback, boxSizeChangedCallback, w);
+        XtRemoveCallback(box->fsb.sizeTextFieldChild, XmNvalueChangedCallback,
+                         boxSizeChangedCallback, w);
         XtRemoveCallback(p.fontSelectionBox, XtNdestroyCallback, boxDestroyed, w);
     }
 }
@@ -118,8 +120,8 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList, Cardinal*)
 
 Widget createCreator(Widget shell, Widget box)
 {
-    Widget creator =
-        XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    Widget creator = XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell,
+                                             XtNfontSelectionBox, box, nullptr);
     _FSBPlacePanelBesideBox(shell, box);
     return creator;
 }

@@ -78,17 +78,20 @@ void dismissCallback(Widget, XtPointer data, XtPointer)
 
 void faceCallback(Widget, XtPointer data, XtPointer call)
 {
-    _FSBCreatorFaceSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
+    _FSBCreatorFaceSelected(creatorOf(data),
+                            reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
 }
 
 void blendCallback(Widget, XtPointer data, XtPointer call)
 {
-    _FSBCreatorBlendSelected(creatorOf(data), reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
+    _FSBCreatorBlendSelected(creatorOf(data),
+                             reinterpret_cast<XmListCallbackStruct*>(call)->item_position);
 }
 
 void scaleCallback(Widget w, XtPointer data, XtPointer call)
 {
-    _FSBCreatorSliderMoved(creatorOf(data), axisOf(w), reinterpret_cast<XmScaleCallbackStruct*>(call)->value);
+    _FSBCreatorSliderMoved(creatorOf(data), axisOf(w),
+                           reinterpret_cast<XmScaleCallbackStruct*>(call)->value);
 }
 
 void valueCallback(Widget w, XtPointer data, XtPointer)
@@ -157,43 +160,49 @@ Widget scrolledList(Widget panel, const char* name, FontCreatorWidget c, XtCallb
 Widget createButtons(FontCreatorWidget c, Widget panel)
 {
     Widget add = gadget(panel, "addButton", addCallback, c);
-    XtVaSetValues(add, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(add, XmNleftAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                  nullptr);
     Widget previous = add;
-    for (auto entry : {std::make_pair("replaceButton", replaceCallback), std::make_pair("deleteButton", deleteCallback),
+    for (auto entry : {std::make_pair("replaceButton", replaceCallback),
+                       std::make_pair("deleteButton", deleteCallback),
                        std::make_pair("generateButton", generateCallback),
                        std::make_pair("optionsButton", optionsCallback)}) {
         Widget b = gadget(panel, entry.first, entry.second, c);
-        XtVaSetValues(b, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous, XmNbottomAttachment,
-                      XmATTACH_FORM, nullptr);
+        XtVaSetValues(b, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous,
+                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
         if (entry.second == generateCallback)
             c->creator.generateButton = b;
         previous = b;
     }
     Widget dismiss = gadget(panel, "dismissButton", dismissCallback, c);
-    XtVaSetValues(dismiss, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    return XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, panel, XmNleftAttachment, XmATTACH_FORM,
-                                   XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-                                   XmNbottomWidget, add, nullptr);
+    XtVaSetValues(dismiss, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                  nullptr);
+    return XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, panel, XmNleftAttachment,
+                                   XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                   XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, add,
+                                   nullptr);
 }
 
 void createLists(FontCreatorWidget c, Widget panel, Widget separator)
 {
     FontCreatorPart& p = c->creator;
-    Widget faceLabel = XtVaCreateManagedWidget("faceLabel", xmLabelGadgetClass, panel, XmNtopAttachment,
-                                               XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                               XmATTACH_POSITION, XmNrightPosition, 40, nullptr);
+    Widget faceLabel = XtVaCreateManagedWidget(
+        "faceLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+        XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 40, nullptr);
     p.faceList = scrolledList(panel, "faceList", c, faceCallback);
     XtVaSetValues(XtParent(p.faceList), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, faceLabel,
-                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 40,
-                  XmNbottomAttachment, XmATTACH_POSITION, XmNbottomPosition, 40, nullptr);
-    p.blendLabel = XtVaCreateManagedWidget("blendLabel", xmLabelGadgetClass, panel, XmNtopAttachment,
-                                           XmATTACH_WIDGET, XmNtopWidget, XtParent(p.faceList), XmNleftAttachment,
-                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition,
-                                           40, nullptr);
+                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION,
+                  XmNrightPosition, 40, XmNbottomAttachment, XmATTACH_POSITION, XmNbottomPosition,
+                  40, nullptr);
+    p.blendLabel = XtVaCreateManagedWidget(
+        "blendLabel", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        XtParent(p.faceList), XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+        XmATTACH_POSITION, XmNrightPosition, 40, nullptr);
     p.blendList = scrolledList(panel, "blendList", c, blendCallback);
-    XtVaSetValues(XtParent(p.blendList), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, p.blendLabel,
-                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 40,
-                  XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, separator, nullptr);
+    XtVaSetValues(XtParent(p.blendList), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  p.blendLabel, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_POSITION, XmNrightPosition, 40, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, separator, nullptr);
 }
 
 // One row per axis, from the top of the right side; rows past the face's
@@ -207,30 +216,32 @@ void createAxisRows(FontCreatorWidget c, Widget panel)
         XtPointer index = reinterpret_cast<XtPointer>(static_cast<long>(i));
         snprintf(name, sizeof name, "axisLabel%d", i + 1);
         p.axisLabel[i] = XtVaCreateWidget(name, xmLabelGadgetClass, panel, XmNtopAttachment,
-                                          above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above,
-                                          XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 40,
-                                          XmNrightAttachment, XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING,
-                                          nullptr);
+                                          above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget,
+                                          above, XmNleftAttachment, XmATTACH_POSITION,
+                                          XmNleftPosition, 40, XmNrightAttachment, XmATTACH_FORM,
+                                          XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
         snprintf(name, sizeof name, "axisMin%d", i + 1);
-        p.axisMin[i] = XtVaCreateWidget(name, xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
-                                        XmNtopWidget, p.axisLabel[i], XmNleftAttachment, XmATTACH_POSITION,
-                                        XmNleftPosition, 40, nullptr);
+        p.axisMin[i] = XtVaCreateWidget(
+            name, xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+            p.axisLabel[i], XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
         snprintf(name, sizeof name, "axisValue%d", i + 1);
-        p.axisValue[i] = XtVaCreateWidget(name, xmTextFieldWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
-                                          XmNtopWidget, p.axisLabel[i], XmNrightAttachment, XmATTACH_FORM,
-                                          XmNuserData, index, nullptr);
+        p.axisValue[i] = XtVaCreateWidget(
+            name, xmTextFieldWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+            p.axisLabel[i], XmNrightAttachment, XmATTACH_FORM, XmNuserData, index, nullptr);
         XtAddCallback(p.axisValue[i], XmNactivateCallback, valueCallback, c);
         XtAddCallback(p.axisValue[i], XmNlosingFocusCallback, valueCallback, c);
         XtAddCallback(p.axisValue[i], XmNmodifyVerifyCallback, valueVerifyCallback, c);
         snprintf(name, sizeof name, "axisMax%d", i + 1);
-        p.axisMax[i] = XtVaCreateWidget(name, xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
-                                        XmNtopWidget, p.axisLabel[i], XmNrightAttachment, XmATTACH_WIDGET,
-                                        XmNrightWidget, p.axisValue[i], nullptr);
+        p.axisMax[i] =
+            XtVaCreateWidget(name, xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
+                             XmNtopWidget, p.axisLabel[i], XmNrightAttachment, XmATTACH_WIDGET,
+                             XmNrightWidget, p.axisValue[i], nullptr);
         snprintf(name, sizeof name, "axisScale%d", i + 1);
-        p.axisScale[i] = XtVaCreateWidget(name, xmScaleWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
-                                          XmNtopWidget, p.axisLabel[i], XmNleftAttachment, XmATTACH_WIDGET,
-                                          XmNleftWidget, p.axisMin[i], XmNrightAttachment, XmATTACH_WIDGET,
-                                          XmNrightWidget, p.axisMax[i], XmNuserData, index, nullptr);
+        p.axisScale[i] =
+            XtVaCreateWidget(name, xmScaleWidgetClass, panel, XmNtopAttachment, XmATTACH_WIDGET,
+                             XmNtopWidget, p.axisLabel[i], XmNleftAttachment, XmATTACH_WIDGET,
+                             XmNleftWidget, p.axisMin[i], XmNrightAttachment, XmATTACH_WIDGET,
+                             XmNrightWidget, p.axisMax[i], XmNuserData, index, nullptr);
         XtAddCallback(p.axisScale[i], XmNvalueChangedCallback, scaleCallback, c);
         XtAddCallback(p.axisScale[i], XmNdragCallback, scaleCallback, c);
         above = p.axisValue[i];
@@ -241,10 +252,12 @@ void createAxisRows(FontCreatorWidget c, Widget panel)
 void createFields(FontCreatorWidget c, Widget panel, Widget separator)
 {
     FontCreatorPart& p = c->creator;
-    Widget sizeLabel = XtVaCreateManagedWidget("sizeLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
-    p.sizeTextField = XtVaCreateManagedWidget("sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment,
-                                              XmATTACH_WIDGET, XmNleftWidget, sizeLabel, nullptr);
+    Widget sizeLabel =
+        XtVaCreateManagedWidget("sizeLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
+                                XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
+    p.sizeTextField =
+        XtVaCreateManagedWidget("sizeTextField", xmTextFieldWidgetClass, panel, XmNleftAttachment,
+                                XmATTACH_WIDGET, XmNleftWidget, sizeLabel, nullptr);
     XtAddCallback(p.sizeTextField, XmNvalueChangedCallback, sizeChangedCallback, c);
     XtAddCallback(p.sizeTextField, XmNlosingFocusCallback, sizeDoneCallback, c);
     XtAddCallback(p.sizeTextField, XmNactivateCallback, sizeDoneCallback, c);
@@ -257,26 +270,29 @@ void createFields(FontCreatorWidget c, Widget panel, Widget separator)
     n = 0;
     XtSetArg(args[n], XmNsubMenuId, p.sizeMenu); n++;
     p.sizeOptionMenu = XmCreateOptionMenu(panel, STR("sizeOptionMenu"), args, n);
-    XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.sizeTextField, nullptr);
+    XtVaSetValues(p.sizeOptionMenu, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                  p.sizeTextField, nullptr);
     XtManageChild(p.sizeOptionMenu);
     _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton,
                            _FSBPanelFieldText(p.sizeTextField).c_str());
     Widget sizeRow = _FSBLayPanelRow(separator, {sizeLabel, p.sizeTextField, p.sizeOptionMenu});
 
-    Widget textLabel = XtVaCreateManagedWidget("displayTextLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
-    p.displayText = XtVaCreateManagedWidget("displayText", xmTextFieldWidgetClass, panel, XmNleftAttachment,
-                                            XmATTACH_WIDGET, XmNleftWidget, textLabel, XmNrightAttachment,
-                                            XmATTACH_FORM, nullptr);
+    Widget textLabel =
+        XtVaCreateManagedWidget("displayTextLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
+                                XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
+    p.displayText = XtVaCreateManagedWidget("displayText", xmTextFieldWidgetClass, panel,
+                                            XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                                            textLabel, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtAddCallback(p.displayText, XmNactivateCallback, displayTextCallback, c);
     XtAddCallback(p.displayText, XmNlosingFocusCallback, displayTextCallback, c);
     Widget textRow = _FSBLayPanelRow(sizeRow, {textLabel, p.displayText});
 
-    Widget nameLabel = XtVaCreateManagedWidget("nameLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
-                                               XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
-    p.nameText = XtVaCreateManagedWidget("nameText", xmTextFieldWidgetClass, panel, XmNleftAttachment,
-                                         XmATTACH_WIDGET, XmNleftWidget, nameLabel, XmNrightAttachment,
-                                         XmATTACH_FORM, nullptr);
+    Widget nameLabel =
+        XtVaCreateManagedWidget("nameLabel", xmLabelGadgetClass, panel, XmNleftAttachment,
+                                XmATTACH_POSITION, XmNleftPosition, 40, nullptr);
+    p.nameText = XtVaCreateManagedWidget("nameText", xmTextFieldWidgetClass, panel,
+                                         XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget,
+                                         nameLabel, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtAddCallback(p.nameText, XmNactivateCallback, addCallback, c);
     _FSBLayPanelRow(textRow, {nameLabel, p.nameText});
 }
@@ -287,11 +303,13 @@ void createOptionBox(FontCreatorWidget c)
     Arg args[3];
     Cardinal n = _FSBShellLookArgs(_FSBCreatorBox(c), args);
     p.optionBox = XmCreateFormDialog(reinterpret_cast<Widget>(c), STR("optionBox"), args, n);
-    Widget box = XtVaCreateManagedWidget("filterBox", xmRowColumnWidgetClass, p.optionBox, XmNtopAttachment,
-                                         XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                         XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Widget box =
+        XtVaCreateManagedWidget("filterBox", xmRowColumnWidgetClass, p.optionBox, XmNtopAttachment,
+                                XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     p.doAllToggle = XtVaCreateManagedWidget("doAllToggle", xmToggleButtonGadgetClass, box, nullptr);
-    p.followSizeToggle = XtVaCreateManagedWidget("followSizeToggle", xmToggleButtonGadgetClass, box, nullptr);
+    p.followSizeToggle =
+        XtVaCreateManagedWidget("followSizeToggle", xmToggleButtonGadgetClass, box, nullptr);
     gadget(box, "dismissOptionButton", dismissOptionCallback, c);
 }
 
@@ -320,7 +338,8 @@ void _FSBCreatorCreateChildren(FontCreatorWidget c)
 void _FSBCreatorBuildSizeMenu(FontCreatorWidget c)
 {
     FontCreatorPart& p = c->creator;
-    _FSBBuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback, c);
+    _FSBBuildPanelSizeMenu(p.sizeMenu, &p.otherSizeButton, p.sizes, p.sizeCount, sizeEntryCallback,
+                           c);
     if (p.sizeOptionMenu)
         _FSBShowPanelSizeEntry(p.sizeOptionMenu, p.sizeMenu, p.otherSizeButton,
                                _FSBPanelFieldText(p.sizeTextField).c_str());

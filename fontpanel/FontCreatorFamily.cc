@@ -43,7 +43,8 @@ void setList(Widget list, std::vector<XmString>& items)
     if (items.empty())
         items.push_back(emptyRow());
     XmListDeselectAllItems(list);
-    XtVaSetValues(list, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()), nullptr);
+    XtVaSetValues(list, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
+                  nullptr);
 }
 
 void writeValue(FontCreatorWidget c, int axis, int value)
@@ -81,8 +82,8 @@ void setUpAxes(FontCreatorWidget c, const String* oldNames, const int* oldValues
             if (oldNames[j] == bd->axisName[i])
                 value = oldValues[j];
         if (value == -1) {
-            if (bd->axisName[i] == opticalSizeName() && XmToggleButtonGadgetGetState(p.followSizeToggle) &&
-                !boxSize.empty())
+            if (bd->axisName[i] == opticalSizeName() &&
+                XmToggleButtonGadgetGetState(p.followSizeToggle) && !boxSize.empty())
                 value = _FSBOpticalSizeValue(boxSize.c_str(), bd->minDesign[i], bd->maxDesign[i]);
             else
                 value = bd->minDesign[i];
@@ -107,7 +108,8 @@ void setUpAxes(FontCreatorWidget c, const String* oldNames, const int* oldValues
             else
                 minimum = maximum - 1;
         }
-        XtVaSetValues(p.axisScale[i], XmNminimum, minimum, XmNmaximum, maximum, XmNvalue, value, nullptr);
+        XtVaSetValues(p.axisScale[i], XmNminimum, minimum, XmNmaximum, maximum, XmNvalue, value,
+                      nullptr);
     }
     for (int i = 0; i < FSB_MAX_AXES; i++) {
         Widget row[] = {p.axisLabel[i], p.axisScale[i], p.axisMin[i], p.axisMax[i], p.axisValue[i]};
@@ -154,7 +156,8 @@ void showFace(FontCreatorWidget c, FontFaceRec* oldFace, const int* oldValues)
     String oldNames[FSB_MAX_AXES] = {};
     int oldCount = 0;
     if (oldFace && oldFace->blendData) {
-        oldCount = p.numAxesShown < oldFace->blendData->numAxes ? p.numAxesShown : oldFace->blendData->numAxes;
+        oldCount = p.numAxesShown < oldFace->blendData->numAxes ? p.numAxesShown
+                                                                : oldFace->blendData->numAxes;
         for (int i = 0; i < oldCount; i++)
             oldNames[i] = oldFace->blendData->axisName[i];
     }
@@ -321,7 +324,8 @@ void _FSBCreatorValueVerify(FontCreatorWidget c, Widget field, XmTextVerifyCallb
         cbs->text->length <= 0 || !cbs->text->ptr)
         return;
     std::string present = _FSBPanelFieldText(field);
-    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr,
+                                        cbs->text->length))
         cbs->doit = False;
 }
 
@@ -342,7 +346,8 @@ void _FSBCreatorSizeChanged(FontCreatorWidget c, Boolean redraw)
 void _FSBCreatorSizeEntry(FontCreatorWidget c, Widget entry)
 {
     FontCreatorPart& p = c->creator;
-    _FSBWritePanelSizeField(p.sizeTextField, &p.writingSizeField, _FSBPanelSizeEntryText(entry).c_str());
+    _FSBWritePanelSizeField(p.sizeTextField, &p.writingSizeField,
+                            _FSBPanelSizeEntryText(entry).c_str());
     _FSBCreatorDraw(c);
 }
 
@@ -357,7 +362,8 @@ void _FSBCreatorBoxSizeChanged(FontCreatorWidget c)
     BlendDataRec* bd = p.face->blendData;
     for (int i = 0; i < bd->numAxes && i < p.numAxesShown; i++)
         if (bd->axisName[i] == opticalSizeName()) {
-            writeValue(c, i, _FSBOpticalSizeValue(size.c_str(), bd->minDesign[i], bd->maxDesign[i]));
+            writeValue(c, i,
+                       _FSBOpticalSizeValue(size.c_str(), bd->minDesign[i], bd->maxDesign[i]));
             _FSBCreatorValueEntered(c, i);
             _FSBCreatorDraw(c);
         }

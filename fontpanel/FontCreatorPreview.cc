@@ -67,7 +67,8 @@ void _FSBCreatorDraw(FontCreatorWidget c)
     if (!(size > 0.0f) || !_FSBDownloadFontIfNecessary(p.face, p.fontSelectionBox))
         return;
     int failed = 0;
-    _DPSFSetUpMM(ctx, p.face->fontName, text.c_str(), size, height, weights, bd->numDesigns, &failed);
+    _DPSFSetUpMM(ctx, p.face->fontName, text.c_str(), size, height, weights, bd->numDesigns,
+                 &failed);
     DPSWaitContext(ctx);
     _DPSFClearWindow(ctx);
     // A font the server cannot blend leaves the sample empty rather than
@@ -98,8 +99,8 @@ void _FSBCreatorPreviewResize(FontCreatorWidget c)
     int depth = 0;
     XtVaGetValues(p.preview, XmNheight, &height, XmNdepth, &depth, nullptr);
     XDPSSetContextGState(ctx, p.gstate);
-    XDPSSetContextParameters(ctx, XtScreen(p.preview), depth, XtWindow(p.preview), height, nullptr, nullptr,
-                             XDPSContextScreenDepth | XDPSContextDrawable);
+    XDPSSetContextParameters(ctx, XtScreen(p.preview), depth, XtWindow(p.preview), height, nullptr,
+                             nullptr, XDPSContextScreenDepth | XDPSContextDrawable);
     _DPSFReclip(ctx);
     XDPSUpdateContextGState(ctx, p.gstate);
 }

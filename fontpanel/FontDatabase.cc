@@ -86,9 +86,9 @@ FSBBlendSource serverBlendData(FSBFontDatabase db, int index, bool resident)
 {
     FSBBlendSource s;
     int failed = 0;
-    db->serverProcs->getBlendedFontInfo(db->context, index, !resident, db->oldServer, &s.numAxes, &s.numDesigns,
-                                        s.axisText, s.positions, s.pointCounts, s.designPoints,
-                                        s.normalizedPoints, &failed);
+    db->serverProcs->getBlendedFontInfo(db->context, index, !resident, db->oldServer, &s.numAxes,
+                                        &s.numDesigns, s.axisText, s.positions, s.pointCounts,
+                                        s.designPoints, s.normalizedPoints, &failed);
     s.axisText[sizeof s.axisText - 1] = '\0';
     if (failed)
         s.numAxes = 0;
@@ -97,16 +97,19 @@ FSBBlendSource serverBlendData(FSBFontDatabase db, int index, bool resident)
 
 }  // namespace
 
-void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param)
+void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text,
+                 const char* param)
 {
     String params[1] = {const_cast<String>(param ? param : "")};
     Cardinal count = param ? 1 : 0;
     if (db && db->box)
-        XtAppWarningMsg(XtWidgetToApplicationContext(db->box), const_cast<String>(name), const_cast<String>(type),
-                        const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), params, &count);
+        XtAppWarningMsg(XtWidgetToApplicationContext(db->box), const_cast<String>(name),
+                        const_cast<String>(type), const_cast<String>("FontSelectionBoxError"),
+                        const_cast<String>(text), params, &count);
     else
-        XtWarningMsg(const_cast<String>(name), const_cast<String>(type), const_cast<String>("FontSelectionBoxError"),
-                     const_cast<String>(text), params, &count);
+        XtWarningMsg(const_cast<String>(name), const_cast<String>(type),
+                     const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), params,
+                     &count);
 }
 
 XmString _FSBCreateSharedCS(const char* text, Widget w)
@@ -194,7 +197,8 @@ void AddFamilyResource(FSBFontDatabase db, String familyName, const char* value)
         p = readListItem(p + 1, &fontName);
         if (!fontName.empty()) {
             std::string fullName = std::string(familyName) + " " + face;
-            AddFontRecord(db, 0, fontName.c_str(), familyName, fullName.c_str(), face.c_str(), False);
+            AddFontRecord(db, 0, fontName.c_str(), familyName, fullName.c_str(), face.c_str(),
+                          False);
         }
         if (*p != ',')
             return;
@@ -202,8 +206,9 @@ void AddFamilyResource(FSBFontDatabase db, String familyName, const char* value)
     }
 }
 
-void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText, const char* familyName,
-                   const char* fullName, const char* faceOrWeight, Boolean fromServer)
+void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText,
+                   const char* familyName, const char* fullName, const char* faceOrWeight,
+                   Boolean fromServer)
 {
     String fontName = intern(fontNameText);
     if (FontFaceRec* known = FSBFindFontName(db, fontName, nullptr)) {
@@ -227,8 +232,8 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
         char familyText[FSB_SERVER_NAME_SIZE] = {}, fullText[FSB_SERVER_NAME_SIZE] = {},
              weightText[FSB_SERVER_NAME_SIZE] = {};
         int blended = 0, resident = 0, failed = 0;
-        db->serverProcs->getFontInfo(db->context, serverIndex, db->oldServer, familyText, fullText, weightText,
-                                     &blended, &resident, &failed);
+        db->serverProcs->getFontInfo(db->context, serverIndex, db->oldServer, familyText, fullText,
+                                     weightText, &blended, &resident, &failed);
         if (failed)
             return;
         familyText[FSB_SERVER_NAME_SIZE - 1] = fullText[FSB_SERVER_NAME_SIZE - 1] =
@@ -240,8 +245,8 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
             serverFamily = serverFull;
         else if (serverFull.empty())
             serverFull = serverFamily;
-        DeriveFaceName(fontName, serverFamily.c_str(), serverFull.c_str(), weightText, &family, &ownedFullName,
-                       &faceName);
+        DeriveFaceName(fontName, serverFamily.c_str(), serverFull.c_str(), weightText, &family,
+                       &ownedFullName, &faceName);
         if (blended) {
             blend = serverBlendData(db, serverIndex, resident);
             blendResult = blend.numAxes > 0 ? FSBBlendParse::Ok : FSBBlendParse::Syntax;
@@ -261,9 +266,11 @@ void AddFontRecord(FSBFontDatabase db, int serverIndex, const char* fontNameText
 
     if (blendResult == FSBBlendParse::Ok)
         face->blendData = _FSBMakeBlendData(blend);
-    if (blendResult == FSBBlendParse::TooLarge || (blendResult == FSBBlendParse::Ok && !face->blendData))
+    if (blendResult == FSBBlendParse::TooLarge ||
+        (blendResult == FSBBlendParse::Ok && !face->blendData))
         _FSBWarning(db, "addFontRecord", "badBlendData",
-                    "Multiple master data of font %s are malformed or too large; the font is shown without its axes",
+                    "Multiple master data of font %s are malformed or too large; the font is shown "
+                    "without its axes",
                     fontName);
 
     face->next = familyRec->faces;
@@ -281,8 +288,8 @@ void BuildFontDatabase(FSBFontDatabase db)
     startBuildIndex(db);
     char** names = nullptr;
     char** values = nullptr;
-    int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily, nullptr, &names,
-                                &values);
+    int n = ListPSResourceFiles(db->resourcePathOverride, db->defaultResourcePath, PSResFontFamily,
+                                nullptr, &names, &values);
     for (int i = 0; i < n; i++)
         AddFamilyResource(db, intern(names[i]), values[i]);
     if (n > 0) {
@@ -303,10 +310,12 @@ void BuildFontDatabase(FSBFontDatabase db)
                 const char* p = buffer.c_str();
                 const char* end = p + strlen(p);
                 for (int i = 0; i < count && p < end; i++) {
-                    const char* blank = static_cast<const char*>(memchr(p, ' ', static_cast<std::size_t>(end - p)));
+                    const char* blank =
+                        static_cast<const char*>(memchr(p, ' ', static_cast<std::size_t>(end - p)));
                     const char* stop = blank ? blank : end;
                     if (stop > p)
-                        AddFontRecord(db, i, std::string(p, stop).c_str(), nullptr, nullptr, nullptr, True);
+                        AddFontRecord(db, i, std::string(p, stop).c_str(), nullptr, nullptr,
+                                      nullptr, True);
                     p = blank ? blank + 1 : end;
                 }
             }

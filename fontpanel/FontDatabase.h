@@ -74,7 +74,8 @@ typedef struct _FontFamilyRec {
  * set-up) and the model it makes. A font selection box holds one of these
  * and points its resources at the first part. */
 typedef struct {
-    Widget box;                         /* labels are converted, warnings given, on it; may be null */
+    /* Labels are converted, warnings given, on the box; may be null. */
+    Widget box;
     DPSContext context;
     const FSBServerFontProcs *serverProcs;  /* null: the server is not asked */
     String defaultResourcePath;
@@ -100,15 +101,17 @@ String FSBInternName(const char *name);
 /* Building and freeing. */
 void BuildFontDatabase(FSBFontDatabase db);
 void AddFamilyResource(FSBFontDatabase db, String familyName, const char *value);
-void AddFontRecord(FSBFontDatabase db, int serverIndex, const char *fontName, const char *familyName,
-                   const char *fullName, const char *faceOrWeight, Boolean fromServer);
+void AddFontRecord(FSBFontDatabase db, int serverIndex, const char *fontName,
+                   const char *familyName, const char *fullName, const char *faceOrWeight,
+                   Boolean fromServer);
 void FreeFontDatabase(FSBFontDatabase db);
 void FreeFaceContents(FontFaceRec *face);
 
 /* The names a server font is shown under: the cleaned full name (owned,
  * XtMalloc), the family and the face (interned). */
-void DeriveFaceName(const char *fontName, const char *familyName, const char *fullName, const char *weight,
-                    String *familyReturn, char **fullNameReturn, String *faceReturn);
+void DeriveFaceName(const char *fontName, const char *familyName, const char *fullName,
+                    const char *weight, String *familyReturn, char **fullNameReturn,
+                    String *faceReturn);
 
 /* The key a family sorts under when sorting typographically; True when it
  * differs from the name. */
@@ -122,7 +125,8 @@ void SortFaces(FontFamilyRec *family);
 /* The index in faceNames (interned names) of the face that matches
  * faceName; *approximate is False when it matched by its words, True when
  * a fallback chose it. */
-int FindMatchingFace(const String *faceNames, int count, const char *faceName, Boolean *approximate);
+int FindMatchingFace(const String *faceNames, int count, const char *faceName,
+                     Boolean *approximate);
 
 /* The compound string of text; equal texts share one, which is never
  * freed. None when the conversion fails or there is no widget. */
@@ -151,8 +155,8 @@ std::string _FSBCleanBlendName(const char *typed);
 /* Links a new blend into face's list in name order and counts it in face
  * and family; null, adding nothing, when the face has no blend data or
  * already has a blend of that name. Values after numAxes are stored as 0. */
-BlendRec *_FSBAddBlend(FSBFontDatabase db, FontFamilyRec *family, FontFaceRec *face, const char *blendName,
-                       const char *fontName, const float *values);
+BlendRec *_FSBAddBlend(FSBFontDatabase db, FontFamilyRec *family, FontFaceRec *face,
+                       const char *blendName, const char *fontName, const float *values);
 
 /* The saved-blend file (DPSFONTRC, else .dpsfontrc in the home directory).
  * Saving writes it whole when blendsChanged is set and clears the flag on

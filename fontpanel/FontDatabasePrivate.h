@@ -44,7 +44,8 @@ FSBBlendParse _FSBParseFontBlendPositions(const char* value, FSBBlendSource* out
 
 // The FontAxes, FontBlendMap and FontBlendPositions values of fontName from
 // the resource database; numAxes 0 when the font has none (or one is bad).
-FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName, FSBBlendSource* out);
+FSBBlendParse _FSBReadBlendDataFromResources(FSBFontDatabase db, const char* fontName,
+                                             FSBBlendSource* out);
 
 // The model's record of a source's data, or null when they do not fit it
 // or contradict themselves (counts out of range, an axis without its 0 or
@@ -61,7 +62,8 @@ struct FSBBuildIndex;
 FontFaceRec* _FSBIndexedFace(FSBFontDatabase db, FontFamilyRec* family, String faceName);
 
 // Warns through the toolkit under the box's error class.
-void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text, const char* param);
+void _FSBWarning(FSBFontDatabase db, const char* name, const char* type, const char* text,
+                 const char* param);
 
 // --- The saved-blend file ------------------------------------------------
 
@@ -73,14 +75,16 @@ struct FSBBlendLine {
 
 // One line without its newline; false for a line to skip.
 bool _FSBParseBlendLine(const char* line, std::size_t length, FSBBlendLine* out);
-std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face, const BlendRec& blend);
+std::string _FSBFormatBlendLine(const FontFamilyRec& family, const FontFaceRec& face,
+                                const BlendRec& blend);
 
 // Adds the blends of the file's text to the model: each face's blends
 // sorted once and merged into its list, the first line of a name kept.
 void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text);
 
 // A new blend record (labels made on the database's widget), not linked.
-BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values, int numAxes);
+BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values,
+                        int numAxes);
 
 // The home directory as looked up from these: $HOME, else the password
 // entry of $USER, else that of uid; "" for none.

@@ -12,30 +12,30 @@
 namespace {
 
 #define OFFSET(field) XtOffsetOf(FontSamplerRec, sampler.field)
-#define MESSAGE(name, field, text)                                                                         \
-    {                                                                                                      \
-        STR(name), STR(XtCMessage), STR(XmRXmString), sizeof(XmString), OFFSET(field), STR(XtRString),     \
-            const_cast<char*>(text)                                                                        \
+#define MESSAGE(name, field, text)                                                                 \
+    {                                                                                              \
+        STR(name), STR(XtCMessage), STR(XmRXmString), sizeof(XmString), OFFSET(field),             \
+            STR(XtRString), const_cast<char*>(text)                                                \
     }
-#define CHILD(name, field)                                                                                 \
-    {                                                                                                      \
-        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field), STR(XtRImmediate),    \
-            nullptr                                                                                        \
+#define CHILD(name, field)                                                                         \
+    {                                                                                              \
+        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field),                \
+            STR(XtRImmediate), nullptr                                                             \
     }
 
 XtResource resources[] = {
-    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     _FSBPanelDefaultSizesResource()},
-    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     _FSBPanelDefaultSizeCountResource()},
-    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(fontSelectionBox),
-     STR(XtRImmediate), nullptr},
-    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(dismissCallback),
-     STR(XtRImmediate), nullptr},
-    {STR(XtNminimumWidth), STR(XtCMinimumWidth), STR(XtRDimension), sizeof(Dimension), OFFSET(minimumWidth),
-     STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
-    {STR(XtNminimumHeight), STR(XtCMinimumHeight), STR(XtRDimension), sizeof(Dimension), OFFSET(minimumHeight),
-     STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes),
+     STR(XtRImmediate), _FSBPanelDefaultSizesResource()},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount),
+     STR(XtRImmediate), _FSBPanelDefaultSizeCountResource()},
+    {STR(XtNfontSelectionBox), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget),
+     OFFSET(fontSelectionBox), STR(XtRImmediate), nullptr},
+    {STR(XtNdismissCallback), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList),
+     OFFSET(dismissCallback), STR(XtRImmediate), nullptr},
+    {STR(XtNminimumWidth), STR(XtCMinimumWidth), STR(XtRDimension), sizeof(Dimension),
+     OFFSET(minimumWidth), STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
+    {STR(XtNminimumHeight), STR(XtCMinimumHeight), STR(XtRDimension), sizeof(Dimension),
+     OFFSET(minimumHeight), STR(XtRImmediate), reinterpret_cast<XtPointer>(100)},
     MESSAGE(XtNnoRoomMessage, noRoomMessage, "Current size is too large or panel is too small"),
     MESSAGE(XtNnoFontMessage, noFontMessage, "There are no fonts!"),
     MESSAGE(XtNnoSelectedFontMessage, noSelectedFontMessage, "No font is currently selected"),
@@ -72,8 +72,9 @@ XtResource resources[] = {
 enum { messageCount = 6 };
 void messageFields(FontSamplerPart& p, XmString* fields[messageCount])
 {
-    XmString* all[messageCount] = {&p.noRoomMessage,           &p.noFontMessage,       &p.noSelectedFontMessage,
-                                   &p.noSelectedFamilyMessage, &p.noFamilyFontMessage, &p.noMatchMessage};
+    XmString* all[messageCount] = {&p.noRoomMessage,         &p.noFontMessage,
+                                   &p.noSelectedFontMessage, &p.noSelectedFamilyMessage,
+                                   &p.noFamilyFontMessage,   &p.noMatchMessage};
     for (int i = 0; i < messageCount; i++)
         fields[i] = all[i];
 }
@@ -116,9 +117,9 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     FontSamplerWidget s = _FSBSamplerOf(w);
     FontSamplerPart& p = s->sampler;
     if (!p.fontSelectionBox)
-        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"), STR("initializeFontSampler"),
-                      STR("FontSelectionBoxError"), STR("No font selection box given to font sampler"), nullptr,
-                      nullptr);
+        XtAppErrorMsg(XtWidgetToApplicationContext(w), STR("noFontSelectionBox"),
+                      STR("initializeFontSampler"), STR("FontSelectionBoxError"),
+                      STR("No font selection box given to font sampler"), nullptr, nullptr);
     _FSBCheckPanelSizeCount(w, "initializeFontSampler", p.sizes, &p.sizeCount);
     p.sizeMenu = p.otherSizeButton = p.clipWidget = nullptr;
     p.filterWidgets = nullptr;
@@ -131,7 +132,8 @@ void Initialize(Widget, Widget w, ArgList, Cardinal*)
     p.windowGState = p.pixmapGState = 0;
     p.gc = nullptr;
     p.filterText = nullptr;
-    p.filterFlags = reinterpret_cast<Boolean*>(XtCalloc(static_cast<Cardinal>(_FSBFilterCount()), sizeof(Boolean)));
+    p.filterFlags = reinterpret_cast<Boolean*>(
+        XtCalloc(static_cast<Cardinal>(_FSBFilterCount()), sizeof(Boolean)));
     p.filtersChanged = True;
     p.writingSizeField = False;
     // Messages from the resources are the toolkit's; the sampler keeps copies.
@@ -224,8 +226,8 @@ void Cancel(Widget w)
 
 Widget createSampler(Widget shell, Widget box)
 {
-    Widget sampler =
-        XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell, XtNfontSelectionBox, box, nullptr);
+    Widget sampler = XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell,
+                                             XtNfontSelectionBox, box, nullptr);
     _FSBPlacePanelBesideBox(shell, box);
     return sampler;
 }

@@ -126,8 +126,8 @@ void copyFromPixmap(FontSamplerWidget s, int x, int y, int width, int height)
     FontSamplerPart& p = s->sampler;
     if (!p.pixmap || !XtIsRealized(p.areaChild))
         return;
-    XCopyArea(displayOf(s), p.pixmap, XtWindow(p.areaChild), p.gc, x, y, static_cast<unsigned>(width),
-              static_cast<unsigned>(height), x, y);
+    XCopyArea(displayOf(s), p.pixmap, XtWindow(p.areaChild), p.gc, x, y,
+              static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
 void drawHighlight(FontSamplerWidget s)
@@ -141,7 +141,8 @@ void drawHighlight(FontSamplerWidget s)
     XDPSSetContextGState(ctx, p.windowGState);
     DPSsetrgbcolor(ctx, 1, 0, 0);
     int failed = 0;
-    _DPSFShowText(ctx, item->text->text ? item->text->text : "", font, item->text->size, item->x, item->y, &failed);
+    _DPSFShowText(ctx, item->text->text ? item->text->text : "", font, item->text->size, item->x,
+                  item->y, &failed);
     DPSsetgray(ctx, 0);
 }
 
@@ -149,7 +150,8 @@ void unhighlight(FontSamplerWidget s)
 {
     SampleItemRec* item = s->sampler.highlighted;
     if (item)
-        copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
+        copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3,
+                       item->y2 - item->y1 + 3);
     s->sampler.highlighted = nullptr;
 }
 
@@ -168,7 +170,8 @@ void ensurePixmap(FontSamplerWidget s, Dimension width, Dimension height, int de
         p.gc = XtGetGC(reinterpret_cast<Widget>(s), GCGraphicsExposures, &values);
     }
     if (!p.pixmap)
-        p.pixmap = XCreatePixmap(displayOf(s), XtWindow(p.areaChild), width, height, static_cast<unsigned>(depth));
+        p.pixmap = XCreatePixmap(displayOf(s), XtWindow(p.areaChild), width, height,
+                                 static_cast<unsigned>(depth));
 }
 
 // The user-space point of a device point of the area (y measured from its
@@ -189,10 +192,12 @@ void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int
 
 // ---- Drawing one font ----
 
-void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& line, const float* outcome)
+void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& line,
+             const float* outcome)
 {
     FontSamplerPart& p = s->sampler;
-    double advance = outcome[1], left = outcome[2], bottom = outcome[3], right = outcome[4], top = outcome[5];
+    double advance = outcome[1], left = outcome[2], bottom = outcome[3], right = outcome[4],
+           top = outcome[5];
     int width = bounded(std::ceil(advance), 0, largestPosition);
     if (width > d->columnWidth)
         d->columnWidth = width;
@@ -203,12 +208,14 @@ void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& 
     item->x1 = bounded(m[0] * left + m[2] * top + m[4], 0, largestPosition);
     item->y1 = bounded(m[1] * left + m[3] * top + m[5] + d->height, 0, largestPosition);
     item->x2 = bounded(std::ceil(m[0] * right + m[2] * bottom + m[4]), item->x1, largestPosition);
-    item->y2 = bounded(std::ceil(m[1] * right + m[3] * bottom + m[5] + d->height), item->y1, largestPosition);
+    item->y2 = bounded(std::ceil(m[1] * right + m[3] * bottom + m[5] + d->height), item->y1,
+                       largestPosition);
     // The server has painted the pixmap when its answer came: the window
     // takes the sample from there, with a pixel to spare on every side.
     copyFromPixmap(s, item->x1 - 1, item->y1 - 1, item->x2 - item->x1 + 3, item->y2 - item->y1 + 3);
     if (SampleItemRec* lit = p.highlighted)
-        if (lit->x1 <= item->x2 + 1 && item->x1 <= lit->x2 + 1 && lit->y1 <= item->y2 + 1 && item->y1 <= lit->y2 + 1)
+        if (lit->x1 <= item->x2 + 1 && item->x1 <= lit->x2 + 1 && lit->y1 <= item->y2 + 1 &&
+            item->y1 <= lit->y2 + 1)
             drawHighlight(s);
     item->x = line.x;
     item->y = line.y;
@@ -252,8 +259,8 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
     // context keeps so many outcomes: both need the outcomes read first.
     if (d->pendingCount > 0) {
         int x = d->x, y = d->y, width = d->columnWidth;
-        if (d->pendingCount == FSB_SAMPLER_PENDING || !_FSBPlaceSample(d->top, d->right, size, &x, &y, &width) ||
-            x != d->x) {
+        if (d->pendingCount == FSB_SAMPLER_PENDING ||
+            !_FSBPlaceSample(d->top, d->right, size, &x, &y, &width) || x != d->x) {
             // A font that failed puts the display back at the face after
             // it, which the mode has still to judge.
             if (_FSBSettleSampleDisplay(s))
@@ -433,7 +440,8 @@ void readFilters(FontSamplerWidget s)
     FontSamplerPart& p = s->sampler;
     int rows = _FSBFilterCount();
     for (int i = 0; i < rows; i++)
-        p.filterFlags[i] = _FSBFilters[i].words[0] && XmToggleButtonGadgetGetState(p.filterWidgets[i]);
+        p.filterFlags[i] =
+            _FSBFilters[i].words[0] && XmToggleButtonGadgetGetState(p.filterWidgets[i]);
     XtFree(p.filterText);
     p.filterText = XmTextFieldGetString(p.filterTextChild);
 }
@@ -457,7 +465,8 @@ Boolean displayFilter(XtPointer data)
         readFilters(s);
         p.filtersChanged = False;
     }
-    if (!_FSBFontPassesFilters(filterName(d->face, d->blend).c_str(), p.filterFlags, p.filterText)) {
+    if (!_FSBFontPassesFilters(filterName(d->face, d->blend).c_str(), p.filterFlags,
+                               p.filterText)) {
         nextFont(&d->family, &d->face, &d->blend);
         return False;
     }
@@ -494,7 +503,8 @@ bool captureStates(FontSamplerWidget s, Dimension height, int depth)
         XDPSSetContextGState(ctx, f.previewGState);
     Screen* screen = XtScreen(p.areaChild);
     unsigned int flags = XDPSContextScreenDepth | XDPSContextDrawable;
-    XDPSSetContextParameters(ctx, screen, depth, XtWindow(p.areaChild), height, nullptr, nullptr, flags);
+    XDPSSetContextParameters(ctx, screen, depth, XtWindow(p.areaChild), height, nullptr, nullptr,
+                             flags);
     DPSsetgray(ctx, 0);
     XDPSCaptureContextGState(ctx, &p.windowGState);
     _DPSFGetCTM(ctx, p.ctm, p.invctm);
@@ -627,7 +637,8 @@ void _FSBStartSampleDisplay(FontSamplerWidget s)
     else if (XmToggleButtonGadgetGetState(p.filterToggleChild))
         proc = displayFilter;
     if (proc)
-        p.workProc = XtAppAddWorkProc(XtWidgetToApplicationContext(reinterpret_cast<Widget>(s)), proc, s);
+        p.workProc =
+            XtAppAddWorkProc(XtWidgetToApplicationContext(reinterpret_cast<Widget>(s)), proc, s);
     else
         XtSetSensitive(p.stopButtonChild, False);
 }
@@ -698,14 +709,16 @@ void _FSBSamplerSizeVerify(FontSamplerWidget s, XmTextVerifyCallbackStruct* cbs)
     if (s->sampler.writingSizeField || !cbs->text || cbs->text->length <= 0 || !cbs->text->ptr)
         return;
     std::string present = _FSBPanelFieldText(s->sampler.sizeTextFieldChild);
-    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr, cbs->text->length))
+    if (!_FSBPanelSizeInsertionAccepted(present.c_str(), cbs->startPos, cbs->endPos, cbs->text->ptr,
+                                        cbs->text->length))
         cbs->doit = False;
 }
 
 void _FSBSamplerSizeEntry(FontSamplerWidget s, Widget entry)
 {
     FontSamplerPart& p = s->sampler;
-    _FSBWritePanelSizeField(p.sizeTextFieldChild, &p.writingSizeField, _FSBPanelSizeEntryText(entry).c_str());
+    _FSBWritePanelSizeField(p.sizeTextFieldChild, &p.writingSizeField,
+                            _FSBPanelSizeEntryText(entry).c_str());
 }
 
 void _FSBSamplerExpose(FontSamplerWidget s, XEvent* event)
@@ -734,7 +747,8 @@ void _FSBSamplerClick(FontSamplerWidget s, XEvent* event)
     drawHighlight(s);
     std::string label = filterName(item->face, item->blend);
     setLabelText(s, label.c_str());
-    _FSBSetCurrentFont(p.fontSelectionBox, item->blend ? item->blend->fontName : item->face->fontName);
+    _FSBSetCurrentFont(p.fontSelectionBox,
+                       item->blend ? item->blend->fontName : item->face->fontName);
 }
 
 namespace {
@@ -744,8 +758,8 @@ void repoint(FontSamplerWidget s, int gstate, Drawable drawable, int height, int
 {
     DPSContext ctx = contextOf(s);
     XDPSSetContextGState(ctx, gstate);
-    XDPSSetContextParameters(ctx, XtScreen(s->sampler.areaChild), depth, drawable, height, nullptr, nullptr,
-                             XDPSContextScreenDepth | XDPSContextDrawable);
+    XDPSSetContextParameters(ctx, XtScreen(s->sampler.areaChild), depth, drawable, height, nullptr,
+                             nullptr, XDPSContextScreenDepth | XDPSContextDrawable);
     _DPSFReclip(ctx);
     if (drawable == XtWindow(s->sampler.areaChild))
         _DPSFGetCTM(ctx, s->sampler.ctm, s->sampler.invctm);
@@ -791,7 +805,8 @@ void _FSBSamplerClipConfigured(FontSamplerWidget s)
         DPSWaitContext(ctx);
         if (SamplerDisplayRec* d = p.current) {
             int top = 0, right = 0;
-            edges(s, static_cast<Dimension>(newWidth), static_cast<Dimension>(newHeight), &top, &right);
+            edges(s, static_cast<Dimension>(newWidth), static_cast<Dimension>(newHeight), &top,
+                  &right);
             int shift = top - oldTop;
             d->top = top;
             d->right = right;
@@ -805,7 +820,8 @@ void _FSBSamplerClipConfigured(FontSamplerWidget s)
     XGCValues values;
     values.foreground = background;
     GC fill = XCreateGC(dpy, p.pixmap, GCForeground, &values);
-    XFillRectangle(dpy, p.pixmap, fill, 0, 0, static_cast<unsigned>(newWidth), static_cast<unsigned>(newHeight));
+    XFillRectangle(dpy, p.pixmap, fill, 0, 0, static_cast<unsigned>(newWidth),
+                   static_cast<unsigned>(newHeight));
     XFreeGC(dpy, fill);
     XCopyArea(dpy, old, p.pixmap, p.gc, 0, 0, width, height, 0, 0);
     XFreePixmap(dpy, old);

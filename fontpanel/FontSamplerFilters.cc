@@ -46,7 +46,8 @@ const char* const groupFirstRows[FSB_FILTER_GROUPS] = {"roman", "condensed", "li
     String params[1] = {const_cast<String>(name)};
     Cardinal count = 1;
     XtErrorMsg(const_cast<String>("badFilterTable"), const_cast<String>("initializeFontSampler"),
-               const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), params, &count);
+               const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), params,
+               &count);
     abort();  // the toolkit's error handler does not come back
 }
 
@@ -74,8 +75,10 @@ FilterIndex resolveFilters()
     // but a last one starts the group after it.
     for (int g = 0; g < FSB_FILTER_GROUPS; g++) {
         int first = find(groupFirstRows[g]);
-        if ((g == 0) != (first == 0) || (g > 0 && (!isSeparator(first - 1) || first <= index.groups[g - 1])))
-            tableError("The sampler's filter group %s does not follow a separator", groupFirstRows[g]);
+        if ((g == 0) != (first == 0) ||
+            (g > 0 && (!isSeparator(first - 1) || first <= index.groups[g - 1])))
+            tableError("The sampler's filter group %s does not follow a separator",
+                       groupFirstRows[g]);
         index.groups[g] = first;
     }
     index.groups[FSB_FILTER_GROUPS] = -1;
@@ -116,7 +119,8 @@ void groupOf(int row, int* first, int* end)
 Boolean romanTest(const char* text)
 {
     const FilterIndex& index = filterIndex();
-    return !rowMatches(_FSBFilters[index.italic], text) && !rowMatches(_FSBFilters[index.symbol], text);
+    return !rowMatches(_FSBFilters[index.italic], text) &&
+           !rowMatches(_FSBFilters[index.symbol], text);
 }
 
 // No weight word at all reads as medium: none of the other rows of its group.
@@ -148,7 +152,8 @@ Boolean blackTest(const char* text)
             const char* after = p + strlen(word);
             if (*after == '\0')
                 return True;
-            if (*after == ' ' && strncmp(after + 1, "Compressed", 10) != 0 && strncmp(after + 1, "Light", 5) != 0)
+            if (*after == ' ' && strncmp(after + 1, "Compressed", 10) != 0 &&
+                strncmp(after + 1, "Light", 5) != 0)
                 return True;
         }
     }
@@ -160,7 +165,9 @@ Boolean blackTest(const char* text)
 extern "C" const FSBFilterRow _FSBFilters[] = {
     {"roman", {"Roman"}, romanTest},
     {"italic", {"Italic", "Kursiv", "Oblique", "Slanted"}, nullptr},
-    {"symbol", {"Pi", "Symbol", "Logo", "Math", "Ornaments", "Ostrel", "Brisenne", "Dingbats"}, nullptr},
+    {"symbol",
+     {"Pi", "Symbol", "Logo", "Math", "Ornaments", "Ostrel", "Brisenne", "Dingbats"},
+     nullptr},
     {"display", {"Display", "Titling"}, nullptr},
     {"alternate", {"Alternate"}, nullptr},
     {"expert", {"Expert"}, nullptr},

@@ -53,7 +53,8 @@ void _FSBSamplerForgetBlendIn(FontSamplerWidget s, BlendRec* blend);
 void _FSBStartSampleLines(DPSContext ctx);
 // With graphics state gstate, draws text in font at size from (x, y) and
 // keeps the outcome in the context; does not wait.
-void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y);
+void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size,
+                        int x, int y);
 // Reads the outcomes of the count lines drawn since the last reading,
 // FSB_SAMPLE_VALUES values each: status (0 drawn, 1 failed, 2 not tried as
 // a line before it failed), advance width, left, bottom, right, top.

@@ -28,16 +28,20 @@ void _FSBStartSampleLines(DPSContext ctx)
         __func__,
         "$Vorel$DPS$Lib$Dict begin /SamplerLines SLOTS array def /SamplerCount 0 def "
         "/SamplerFailed false def /SamplerLine { $Vorel$DPS$Lib$Dict begin "
-        "/SampleY exch def /SampleX exch def /SampleSize exch def /SampleFont exch def /SampleText exch def "
+        "/SampleY exch def /SampleX exch def /SampleSize exch def /SampleFont exch def /SampleText "
+        "exch def "
         "SamplerFailed { 2 0 0 0 0 0 } { "
         "mark { SampleFont SampleSize selectfont SampleText SampleX SampleY SafeBBox } stopped "
         "{ cleartomark 1 0 0 0 0 0 } "
-        "{ mark { SampleX SampleY moveto SampleText show currentpoint pop SampleX sub SampleSize 200 gt "
+        "{ mark { SampleX SampleY moveto SampleText show currentpoint pop SampleX sub SampleSize "
+        "200 gt "
         "{ 0 0 itransform moveto /Courier 10 selectfont 1 setgray (.) show } if } stopped "
-        "{ cleartomark gsave 1 setgray 4 copy 2 index sub exch 3 index sub exch rectfill grestore 1 0 } "
+        "{ cleartomark gsave 1 setgray 4 copy 2 index sub exch 3 index sub exch rectfill grestore "
+        "1 0 } "
         "{ exch pop 0 exch } ifelse 6 1 roll 6 1 roll 7 -1 roll pop } ifelse } ifelse "
         "5 index 1 eq { /SamplerFailed true def } if "
-        "SamplerCount 6 mul SamplerLines length lt { SamplerLines SamplerCount 6 mul 6 getinterval astore pop "
+        "SamplerCount 6 mul SamplerLines length lt { SamplerLines SamplerCount 6 mul 6 getinterval "
+        "astore pop "
         "/SamplerCount SamplerCount 1 add def } { 6 { pop } repeat } ifelse end } def end",
         {{"SLOTS", WrapArg::Int}});
     wrap.call(ctx, [&](WrapCall& call, DPSResultRecord*) {
@@ -46,7 +50,8 @@ void _FSBStartSampleLines(DPSContext ctx)
     });
 }
 
-void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size, int x, int y)
+void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size,
+                        int x, int y)
 {
     enum { GSTATE, TEXT, FONT, SIZE, X, Y };
     static SharedWrap wrap(__func__,
@@ -76,9 +81,10 @@ void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char
 
 void _FSBReadSampleLines(DPSContext ctx, int count, float* values)
 {
-    static SharedWrap wrap(__func__,
-                           "$Vorel$DPS$Lib$Dict begin SamplerLines 0 SamplerCount 6 mul getinterval "
-                           "0 printobject /SamplerCount 0 def /SamplerFailed false def end 0 1 printobject flush");
+    static SharedWrap wrap(
+        __func__,
+        "$Vorel$DPS$Lib$Dict begin SamplerLines 0 SamplerCount 6 mul getinterval "
+        "0 printobject /SamplerCount 0 def /SamplerFailed false def end 0 1 printobject flush");
     // What does not come stays "not tried".
     for (int i = 0; i < count; i++)
         values[i * FSB_SAMPLE_VALUES] = 2;

@@ -25,46 +25,46 @@ const unsigned long fontPanelComponent = 4;
 const float defaultFontSize = 12.0f;
 
 #define OFFSET(field) XtOffsetOf(FontSelectionBoxRec, fsb.field)
-#define BOOLEAN(name, cls, field, value)                                                                   \
-    {                                                                                                      \
-        STR(name), STR(cls), STR(XtRBoolean), sizeof(Boolean), OFFSET(field), STR(XtRImmediate),          \
-            reinterpret_cast<XtPointer>(value)                                                             \
+#define BOOLEAN(name, cls, field, value)                                                           \
+    {                                                                                              \
+        STR(name), STR(cls), STR(XtRBoolean), sizeof(Boolean), OFFSET(field), STR(XtRImmediate),   \
+            reinterpret_cast<XtPointer>(value)                                                     \
     }
-#define CALLBACK(name, field)                                                                              \
-    {                                                                                                      \
-        STR(name), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(field),              \
-            STR(XtRImmediate), nullptr                                                                     \
+#define CALLBACK(name, field)                                                                      \
+    {                                                                                              \
+        STR(name), STR(XtCCallback), STR(XtRCallback), sizeof(XtCallbackList), OFFSET(field),      \
+            STR(XtRImmediate), nullptr                                                             \
     }
-#define CHILD(name, field)                                                                                 \
-    {                                                                                                      \
-        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field), STR(XtRImmediate),    \
-            nullptr                                                                                        \
+#define CHILD(name, field)                                                                         \
+    {                                                                                              \
+        STR(name), STR(XtCReadOnly), STR(XtRWidget), sizeof(Widget), OFFSET(field),                \
+            STR(XtRImmediate), nullptr                                                             \
     }
 
 XtResource resources[] = {
     {STR(XtNcontext), STR(XtCContext), STR(XtRDPSContext), sizeof(DPSContext), OFFSET(db.context),
      STR(XtRImmediate), nullptr},
-    {STR(XtNpreviewString), STR(XtCPreviewString), STR(XtRString), sizeof(String), OFFSET(previewString),
-     STR(XtRImmediate), nullptr},
-    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes), STR(XtRImmediate),
-     _FSBPanelDefaultSizesResource()},
-    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount), STR(XtRImmediate),
-     _FSBPanelDefaultSizeCountResource()},
+    {STR(XtNpreviewString), STR(XtCPreviewString), STR(XtRString), sizeof(String),
+     OFFSET(previewString), STR(XtRImmediate), nullptr},
+    {STR(XtNsizes), STR(XtCSizes), STR(XtRFloatList), sizeof(float*), OFFSET(sizes),
+     STR(XtRImmediate), _FSBPanelDefaultSizesResource()},
+    {STR(XtNsizeCount), STR(XtCSizeCount), STR(XtRInt), sizeof(int), OFFSET(sizeCount),
+     STR(XtRImmediate), _FSBPanelDefaultSizeCountResource()},
     {STR(XtNdefaultResourcePath), STR(XtCDefaultResourcePath), STR(XtRString), sizeof(String),
      OFFSET(db.defaultResourcePath), STR(XtRImmediate), const_cast<char*>("NULL")},
     {STR(XtNresourcePathOverride), STR(XtCResourcePathOverride), STR(XtRString), sizeof(String),
      OFFSET(db.resourcePathOverride), STR(XtRImmediate), nullptr},
     BOOLEAN(XtNuseFontName, XtCUseFontName, useFontName, True),
-    {STR(XtNfontName), STR(XtCFontName), STR(XtRString), sizeof(String), OFFSET(fontName), STR(XtRImmediate),
-     nullptr},
+    {STR(XtNfontName), STR(XtCFontName), STR(XtRString), sizeof(String), OFFSET(fontName),
+     STR(XtRImmediate), nullptr},
     {STR(XtNfontFamily), STR(XtCFontFamily), STR(XtRString), sizeof(String), OFFSET(fontFamily),
      STR(XtRImmediate), nullptr},
-    {STR(XtNfontFace), STR(XtCFontFace), STR(XtRString), sizeof(String), OFFSET(fontFace), STR(XtRImmediate),
-     nullptr},
+    {STR(XtNfontFace), STR(XtCFontFace), STR(XtRString), sizeof(String), OFFSET(fontFace),
+     STR(XtRImmediate), nullptr},
     {STR(XtNfontBlend), STR(XtCFontBlend), STR(XtRString), sizeof(String), OFFSET(fontBlend),
      STR(XtRImmediate), nullptr},
-    {STR(XtNfontSize), STR(XtCFontSize), STR(XtRFloat), sizeof(float), OFFSET(fontSize), STR(XtRFloat),
-     const_cast<float*>(&defaultFontSize)},
+    {STR(XtNfontSize), STR(XtCFontSize), STR(XtRFloat), sizeof(float), OFFSET(fontSize),
+     STR(XtRFloat), const_cast<float*>(&defaultFontSize)},
     BOOLEAN(XtNfontNameMultiple, XtCFontNameMultiple, fontNameMultiple, False),
     BOOLEAN(XtNfontFamilyMultiple, XtCFontFamilyMultiple, fontFamilyMultiple, False),
     BOOLEAN(XtNfontFaceMultiple, XtCFontFaceMultiple, fontFaceMultiple, False),
@@ -151,11 +151,13 @@ void checkCounts(FSBWidget box, const char* method, float sizeBefore)
     if (const PanelSizeCountFault* fault = _FSBCorrectPanelSizeCount(f.sizes, &f.sizeCount))
         _FSBWarning(&f.db, method, fault->type, fault->text, nullptr);
     if (f.maxPendingDeletes == 0) {
-        _FSBWarning(&f.db, method, "nonPositivePendingDelete", "Pending delete max must be positive", nullptr);
+        _FSBWarning(&f.db, method, "nonPositivePendingDelete",
+                    "Pending delete max must be positive", nullptr);
         f.maxPendingDeletes = 1;
     }
     if (!_FSBPanelAcceptedSize(f.fontSize, &f.fontSize)) {
-        _FSBWarning(&f.db, method, "nonPositiveSize", "Font size must be a number above 0", nullptr);
+        _FSBWarning(&f.db, method, "nonPositiveSize", "Font size must be a number above 0",
+                    nullptr);
         f.fontSize = sizeBefore;
     }
 }
@@ -302,8 +304,9 @@ void argumentsMark(ArgList args, Cardinal count, bool* selection, bool* size)
         const char* name = args[i].name;
         if (!name || strlen(name) < 8 || strncmp(name, "font", 4) != 0)
             continue;
-        if (!strcmp(name, XtNfontName) || !strcmp(name, XtNfontFamily) || !strcmp(name, XtNfontFace) ||
-            !strcmp(name, XtNfontBlend) || !strcmp(name, XtNfontNameMultiple))
+        if (!strcmp(name, XtNfontName) || !strcmp(name, XtNfontFamily) ||
+            !strcmp(name, XtNfontFace) || !strcmp(name, XtNfontBlend) ||
+            !strcmp(name, XtNfontNameMultiple))
             *selection = true;
         else if (!strcmp(name, XtNfontSize) || !strcmp(name, XtNfontSizeMultiple))
             *size = true;
@@ -371,10 +374,10 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
             XtUnmanageChild(f.samplerButtonChild);
     }
 
-    if (f.useFontName != o.useFontName || differ(f.fontName, o.fontName) || differ(f.fontFamily, o.fontFamily) ||
-        differ(f.fontFace, o.fontFace) || differ(f.fontBlend, o.fontBlend) ||
-        f.fontNameMultiple != o.fontNameMultiple || f.fontFamilyMultiple != o.fontFamilyMultiple ||
-        f.fontFaceMultiple != o.fontFaceMultiple)
+    if (f.useFontName != o.useFontName || differ(f.fontName, o.fontName) ||
+        differ(f.fontFamily, o.fontFamily) || differ(f.fontFace, o.fontFace) ||
+        differ(f.fontBlend, o.fontBlend) || f.fontNameMultiple != o.fontNameMultiple ||
+        f.fontFamilyMultiple != o.fontFamilyMultiple || f.fontFaceMultiple != o.fontFaceMultiple)
         selection = true;
     if (f.fontSize != o.fontSize || f.fontSizeMultiple != o.fontSizeMultiple)
         size = true;
@@ -400,7 +403,9 @@ Boolean SetValues(Widget oldW, Widget, Widget newW, ArgList args, Cardinal* numA
     // gave differs from the one it gave before.
     if ((selection || size) && XtIsSensitive(f.resetButtonChild)) {
         bool sizeDiffers = !f.fontSizeMultiple && f.fontSize != f.currentSize;
-        String shown = f.currentBlend ? f.currentBlend->fontName : f.currentFace ? f.currentFace->fontName : nullptr;
+        String shown = f.currentBlend  ? f.currentBlend->fontName
+                       : f.currentFace ? f.currentFace->fontName
+                                       : nullptr;
         bool nameDiffers = !f.fontNameMultiple && f.currentFace && f.fontName != shown;
         if (!sizeDiffers && !nameDiffers)
             _FSBDisableReset(box);

@@ -87,7 +87,8 @@ void _FSBShowMessage(FSBWidget box, const char* name, const char* text, Widget p
 void _FSBSetSelectionFromResources(FSBWidget box);
 // The face, or the blend of a face, whose FontName is fontName (interned),
 // searched in model order: faces first, then their blends.
-bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** family, FontFaceRec** face, BlendRec** blend);
+bool _FSBFindFontName(FSBWidget box, String fontName, FontFamilyRec** family, FontFaceRec** face,
+                      BlendRec** blend);
 void _FSBSetFontFromResources(FSBWidget box);
 void _FSBSetSizeFromResources(FSBWidget box);
 void _FSBNotifyValueChanged(FSBWidget box);
@@ -152,11 +153,13 @@ void _FSBShowChangedBlends(FSBWidget box, FontFamilyRec* family, FontFaceRec* fa
 
 // ---- The class methods behind the public operations, in slot order ----
 void _FSBSetFontNameMethod(Widget w, String fontName, Bool multiple);
-void _FSBSetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple, Bool faceMultiple);
+void _FSBSetFontFamilyFaceMethod(Widget w, String family, String face, Bool familyMultiple,
+                                 Bool faceMultiple);
 void _FSBSetFontSizeMethod(Widget w, double size, Bool multiple);
 void _FSBRefreshFontListMethod(Widget w);
 void _FSBGetFamilyListMethod(Widget w, int* count, String** families);
-Boolean _FSBGetFaceListMethod(Widget w, String family, int* count, String** faceNames, String** fontNames);
+Boolean _FSBGetFaceListMethod(Widget w, String family, int* count, String** faceNames,
+                              String** fontNames);
 void _FSBUndefUnusedFontsMethod(Widget w);                     // FSBDownload.cc
 Boolean _FSBDownloadFontNameMethod(Widget w, String fontName); // FSBDownload.cc
 Boolean _FSBMatchFontFaceMethod(Widget w, String oldFace, String newFamily, String* newFace);
@@ -164,18 +167,21 @@ void _FSBFontNameToFamilyFaceMethod(Widget w, String fontName, String* family, S
 void _FSBFontFamilyFaceToNameMethod(Widget w, String family, String face, String* fontName);
 String _FSBFindAFMMethod(Widget w, String fontName);
 String _FSBFindFontFileMethod(Widget w, String fontName);
-Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double size, double x, double y, float* dx,
-                                    float* dy, float* left, float* right, float* top, float* bottom);
-void _FSBSetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend, Bool familyMultiple,
-                                      Bool faceMultiple);
-void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* family, String* face, String* blend);
-void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String family, String face, String blend, String* fontName);
-void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blendNames, String** fontNames,
-                            float** axisValues);
-Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns, String** axisNames,
-                               float** designPositions, int** pointCounts, int** designPoints,
-                               float** normalizedPoints);
-Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName, FSBBlendAction action,
-                               int* designValues, float* normalizedValues);
+Boolean _FSBGetTextDimensionsMethod(Widget w, String text, String font, double size, double x,
+                                    double y, float* dx, float* dy, float* left, float* right,
+                                    float* top, float* bottom);
+void _FSBSetFontFamilyFaceBlendMethod(Widget w, String family, String face, String blend,
+                                      Bool familyMultiple, Bool faceMultiple);
+void _FSBFontNameToFamilyFaceBlendMethod(Widget w, String fontName, String* family, String* face,
+                                         String* blend);
+void _FSBFontFamilyFaceBlendToNameMethod(Widget w, String family, String face, String blend,
+                                         String* fontName);
+void _FSBGetBlendListMethod(Widget w, String fontName, int* count, String** blendNames,
+                            String** fontNames, float** axisValues);
+Boolean _FSBGetBlendInfoMethod(Widget w, String fontName, int* numAxes, int* numDesigns,
+                               String** axisNames, float** designPositions, int** pointCounts,
+                               int** designPoints, float** normalizedPoints);
+Boolean _FSBChangeBlendsMethod(Widget w, String baseFontName, String blendName,
+                               FSBBlendAction action, int* designValues, float* normalizedValues);
 
 #endif

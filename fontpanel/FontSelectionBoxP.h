@@ -29,14 +29,14 @@ typedef void (*FSBFontNameToFamilyFaceProc)(Widget, String, String *, String *);
 typedef void (*FSBFontFamilyFaceToNameProc)(Widget, String, String, String *);
 typedef String (*FSBFindAFMProc)(Widget, String);
 typedef String (*FSBFindFontFileProc)(Widget, String);
-typedef Boolean (*FSBGetTextDimensionsProc)(Widget, String, String, double, double, double, float *, float *,
-                                            float *, float *, float *, float *);
+typedef Boolean (*FSBGetTextDimensionsProc)(Widget, String, String, double, double, double, float *,
+                                            float *, float *, float *, float *, float *);
 typedef void (*FSBSetFontFamilyFaceBlendProc)(Widget, String, String, String, Bool, Bool);
 typedef void (*FSBFontNameToFamilyFaceBlendProc)(Widget, String, String *, String *, String *);
 typedef void (*FSBFontFamilyFaceBlendToNameProc)(Widget, String, String, String, String *);
 typedef void (*FSBGetBlendListProc)(Widget, String, int *, String **, String **, float **);
-typedef Boolean (*FSBGetBlendInfoProc)(Widget, String, int *, int *, String **, float **, int **, int **,
-                                       float **);
+typedef Boolean (*FSBGetBlendInfoProc)(Widget, String, int *, int *, String **, float **, int **,
+                                       int **, float **);
 typedef Boolean (*FSBChangeBlendsProc)(Widget, String, String, FSBBlendAction, int *, float *);
 
 /* A subclass puts these in the slots it does not replace. */

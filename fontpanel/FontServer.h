@@ -26,16 +26,18 @@ typedef struct {
     void (*getAllFontNames)(DPSContext ctx, int count, int bufferSize, char *buffer);
     /* Family, full name and weight (FSB_SERVER_NAME_SIZE bytes each) of
      * font number fontIndex; blended for a multiple-master font. */
-    void (*getFontInfo)(DPSContext ctx, int fontIndex, int reclaim, char *family, char *fullName, char *weight,
-                        int *blended, int *resident, int *failed);
+    void (*getFontInfo)(DPSContext ctx, int fontIndex, int reclaim, char *family, char *fullName,
+                        char *weight, int *blended, int *resident, int *failed);
     /* The multiple-master data of font number fontIndex: axis names each
      * followed by a blank, numAxes positions per design, per axis the
      * number of map points, then every axis's points one after another. */
-    void (*getBlendedFontInfo)(DPSContext ctx, int fontIndex, int undefine, int reclaim, int *axisCount,
-                               int *designCount, char axisNames[FSB_SERVER_AXIS_TEXT],
-                               float designPositions[FSB_SERVER_POSITIONS], int mapLengths[FSB_SERVER_MAP_AXES],
-                               int mapDesign[FSB_SERVER_MAP_POINTS], float mapNormal[FSB_SERVER_MAP_POINTS],
-                               int *failed);
+    void (*getBlendedFontInfo)(DPSContext ctx, int fontIndex, int undefine, int reclaim,
+                               int *axisCount, int *designCount,
+                               char axisNames[FSB_SERVER_AXIS_TEXT],
+                               float designPositions[FSB_SERVER_POSITIONS],
+                               int mapLengths[FSB_SERVER_MAP_AXES],
+                               int mapDesign[FSB_SERVER_MAP_POINTS],
+                               float mapNormal[FSB_SERVER_MAP_POINTS], int *failed);
     /* Drops what enumFonts left in the server. */
     void (*freeFontInfo)(DPSContext ctx);
 } FSBServerFontProcs;

@@ -4,4 +4,5 @@
 #include "dpsfontpanelwraps.h"
 
 extern "C" const FSBServerFontProcs FSBWrapServerFontProcs = {
-    _DPSFEnumFonts, _DPSFGetAllFontNames, _DPSFGetFontInfo, _DPSFGetBlendedFontInfo, _DPSFFreeFontInfo};
+    _DPSFEnumFonts, _DPSFGetAllFontNames, _DPSFGetFontInfo, _DPSFGetBlendedFontInfo,
+    _DPSFFreeFontInfo};

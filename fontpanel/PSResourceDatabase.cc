@@ -122,7 +122,8 @@ bool needsReading(const PSResFile& f, const char* type, const char* name)
         return false;
     for (int i = 0; i < f.typeCount; i++) {
         const PSResType& t = f.types[i];
-        if (strcmp(t.name, type) == 0 && t.offset != -1 && !t.filled && !(name && PSResTypeHasName(t, name)))
+        if (strcmp(t.name, type) == 0 && t.offset != -1 && !t.filled &&
+            !(name && PSResTypeHasName(t, name)))
             return true;
     }
     return false;
@@ -149,8 +150,9 @@ unsigned PSResGeneration()
     return db.generation;
 }
 
-int ListPSResourceFiles(const char* psResourcePathOverride, const char* defaultPath, const char* resourceType,
-                        const char* resourceName, char*** resourceNamesReturn, char*** resourceFilesReturn)
+int ListPSResourceFiles(const char* psResourcePathOverride, const char* defaultPath,
+                        const char* resourceType, const char* resourceName,
+                        char*** resourceNamesReturn, char*** resourceFilesReturn)
 {
     if (!resourceType)
         return 0;
@@ -193,11 +195,13 @@ int ListPSResourceFiles(const char* psResourcePathOverride, const char* defaultP
     return count;
 }
 
-int ListPSResourceTypes(const char* psResourcePathOverride, const char* defaultPath, char*** resourceTypesReturn)
+int ListPSResourceTypes(const char* psResourcePathOverride, const char* defaultPath,
+                        char*** resourceTypesReturn)
 {
     if (!samePaths(psResourcePathOverride, defaultPath)) {
         PSResRequest request = makeRequest(nullptr, nullptr);
-        rescan(psResourcePathOverride, defaultPath, db.policy == 2 ? &PSResPolicyReader(2) : nullptr, &request);
+        rescan(psResourcePathOverride, defaultPath,
+               db.policy == 2 ? &PSResPolicyReader(2) : nullptr, &request);
     }
 
     char** types = nullptr;
@@ -223,8 +227,9 @@ int ListPSResourceTypes(const char* psResourcePathOverride, const char* defaultP
     return count;
 }
 
-void EnumeratePSResourceFiles(const char* psResourcePathOverride, const char* defaultPath, const char* resourceType,
-                              const char* resourceName, PSResourceEnumerator enumerator, void* privateData)
+void EnumeratePSResourceFiles(const char* psResourcePathOverride, const char* defaultPath,
+                              const char* resourceType, const char* resourceName,
+                              PSResourceEnumerator enumerator, void* privateData)
 {
     if (!resourceType || !enumerator)
         return;

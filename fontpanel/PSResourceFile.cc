@@ -130,7 +130,8 @@ namespace {
 void storeBegin(PSResType& t)
 {
     if (t.block) {
-        t.oldBlocks = static_cast<char**>(PSResRealloc(t.oldBlocks, sizeof(char*) * (t.oldBlockCount + 1)));
+        t.oldBlocks =
+            static_cast<char**>(PSResRealloc(t.oldBlocks, sizeof(char*) * (t.oldBlockCount + 1)));
         t.oldBlocks[t.oldBlockCount++] = t.block;
         t.block = nullptr;
         t.blockUsed = t.blockSize = 0;
@@ -162,12 +163,13 @@ std::size_t appendToBlock(PSResType& t, const char* s, std::size_t n)
     return at;
 }
 
-bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t nameLength, const char* file,
-               std::size_t fileLength)
+bool storeTake(PSResRequest&, PSResType& t, const char* name, std::size_t nameLength,
+               const char* file, std::size_t fileLength)
 {
     if (t.count == t.pairCapacity) {
         t.pairCapacity = t.pairCapacity ? t.pairCapacity * 2 : 64;
-        t.pairs = static_cast<std::size_t*>(PSResRealloc(t.pairs, sizeof(std::size_t) * 2 * t.pairCapacity));
+        t.pairs = static_cast<std::size_t*>(
+            PSResRealloc(t.pairs, sizeof(std::size_t) * 2 * t.pairCapacity));
     }
     std::size_t nameAt = appendToBlock(t, name, nameLength);
     std::size_t fileAt = appendToBlock(t, file, fileLength);
@@ -187,7 +189,8 @@ void storeEnd(PSResType& t, const char* nameFilter)
 // holds the asked name.
 bool alreadyHeld(const PSResRequest& q, const PSResType& t)
 {
-    return t.filled || (q.name && q.type && strcmp(t.name, q.type) == 0 && PSResTypeHasName(t, q.name));
+    return t.filled ||
+           (q.name && q.type && strcmp(t.name, q.type) == 0 && PSResTypeHasName(t, q.name));
 }
 
 bool wantsPolicy0(const PSResRequest& q, const PSResType& t, const char** filter)
@@ -244,7 +247,8 @@ bool wantsEnumerated(const PSResRequest& q, const PSResType& t, const char** fil
 void enumerateBegin(PSResType&) {}
 void enumerateEnd(PSResType&, const char*) {}
 
-bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::size_t, const char* file, std::size_t)
+bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::size_t, const char* file,
+                   std::size_t)
 {
     if (q.enumerator(t.name, name, file, q.privateData) != 0)
         q.stopped = true;
@@ -257,7 +261,8 @@ bool enumerateTake(PSResRequest& q, PSResType& t, const char* name, std::size_t,
 
 }  // namespace
 
-const PSResSectionReader PSResEnumeratingReader = {wantsEnumerated, enumerateBegin, enumerateTake, enumerateEnd};
+const PSResSectionReader PSResEnumeratingReader = {wantsEnumerated, enumerateBegin, enumerateTake,
+                                                   enumerateEnd};
 
 // --- Walking the sections ---------------------------------------------------
 
@@ -366,7 +371,8 @@ struct Walk {
                 continue;
             name.clear();
             PSResAppendUnescaped(name, s, eq, false);
-            if (filter && (name.size() != strlen(filter) || memcmp(name.data(), filter, name.size()) != 0))
+            if (filter &&
+                (name.size() != strlen(filter) || memcmp(name.data(), filter, name.size()) != 0))
                 continue;
             const char* v = s + eq + 1;
             std::size_t vn = n - eq - 1;
@@ -431,7 +437,8 @@ void PSResReadAgain(PSResFile& file, const PSResSectionReader& sectionReader, PS
     UprReader reader;
     UprReader::OpenResult opened = reader.open(file.path);
     if (opened != UprReader::Opened) {
-        PSResWarn(file.path, reader.readFailed() ? psres_text::CannotRead : psres_text::CannotOpen, reader.error());
+        PSResWarn(file.path, reader.readFailed() ? psres_text::CannotRead : psres_text::CannotOpen,
+                  reader.error());
         file.unreadable = true;
         return;
     }

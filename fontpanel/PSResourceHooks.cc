@@ -51,7 +51,8 @@ void defaultFree(void* ptr)
 
 void defaultFileWarning(const char* fileName, const char* extraInfo)
 {
-    fprintf(stderr, "Syntax error found in PostScript resource file %s:\n  %s\n", fileName, extraInfo);
+    fprintf(stderr, "Syntax error found in PostScript resource file %s:\n  %s\n", fileName,
+            extraInfo);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ const char* environmentPath()
 
 // Inside the default path there is no default: its empty elements are
 // skipped.
-bool walkElements(const char* path, const char* defaultPath, bool (*visit)(const char*, void*), void* data)
+bool walkElements(const char* path, const char* defaultPath, bool (*visit)(const char*, void*),
+                  void* data)
 {
     const char* p = path;
     if (*p == ':')
@@ -55,7 +56,8 @@ bool walkElements(const char* path, const char* defaultPath, bool (*visit)(const
 
 }  // namespace
 
-void PSResWalkPath(const char* override, const char* defaultPath, bool (*visit)(const char*, void*), void* data)
+void PSResWalkPath(const char* override, const char* defaultPath, bool (*visit)(const char*, void*),
+                   void* data)
 {
     const char* path = override && *override ? override : environmentPath();
     walkElements(path, defaultPath, visit, data);
@@ -82,7 +84,8 @@ ResString joinPath(const char* directory, const char* name)
 
 // Opens one file and reads its header. A file that does not exist is no
 // fault when `mayBeMissing`; any other that cannot be opened is warned about.
-PSResFile* openFile(UprReader& reader, const ResString& path, const char* directory, bool mayBeMissing)
+PSResFile* openFile(UprReader& reader, const ResString& path, const char* directory,
+                    bool mayBeMissing)
 {
     switch (reader.open(path.c_str())) {
     case UprReader::Opened:
@@ -94,7 +97,8 @@ PSResFile* openFile(UprReader& reader, const ResString& path, const char* direct
     case UprReader::Failed:
         break;
     }
-    PSResWarn(path.c_str(), reader.readFailed() ? psres_text::CannotRead : psres_text::CannotOpen, reader.error());
+    PSResWarn(path.c_str(), reader.readFailed() ? psres_text::CannotRead : psres_text::CannotOpen,
+              reader.error());
     return nullptr;
 }
 
@@ -106,7 +110,8 @@ bool isOtherUprFile(const char* name)
 
 }  // namespace
 
-bool PSResScanDirectory(const char* directory, bool (*read)(PSResFile*, UprReader&, void*), void* data)
+bool PSResScanDirectory(const char* directory, bool (*read)(PSResFile*, UprReader&, void*),
+                        void* data)
 {
     {
         UprReader reader;

@@ -61,8 +61,14 @@ struct PSResFile {
     PSResFile* next;
 };
 
-inline const char* PSResTypeEntryName(const PSResType& t, int i) { return t.block + t.pairs[2 * i]; }
-inline const char* PSResTypeEntryFile(const PSResType& t, int i) { return t.block + t.pairs[2 * i + 1]; }
+inline const char* PSResTypeEntryName(const PSResType& t, int i)
+{
+    return t.block + t.pairs[2 * i];
+}
+inline const char* PSResTypeEntryFile(const PSResType& t, int i)
+{
+    return t.block + t.pairs[2 * i + 1];
+}
 
 // The system's own warning texts.
 namespace psres_text {
@@ -127,7 +133,8 @@ void PSResWalkSections(PSResFile& file, UprReader& reader, const PSResSectionRea
                        PSResRequest& request);
 
 // Opens a recorded file again, stands at the end of its header and walks it.
-void PSResReadAgain(PSResFile& file, const PSResSectionReader& sectionReader, PSResRequest& request);
+void PSResReadAgain(PSResFile& file, const PSResSectionReader& sectionReader,
+                    PSResRequest& request);
 
 bool PSResTypeHasName(const PSResType& t, const char* name);
 void PSResFreeEntries(PSResType& t);
@@ -148,7 +155,7 @@ struct timespec PSResDirectoryTime(const char* directory);
 // Reads every .upr file a directory contributes, PSres.upr first (and
 // alone when it is exclusive). `read` gets each file opened and its header
 // read; returns false to stop the scan.
-bool PSResScanDirectory(const char* directory, bool (*read)(PSResFile* file, UprReader& reader, void* data),
-                        void* data);
+bool PSResScanDirectory(const char* directory,
+                        bool (*read)(PSResFile* file, UprReader& reader, void* data), void* data);
 
 #endif

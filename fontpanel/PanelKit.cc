@@ -24,10 +24,11 @@ void _FSBKeepReadOnlyResources(Widget old, Widget w, Cardinal partOffset)
     XtGetResourceList(XtClass(w), &list, &count);
     for (Cardinal i = 0; i < count; i++) {
         const XtResource& r = list[i];
-        if (r.resource_offset < partOffset || !r.resource_class || strcmp(r.resource_class, XtCReadOnly) != 0)
+        if (r.resource_offset < partOffset || !r.resource_class ||
+            strcmp(r.resource_class, XtCReadOnly) != 0)
             continue;
-        memcpy(reinterpret_cast<char*>(w) + r.resource_offset, reinterpret_cast<const char*>(old) + r.resource_offset,
-               r.resource_size);
+        memcpy(reinterpret_cast<char*>(w) + r.resource_offset,
+               reinterpret_cast<const char*>(old) + r.resource_offset, r.resource_size);
     }
     XtFree(reinterpret_cast<char*>(list));
 }
@@ -52,15 +53,18 @@ XtGeometryResult _FSBGrantChildGeometry(Widget child, XtWidgetGeometry* request,
 namespace {
 void warn(Widget w, const char* method, const char* name, const char* text)
 {
-    XtAppWarningMsg(XtWidgetToApplicationContext(w), const_cast<String>(name), const_cast<String>(method),
-                    const_cast<String>("FontSelectionBoxError"), const_cast<String>(text), nullptr, nullptr);
+    XtAppWarningMsg(XtWidgetToApplicationContext(w), const_cast<String>(name),
+                    const_cast<String>(method), const_cast<String>("FontSelectionBoxError"),
+                    const_cast<String>(text), nullptr, nullptr);
 }
 }  // namespace
 
 const PanelSizeCountFault* _FSBCorrectPanelSizeCount(const float* sizes, int* sizeCount)
 {
-    static const PanelSizeCountFault noSizes = {"sizeMismatch", "Size count specified but no sizes present"};
-    static const PanelSizeCountFault negative = {"negativeSize", "Size count should not be negative"};
+    static const PanelSizeCountFault noSizes = {"sizeMismatch",
+                                                "Size count specified but no sizes present"};
+    static const PanelSizeCountFault negative = {"negativeSize",
+                                                 "Size count should not be negative"};
     const PanelSizeCountFault* fault = nullptr;
     if (*sizeCount > 0 && !sizes)
         fault = &noSizes;
@@ -79,13 +83,14 @@ void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, i
 
 namespace {
 
-
-Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from, XrmValue* to, XtPointer*)
+Boolean cvtStringToFloatList(Display* dpy, XrmValue*, Cardinal* numArgs, XrmValue* from,
+                             XrmValue* to, XtPointer*)
 {
     if (*numArgs != 0)
-        XtAppErrorMsg(XtDisplayToApplicationContext(dpy), STR("cvtStringToFloatList"), STR("wrongParameters"),
-                      STR("XtToolkitError"), STR("String to integer list conversion needs no extra arguments"),
-                      nullptr, nullptr);
+        XtAppErrorMsg(XtDisplayToApplicationContext(dpy), STR("cvtStringToFloatList"),
+                      STR("wrongParameters"), STR("XtToolkitError"),
+                      STR("String to integer list conversion needs no extra arguments"), nullptr,
+                      nullptr);
     if (to->addr && to->size < sizeof(float*)) {
         to->size = sizeof(float*);
         return False;
@@ -133,8 +138,8 @@ void destroyFloatList(XtAppContext, XrmValue* to, XtPointer, XrmValue*, Cardinal
 
 void _FSBRegisterFloatListConverter()
 {
-    XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0, XtCacheAll | XtCacheRefCount,
-                       destroyFloatList);
+    XtSetTypeConverter(XtRString, XtRFloatList, cvtStringToFloatList, nullptr, 0,
+                       XtCacheAll | XtCacheRefCount, destroyFloatList);
 }
 
 void _FSBTakeChildSize(Widget w, Widget child)
@@ -221,8 +226,8 @@ Widget _FSBLayPanelRow(Widget below, std::initializer_list<Widget> row)
     XtVaGetValues(*row.begin(), XmNbottomOffset, &gap, nullptr);
     for (Widget w : row)
         XtVaSetValues(w, XmNtopAttachment, XmATTACH_NONE, XmNbottomAttachment,
-                      below ? XmATTACH_WIDGET : XmATTACH_FORM, XmNbottomWidget, below, XmNbottomOffset,
-                      gap + (outerHeight(tallest) - outerHeight(w)) / 2, nullptr);
+                      below ? XmATTACH_WIDGET : XmATTACH_FORM, XmNbottomWidget, below,
+                      XmNbottomOffset, gap + (outerHeight(tallest) - outerHeight(w)) / 2, nullptr);
     return tallest;
 }
 
@@ -285,8 +290,11 @@ void _FSBPlacePanelBesideBox(Widget shell, Widget box)
     }
     // Room for the panel's own frame, as the box's has.
     const int gap = 10;
-    const int screenWidth = WidthOfScreen(XtScreen(shell)), screenHeight = HeightOfScreen(XtScreen(shell));
-    auto within = [](int at, int size, int room) { return at + size > room ? (room - size > 0 ? room - size : 0) : at; };
+    const int screenWidth = WidthOfScreen(XtScreen(shell)),
+              screenHeight = HeightOfScreen(XtScreen(shell));
+    auto within = [](int at, int size, int room) {
+        return at + size > room ? (room - size > 0 ? room - size : 0) : at;
+    };
     int x = 0, y = 0;
     if (frame.x + frame.width + gap + width <= screenWidth) {
         x = frame.x + frame.width + gap;
@@ -307,8 +315,8 @@ void _FSBPlacePanelBesideBox(Widget shell, Widget box)
     XtVaSetValues(shell, XtNx, static_cast<Position>(x), XtNy, static_cast<Position>(y), nullptr);
 }
 
-void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
-                            XtPointer data)
+void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count,
+                            XtCallbackProc activate, XtPointer data)
 {
     if (*other) {
         WidgetList children;
@@ -333,8 +341,8 @@ void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int 
             if (c == '.')
                 c = '-';
         XmString text = XmStringCreateLocalized(label);
-        Widget entry =
-            XtVaCreateWidget(name.c_str(), xmPushButtonGadgetClass, menu, XmNlabelString, text, nullptr);
+        Widget entry = XtVaCreateWidget(name.c_str(), xmPushButtonGadgetClass, menu, XmNlabelString,
+                                        text, nullptr);
         XmStringFree(text);
         XtAddCallback(entry, XmNactivateCallback, activate, data);
         entries.push_back(entry);
@@ -396,7 +404,8 @@ bool _FSBPanelAcceptedSize(double size, float* accepted)
     return true;
 }
 
-bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length)
+bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted,
+                                    int length)
 {
     int points = 0;
     for (int i = 0; i < length; i++) {

@@ -24,7 +24,8 @@
 void _FSBKeepReadOnlyResources(Widget old, Widget w, Cardinal partOffset);
 
 // geometry_manager: every request of the child granted as asked.
-XtGeometryResult _FSBGrantChildGeometry(Widget child, XtWidgetGeometry* request, XtWidgetGeometry* reply);
+XtGeometryResult _FSBGrantChildGeometry(Widget child, XtWidgetGeometry* request,
+                                        XtWidgetGeometry* reply);
 // change_managed: the panel takes the size of its one child.
 void _FSBTakeChildSize(Widget w, Widget child);
 // resize: the one child (when made) takes the panel's size.
@@ -54,7 +55,8 @@ void _FSBPlacePanelBesideBox(Widget shell, Widget box);
 // creator alike; the 0 after them ends the list, as the converter's lists
 // end. The default count is the list's length.
 inline constexpr float PanelDefaultSizes[] = {8, 10, 12, 14, 16, 18, 24, 36, 48, 72, 0};
-inline constexpr int PanelDefaultSizeCount = sizeof PanelDefaultSizes / sizeof PanelDefaultSizes[0] - 1;
+inline constexpr int PanelDefaultSizeCount =
+    sizeof PanelDefaultSizes / sizeof PanelDefaultSizes[0] - 1;
 // The two as resource defaults (XtRImmediate).
 inline XtPointer _FSBPanelDefaultSizesResource()
 {
@@ -84,8 +86,8 @@ void _FSBCheckPanelSizeCount(Widget w, const char* method, const float* sizes, i
 
 // Makes "other" (once, in *other) and one entry per size, named by "%g" of
 // the size with '.' as '-'; a rebuild destroys the entries but "other".
-void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count, XtCallbackProc activate,
-                            XtPointer data);
+void _FSBBuildPanelSizeMenu(Widget menu, Widget* other, const float* sizes, int count,
+                            XtCallbackProc activate, XtPointer data);
 // The option menu shows the entry named by text ('.' as '-'), else "other".
 void _FSBShowPanelSizeEntry(Widget optionMenu, Widget menu, Widget other, const char* text);
 // The size an entry stands for, as text.
@@ -103,7 +105,8 @@ std::string _FSBPanelBoundedSizeText(const std::string& text);
 // that is no number above 0, else the size, no larger than the largest.
 bool _FSBPanelAcceptedSize(double size, float* accepted);
 // Only digits and '.', and one '.' at most in the whole field.
-bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted, int length);
+bool _FSBPanelSizeInsertionAccepted(const char* present, long start, long end, const char* inserted,
+                                    int length);
 // Writes a size field as the program, not the user: *writing (the
 // widget's own flag) is set meanwhile, so that the field's callbacks tell
 // the two apart and its verify rule lets the text through.

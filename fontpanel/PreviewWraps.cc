@@ -32,9 +32,9 @@ std::string glyphRow()
 void RenderString(float x, float y, const char* text, int flag)
 {
     enum { X, Y, TEXT, FLAG };
-    static SharedWrap wrap(__func__,
-                           "mark { gsave X Y moveto (TEXT) show grestore } stopped FLAG cleartomark",
-                           {{"X", Real}, {"Y", Real}, {"TEXT", Text}, {"FLAG", Bool}});
+    static SharedWrap wrap(
+        __func__, "mark { gsave X Y moveto (TEXT) show grestore } stopped FLAG cleartomark",
+        {{"X", Real}, {"Y", Real}, {"TEXT", Text}, {"FLAG", Bool}});
     wrap.call(DPSGetCurrentContext(), [&](WrapCall& call, DPSResultRecord*) {
         call.setReal(X, x);
         call.setReal(Y, y);

@@ -63,13 +63,15 @@ int main(int argc, char** argv)
     fallback.push_back(nullptr);
 
     XtAppContext app;
-    Widget top = XtOpenApplication(&app, "FSBDemo", nullptr, 0, &count, args.data(), fallback.data(),
-                                   applicationShellWidgetClass, nullptr, 0);
+    Widget top = XtOpenApplication(&app, "FSBDemo", nullptr, 0, &count, args.data(),
+                                   fallback.data(), applicationShellWidgetClass, nullptr, 0);
     if (!XDPSAvailableToProgram(XtDisplay(top)))
-        fprintf(stderr, "fsbdemo: no Display PostScript on this display: the box shows no previews\n");
+        fprintf(stderr,
+                "fsbdemo: no Display PostScript on this display: the box shows no previews\n");
 
-    Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, top, XtNresourcePathOverride,
-                                         psres, XtNfontName, "NimbusRoman-Regular", nullptr);
+    Widget box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, top,
+                                         XtNresourcePathOverride, psres, XtNfontName,
+                                         "NimbusRoman-Regular", nullptr);
     XtAddCallback(box, XtNokCallback, okCallback, nullptr);
     XtAddCallback(box, XtNcancelCallback, cancelCallback, nullptr);
     XtRealizeWidget(top);

@@ -198,7 +198,8 @@ void FSBSetFontFamilyFace(Widget w, String fontFamily, String fontFace, Bool fon
 void FSBSetFontSize(Widget w, double fontSize, Bool fontSizeMultiple);
 void FSBRefreshFontList(Widget w);
 void FSBGetFamilyList(Widget w, int *count, String **families);
-Boolean FSBGetFaceList(Widget w, String fontFamily, int *count, String **faceNames, String **fontNames);
+Boolean FSBGetFaceList(Widget w, String fontFamily, int *count, String **faceNames,
+                       String **fontNames);
 void FSBUndefineUnusedFonts(Widget w);
 Boolean FSBDownloadFontName(Widget w, String fontName);
 Boolean FSBMatchFontFace(Widget w, String oldFace, String newFamily, String *newFace);
@@ -208,8 +209,9 @@ String FSBFindAFM(Widget w, String fontName);
 String FSBFindFontFile(Widget w, String fontName);
 /* The six measures are always set: all 0 and False when the box has no
  * context or the font cannot measure the text. */
-Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y, float *dx,
-                             float *dy, float *left, float *right, float *top, float *bottom);
+Boolean FSBGetTextDimensions(Widget w, String text, String font, double size, double x, double y,
+                             float *dx, float *dy, float *left, float *right, float *top,
+                             float *bottom);
 void FSBSetFontFamilyFaceBlend(Widget w, String fontFamily, String fontFace, String fontBlend,
                                Bool fontFamilyMultiple, Bool fontFaceMultiple);
 void FSBFontNameToFamilyFaceBlend(Widget w, String fontName, String *fontFamily, String *fontFace,
@@ -218,9 +220,9 @@ void FSBFontFamilyFaceBlendToName(Widget w, String fontFamily, String fontFace, 
                                   String *fontName);
 void FSBGetBlendList(Widget w, String fontName, int *count, String **blendNames, String **fontNames,
                      float **axisValues);
-Boolean FSBGetBlendInfo(Widget w, String fontName, int *numAxes, int *numDesigns, String **axisNames,
-                        float **designPositions, int **pointCounts, int **designPoints,
-                        float **normalizedPoints);
+Boolean FSBGetBlendInfo(Widget w, String fontName, int *numAxes, int *numDesigns,
+                        String **axisNames, float **designPositions, int **pointCounts,
+                        int **designPoints, float **normalizedPoints);
 Boolean FSBChangeBlends(Widget w, String baseFontName, String blendName, FSBBlendAction action,
                         int *designValues, float *normalizedValues);
 
