@@ -1272,6 +1272,78 @@ void numbersAndNamesRefused(Host& h)
                  "the blends' FontNames and values");
 }
 
+// All of it in one program: two boxes on the display's context, the second
+// with the application's own sampler and creator, the font changed from the
+// callbacks, a context of the application's given to the first box, and
+// everything destroyed again, the panels after their box.
+void twoBoxesAndOwnPanels(Host& h)
+{
+    XrmDatabase db = XtDatabase(XtDisplay(h.top));
+    for (const char* const* line = fontSelectionBoxResourceLines; *line; line++) {
+        std::string own = *line;
+        if (own.compare(0, 26, "*FontSelectionBox*sampler*") == 0)
+            XrmPutLineResource(&db, ("*ownSamplerShell*sampler*" + own.substr(26)).c_str());
+    }
+    Widget first = h.makeBox("VorelSans-Bold");
+    Widget firstShell = h.shell;
+    Widget second = h.makeBox("VorelMM", {{const_cast<String>(XtNmaxPendingDeletes), 1}});
+    XtVaSetValues(h.shell, XtNx, 600, nullptr);
+    XtAddCallback(second, XtNcreateSamplerCallback, createOwnSampler, nullptr);
+    XtAddCallback(second, XtNcreateCreatorCallback, createOwnCreator, nullptr);
+    XtAddCallback(second, XtNfaceSelectCallback, setFontInFaceSelect, nullptr);
+    XtAddCallback(second, XtNvalidateCallback, setFontInValidate, nullptr);
+    h.press(h.child(XtNmultipleMasterButtonChild));
+    h.press(h.child(XtNsamplerButtonChild));
+    h.check(ownSampler && ownCreator, "the application's panels");
+    if (!ownSampler || !ownCreator)
+        return;
+    Widget area = nullptr;
+    XtVaGetValues(ownSampler, XtNareaChild, &area, nullptr);
+    harness::runUntil(h.app, [&] { return XtIsRealized(area); }, 10000);
+    h.check(changeBlend("Wide", FSBAddBlend, 130), "blend added");
+    h.displaySamples(ownSampler, samplerToggle(ownSampler, XtNselectedFamilyToggleChild));
+
+    setInFaceSelect = true;
+    h.pick(XtNfamilyScrolledListChild, "Nimbus Roman");
+    setInFaceSelect = false;
+    for (const char* face : {"Bold", "Italic", "Regular"})
+        h.pick(XtNfaceScrolledListChild, face);
+    setInValidate = true;
+    h.press(h.child(XtNapplyButtonChild));
+    h.checkEqual(h.resource(XtNfontName), std::string("NimbusRoman-Bold"), "the font the validate callback set");
+    h.displaySamples(ownSampler, samplerToggle(ownSampler, XtNallToggleChild));
+
+    h.box = first;
+    h.shell = firstShell;
+    h.check(Host::dark(exposedPreview(h)) > 100, "the first box draws its font after the second's work");
+    h.check(!h.alertShown(), "no alert in the first box");
+    Widget preview = h.child(XtNpreviewChild);
+    Dimension height = 0;
+    XtVaGetValues(preview, XtNheight, &height, nullptr);
+    DPSContext context = XDPSCreateSimpleContext(XtDisplay(preview), XtWindow(preview), XtGetGC(preview, 0, nullptr),
+                                                 0, height, contextText, contextError, nullptr);
+    h.check(context != nullptr, "a context of the application's");
+    if (context) {
+        XtVaSetValues(first, XtNcontext, context, nullptr);
+        h.check(Host::dark(h.preview()) > 100, "the first box draws in the application's context");
+    }
+
+    XtDestroyWidget(XtParent(second));
+    XtDestroyWidget(firstShell);
+    h.box = nullptr;
+    h.settle();
+    h.displaySamples(ownSampler, samplerToggle(ownSampler, XtNallToggleChild));
+    h.press(harness::findWidget(ownCreator, "*addButton"));
+    XtDestroyWidget(XtParent(ownSampler));
+    XtDestroyWidget(XtParent(ownCreator));
+    h.settle();
+    if (context) {
+        DPSWaitContext(context);
+        DPSDestroyContext(context);
+    }
+    h.checkLines(contextErrors, {}, "the application's context's errors");
+}
+
 struct Case {
     const char* name;
     void (*run)(Host&);
@@ -1301,6 +1373,7 @@ const Case cases[] = {
     {"FontSetInsideCallbacks", fontSetInsideCallbacks, true},
     {"ContextDestroyedAfterTheBox", contextDestroyedAfterTheBox, true},
     {"NumbersAndNamesRefused", numbersAndNamesRefused, true},
+    {"TwoBoxesAndOwnPanels", twoBoxesAndOwnPanels, true},
     // A program that does not ask for Display PostScript: the box has no context.
     {"TextDimensionsWithoutAContext", textDimensionsWithoutAContext, false},
 };
