@@ -342,6 +342,38 @@ TEST(BrowseWithoutDisplayPostScript, NoFontsSaysSoThenTheListShowsTheInstalledFo
 
 // ---- With the agent ------------------------------------------------------------
 
+// Browse and the preview dialog with the agent beside this program, whatever
+// a test before left: a plain list or a preview dialog made without Display
+// PostScript goes, and Display PostScript is tested afresh.
+void UseTheAgent()
+{
+    if (Record()->browse.dpsState != 1)
+        ForgetPlainList();
+    PreviewDialogRecord& p = Record()->preview;
+    if (p.dialog && !p.context) {
+        XtDestroyWidget(XtParent(p.dialog));
+        p = PreviewDialogRecord{};
+        harness::processPending(App());
+    }
+    ASSERT_EQ(1, DPSPresent(Record())) << "the agent beside the test program";
+}
+
+// The fonts in the destination, each installed once: a test installs those
+// that no test before it did.
+void HaveInstalled(const std::vector<std::string>& fonts)
+{
+    std::vector<std::string> missing;
+    for (const std::string& font : fonts)
+        if (!Exists(Destination() + "/fonts/" + font + ".font"))
+            missing.push_back(font);
+    if (!missing.empty())
+        InstallFonts(missing);
+}
+
+// The preview dialog, with the agent drawing in it, up for a font while
+// `inside` runs; closed with Cancel afterwards.
+void WithPreviewDialog(std::function<void()> inside);
+
 Widget Box()
 {
     return Record()->browse.fontBox;
@@ -463,8 +495,8 @@ TEST(BrowseWithoutDisplayPostScript, ThePreviewDialogSaysWhyItDrawsNothingAndSti
 
 TEST(BrowseWithTheAgent, TheInstalledFontsAreBrowsedInTheAdaptedBox)
 {
-    ForgetPlainList();
-    ASSERT_EQ(1, DPSPresent(Record())) << "the agent beside the test program";
+    UseTheAgent();
+    HaveInstalled({"NimbusSans-Regular", "URWBookman-Light"});
     browsefonts(Record());
     Widget shell = Record()->browse.panel;
     ASSERT_NE(nullptr, shell);
@@ -584,6 +616,8 @@ void ShowPanelBelowPreview()
 
 TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
 {
+    UseTheAgent();
+    HaveInstalled({"NimbusSans-Regular"});
     browsefonts(Record());
     FSBSetFontName(Box(), const_cast<String>("NimbusSans-Regular"), False);
     harness::processPending(App());
@@ -628,6 +662,15 @@ TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
     harness::processPending(App());
 }
 
+void WithPreviewDialog(std::function<void()> inside)
+{
+    UseTheAgent();
+    const std::string pfb = Sources() + "/NimbusSans-Regular.pfb";
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Regular", FONTFILE_PFB);
+    WhilePreviewShows([&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Regular"); },
+                      inside, "Cancel");
+}
+
 // The sizes the size field shows after each press of the scroll bar's
 // upper or lower arrow key, as a user presses them on the slider.
 std::vector<std::string> ArrowPresses(Widget scrollBar, Widget sizeField, const char* action,
@@ -652,28 +695,30 @@ std::vector<std::string> ArrowPresses(Widget scrollBar, Widget sizeField, const 
 // previewer; from 100 on it steps by ten.
 TEST(BrowseWithTheAgent, TheScrollBarStepsByOneThenByTen)
 {
-    PreviewDialogRecord& p = Record()->preview;
-    ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
-    XtVaSetValues(p.scrollBar, XmNvalue, 98, XmNincrement, 1, nullptr);
-    EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 3));
-    XtVaSetValues(p.scrollBar, XmNvalue, 37, XmNincrement, 1, nullptr);
-    EXPECT_EQ((std::vector<std::string>{"36", "35"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 2));
+    WithPreviewDialog([] {
+        PreviewDialogRecord& p = Record()->preview;
+        XtVaSetValues(p.scrollBar, XmNvalue, 98, XmNincrement, 1, nullptr);
+        EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 3));
+        XtVaSetValues(p.scrollBar, XmNvalue, 37, XmNincrement, 1, nullptr);
+        EXPECT_EQ((std::vector<std::string>{"36", "35"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 2));
+    });
 }
 
 // A size typed into the field is where the arrows step on from.
 TEST(BrowseWithTheAgent, TheArrowsStepOnFromATypedSize)
 {
-    PreviewDialogRecord& p = Record()->preview;
-    ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
-    XtVaSetValues(p.scrollBar, XmNvalue, 36, XmNincrement, 1, nullptr);
-    XmTextFieldSetString(p.sizeField, const_cast<char*>("12"));
-    EXPECT_EQ((std::vector<std::string>{"13", "14"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 2));
-    XmTextFieldSetString(p.sizeField, const_cast<char*>("200"));
-    EXPECT_EQ((std::vector<std::string>{"190"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
+    WithPreviewDialog([] {
+        PreviewDialogRecord& p = Record()->preview;
+        XtVaSetValues(p.scrollBar, XmNvalue, 36, XmNincrement, 1, nullptr);
+        XmTextFieldSetString(p.sizeField, const_cast<char*>("12"));
+        EXPECT_EQ((std::vector<std::string>{"13", "14"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 2));
+        XmTextFieldSetString(p.sizeField, const_cast<char*>("200"));
+        EXPECT_EQ((std::vector<std::string>{"190"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
+    });
 }
 
 // The rightmost column of the drawing area that holds a dark pixel, -1 for none.
