@@ -80,7 +80,9 @@ int _FSBOpticalSizeValue(const char *sizeText, int minDesign, int maxDesign);
 /* A blend name as typed, without what a name may not hold. */
 void _FSBCleanBlendName(const char *typed, char *out, int room);
 
-/* The box's entries (FSBPanelProcs) for the creator. */
+/* The box's entries (FSBPanelProcs) for the creator: one made in shell
+ * for box, the family it shows, a refresh of the box's model around it. */
+Widget _FSBCreateCreatorPanel(Widget shell, Widget box);
 void _FSBSetCreatorFamily(Widget creator, FontFamilyRec *family);
 void _FSBPrepareToRefreshCreator(Widget creator);
 void _FSBRefreshCreator(Widget creator);

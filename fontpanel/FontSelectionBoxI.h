@@ -90,6 +90,18 @@ void _FSBPreviewAndNotify(FSBWidget box);
 String _FSBFindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry);
 // The selection's record for a notice of reason; the AFM path when asked.
 Boolean _FSBFillCallbackRecord(FSBWidget box, FSBCallbackRec* record, String afmFile, Boolean validate);
+// The callbacks of the box's buttons, lists and size field (client data
+// the box), registered by the children's code.
+void _FSBOKCallback(Widget, XtPointer, XtPointer);
+void _FSBApplyCallback(Widget, XtPointer, XtPointer);
+void _FSBResetCallback(Widget, XtPointer, XtPointer);
+void _FSBCancelCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
+void _FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
 
 // ---- The sampler and the creator (FSBPanels.cc) ----
 void _FSBPopUpSampler(FSBWidget box);
