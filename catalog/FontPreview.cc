@@ -281,10 +281,7 @@ void FontPreview::createSampleArea(Widget parent)
     _drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, _sampleWindow,
                                            XmNwidth, firstAreaWidth, XmNheight, firstAreaHeight,
                                            XmNresizePolicy, XmRESIZE_NONE, nullptr);
-    Widget clip = nullptr;
-    XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
-    if (clip)
-        XtAddEventHandler(clip, StructureNotifyMask, False, clipResizedHandler, this);
+    XtAddEventHandler(_sampleWindow, StructureNotifyMask, False, sampleWindowResizedHandler, this);
 }
 
 // From the bottom up: the printer row, the separator, the size row; the
@@ -633,8 +630,10 @@ void FontPreview::fitSampleArea(int size)
     XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
     if (!clip || !XtIsRealized(clip))
         return;
-    Dimension clipHeight = 0;
-    XtVaGetValues(clip, XmNheight, &clipHeight, nullptr);
+    Dimension windowHeight = 0, shadow = 0, margin = 0;
+    XtVaGetValues(_sampleWindow, XmNheight, &windowHeight, XmNshadowThickness, &shadow,
+                  XmNscrolledWindowMarginHeight, &margin, nullptr);
+    const int clipHeight = windowHeight - 2 * (shadow + margin);
     const int need = rowHeight(size);
     Widget shell = XtParent(_w);
     if (need > clipHeight && XtIsManaged(_w) && XtIsRealized(shell)) {
@@ -645,29 +644,51 @@ void FontPreview::fitSampleArea(int size)
         Dimension height = 0;
         XtVaGetValues(shell, XmNheight, &height, nullptr);
         const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
-        const int grow = std::min(need - static_cast<int>(clipHeight), room);
+        const int grow = std::min(need - clipHeight, room);
         if (grow > 0)
             XtVaSetValues(shell, XmNheight, static_cast<Dimension>(height + grow), nullptr);
     }
     sampleWindowResized();
 }
 
-// The area as wide as the window it lies in, and as high, or as high as
-// the row at the size set when that is higher.
+// The area as wide and as high as the window it lies in shows, or, for a
+// row higher than that, as high as the row, with the window's vertical
+// scroll bar beside it. Worked out from the window's own size alone, so
+// that the scroll bar coming and going never moves it again.
 void FontPreview::sampleWindowResized()
 {
-    Widget clip = nullptr;
-    XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
-    if (!clip)
-        return;
-    Dimension width = 0, height = 0;
-    XtVaGetValues(clip, XmNwidth, &width, XmNheight, &height, nullptr);
+    Dimension width = 0, height = 0, shadow = 0, marginWidth = 0, marginHeight = 0, spacing = 0;
+    Widget bar = nullptr;
+    XtVaGetValues(_sampleWindow, XmNwidth, &width, XmNheight, &height, XmNshadowThickness, &shadow,
+                  XmNscrolledWindowMarginWidth, &marginWidth, XmNscrolledWindowMarginHeight,
+                  &marginHeight, XmNspacing, &spacing, XmNverticalScrollBar, &bar, nullptr);
+    Dimension barWidth = 0;
+    if (bar)
+        XtVaGetValues(bar, XmNwidth, &barWidth, nullptr);
+    int shownWidth = width - 2 * (shadow + marginWidth);
+    const int shownHeight = height - 2 * (shadow + marginHeight);
     const int need = rowHeight(fieldSize());
-    const Dimension areaHeight = static_cast<Dimension>(std::max<int>(height, need));
+    if (need > shownHeight)
+        shownWidth -= barWidth + spacing;
+    if (shownWidth < 1 || shownHeight < 1)
+        return;
+    const Dimension areaWidth = static_cast<Dimension>(shownWidth);
+    const Dimension areaHeight = static_cast<Dimension>(std::max(shownHeight, need));
     Dimension oldWidth = 0, oldHeight = 0;
     XtVaGetValues(_drawingArea, XmNwidth, &oldWidth, XmNheight, &oldHeight, nullptr);
-    if (width > 0 && (oldWidth != width || oldHeight != areaHeight)) {
-        XtVaSetValues(_drawingArea, XmNwidth, width, XmNheight, areaHeight, nullptr);
+    if (oldWidth != areaWidth || oldHeight != areaHeight) {
+        XtVaSetValues(_drawingArea, XmNwidth, areaWidth, XmNheight, areaHeight, nullptr);
+        _areaResized = true;
+    }
+    // The window's layout beside its scroll bar has the last word on the
+    // width: no narrower window is scrolled across.
+    Widget clip = nullptr;
+    XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
+    Dimension clipWidth = 0;
+    if (clip)
+        XtVaGetValues(clip, XmNwidth, &clipWidth, nullptr);
+    if (clipWidth > 0 && clipWidth < areaWidth) {
+        XtVaSetValues(_drawingArea, XmNwidth, clipWidth, nullptr);
         _areaResized = true;
     }
 }
@@ -748,7 +769,7 @@ void FontPreview::resizedCallback(Widget, XtPointer clientData, XtPointer)
     static_cast<FontPreview*>(clientData)->sizeChanged();
 }
 
-void FontPreview::clipResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*)
+void FontPreview::sampleWindowResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*)
 {
     if (event->type == ConfigureNotify)
         static_cast<FontPreview*>(clientData)->sampleWindowResized();

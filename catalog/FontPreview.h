@@ -87,7 +87,7 @@ class FontPreview : public UIComponent {
     static void incDecCallback(Widget, XtPointer clientData, XtPointer callData);
     static void sizeTypedCallback(Widget, XtPointer clientData, XtPointer);
     static void printCallback(Widget, XtPointer clientData, XtPointer);
-    static void clipResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*);
+    static void sampleWindowResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*);
 
     QenApp* _app;
     int _reply;

@@ -848,6 +848,10 @@ TEST_F(Preview, LargeSamplesAreShownWholeInAnAreaThatTakesTheDialogsRoom)
         Dimension shownHeight = 0;
         XtVaGetValues(clip, XmNheight, &shownHeight, nullptr);
         EXPECT_GE(shownHeight, drawn.bottom + 1) << "no scrolling needed on this screen";
+        Dimension shownWidth = 0, areaWidth = 0;
+        XtVaGetValues(clip, XmNwidth, &shownWidth, nullptr);
+        XtVaGetValues(area, XmNwidth, &areaWidth, nullptr);
+        EXPECT_EQ(shownWidth, areaWidth) << "the area is as wide as its window shows: nothing to scroll across";
     }
 
     Dimension before = 0, after = 0, shellHeight = 0;
