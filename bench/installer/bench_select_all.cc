@@ -329,7 +329,7 @@ int main()
                      GrowthExponent(kSizes[0], firstMedian, count, median), kSizes[0]);
             name += growth;
         }
-        Comparison scale(name, {"Select All... clicked, then OK"}, {"grep of the FontName lines, less its start"});
+        Comparison scale(name, {"Select All... clicked, then OK"}, {"grep of the FontName lines, less its median start"});
         for (const auto& [o, a] : pairs)
             scale.add(o, a);
         char note[400];
