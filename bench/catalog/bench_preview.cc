@@ -380,7 +380,8 @@ int main(int argc, char** argv)
             if (strcmp(argv[i + 1], "first") == 0 && i + 4 < argc)
                 return runFirst(std::max(0, atoi(argv[i + 2])), atoi(argv[i + 3]),
                                 atoi(argv[i + 4]), argv[0]);
-            bench::Fail("bench_catalog_preview: --child warm R or --child first ROUND WIDTH HEIGHT");
+            bench::Fail(
+                "bench_catalog_preview: --child warm R or --child first ROUND WIDTH HEIGHT");
         }
         if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(2, atoi(argv[++i]));
@@ -412,22 +413,24 @@ int main(int argc, char** argv)
     size_t area = warmChild.output.find("area\t");
     if (area == std::string::npos ||
         sscanf(warmChild.output.c_str() + area, "area\t%d\t%d", &width, &height) != 2)
-        bench::Fail("bench_catalog_preview: the warm rounds did not tell the drawing area's size\n" +
-                    warmChild.output);
+        bench::Fail(
+            "bench_catalog_preview: the warm rounds did not tell the drawing area's size\n" +
+            warmChild.output);
 
     bench::Comparison first(
         "Preview of a sample-disc font, first use: the press of Preview to its glyphs drawn",
         {"the first Preview of a qen just started, its agent idle"},
         {"the first row of a gs started before it, idle, an x11 window"});
     for (int r = 0; r < firstRounds; r++)
-        collect(harness::runChild({self, "--child", "first", std::to_string(r), std::to_string(width),
-                                   std::to_string(height)},
+        collect(harness::runChild({self, "--child", "first", std::to_string(r),
+                                   std::to_string(width), std::to_string(height)},
                                   env, 180),
                 first, 1);
-    first.report("both back ends running and idle before the press, neither having seen the font: "
-                 "qen's agent launched at its start, its interpreter loaded and its font census "
-                 "taken; gs started, its interpreter loaded and its window shown. Ours makes the "
-                 "dialog, the context, the download procedure and the font and sends them for the "
-                 "first time; gs reads the PFB and draws the row; the sides take turns at going first");
+    first.report(
+        "both back ends running and idle before the press, neither having seen the font: "
+        "qen's agent launched at its start, its interpreter loaded and its font census "
+        "taken; gs started, its interpreter loaded and its window shown. Ours makes the "
+        "dialog, the context, the download procedure and the font and sends them for the "
+        "first time; gs reads the PFB and draws the row; the sides take turns at going first");
     return 0;
 }

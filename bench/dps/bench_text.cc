@@ -66,9 +66,9 @@ int main()
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
-    Window window = XCreateWindow(dpy, DefaultRootWindow(dpy), width + 40, 0, width, height, 0,
-                                  CopyFromParent, InputOutput, CopyFromParent,
-                                  CWOverrideRedirect | CWBackPixel, &attributes);
+    Window window =
+        XCreateWindow(dpy, DefaultRootWindow(dpy), width + 40, 0, width, height, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapWindow(dpy, window);
     XSync(dpy, False);
     if (bench::Overlap(bench::PlaceOf(dpy, gsWindow), bench::PlaceOf(dpy, window)))

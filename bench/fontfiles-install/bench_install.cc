@@ -56,8 +56,7 @@ int main()
 
     Comparison install("Install engine alone (no pause, progress dialog or makepsres): the sample "
                        "disc's 35 fonts with fonts.dir",
-                       ours,
-                       {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
+                       ours, {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
     install.run(11);
     if (LinesOf(oursDir + "/fonts.dir") != 36 || LinesOf(oursDir + "/fonts.alias") != 35)
         Fail("the install did not list the 35 fonts in fonts.dir and fonts.alias");

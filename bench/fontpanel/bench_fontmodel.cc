@@ -129,8 +129,8 @@ void Report(const std::string& what, int count, int firstCount, First* first, be
     double median = bench::FiguresOf(scale.oursMs).median;
     double anchorMedian = bench::FiguresOf(scale.anchorMs).median;
     char task[200];
-    snprintf(task, sizeof task, "Growth, against our own yardstick: %s of %d (%.0f ms)", what.c_str(), count,
-             median);
+    snprintf(task, sizeof task, "Growth, against our own yardstick: %s of %d (%.0f ms)",
+             what.c_str(), count, median);
     std::string name = task;
     if (count == firstCount) {
         first->ours = median;
@@ -188,10 +188,11 @@ int main()
         Scale scale = Measure(ours, anchor, fonts > 50000 ? 3 : 7);
         FreeFontDatabase(&db);
         FreePSResourceStorage(1);
-        Report("Font model built from a PSres.upr", fonts, kFontCounts[0], &first, ours, anchor, scale,
-               "ours reads the families and places every font in the model (no server fonts, no labels); "
-               "the yardstick, our own resource library, lists the same entries: the ratio shows growth "
-               "beside it, not a comparison with a user's tool");
+        Report("Font model built from a PSres.upr", fonts, kFontCounts[0], &first, ours, anchor,
+               scale,
+               "ours reads the families and places every font in the model (no server fonts, no "
+               "labels); the yardstick, our own resource library, lists the same entries: the "
+               "ratio shows growth beside it, not a comparison with a user's tool");
     }
 
     std::string mmDir = scratch.freshSubdirectory("mm");
@@ -224,10 +225,11 @@ int main()
                                Fail("the lines do not parse");
                        }};
         Scale scale = Measure(ours, anchor, 5);
-        Report("Saved-blend file loaded, lines", lines, kBlendCounts[0], &first, ours, anchor, scale,
-               "ours parses the lines, finds each one's face, sorts them and links them into the face's "
-               "list; the yardstick, our own parser, parses the same lines: the ratio shows growth beside "
-               "it, not a comparison with a user's tool");
+        Report("Saved-blend file loaded, lines", lines, kBlendCounts[0], &first, ours, anchor,
+               scale,
+               "ours parses the lines, finds each one's face, sorts them and links them into the "
+               "face's list; the yardstick, our own parser, parses the same lines: the ratio shows "
+               "growth beside it, not a comparison with a user's tool");
     }
     FreeFontDatabase(&db);
     FreePSResourceStorage(1);

@@ -186,7 +186,8 @@ void opening(const bench::ScratchDirectory& scratch)
              [&] {
                  char **names = nullptr, **values = nullptr;
                  // The box's own default path, "NULL", as it hands the library.
-                 listed = ListPSResourceFiles(dir.c_str(), "NULL", PSResFontFamily, nullptr, &names, &values);
+                 listed = ListPSResourceFiles(dir.c_str(), "NULL", PSResFontFamily, nullptr, &names,
+                                              &values);
                  if (listed > 0) {
                      PSResFree(names);
                      PSResFree(values);
@@ -196,11 +197,12 @@ void opening(const bench::ScratchDirectory& scratch)
         comparison.run(9, 1);
         close();
         if (families != count / 4 || listed != count / 4)
-            bench::Fail("bench_fsb: the box lists " + std::to_string(families) + " families, the library " +
-                        std::to_string(listed));
-        comparison.report("server fonts off; both read the .upr afresh in this process; the box reads the "
-                          "FontFamily section, looks up each font's multiple-master entries and fills its "
-                          "lists; the library lists the FontFamily section");
+            bench::Fail("bench_fsb: the box lists " + std::to_string(families) +
+                        " families, the library " + std::to_string(listed));
+        comparison.report(
+            "server fonts off; both read the .upr afresh in this process; the box reads the "
+            "FontFamily section, looks up each font's multiple-master entries and fills its "
+            "lists; the library lists the FontFamily section");
     }
 }
 

@@ -329,15 +329,18 @@ int main()
                      GrowthExponent(kSizes[0], firstMedian, count, median), kSizes[0]);
             name += growth;
         }
-        Comparison scale(name, {"Select All... clicked, then OK"}, {"grep of the FontName lines, less its median start"});
+        Comparison scale(name, {"Select All... clicked, then OK"},
+                         {"grep of the FontName lines, less its median start"});
         for (const auto& [o, a] : pairs)
             scale.add(o, a);
         char note[400];
-        snprintf(note, sizeof note,
-                 "Select All reads each file's FontName, serves the X server and fills a Motif list "
-                 "(checked); grep writes the lines to a file (checked); grep's start-up, the median of "
-                 "%zu runs over an empty directory beside the rounds (%.2f ms), is taken out of its figure",
-                 startMs.size(), startup);
+        snprintf(
+            note, sizeof note,
+            "Select All reads each file's FontName, serves the X server and fills a Motif list "
+            "(checked); grep writes the lines to a file (checked); grep's start-up, the median of "
+            "%zu runs over an empty directory beside the rounds (%.2f ms), is taken out of its "
+            "figure",
+            startMs.size(), startup);
         std::string text = note;
         if (count == kSizes[std::size(kSizes) - 1])
             text = "the goal: under " + std::to_string(static_cast<int>(kGoal)) +

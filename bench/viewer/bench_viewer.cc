@@ -333,7 +333,8 @@ int main()
         std::string made = MakeManual(scratch, pages, false);
         std::string name = "manual-" + std::to_string(pages) + ".pdf";
         documents.emplace_back(WithObjectStreams(made, name),
-                               "a " + std::to_string(pages) + "-page manual (object streams, no outline)");
+                               "a " + std::to_string(pages) +
+                                   "-page manual (object streams, no outline)");
         if (pages == 615)
             documents.emplace_back(made, "the same manual without object streams");
         else
