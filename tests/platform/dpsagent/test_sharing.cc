@@ -79,20 +79,6 @@ class SharingTest : public AgentTest {
         return readFile(again);
     }
 
-    // Downloads a program into shared memory through the font download
-    // procedure, as the library does; its success as the procedure says.
-    std::string download(uint32_t cxid, const std::string& program)
-    {
-        client->giveInput(cxid, "0 setobjectformat " + kDefineDownload);
-        client->giveInput(cxid, kStartDownload);
-        for (size_t at = 0; at < program.size(); at += 2000)
-            client->giveInput(cxid, program.substr(at, 2000));
-        client->giveInput(cxid, kTrailer);
-        return outputOf(run(cxid, "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get "
-                                  "=only flush\n"),
-                        cxid);
-    }
-
     void SetUp() override
     {
         // Memory the agent frees is given back at once, even when the
@@ -141,7 +127,7 @@ TEST_F(SharingTest, ACopyOfAFontWithCodeAddedIsSharedAsAFontAndItsCodeRunsNowher
     const std::string original = ask(*other, own, measure);
     for (const Case& c : cases) {
         uint32_t loader = createContext(0);
-        EXPECT_EQ(download(loader, c.program), "true") << c.where;
+        EXPECT_EQ(downloadShared(loader, c.program), "true") << c.where;
         // The downloading context ran its own program, code and all.
         EXPECT_EQ(outputOf(run(loader, "userdict /pwned known =only flush\n"), loader), "true")
             << c.where;
@@ -166,7 +152,7 @@ TEST_F(SharingTest, ADownloadThatLooksAFontUpLeavesThatFontAsItIsForEveryone)
         "/NimbusMonoPS-Regular findfont dup length dict copy begin /FontName /AgentDerivedMono def "
         "currentdict end /AgentDerivedMono exch definefont pop\n";
     uint32_t loader = createContext(0);
-    EXPECT_EQ(download(loader, derived), "true");
+    EXPECT_EQ(downloadShared(loader, derived), "true");
     EXPECT_EQ(outputOf(run(loader, "/AgentDerivedMono findfont /FontName get =only flush\n"), loader),
               "AgentDerivedMono");
     auto other = otherClient();
@@ -198,7 +184,7 @@ TEST_F(SharingTest, TheAgentsMemoryGrowsWithTheFontsSharedNotWithTheirNamesTimes
     uint32_t loader = createContext(0);
     run(loader, "(ready) print flush\n");
     long before = residentKb();
-    EXPECT_EQ(download(loader, program), "true");
+    EXPECT_EQ(downloadShared(loader, program), "true");
     auto other = otherClient();
     uint32_t cxid = contextOf(*other);
     EXPECT_EQ(ask(*other, cxid, "/AgentCopy17-3 findfont /FontName get =only ( ) print "
