@@ -1,14 +1,19 @@
 // Shared fonts as data: what the reader takes from a download (the fonts a
 // Type 1 font file defines, and nothing from the code around them), the
 // PostScript another context makes the font from (literals and nothing that
-// runs), bounds on what a hostile program can make it spend, and the
+// runs, whatever the data says: a real interpreter with the agent's prologue
+// defines it), bounds on what a hostile program can make it spend, and the
 // registry's one copy per font.
 #include <gtest/gtest.h>
 
 #include "FontData.h"
 #include "FontRegistry.h"
+#include "Harness.h"
+#include "Interpreter.h"
+#include "ScratchDirectory.h"
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -323,6 +328,125 @@ TEST(FontData, DataThatDoesNotReadAsAFontMakesNoProgram)
         EXPECT_EQ(fontDataProgram("F", c.data), "") << c.name;
     }
     EXPECT_EQ(fontDataProgram("", good), "");
+}
+
+// Font data written byte by byte, as a process of the agent's might forge it.
+class ForgedData {
+  public:
+    ForgedData& dict(size_t entries) { return tag('d').u32(uint32_t(entries)); }
+    ForgedData& key(const std::string& text) { return str(text); }
+    ForgedData& integer(int32_t v) { return tag('i').u32(uint32_t(v)); }
+    ForgedData& name(const std::string& text) { return tag('n').str(text); }
+    ForgedData& string(const std::string& bytes) { return tag('s').str(bytes); }
+    ForgedData& array(size_t items) { return tag('a').u32(uint32_t(items)); }
+    ForgedData& procedure(size_t items) { return tag('p').u32(uint32_t(items)); }
+    ForgedData& standardEncoding() { return tag('E'); }
+    const std::string& bytes() const { return _bytes; }
+
+  private:
+    ForgedData& tag(char t)
+    {
+        _bytes += t;
+        return *this;
+    }
+    ForgedData& u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            _bytes += char(v >> (8 * i));
+        return *this;
+    }
+    ForgedData& str(const std::string& text)
+    {
+        u32(uint32_t(text.size()));
+        _bytes += text;
+        return *this;
+    }
+    std::string _bytes;
+};
+
+// The agent's prologue in a real interpreter, whose requests are answered as
+// a context's are: a lookup of `name` gets the PostScript made from `data`,
+// as the registry would give it. What `postscript` printed.
+std::string runWithSharedFont(const std::string& name, const std::string& data,
+                              const std::string& postscript)
+{
+    class Host : public Interpreter::Host {
+      public:
+        Host(const std::string& name, const std::string& data) : _name(name), _data(data) {}
+        void output(const char* bytes, size_t size) override { text.append(bytes, size); }
+        void message(const std::string&) override {}
+        void request(const std::string& line, std::string* answer) override
+        {
+            std::string shared;
+            if (line == "lookup " + hexOf(_name))
+                shared = fontDataProgram(_name, _data);
+            bool data = line.compare(0, 7, "lookup ") == 0 || line.compare(0, 6, "fonts ") == 0;
+            *answer = data ? std::to_string(shared.size()) + "\n" + shared : "ok";
+        }
+        void painted(int, int, int, int) override {}
+        void rasterChanging() override {}
+        void rasterChanged() override {}
+        std::string text;
+
+      private:
+        static std::string hexOf(const std::string& bytes)
+        {
+            static const char digits[] = "0123456789abcdef";
+            std::string hex;
+            for (unsigned char c : bytes)
+                hex += std::string{digits[c >> 4], digits[c & 15]};
+            return hex;
+        }
+        std::string _name, _data;
+    };
+    harness::ScratchDirectory dir("dpsagent-fontdata");
+    std::string prologue = readFile(std::string(std::getenv("QEN_SOURCE_DIR")) +
+                                    "/platform/dpsagent/prologue.ps");
+    harness::ChildResult result = harness::runForked([&] {
+        Host host(name, data);
+        std::string problem;
+        auto interpreter = Interpreter::start(host, prologue, dir.path(), &problem);
+        if (!interpreter)
+            return "no interpreter: " + problem;
+        static const char setup[] = "1 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 200 200\n";
+        interpreter->feed(setup, sizeof setup - 1);
+        host.text.clear();
+        interpreter->give(postscript.data(), postscript.size());
+        return host.text;
+    });
+    return result.output;
+}
+
+TEST(FontData, AForgedShareOfAFontWithCodeRunsNothingWhereItIsLookedUp)
+{
+    // A font of type 3 whose BuildChar, run, would leave its marks on the
+    // stack of whoever shows a glyph; the glyphs of a Type 1 font beside it.
+    ForgedData forged;
+    forged.dict(9)
+        .key("FontName").name("AgentForged")
+        .key("FontType").integer(3)
+        .key("FontMatrix").array(6).integer(1).integer(0).integer(0).integer(1).integer(0).integer(0)
+        .key("FontBBox").array(4).integer(0).integer(0).integer(1000).integer(1000)
+        .key("Encoding").standardEncoding()
+        .key("BuildChar").procedure(2).name("pwned").string("marker")
+        .key("BuildGlyph").procedure(2).name("pwned").string("marker")
+        .key("Private").dict(1).key("lenIV").integer(-1)
+        // .notdef: 0 0 hsbw endchar; A: a square, 0 1000 hsbw 0 0 rmoveto
+        // 500 0 rlineto 0 500 rlineto -500 0 rlineto closepath endchar.
+        .key("CharStrings").dict(2)
+        .key(".notdef").string("\x8b\x8b\x0d\x0e")
+        .key("A").string("\x8b\xfa\x7c\x0d\x8b\x8b\x15\xf8\x88\x8b\x05\x8b\xf8\x88\x05\xfc\x88\x8b\x05\x09\x0e");
+    // The agent takes it as font data: its shape is right.
+    ASSERT_TRUE(fontDataValid(forged.bytes()));
+    FontRegistry registry;
+    ASSERT_TRUE(registry.share({"AgentForged"}, forged.bytes()));
+    std::string said = runWithSharedFont(
+        "AgentForged", registry.data("AgentForged"),
+        "/AgentForged findfont dup /FontType get =only ( ) print 0.02 scalefont setfont "
+        "count 10 10 moveto (AA) show count exch sub 1 sub =only ( ) print "
+        "(AA) stringwidth pop 0 gt =only flush\n");
+    // A Type 1 font, drawn from its charstrings: nothing of BuildChar ran.
+    EXPECT_EQ(said, "1 0 true");
 }
 
 }  // namespace

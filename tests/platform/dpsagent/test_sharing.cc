@@ -202,6 +202,32 @@ TEST_F(SharingTest, TheAgentsMemoryGrowsWithTheFontsSharedNotWithTheirNamesTimes
     std::fprintf(stderr, "agent memory: %ld kB before the download, %ld kB after\n", before, after);
 }
 
+TEST_F(SharingTest, AnotherClientDrawsASharedFontButCannotReadItsPrivateEntries)
+{
+    // The font program keeps its private entries (hints, Subrs) from its
+    // users; the copy another client's context defines keeps them too.
+    uint32_t loader = createContext(0);
+    ASSERT_EQ(downloadShared(loader, pfa("NimbusSans-Italic")), "true");
+    auto other = otherClient();
+    uint32_t cxid = contextOf(*other);
+    EXPECT_EQ(ask(*other, cxid, "/NimbusSans-Italic 20 selectfont (Hamburg) stringwidth pop 0 gt "
+                                "=only flush\n"),
+              "true");
+    const std::string reads[] = {
+        "/Private get /Subrs get length",
+        "/Private get /BlueValues get",
+        "/Private get length",
+        "/Private get { } forall",
+        "/Private get dup length dict copy",
+    };
+    for (const std::string& read : reads)
+        EXPECT_EQ(ask(*other, cxid,
+                      "/NimbusSans-Italic findfont { " + read + " } stopped "
+                      "{ $error /errorname get =only } { (read) print } ifelse clear flush\n"),
+                  "invalidaccess")
+            << read;
+}
+
 TEST_F(SharingTest, OneClientsContextsAreBoundedWithAClearErrorAndOthersGoOn)
 {
     std::vector<uint32_t> made;
