@@ -1291,99 +1291,10 @@ const int kMaxDepth = 6;
 // operand stack takes when the font is made again from literals.
 const size_t kMaxItems = 65536;
 
-void put8(std::string& out, uint8_t v)
-{
-    out += char(v);
-}
-
 void put32(std::string& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out += char(v >> (8 * i));
-}
-
-void putText(std::string& out, const std::string& text)
-{
-    put32(out, uint32_t(text.size()));
-    out += text;
-}
-
-// Writes a value that is data through and through; false (and nothing
-// written) when it holds anything else: an operator, a file, a mark, an
-// executable name, a procedure that does something. A dictionary keeps the
-// entries that are data and leaves the rest out.
-bool encode(const Object& o, int depth, std::string& out)
-{
-    if (depth > kMaxDepth)
-        return false;
-    switch (o.kind) {
-    case Kind::Null:
-        put8(out, TagNull);
-        return true;
-    case Kind::Bool:
-        put8(out, o.boolean ? TagTrue : TagFalse);
-        return true;
-    case Kind::Int:
-        put8(out, TagInt);
-        put32(out, uint32_t(int32_t(o.integer)));
-        return true;
-    case Kind::Real: {
-        if (!std::isfinite(o.real))
-            return false;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &o.real, sizeof bits);
-        put8(out, TagReal);
-        put32(out, uint32_t(bits));
-        put32(out, uint32_t(bits >> 32));
-        return true;
-    }
-    case Kind::Name:
-        if (o.exec)
-            return false;
-        put8(out, TagName);
-        putText(out, *o.text);
-        return true;
-    case Kind::String:
-        if (o.exec)
-            return false;
-        put8(out, TagString);
-        putText(out, *o.string);
-        return true;
-    case Kind::Array: {
-        if (o.array->standardEncoding && !o.exec) {
-            put8(out, TagStandardEncoding);
-            return true;
-        }
-        if (o.array->items.size() > kMaxItems)
-            return false;
-        std::string items;
-        for (const Object& item : o.array->items)
-            if (!encode(item, depth + 1, items))
-                return false;
-        put8(out, o.exec ? TagProc : TagArray);
-        put32(out, uint32_t(o.array->items.size()));
-        out += items;
-        return true;
-    }
-    case Kind::Dict: {
-        std::string entries;
-        uint32_t count = 0;
-        for (const auto& [key, value] : o.dict->entries) {
-            std::string one;
-            putText(one, key);
-            if (count < kMaxItems && encode(value, depth + 1, one)) {
-                entries += one;
-                ++count;
-            }
-        }
-        put8(out, TagDict);
-        put32(out, count);
-        out += entries;
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 // The keys a shared font does without: its identity for the font cache (a
@@ -1397,59 +1308,189 @@ bool leftOut(const std::string& key, bool inPrivate)
            key == "Path";
 }
 
-// A Type 1 font dictionary as data; false when it is no such font.
-bool encodeFont(const DictData& font, std::string* out)
-{
-    auto entry = [&](const char* key) -> const Object* {
-        auto found = font.entries.find(key);
-        return found == font.entries.end() ? nullptr : &found->second;
-    };
-    const Object* type = entry("FontType");
-    const Object* priv = entry("Private");
-    const Object* charStrings = entry("CharStrings");
-    if (!type || type->kind != Kind::Int || type->integer != 1 || !priv ||
-        priv->kind != Kind::Dict || !charStrings || charStrings->kind != Kind::Dict)
-        return false;
-    std::string entries;
-    uint32_t count = 0;
-    for (const auto& [key, value] : font.entries) {
-        if (leftOut(key, false))
-            continue;
-        std::string one;
-        putText(one, key);
-        bool ok;
-        if (key == "Private") {
-            // What the charstrings need stays; the font's procedures go.
-            DictData kept;
-            for (const auto& [privateKey, privateValue] : value.dict->entries)
-                if (!leftOut(privateKey, true))
-                    kept.entries[privateKey] = privateValue;
-            auto subrs = kept.entries.find("Subrs");
-            std::string check;
-            ok = subrs == kept.entries.end() || encode(subrs->second, 2, check);
-            Object keptObject;
-            keptObject.kind = Kind::Dict;
-            keptObject.dict = &kept;
-            ok = ok && encode(keptObject, 1, one);
-        } else {
-            ok = encode(value, 1, one);
+// Writes fonts as data, within a number of bytes for all of them: a part the
+// program refers to many times is written each time, so that what a font
+// makes is bounded by what the data may hold, not by the reader's memory.
+class Encoder {
+  public:
+    explicit Encoder(size_t limit) : _left(limit) {}
+
+    // A Type 1 font dictionary as data; false when it is no such font, or
+    // its data would pass the bound (over() says which).
+    bool font(const DictData& font, std::string* out)
+    {
+        auto entry = [&](const char* key) -> const Object* {
+            auto found = font.entries.find(key);
+            return found == font.entries.end() ? nullptr : &found->second;
+        };
+        const Object* type = entry("FontType");
+        const Object* priv = entry("Private");
+        const Object* charStrings = entry("CharStrings");
+        if (!type || type->kind != Kind::Int || type->integer != 1 || !priv ||
+            priv->kind != Kind::Dict || !charStrings || charStrings->kind != Kind::Dict)
+            return false;
+        out->clear();
+        size_t start = 0;
+        if (!put(*out, TagDict) || !put32(*out, 0))
+            return undo(*out, start);
+        uint32_t count = 0;
+        for (const auto& [key, value] : font.entries) {
+            if (leftOut(key, false))
+                continue;
+            size_t before = out->size();
+            bool ok = putText(*out, key);
+            if (ok && key == "Private") {
+                // What the charstrings need stays; the font's procedures go.
+                DictData kept;
+                for (const auto& [privateKey, privateValue] : value.dict->entries)
+                    if (!leftOut(privateKey, true))
+                        kept.entries[privateKey] = privateValue;
+                auto subrs = kept.entries.find("Subrs");
+                Object keptObject;
+                keptObject.kind = Kind::Dict;
+                keptObject.dict = &kept;
+                // Subrs that are not data through and through are no Subrs.
+                ok = (subrs == kept.entries.end() || data(subrs->second, 2)) &&
+                     this->value(keptObject, 1, *out);
+            } else if (ok) {
+                ok = this->value(value, 1, *out);
+            }
+            if (!ok) {
+                undo(*out, before);
+                if (_over || key == "CharStrings" || key == "Private" || key == "Encoding")
+                    return undo(*out, start);
+                continue;
+            }
+            ++count;
         }
-        if (!ok) {
-            if (key == "CharStrings" || key == "Private" || key == "Encoding")
-                return false;
-            continue;
-        }
-        entries += one;
-        ++count;
+        if (count > kMaxItems)
+            return undo(*out, start);
+        patch32(*out, 1, count);
+        return true;
     }
-    if (count > kMaxItems)
+
+    bool over() const { return _over; }
+
+  private:
+    // Writes a value that is data through and through; false (and nothing
+    // written) when it holds anything else: an operator, a file, a mark, an
+    // executable name, a procedure that does something. A dictionary keeps
+    // the entries that are data and leaves the rest out.
+    bool value(const Object& o, int depth, std::string& out)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        size_t start = out.size();
+        switch (o.kind) {
+        case Kind::Null:
+            return put(out, TagNull);
+        case Kind::Bool:
+            return put(out, o.boolean ? TagTrue : TagFalse);
+        case Kind::Int:
+            return (put(out, TagInt) && put32(out, uint32_t(int32_t(o.integer)))) || undo(out, start);
+        case Kind::Real: {
+            if (!std::isfinite(o.real))
+                return false;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &o.real, sizeof bits);
+            return (put(out, TagReal) && put32(out, uint32_t(bits)) && put32(out, uint32_t(bits >> 32))) ||
+                   undo(out, start);
+        }
+        case Kind::Name:
+            return !o.exec && ((put(out, TagName) && putText(out, *o.text)) || undo(out, start));
+        case Kind::String:
+            return !o.exec && ((put(out, TagString) && putText(out, *o.string)) || undo(out, start));
+        case Kind::Array: {
+            if (o.array->standardEncoding && !o.exec)
+                return put(out, TagStandardEncoding);
+            if (o.array->items.size() > kMaxItems)
+                return false;
+            if (!put(out, o.exec ? TagProc : TagArray) || !put32(out, uint32_t(o.array->items.size())))
+                return undo(out, start);
+            for (const Object& item : o.array->items)
+                if (!value(item, depth + 1, out))
+                    return undo(out, start);
+            return true;
+        }
+        case Kind::Dict: {
+            if (!put(out, TagDict) || !put32(out, 0))
+                return undo(out, start);
+            uint32_t count = 0;
+            for (const auto& [key, entry] : o.dict->entries) {
+                size_t before = out.size();
+                if (count < kMaxItems && putText(out, key) && value(entry, depth + 1, out)) {
+                    ++count;
+                    continue;
+                }
+                undo(out, before);
+                if (_over)
+                    return undo(out, start);
+            }
+            patch32(out, start + 1, count);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // Whether a value is data, written nowhere.
+    bool data(const Object& o, int depth)
+    {
+        std::string scratch;
+        size_t left = _left;
+        bool ok = value(o, depth, scratch);
+        _left = left;
+        return ok;
+    }
+
+    bool room(size_t bytes)
+    {
+        if (bytes > _left) {
+            _over = true;
+            return false;
+        }
+        _left -= bytes;
+        return true;
+    }
+    bool put(std::string& out, uint8_t v)
+    {
+        if (!room(1))
+            return false;
+        out += char(v);
+        return true;
+    }
+    bool put32(std::string& out, uint32_t v)
+    {
+        if (!room(4))
+            return false;
+        dpsagent::put32(out, v);
+        return true;
+    }
+    bool putText(std::string& out, const std::string& text)
+    {
+        if (!room(4 + text.size()))
+            return false;
+        dpsagent::put32(out, uint32_t(text.size()));
+        out += text;
+        return true;
+    }
+    static void patch32(std::string& out, size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[at + size_t(i)] = char(v >> (8 * i));
+    }
+    // Takes back what was written from `at` on; false, for the caller's return.
+    bool undo(std::string& out, size_t at)
+    {
+        _left += out.size() - at;
+        out.resize(at);
         return false;
-    out->clear();
-    put8(*out, TagDict);
-    put32(*out, count);
-    *out += entries;
-    return true;
-}
+    }
+
+    size_t _left;
+    bool _over = false;
+};
 
 // ---- Reading the data back -------------------------------------------------------
 
@@ -1562,8 +1603,13 @@ class Decoder {
 
 }  // namespace
 
-std::vector<SharedFontData> fontsToShare(
-    const std::string& program, const std::vector<std::pair<std::string, std::string>>& defined)
+size_t fontDataBound(size_t programBytes)
+{
+    return std::min(2 * programBytes + (1u << 20), kMaxFontData);
+}
+
+FontsToShare fontsToShare(const std::string& program,
+                          const std::vector<std::pair<std::string, std::string>>& defined)
 {
     FontReader reader(program);
     std::vector<FontReader::Defined> fonts = reader.read();
@@ -1573,8 +1619,9 @@ std::vector<SharedFontData> fontsToShare(
     for (const FontReader::Defined& font : fonts)
         byKey[font.key] = font.font;
     std::map<const DictData*, size_t> slot;
-    std::vector<SharedFontData> shared;
+    FontsToShare shared;
     std::set<std::string> taken;
+    Encoder encoder(fontDataBound(program.size()));
     for (const auto& [key, fontName] : defined) {
         auto found = byKey.find(key);
         if (found == byKey.end() || !taken.insert(key).second)
@@ -1587,12 +1634,18 @@ std::vector<SharedFontData> fontsToShare(
         auto known = slot.find(font);
         if (known == slot.end()) {
             SharedFontData data;
-            if (!encodeFont(*font, &data.data))
-                continue;
-            known = slot.emplace(font, shared.size()).first;
-            shared.push_back(std::move(data));
+            if (!encoder.font(*font, &data.data)) {
+                if (!encoder.over())
+                    continue;
+                shared.fonts.clear();
+                shared.refused = "its fonts as data pass " +
+                                 std::to_string(fontDataBound(program.size())) + " bytes";
+                return shared;
+            }
+            known = slot.emplace(font, shared.fonts.size()).first;
+            shared.fonts.push_back(std::move(data));
         }
-        shared[known->second].names.push_back(key);
+        shared.fonts[known->second].names.push_back(key);
     }
     return shared;
 }

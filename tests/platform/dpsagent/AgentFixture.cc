@@ -180,7 +180,9 @@ std::string AgentTest::downloadShared(uint32_t cxid, const std::string& program)
     for (size_t at = 0; at < program.size(); at += 16384)
         client->giveInput(cxid, program.substr(at, 16384));
     client->giveInput(cxid, kTrailer);
-    return outputOf(run(cxid, "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only flush\n"),
+    // As one wrap, which an error ends.
+    return outputOf(run(cxid, "{ false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only } exec "
+                              "flush\n"),
                     cxid);
 }
 

@@ -149,7 +149,7 @@ TEST(FontData, AURWFontIsReadWholeFromItsFileEncryptedInBinaryOrHex)
     std::string binary = pfbProgram("NimbusSans-Bold.pfb");
     ASSERT_FALSE(binary.empty());
     for (const std::string& program : {binary, asPfa(binary)}) {
-        auto fonts = fontsToShare(program, {{"NimbusSans-Bold", "NimbusSans-Bold"}});
+        auto fonts = fontsToShare(program, {{"NimbusSans-Bold", "NimbusSans-Bold"}}).fonts;
         ASSERT_EQ(fonts.size(), 1u);
         EXPECT_EQ(fonts[0].names, std::vector<std::string>{"NimbusSans-Bold"});
         EXPECT_TRUE(fontDataValid(fonts[0].data));
@@ -184,7 +184,7 @@ TEST(FontData, OnlyNamesTheDownloadDefinedWithTheirOwnFontAreShared)
          {"AgentSmall"}},
     };
     for (const Case& c : cases) {
-        auto fonts = fontsToShare(program, c.defined);
+        auto fonts = fontsToShare(program, c.defined).fonts;
         std::vector<std::string> shared;
         for (const auto& font : fonts)
             shared.insert(shared.end(), font.names.begin(), font.names.end());
@@ -204,7 +204,7 @@ TEST(FontData, AHundredNamesOfOneFontAreOneDatumAndTheRegistryKeepsItOnce)
         program += "/" + alias + " /NimbusSans-Regular findfont definefont pop\n";
         defined.push_back({alias, "NimbusSans-Regular"});
     }
-    auto fonts = fontsToShare(program, defined);
+    auto fonts = fontsToShare(program, defined).fonts;
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].names.size(), 100u);
 
@@ -259,7 +259,7 @@ TEST(FontData, CodeInAFontProgramNeverReachesTheFontsItShares)
          smallFont("F", "/Encoding [ /A cvx ] def"), false},
     };
     for (const Case& c : cases) {
-        auto fonts = fontsToShare(c.program, {{"F", "F"}});
+        auto fonts = fontsToShare(c.program, {{"F", "F"}}).fonts;
         ASSERT_EQ(fonts.size(), c.shared ? 1u : 0u) << c.name;
         if (!c.shared)
             continue;
@@ -296,18 +296,104 @@ TEST(FontData, AHostileProgramEndsTheReaderWithinItsBounds)
         "<4142 not hex>",
     };
     for (const std::string& program : cases) {
-        auto fonts = fontsToShare(program, {{"F", "F"}});
+        auto fonts = fontsToShare(program, {{"F", "F"}}).fonts;
         for (const auto& font : fonts)
             EXPECT_LT(font.data.size(), 2 * program.size() + (1u << 20));
     }
     // A font defined before the hostile part is still read.
-    auto fonts = fontsToShare(smallFont("F") + "{ } loop", {{"F", "F"}});
+    auto fonts = fontsToShare(smallFont("F") + "{ } loop", {{"F", "F"}}).fonts;
     EXPECT_EQ(fonts.size(), 1u);
+}
+
+// A program that refers to one part of its font many times: each reference
+// is written whole in the font's data, which stays within twice the program
+// and a megabyte or is refused.
+std::string manyReferences(int strings, int arrays)
+{
+    const std::string last = std::to_string(strings - 1), lastArray = std::to_string(arrays - 1);
+    std::string refer = "userdict begin /s 65535 string def /g " + std::to_string(strings) +
+                        " array def 0 1 " + last + " { g exch s put } for ";
+    if (arrays > 0)
+        refer += "/h " + std::to_string(arrays) + " array def 0 1 " + lastArray +
+                 " { h exch g put } for /g h def ";
+    return smallFont("F", refer + "end /Junk g def");
+}
+
+TEST(FontData, AFontWhoseDataPassesItsBoundIsRefusedWholeWhateverItsSize)
+{
+    std::string urw = pfbProgram("NimbusSans-Regular.pfb");
+    std::vector<std::pair<std::string, std::string>> defined = {
+        {"F", "F"}, {"NimbusSans-Regular", "NimbusSans-Regular"}};
+    for (int i = 1; i <= 30; ++i)
+        defined.push_back({"AgentCopy" + std::to_string(i), "AgentCopy" + std::to_string(i)});
+    auto copies = [&](int count) {
+        std::string program = urw;
+        for (int i = 1; i <= count; ++i) {
+            std::string copy = "AgentCopy" + std::to_string(i);
+            program += "/" + copy + " /NimbusSans-Regular findfont dup length dict copy dup /FontName /" +
+                       copy + " put definefont pop\n";
+        }
+        return program;
+    };
+    struct Case {
+        const char* what;
+        std::string program;
+        size_t fonts;  // shared; none when refused
+    } cases[] = {
+        {"a 64 KB string ten times", manyReferences(10, 0), 1},
+        {"a 64 KB string a thousand times", manyReferences(1000, 0), 0},
+        {"sixteen arrays of a thousand of them", manyReferences(1000, 16), 0},
+        // Fonts the download makes of its own font are data of their own.
+        {"a URW font and two copies", copies(2), 3},
+        {"a URW font and thirty copies", copies(30), 0},
+    };
+    for (const Case& c : cases) {
+        auto shared = fontsToShare(c.program, defined);
+        ASSERT_EQ(shared.fonts.size(), c.fonts) << c.what << ": " << shared.refused;
+        EXPECT_EQ(shared.refused.empty(), c.fonts > 0) << c.what << ": " << shared.refused;
+        size_t bytes = 0;
+        for (const auto& font : shared.fonts)
+            bytes += font.data.size();
+        EXPECT_LE(bytes, fontDataBound(c.program.size())) << c.what;
+    }
+    EXPECT_LT(manyReferences(1000, 0).size(), 600u);
+    EXPECT_EQ(fontDataBound(1u << 30), kMaxFontData);
+}
+
+TEST(FontData, TheRegistryTakesOnlyNamesEveryContextCanListAndSharesAllOrNone)
+{
+    const std::string longest(FontRegistry::kMaxNameBytes, 'N');
+    struct Case {
+        const char* what;
+        std::string name;
+        bool taken;
+    } cases[] = {
+        {"the longest", longest, true},
+        {"with blanks and pattern characters", "Agent Font*?[\\", true},
+        {"one byte too long", longest + "N", false},
+        {"three hundred bytes", std::string(300, 'L'), false},
+        {"empty", "", false},
+        {"with a newline", "Agent\nFont", false},
+        {"with a carriage return", "Agent\rFont", false},
+    };
+    for (const Case& c : cases) {
+        FontRegistry registry;
+        // A font under a good name and the name of the case go together.
+        EXPECT_EQ(registry.share({{{"AgentGood"}, "1"}, {{c.name}, "2"}}), c.taken) << c.what;
+        EXPECT_EQ(registry.data("AgentGood"), c.taken ? "1" : "") << c.what;
+        // Names of others (the census's) that it would not take are not listed.
+        EXPECT_EQ(FontRegistry().names("*", {c.name}), c.taken ? c.name + "\n" : "") << c.what;
+    }
+    // Past its bound, the fonts shared together are refused together.
+    FontRegistry small(1000);
+    EXPECT_FALSE(small.share({{{"One"}, std::string(600, '1')}, {{"Two"}, std::string(600, '2')}}));
+    EXPECT_EQ(small.bytes(), 0u);
+    EXPECT_EQ(small.data("One"), "");
 }
 
 TEST(FontData, DataThatDoesNotReadAsAFontMakesNoProgram)
 {
-    auto fonts = fontsToShare(smallFont("F"), {{"F", "F"}});
+    auto fonts = fontsToShare(smallFont("F"), {{"F", "F"}}).fonts;
     ASSERT_EQ(fonts.size(), 1u);
     const std::string good = fonts[0].data;
     ASSERT_TRUE(fontDataValid(good));
