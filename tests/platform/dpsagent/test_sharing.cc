@@ -1,7 +1,10 @@
 // What one program's download into shared memory does to the others: the
 // fonts it defined are theirs too, as their data, and nothing else of it
-// reaches them: not its code, not the fonts it only looked up, not memory
-// beyond what it shared. And what one client's contexts cost the others.
+// reaches them: not its code, not its fonts' private entries, not the fonts
+// it only looked up, not memory beyond what it shared. A download past the
+// bounds of what may be shared is an error to its own context alone, and
+// every name shared is listed everywhere. And what one client's contexts
+// cost the others.
 #include "AgentFixture.h"
 
 #include "Harness.h"
