@@ -33,7 +33,12 @@ class ContextRunner : public Context::Host {
 
     std::string ask(const std::string& question, const std::string& argument) override
     {
-        if (!_channel.send(kAsk, Writer().str(question).str(argument).bytes()))
+        return ask(kAsk, Writer().str(question).str(argument).bytes());
+    }
+
+    std::string ask(Message type, const std::string& payload) override
+    {
+        if (!_channel.send(type, payload))
             return std::string();
         for (;;) {
             Frame frame;

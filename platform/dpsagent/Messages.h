@@ -43,7 +43,7 @@ enum Message : uint8_t {
     kDone,              // one input or ready notice has run
     kFenced,            // token
     kDefineName,        // index, name
-    kShareFont,         // fonts: each its names (count, names) and its data
+    kShareFont,         // fonts: each its names (count, names) and its data; answered
     kUnshareFont,       // name
     kAsk,               // question word, argument
     kCensus,            // the font names, one a line

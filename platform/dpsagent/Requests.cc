@@ -829,27 +829,31 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     }
     case kShareFont: {
-        // Fonts as data, each with its names; what does not read as a font
-        // is not kept.
-        uint32_t fonts = in.u32();
-        for (uint32_t f = 0; f < fonts && f < 1024 && in.ok(); ++f) {
-            uint32_t count = in.u32();
-            std::vector<std::string> names;
-            for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
-                names.push_back(in.str(4096));
-            std::string data = in.str();
-            if (!in.ok() || count > 1024)
-                break;
-            if (!fontDataValid(data)) {
-                _log.line("context %u: a shared font that is not one", context.id);
-                continue;
+        // Fonts as data, each with its names, shared all together or none
+        // (what does not read as a font, a name the registry does not take,
+        // its bound): the context waits for the verdict.
+        std::vector<SharedFontData> fonts;
+        uint32_t count = in.u32();
+        bool ok = in.ok() && count <= 1024;
+        for (uint32_t f = 0; ok && f < count; ++f) {
+            SharedFontData font;
+            uint32_t names = in.u32();
+            ok = in.ok() && names <= 1024;
+            for (uint32_t i = 0; ok && i < names; ++i) {
+                font.names.push_back(in.str(4096));
+                ok = in.ok();
             }
-            bool kept = _fonts.share(names, data);
-            for (const std::string& name : names)
-                _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
-                          name.c_str(), context.id, data.size());
+            font.data = in.str();
+            ok = ok && in.ok() && fontDataValid(font.data);
+            fonts.push_back(std::move(font));
         }
+        ok = ok && _fonts.share(fonts);
+        for (const SharedFontData& font : fonts)
+            for (const std::string& name : font.names)
+                _log.line("%s font %.200s from context %u (%zu bytes)", ok ? "shared" : "not shared",
+                          name.c_str(), context.id, font.data.size());
         _log.line("shared fonts hold %zu bytes", _fonts.bytes());
+        post(context, kAnswer, Writer().str(ok ? "ok" : "refused").bytes(), nullptr);
         break;
     }
     case kUnshareFont: {
