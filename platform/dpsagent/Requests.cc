@@ -1065,7 +1065,7 @@ void Requests::replace(Context& context)
         context.pid = 0;
     }
     // Without a spare, a new process runs all the context's input again.
-    if (!context.logged || context.logBase > 0) {
+    if (!context.logged || context.logBase > 0 || context.answersBase > 0) {
         gone(context, true);
         return;
     }
