@@ -47,7 +47,7 @@ enum Message : uint8_t {
     kUnshareFont,       // name
     kAsk,               // question word, argument
     kCensus,            // the font names, one a line
-    kSpare,             // pid, frames seen, font work; the frame carries the spare's channel
+    kSpare,             // pid, frames seen, font work, answers taken; the frame carries the spare's channel
 };
 
 // Where a context's results go: the client's window, its byte order and the
