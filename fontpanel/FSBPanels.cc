@@ -8,6 +8,7 @@
 #include "FontDatabasePrivate.h"
 #include "FontSamplerP.h"
 #include "FontSelectionBoxI.h"
+#include "WindowFrame.h"
 
 #include <X11/Shell.h>
 
@@ -101,7 +102,9 @@ const PanelKind* kindOf(FontSelectionBoxPart& f, Widget w)
 // ---- Where a panel first opens ----
 
 // A window as the screen shows it: the window manager's frame around it
-// when there is one.
+// when there is one, with the frame's own border (get_attributes_of_wm
+// leaves that out, and a panel placed by it would overhang the screen's
+// edge by it).
 bool frameOf(Widget shell, XRectangle* frame)
 {
     if (!shell || !XtIsRealized(shell))
@@ -162,9 +165,7 @@ Decoration decorationOf(Widget shell, const XRectangle& frame)
 // frame's left and top edges clear of the screen's.
 void placeBesideBox(Widget shell, Widget box)
 {
-    Widget boxShell = box;
-    while (boxShell && !XtIsShell(boxShell))
-        boxShell = XtParent(boxShell);
+    Widget boxShell = ShellOf(box);
     XRectangle frame;
     if (!frameOf(boxShell, &frame))
         return;
