@@ -125,6 +125,20 @@ int N_XGetHostname(char *buf, int size);
 int N_XUnknownWireEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
 int N_XUnknownNativeEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
 
+/* ---- The user's authority ---- */
+
+/* The file in the home directory that holds the secret the user's agents
+   and programs share, and the secret's size. The set-up message carries it
+   in its otherwise unused fields: offsets 2-3, 8-11 and 14-23, in order. */
+#define DPSCAP_AUTHORITY_FILE ".DPSNXauthority"
+#define DPSCAP_AUTHORITY_BYTES 16
+/* The secret from the file, when it is this user's only: 0 read, -1 none. */
+int DPSCAPReadAuthority(unsigned char secret[DPSCAP_AUTHORITY_BYTES]);
+/* Whether the peer of an agent connection is proven to be this user's own
+   agent on this machine (its socket's credentials, or for TCP the kernel's
+   table): only such a peer is given the secret. */
+int DPSCAPOwnAgentPeer(int fd);
+
 /* ---- This machine's TCP sockets, from the kernel's tables ---- */
 
 struct sockaddr_in;

@@ -3,10 +3,11 @@
 // directory is trusted as the X server's own is (a directory of this user or
 // root, sticky when others may write in it), and the agent at the other end
 // of a socket or of a TCP connection on this machine must run as this user
-// or root. A socket that is missing, left over or not this user's agent's is
-// passed by for TCP on the loopback interface, where agents listen: several
-// users' agents cannot all have the one socket directory. Both ways give a
-// starting agent a few seconds to begin listening.
+// (root's agent is another user's). A socket that is missing, left over or
+// not this user's agent's is passed by for TCP on the loopback interface,
+// where agents listen: several users' agents cannot all have the one socket
+// directory. Both ways give a starting agent a few seconds to begin
+// listening.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -74,10 +75,11 @@ int checkSocketDirectory(bool warn)
     return -1;
 }
 
-// Whether a user may be trusted as an agent's: this user or root.
+// Whether a user may be trusted as an agent's: this user only. The kernel's
+// table gives root a connection whose owner closed it.
 bool trustedOwner(uid_t uid)
 {
-    return uid == geteuid() || uid == 0;
+    return uid == geteuid();
 }
 
 // The agent at the other end of a Unix-domain connection.
@@ -86,6 +88,18 @@ bool trustedSocketPeer(int fd)
     ucred peer;
     socklen_t size = sizeof peer;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && trustedOwner(peer.uid);
+}
+
+// The agent at the other end of a TCP connection on this machine.
+bool trustedTcpPeer(int fd)
+{
+    sockaddr_in peer, ours;
+    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    uid_t owner = 0;
+    return getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
+           getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
+           peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
+           trustedOwner(owner);
 }
 
 // One try at this machine's socket of port: the connection, or -1 with
@@ -206,16 +220,10 @@ int connectTcp(const std::string &host, int port)
 }
 
 // The agent at the other end of a TCP connection on this machine runs as
-// this user or as root, as the socket directory would have vouched for.
+// this user, as its socket's credentials would have shown.
 bool trustedLocalPeer(int fd, int port)
 {
-    sockaddr_in peer, ours;
-    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
-    uid_t owner = 0;
-    bool trusted = getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
-                   getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
-                   peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
-                   trustedOwner(owner);
+    bool trusted = trustedTcpPeer(fd);
     if (!trusted) {
         std::string message = "DPS NX: not connecting to the agent on TCP port " +
                               std::to_string(port) + ": it does not run as this user.";
@@ -260,6 +268,22 @@ int connectLocal(int port, bool socketFirst)
 }
 
 } // namespace
+
+int DPSCAPOwnAgentPeer(int fd)
+{
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_UNIX)
+        return trustedSocketPeer(fd);
+    if (address.ss_family != AF_INET)
+        return 0;
+    sockaddr_in peer;
+    socklen_t peerSize = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
+           localAddress(peer.sin_addr) && trustedTcpPeer(fd);
+}
 
 void DPSCAPSetSocketDirectory(const char *dir)
 {

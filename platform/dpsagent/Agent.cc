@@ -171,10 +171,16 @@ int Agent::run()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // Made before the agent listens, so that a client that finds it
+    // listening finds the secret too.
+    std::string problem;
+    if (_authority.load(Authority::defaultPath(), &problem))
+        _log.line("authority in %s", Authority::kFileName);
+    else
+        _log.line("no authority: %s; TCP clients are refused", problem.c_str());
     // Clients may connect from now on, whatever comes next takes.
     if (!startListening())
         return 1;
-    std::string problem;
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
     else
@@ -378,8 +384,8 @@ void Agent::drainDisplays(const std::set<int>& readable)
 void Agent::accept(Listener& listener)
 {
     for (;;) {
-        std::string refusal;
-        int fd = listener.accept(&refusal);
+        Listener::Peer peer;
+        int fd = listener.accept(&peer);
         if (fd < 0) {
             if ((errno == EMFILE || errno == ENFILE) && _reserveFd >= 0) {
                 // Out of descriptors: the one in reserve lets the waiting
@@ -399,14 +405,17 @@ void Agent::accept(Listener& listener)
             }
             return;
         }
-        if (!refusal.empty()) {
-            refuse(fd, refusal);
-            _log.line("connection on %s refused: %s", listener.description().c_str(), refusal.c_str());
+        if (!peer.refusal.empty()) {
+            refuse(fd, peer.refusal);
+            _log.line("connection on %s refused: %s", listener.description().c_str(),
+                      peer.refusal.c_str());
             continue;
         }
         int id = _nextConnection++;
         auto connection = std::make_unique<Connection>(id, fd, std::string());
         connection->openedAt = now();
+        connection->mustProve = peer.mustProve;
+        connection->user = peer.user;
         _connections[id] = std::move(connection);
         _log.line("connection conn=%d on %s", id, listener.description().c_str());
     }
@@ -474,6 +483,10 @@ void Agent::setUp(Connection& connection)
     connection.clientWindow = setup.clientWindow;
     connection.sequence = 1;  // the set-up message counts as the first request
     std::string refusal = connection.refusal;
+    // A TCP peer proves here that it is the agent's user; what it sent with
+    // its set-up is dropped with it when it does not.
+    if (refusal.empty() && connection.mustProve && !_authority.matches(setup.authority))
+        refusal = "the set-up does not carry the authority of the agent's user\n";
     if (refusal.empty() && setup.agentVersion < 3)
         refusal = "agent protocol version " + std::to_string(setup.agentVersion) +
                   " is older than 3\n";

@@ -7,6 +7,7 @@
 // its own display, and ends when its clients have gone or on a signal. It
 // never runs PostScript itself, so no context can hold it up.
 
+#include "Authority.h"
 #include "Connection.h"
 #include "DisplayLink.h"
 #include "FontRegistry.h"
@@ -70,6 +71,7 @@ class Agent {
 
     AgentOptions _options;
     RequestLog _log;
+    Authority _authority;  // what TCP peers must prove
     std::string _scratch;  // the interpreters' private directory, removed at the end
     std::vector<std::unique_ptr<Listener>> _listeners;
     int _reserveFd = -1;   // given up for a moment when descriptors run out

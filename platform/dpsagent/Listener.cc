@@ -27,9 +27,11 @@ std::string errnoText(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+// Only the agent's own user: a root peer is no more trusted than another,
+// and the table gives a connection closed by its owner to root.
 bool allowedUser(uid_t uid)
 {
-    return uid == geteuid() || uid == 0;
+    return uid == geteuid();
 }
 
 // Whether an IPv4 address is one of this machine's.
@@ -221,29 +223,34 @@ Listener::~Listener()
         unlink(_path.c_str());
 }
 
-int Listener::accept(std::string* refusal)
+int Listener::accept(Peer* peer)
 {
     int fd = accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return -1;
-    refusal->clear();
+    *peer = Peer();
     if (_unix) {
         ucred credentials{};
         socklen_t size = sizeof credentials;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
             !allowedUser(credentials.uid))
-            *refusal = "the agent serves only its own user";
+            peer->refusal = "the agent serves only its own user";
+        else
+            peer->user = credentials.uid;
         return fd;
     }
-    sockaddr_in peer{}, ours{};
-    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    peer->mustProve = true;
+    sockaddr_in remote{}, ours{};
+    socklen_t remoteSize = sizeof remote, oursSize = sizeof ours;
     uid_t owner = 0;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursSize) != 0 ||
-        peer.sin_family != AF_INET || !localAddress(peer.sin_addr))
-        *refusal = "the agent serves only clients on its own machine";
-    else if (!tcpOwner(peer, ours, &owner) || !allowedUser(owner))
-        *refusal = "the agent serves only its own user";
+        remote.sin_family != AF_INET || !localAddress(remote.sin_addr))
+        peer->refusal = "the agent serves only clients on its own machine";
+    else if (!tcpOwner(remote, ours, &owner) || !allowedUser(owner))
+        peer->refusal = "the agent serves only its own user";
+    else
+        peer->user = owner;
     return fd;
 }
 

@@ -468,8 +468,11 @@ Requests::Outcome Requests::createContextFromID(Connection& connection, const Re
     uint32_t cxid = request.word(8);
     _log.line("request conn=%d seq=%u CreateContextFromID id=%u cxid=0x%x", connection.id(),
               unsigned(request.sequence), id, cxid);
+    // Only a context of the same user on the same display: its number is
+    // no secret.
     Context* context = contextById(id);
-    if (!context) {
+    if (!context || !context->creator || context->link != connection.link ||
+        context->creator->user != connection.user) {
         error(connection, request, kBadContext, id);
         return Outcome::Done;
     }
@@ -478,6 +481,7 @@ Requests::Outcome Requests::createContextFromID(Connection& connection, const Re
         return Outcome::Done;
     }
     _contextXids[{connection.link, cxid}] = id;
+    connection.adopted.insert(cxid);
     reply(connection, request, 0, {spaceXid(connection.link, *context->space)});
     return Outcome::Done;
 }
@@ -1100,6 +1104,9 @@ void Requests::closed(Connection& connection)
     }
     for (uint32_t id : doomed)
         destroy(id);
+    // Its names for others' contexts go with it, as an X client's resources do.
+    for (uint32_t alias : connection.adopted)
+        _contextXids.erase({connection.link, alias});
     for (auto it = _spaces.begin(); it != _spaces.end();)
         it = it->second.creator == &connection ? _spaces.erase(it) : std::next(it);
     _syncs.erase(&connection);

@@ -639,6 +639,53 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
     }
 }
 
+// For a program of another user, root's agent (or whatever root listens on)
+// is another user's: neither its socket nor its TCP port is used, though
+// the kernel's table gives root connections whose owners closed them.
+TEST_F(Discovery, RootsListenersAreAnotherUsersForAProgramOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::ScratchDirectory dir("dps-root-listener", harness::Reach::Everyone);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string sockets = dir / "sockets";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 01777), 0);
+    const int port = harness::freePort();
+    const std::string socketFile = sockets + "/AGENT_" + std::to_string(port);
+    int tcp = socket(AF_INET, SOCK_STREAM, 0), local = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_in loopback;
+    memset(&loopback, 0, sizeof loopback);
+    loopback.sin_family = AF_INET;
+    loopback.sin_port = htons(uint16_t(port));
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(tcp, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback), 0);
+    sockaddr_un file;
+    memset(&file, 0, sizeof file);
+    file.sun_family = AF_UNIX;
+    strncpy(file.sun_path, socketFile.c_str(), sizeof file.sun_path - 1);
+    ASSERT_EQ(bind(local, reinterpret_cast<sockaddr *>(&file), sizeof file), 0);
+    ASSERT_EQ(chmod(socketFile.c_str(), 0777), 0);
+    ASSERT_EQ(listen(tcp, 4), 0);
+    ASSERT_EQ(listen(local, 4), 0);
+    harness::ChildResult program = harness::runForkedAs("nobody", [&] {
+        DPSCAPSetSocketDirectory(sockets.c_str());
+        recorded::warnings.clear();
+        int fd = DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr);
+        std::string said = fd >= 0 ? "connected" : "not connected";
+        for (const std::string &warning : recorded::warnings)
+            said += "\n" + warning;
+        return said;
+    });
+    EXPECT_EQ(program.output,
+              "not connected\nDPS NX: not connecting through " + socketFile +
+                  ": its agent does not run as this user.\nDPS NX: not connecting to the agent "
+                  "on TCP port " +
+                  std::to_string(port) + ": it does not run as this user.");
+    close(tcp);
+    close(local);
+}
+
 // As the X server's own socket directory: open to every user and sticky.
 TEST_F(Discovery, AStickySocketDirectoryOpenToAllIsTrusted)
 {

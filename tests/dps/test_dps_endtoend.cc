@@ -573,6 +573,7 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
     ASSERT_TRUE(harness::runChild({"cp", program, theirs + "/client"}).exitCode == 0);
     ASSERT_TRUE(harness::runChild({"cp", agent, theirs + "/dpsnx.agent"}).exitCode == 0);
+    ASSERT_EQ(mkdir((theirs + "/home").c_str(), 0700), 0);
     ASSERT_TRUE(harness::runChild({"chown", "-R", "nobody:nogroup", theirs}).exitCode == 0);
 
     struct User {
@@ -591,13 +592,18 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
         for (const User &user : order) {
             const std::string out = round + "/" + user.name + ".out";
             const std::string log = round + "/" + user.name + ".log";
+            // Each user's home, where its agents keep the authority its
+            // programs prove themselves with.
+            const std::string home = user.name == "root" ? twoUsersSetting("HOME")
+                                                         : theirs + "/home";
             std::vector<std::string> argv;
             if (user.name != "root")
                 argv = {"runuser", "-u", user.name, "--"};
             argv.push_back("env");
             argv.push_back("-i");
             for (const std::string &v : harness::childEnvironment(
-                     {"TWO_USERS_OUT=" + out, "TWO_USERS_END=" + end, "TWO_USERS_LOG=" + log,
+                     {"HOME=" + home, "TWO_USERS_OUT=" + out, "TWO_USERS_END=" + end,
+                      "TWO_USERS_LOG=" + log,
                       "TWO_USERS_DISPLAY=" + xvfb.display(), "DISPLAY=" + xvfb.display(),
                       "TWO_USERS_AGENT=" + user.agent, "TWO_USERS_SOCKETS=" + sockets,
                       "TWO_USERS_PORTBASE=" + std::to_string(harness::freePort()), "DPSNXHOST"}))

@@ -91,9 +91,12 @@ std::string readFile(const std::string& path)
 
 AgentProcess::AgentProcess(const std::vector<std::string>& args,
                            const std::vector<std::string>& env, const std::string& outputFile,
-                           int fileLimit)
+                           int fileLimit, const std::string& user, const std::string& program)
 {
-    std::vector<std::string> argv = {agentProgram()};
+    harness::UserIds ids;
+    if (!user.empty() && !harness::lookUpUser(user, &ids))
+        return;
+    std::vector<std::string> argv = {program.empty() ? agentProgram() : program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment = harness::childEnvironment(env);
     std::vector<char*> argp, envp;
@@ -116,6 +119,8 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
             rlimit files = {rlim_t(fileLimit), rlim_t(fileLimit)};
             setrlimit(RLIMIT_NOFILE, &files);
         }
+        if (!user.empty() && !harness::becomeUser(ids))
+            _exit(126);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -281,22 +286,51 @@ bool WireClient::closedWithin(int ms)
     return false;
 }
 
-WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientWindow,
-                                    int agentVersion)
+std::string WireClient::userAuthority(const std::string& home)
 {
+    const char* variable = std::getenv("HOME");
+    std::string folder = !home.empty() ? home : variable ? variable : "";
+    if (folder.empty())
+        return "";
+    // As the library reads it: the user's own file, 32 hex digits and a newline.
+    int fd = open((folder + "/.DPSNXauthority").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char text[40];
+    ssize_t n = ::read(fd, text, sizeof text);
+    close(fd);
+    if (n != 33)
+        return "";
+    std::string bytes;
+    for (int i = 0; i < 16; ++i)
+        bytes += char(std::stoi(std::string(text + 2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string WireClient::setupBytes(const std::string& display, uint32_t clientWindow,
+                                   int agentVersion)
+{
+    std::string authority = _offered ? _authority : userAuthority();
+    authority.resize(16, '\0');
     std::string message;
     message += _big ? 'B' : 'l';
     message += char(agentVersion);
-    message += std::string(2, '\0');
+    message += authority.substr(0, 2);
     store32(message, 9);
-    message += std::string(4, '\0');
+    message += authority.substr(2, 4);
     message += char(_big ? display.size() >> 8 : display.size() & 0xff);
     message += char(_big ? display.size() & 0xff : display.size() >> 8);
-    message += std::string(10, '\0');
+    message += authority.substr(6, 10);
     store32(message, clientWindow);
     message += display;
     message += std::string((4 - display.size() % 4) % 4, '\0');
-    send(message);
+    return message;
+}
+
+WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientWindow,
+                                    int agentVersion)
+{
+    send(setupBytes(display, clientWindow, agentVersion));
     _sequence = 1;
 
     Setup setup;
@@ -329,8 +363,9 @@ WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientW
     return setup;
 }
 
-uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
-                             const std::string& tail)
+std::string WireClient::requestBytes(uint8_t major, uint8_t minor,
+                                     const std::vector<uint32_t>& words,
+                                     const std::string& tail) const
 {
     std::string body;
     for (uint32_t w : words)
@@ -343,7 +378,13 @@ uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uin
     message += char(minor);
     message += char(_big ? units >> 8 : units & 0xff);
     message += char(_big ? units & 0xff : units >> 8);
-    send(message + body);
+    return message + body;
+}
+
+uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
+                             const std::string& tail)
+{
+    send(requestBytes(major, minor, words, tail));
     return ++_sequence;
 }
 

@@ -222,6 +222,48 @@ TEST_F(TransportTest, OnlyTheAgentsUserMayConnect)
     }
 }
 
+// By TCP a peer proves with the user's authority that it is the agent's
+// user; through the socket file its credentials say so. The secret is
+// never written to the log.
+TEST_F(TransportTest, ATCPPeerMustGiveTheUsersAuthority)
+{
+    const std::string own = WireClient::userAuthority();
+    ASSERT_EQ(own.size(), 16u) << "the agent made none in $HOME";
+    std::string wrong = own;
+    wrong[7] = char(wrong[7] ^ 0x40);
+    struct Case {
+        const char* what;
+        bool tcp;
+        std::string authority;
+        bool accepted;
+    } cases[] = {
+        {"TCP with the user's authority", true, own, true},
+        {"TCP with none", true, std::string(16, '\0'), false},
+        {"TCP with one differing in a bit", true, wrong, false},
+        {"the socket file with none", false, std::string(16, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WireClient wire(c.tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port));
+        wire.offerAuthority(c.authority);
+        WireClient::Setup setup = wire.setUp(server->display(), uint32_t(messages->window()));
+        ASSERT_TRUE(setup.answered);
+        EXPECT_EQ(setup.accepted, c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(setup.reason, "the set-up does not carry the authority of the agent's user\n");
+            EXPECT_TRUE(wire.closedWithin(5000));
+        }
+    }
+    std::string hex;
+    for (char byte : own) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(byte)));
+        hex += two;
+    }
+    EXPECT_EQ(log().find(hex), std::string::npos);
+    EXPECT_EQ(readFile(_dir->file("agent.out")).find(hex), std::string::npos);
+}
+
 TEST_F(TransportTest, BadRequestsGetErrorsWithTheirSequenceNumbers)
 {
     uint32_t unknown = 0x1234;
