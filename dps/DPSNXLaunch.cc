@@ -1,6 +1,8 @@
 // Opening an agent connection for a display: connecting to the agent that
 // was found, or starting one on a free port when none was and the program
-// allows it; and deciding the display name the agent is to open.
+// allows it; and deciding the display name the agent is to open. An agent
+// serves one display only: one started here is told the program's display
+// through its environment, as DISPLAY.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +18,8 @@
 
 #include "DPSCAP.h"
 #include "XDPSPrivate.h"
+
+extern char **environ;
 
 namespace {
 
@@ -58,17 +62,6 @@ std::string launchFailure(const DPSCAPClientArgs *args)
     return "FAILED to auto-launch:\n    " + text;
 }
 
-// Starts an agent on port; 0 when it runs, 1 when it could not start.
-int launchOn(const DPSCAPClientArgs *args, int port)
-{
-    bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
-    std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(port);
-    std::vector<char> whereArg(where.begin(), where.end());
-    whereArg.push_back('\0');
-    char *launchArgs[] = {whereArg.data(), nullptr};
-    return StartXDPSNX(launchArgs, decnet ? 0 : port);
-}
-
 // Waits until the agent pid listens on port (none to look at: the whole
 // time), at most limitMs; 1 when it ended meanwhile (it is reaped then).
 int awaitListener(pid_t pid, int port, long limitMs)
@@ -86,6 +79,66 @@ int awaitListener(pid_t pid, int port, long limitMs)
             return 0;
         pauseMs(port > 0 ? launchPollMs : limitMs - waited);
     }
+}
+
+// Starts the agent as StartXDPSNX does, for the display named (the
+// inherited DISPLAY when none).
+int startAgent(char **args, int port, const char *display)
+{
+    DPSCAPClientArgs *a = DPSCAPGetClientArgs();
+    if (!a->executable || !a->executable[0])
+        return 1;
+    std::vector<char *> argv;
+    argv.push_back(a->executable);
+    for (size_t i = 0; args && args[i]; i++)
+        argv.push_back(args[i]);
+    for (size_t i = 0; a->extraArgs && a->extraArgs[i]; i++)
+        argv.push_back(a->extraArgs[i]);
+    argv.push_back(nullptr);
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::string displayVariable = display ? std::string("DISPLAY=") + display : "";
+    std::vector<char *> envp;
+    for (char **e = environ; e && *e; e++)
+        if (!display || strncmp(*e, "DISPLAY=", 8) != 0)
+            envp.push_back(*e);
+    if (display)
+        envp.push_back(&displayVariable[0]);
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the warning is written directly.
+        if (setsid() < 0) {
+            static const char warning[] = "%% DPS Client Library Warning:\n   "
+                                          "Agent unable to create session.  Continuing...\n\n";
+            ssize_t ignored = write(1, warning, sizeof warning - 1);
+            (void)ignored;
+        }
+        // A name with a slash is run as it stands; a bare name is looked up
+        // on the search path. No shell is involved.
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(1);
+    }
+    // The agent is waited for only until it listens: a second at most, after
+    // which one still starting is given the connector's retries.
+    if (awaitListener(pid, port, launchWaitMs) != 0)
+        return 1;
+    launched.push_back(pid);
+    return 0;
+}
+
+// Starts an agent for the display on port; 0 when it runs, 1 when it could
+// not start.
+int launchOn(const DPSCAPClientArgs *args, int port, Display *dpy)
+{
+    bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
+    std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(port);
+    std::vector<char> whereArg(where.begin(), where.end());
+    whereArg.push_back('\0');
+    char *launchArgs[] = {whereArg.data(), nullptr};
+    return startAgent(launchArgs, decnet ? 0 : port, DisplayString(dpy));
 }
 
 // This user's launches on this machine, one at a time: a port is
@@ -148,39 +201,7 @@ void DPSCAPReapAgents(void)
 
 int StartXDPSNX(char **args, int port)
 {
-    DPSCAPClientArgs *a = DPSCAPGetClientArgs();
-    if (!a->executable || !a->executable[0])
-        return 1;
-    std::vector<char *> argv;
-    argv.push_back(a->executable);
-    for (size_t i = 0; args && args[i]; i++)
-        argv.push_back(args[i]);
-    for (size_t i = 0; a->extraArgs && a->extraArgs[i]; i++)
-        argv.push_back(a->extraArgs[i]);
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid < 0)
-        return 1;
-    if (pid == 0) {
-        // Only async-signal-safe calls here: the warning is written directly.
-        if (setsid() < 0) {
-            static const char warning[] = "%% DPS Client Library Warning:\n   "
-                                          "Agent unable to create session.  Continuing...\n\n";
-            ssize_t ignored = write(1, warning, sizeof warning - 1);
-            (void)ignored;
-        }
-        // A name with a slash is run as it stands; a bare name is looked up
-        // on the search path. No shell is involved.
-        execvp(argv[0], argv.data());
-        _exit(1);
-    }
-    // The agent is waited for only until it listens: a second at most, after
-    // which one still starting is given the connector's retries.
-    if (awaitListener(pid, port, launchWaitMs) != 0)
-        return 1;
-    launched.push_back(pid);
-    return 0;
+    return startAgent(args, port, nullptr);
 }
 
 XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
@@ -217,7 +238,7 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
             // A port someone listens on already is not given to an agent,
             // which could only fail on it.
             bool taken = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE;
-            if (!taken && launchOn(args, launchPort) == 0) {
+            if (!taken && launchOn(args, launchPort, dpy) == 0) {
                 // An agent slow to start still holds the others back, or
                 // its port would be recommended to them too.
                 if (oneAtATime.held() && !launched.empty() &&

@@ -68,6 +68,34 @@ const long long kRefusedMs = 1000;
 // Refused connections kept at once; beyond that the oldest is closed.
 const size_t kRefusedAtMost = 32;
 
+// A display name's host (the Unix-domain socket's when none or "unix") and
+// display number; false when it is not host:number[.screen].
+bool splitDisplay(const std::string& name, std::string* host, std::string* number)
+{
+    size_t colon = name.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    *host = name.substr(0, colon);
+    if (*host == "unix")
+        host->clear();
+    size_t dot = name.find('.', colon);
+    *number = name.substr(colon + 1, dot == std::string::npos ? std::string::npos : dot - colon - 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return digits(*number) && (dot == std::string::npos || digits(name.substr(dot + 1)));
+}
+
+// Whether two names reach the same display the same way, whatever screen
+// they name.
+bool sameDisplay(const std::string& a, const std::string& b)
+{
+    std::string hostA, numberA, hostB, numberB;
+    if (!splitDisplay(a, &hostA, &numberA) || !splitDisplay(b, &hostB, &numberB))
+        return a == b;
+    return hostA == hostB && numberA == numberB;
+}
+
 }  // namespace
 
 Agent::Agent(AgentOptions options) : _options(std::move(options)) {}
@@ -78,7 +106,7 @@ Agent::~Agent()
     _requests.reset();
     _incubator.reset();
     _connections.clear();
-    _links.clear();
+    _display.reset();
     _listeners.clear();
     for (const Refused& r : _refused)
         close(r.fd);
@@ -130,23 +158,24 @@ bool Agent::startListening()
     return !_listeners.empty();
 }
 
-DisplayLink* Agent::link(const std::string& name, std::string* problem)
+DisplayLink* Agent::link(std::string* problem)
 {
-    auto it = _links.find(name);
-    if (it != _links.end())
-        return it->second.get();
-    std::unique_ptr<DisplayLink> opened = DisplayLink::open(name, problem);
-    if (!opened)
+    if (_display)
+        return _display.get();
+    if (_options.display.empty()) {
+        *problem = "the agent serves no display";
+        return nullptr;
+    }
+    _display = DisplayLink::open(_options.display, problem);
+    if (!_display)
         return nullptr;
     // The agent's own requests are messages: one to a window that has gone
     // is not answered by another.
-    opened->onError([this](const XErrorRecord& e) {
+    _display->onError([this](const XErrorRecord& e) {
         _log.line("X error code=%d major=%d minor=%d resource=0x%lx", e.code, e.major, e.minor,
                   e.resource);
     });
-    DisplayLink* result = opened.get();
-    _links[name] = std::move(opened);
-    return result;
+    return _display.get();
 }
 
 int Agent::run()
@@ -198,8 +227,8 @@ int Agent::run()
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
 
-    if (!_options.billboardDisplay.empty()) {
-        if (DisplayLink* own = link(_options.billboardDisplay, &problem)) {
+    if (!_options.display.empty()) {
+        if (DisplayLink* own = link(&problem)) {
             const auto& [transport, port] = _options.transports.front();
             own->advertise(transport == "tcp" ? 1 : 0, port, _options.willingness);
             _log.line("advertised on %s window=0x%lx willingness=%d", own->name().c_str(),
@@ -218,8 +247,8 @@ int Agent::run()
         // A RESUME read meanwhile may free input that waited; what serving
         // it asked of the X servers goes out before the loop sleeps.
         drainDisplays(none);
-        for (auto& [name, display] : _links)
-            display->flush();
+        if (_display)
+            _display->flush();
         std::vector<pollfd> fds;
         fds.push_back({signalPipe[0], POLLIN, 0});
         for (auto& listener : _listeners)
@@ -232,8 +261,8 @@ int Agent::run()
         for (const Requests::Watch& w : watches)
             fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
         size_t displaysAt = fds.size();
-        for (auto& [name, display] : _links)
-            fds.push_back({display->fd(), POLLIN, 0});
+        if (_display)
+            fds.push_back({_display->fd(), POLLIN, 0});
         size_t connectionsAt = fds.size();
         std::vector<int> ids;
         for (auto& [id, connection] : _connections) {
@@ -251,9 +280,8 @@ int Agent::run()
             break;
         // Events Xlib has read already (during a flush, or with a reply)
         // wait in its queue, not on the socket: they are taken at once.
-        for (auto& [name, display] : _links)
-            if (XQLength(display->display()) > 0)
-                timeout = 0;
+        if (_display && XQLength(_display->display()) > 0)
+            timeout = 0;
         int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR)
             break;
@@ -362,16 +390,13 @@ void Agent::expire()
 void Agent::drainDisplays(const std::set<int>& readable)
 {
     bool resumed = false;
-    for (auto& [name, display] : _links) {
-        DisplayLink* current = display.get();
-        // Asking Xlib for events that nobody sent costs a read of the socket.
-        if (!readable.count(current->fd()) && XQLength(current->display()) == 0)
-            continue;
+    DisplayLink* current = _display.get();
+    // Asking Xlib for events that nobody sent costs a read of the socket.
+    if (current && (readable.count(current->fd()) || XQLength(current->display()) > 0))
         current->drain([&](uint32_t cxid, uint32_t number) {
             _requests->resumed(*current, cxid, number);
             resumed = true;
         });
-    }
     if (!resumed)
         return;
     for (auto& [id, connection] : _connections)
@@ -492,9 +517,15 @@ void Agent::setUp(Connection& connection)
                   " is older than 3\n";
     if (refusal.empty() && setup.displayName.empty())
         refusal = "no display named\n";
+    // Only the display it serves, opened by its own name: a name another
+    // user may answer for (localhost:N for :N, say) is never opened.
+    if (refusal.empty() && !sameDisplay(setup.displayName, _options.display))
+        refusal = _options.display.empty() ? "the agent serves no display\n"
+                                           : "the agent serves only the display " +
+                                                 _options.display + "\n";
     DisplayLink* display = nullptr;
     if (refusal.empty()) {
-        display = link(setup.displayName, &problem);
+        display = link(&problem);
         if (!display)
             refusal = problem + "\n";
     }

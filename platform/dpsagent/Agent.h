@@ -2,10 +2,10 @@
 #define DPSAGENT_AGENT_H
 
 // The agent process: listens for clients (at once, before anything slower),
-// starts its zygote, sets the clients' connections up, opens the displays
-// they name, serves their requests, advertises itself on the billboard of
-// its own display, and ends when its clients have gone or on a signal. It
-// never runs PostScript itself, so no context can hold it up.
+// starts its zygote, sets the clients' connections up, serves their
+// requests on the one display it serves (where it advertises itself on the
+// billboard), and ends when its clients have gone or on a signal. It never
+// runs PostScript itself, so no context can hold it up.
 
 #include "Authority.h"
 #include "Connection.h"
@@ -29,7 +29,9 @@ struct AgentOptions {
     std::string socketDirectory = Listener::kUnixDirectory;  // of the Unix-domain sockets
     std::string interface = "127.0.0.1";  // the address the TCP port listens on
     std::string logPath;
-    std::string billboardDisplay;  // where to advertise; empty: nowhere
+    // The display it serves and advertises on, as the program that started
+    // it names it; empty: none (every set-up is refused).
+    std::string display;
     int willingness = 10;
     int firstClientSeconds = 60;   // end when no client came by then
     int idleSeconds = 0;           // end this long after the last client left; < 0: never
@@ -62,7 +64,8 @@ class Agent {
     void setUp(Connection& connection);
     void serve(Connection& connection);
     void closeConnection(int id);
-    DisplayLink* link(const std::string& name, std::string* problem);
+    // Its display, opened on first use.
+    DisplayLink* link(std::string* problem);
     // Reads the X events of the displays whose connection is `readable`, and
     // those Xlib has queued meanwhile.
     void drainDisplays(const std::set<int>& readable);
@@ -76,7 +79,7 @@ class Agent {
     std::vector<std::unique_ptr<Listener>> _listeners;
     int _reserveFd = -1;   // given up for a moment when descriptors run out
     std::vector<Refused> _refused;
-    std::map<std::string, std::unique_ptr<DisplayLink>> _links;
+    std::unique_ptr<DisplayLink> _display;
     std::unique_ptr<Incubator> _incubator;
     FontRegistry _fonts;
     std::unique_ptr<Requests> _requests;

@@ -471,6 +471,44 @@ TEST(Launch, ClientsStartingTogetherAllGetContextsAndNoAgentClashes)
     }
 }
 
+// An agent serves one display, the one it was started for: a program on a
+// display other than the one its DISPLAY names starts an agent for its own.
+TEST(Launch, AProgramOnAnotherDisplayThanItsDISPLAYGetsAnAgentForItsOwn)
+{
+    harness::Watchdog watchdog(120000, "launching for another display");
+    harness::PrivateXvfb own, named;
+    ASSERT_TRUE(own.started() && named.started());
+    harness::ScratchDirectory scratch("dps-launch-display");
+    const std::string log = scratch / "agent.log";
+    const int port = harness::freePort();
+    harness::ChildResult program = harness::runForked([&] {
+        setenv("DISPLAY", named.display().c_str(), 1);
+        unsetenv("DPSNXHOST");
+        Display *dpy = XOpenDisplay(own.display().c_str());
+        std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+        std::string logOption = "-log", logPath = log;
+        char *extra[] = {&logOption[0], &logPath[0], nullptr};
+        XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+        XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
+        XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+        DPSContext ctx = dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr,
+                                                       nullptr)
+                             : nullptr;
+        if (!ctx)
+            return std::string("no context");
+        int sum = 0;
+        DPSResultRecord results[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&sum)}};
+        DPSSetResultTable(ctx, results, 1);
+        DPSPrintf(ctx, "3 4 add 0 printobject true 1 printobject flush\n");
+        DPSAwaitReturnValues(ctx);
+        return "sum " + std::to_string(sum);
+    });
+    agenttest::endLoggedAgents(log);
+    EXPECT_EQ(program.output, "sum 7");
+    EXPECT_TRUE(anyLine(readLines(log), "advertised on " + own.display() + " ")) << fileText(log);
+}
+
 // ---- Two users' programs on one display ----
 
 // What a two-user client is told, through its environment.

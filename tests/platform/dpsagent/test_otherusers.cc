@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -209,6 +210,57 @@ TEST_F(OtherUsersTest, RootIsNoPassForAnotherUsersAgent)
     }
     if (HasFailure())
         std::fprintf(stderr, "---- the other user's agent's log\n%s----\n", readFile(theirLog).c_str());
+}
+
+// Another user listens where a display name of the user's display could
+// lead (localhost:N is TCP port 6000+N, where this X server does not
+// listen). A set-up naming it is refused, and the agent never goes there
+// with the user's X authority.
+TEST_F(OtherUsersTest, ADisplayAnotherUserAnswersForIsNeverOpened)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    const std::string own = server->display();
+    const int number = std::atoi(own.c_str() + own.find(':') + 1);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    WireClient::Setup setup;
+    std::thread user([&] {
+        char c = 0;
+        bool listening = read(ready[0], &c, 1) == 1 && c == 'r';
+        if (listening) {
+            WireClient wire(WireClient::connectUnix(port));
+            setup = wire.setUp("localhost:" + std::to_string(number), uint32_t(messages->window()));
+        }
+        close(done[1]);
+    });
+    harness::ChildResult listener = harness::runForkedAs("nobody", [&] {
+        close(done[1]);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(6000 + number));
+        bool listening = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         listen(fd, 4) == 0;
+        char c = listening ? 'r' : 'f';
+        if (write(ready[1], &c, 1) != 1 || !listening)
+            return std::string("not listening");
+        // Until the user's set-up has its answer.
+        pollfd fds[2] = {{fd, POLLIN, 0}, {done[0], POLLIN, 0}};
+        poll(fds, 2, 30000);
+        return std::string(fds[0].revents ? "the agent came" : "nobody came");
+    });
+    close(done[1]);
+    user.join();
+    if (listener.output == "not listening")
+        GTEST_SKIP() << "TCP port " << 6000 + number << " is in use";
+    EXPECT_EQ(listener.output, "nobody came");
+    EXPECT_FALSE(setup.accepted);
+    EXPECT_EQ(setup.reason, "the agent serves only the display " + own + "\n");
+    for (int fd : {ready[0], ready[1], done[0]})
+        close(fd);
 }
 
 // A context adopted by its number under a name of the adopting

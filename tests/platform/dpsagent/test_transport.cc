@@ -166,23 +166,45 @@ TEST_F(TransportTest, SetUpIsAcceptedOverBothSocketsAndByteOrders)
 
 TEST_F(TransportTest, SetUpsAreRefusedWithAReason)
 {
+    // It serves the display it was started for, named in any way that
+    // reaches it as that name does, and no other.
+    const std::string own = server->display(), number = own.substr(own.find(':') + 1);
+    const std::string onlyOwn = "the agent serves only the display " + own + "\n";
     struct Case {
         std::string display;
         int version;
-        std::string reason;
+        std::string reason;  // empty: accepted
     } cases[] = {
-        {server->display(), 2, "agent protocol version 2 is older than 3\n"},
-        {":97", 3, "cannot open display \":97\"\n"},
+        {own, 2, "agent protocol version 2 is older than 3\n"},
+        {":97", 3, onlyOwn},
+        {"localhost:" + number, 3, onlyOwn},
+        {"elsewhere:" + number, 3, onlyOwn},
+        {own + "x", 3, onlyOwn},
         {"", 3, "no display named\n"},
+        {own + ".0", 3, ""},
+        {"unix:" + number, 3, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
         WireClient wire(WireClient::connectUnix(port));
         WireClient::Setup setup = wire.setUp(c.display, uint32_t(messages->window()), c.version);
         ASSERT_TRUE(setup.answered);
-        EXPECT_FALSE(setup.accepted);
+        EXPECT_EQ(setup.accepted, c.reason.empty());
         EXPECT_EQ(setup.reason, c.reason);
-        EXPECT_TRUE(wire.closedWithin(5000));
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(wire.closedWithin(5000));
+        }
     }
+    // An agent started for no display serves none.
+    int displaylessPort = freePort();
+    std::vector<std::string> args = {"tcp/" + std::to_string(displaylessPort), "-log",
+                                     _dir->file("displayless.log"), "-wait", "30"};
+    AgentProcess none(args, {"DISPLAY"}, _dir->file("displayless.out"));
+    ASSERT_TRUE(none.waitListening(displaylessPort));
+    WireClient refused(WireClient::connectUnix(displaylessPort));
+    WireClient::Setup setup = refused.setUp(own, uint32_t(messages->window()));
+    EXPECT_FALSE(setup.accepted);
+    EXPECT_EQ(setup.reason, "the agent serves no display\n");
     // A byte order the agent does not know: it hangs up without a word.
     WireClient garbage(WireClient::connectUnix(port));
     garbage.raw(std::string("x\3\0\0", 4) + std::string(28, '\0'));
