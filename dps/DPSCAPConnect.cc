@@ -104,7 +104,8 @@ bool trustedTcpPeer(int fd)
 
 // One try at this machine's socket of port: the connection, or -1 with
 // *passBy set when TCP may have the agent instead (no socket, a socket left
-// by an agent that ended, one of another user's, an untrusted directory).
+// by an agent that ended, one of another user's, a link or anything else
+// that is not a socket of this user's, an untrusted directory).
 int tryUnix(int port, bool warn, bool *passBy)
 {
     *passBy = true;
@@ -116,6 +117,20 @@ int tryUnix(int port, bool warn, bool *passBy)
     memset(&addr, 0, sizeof addr);
     if (path.size() >= sizeof addr.sun_path)
         return -1;
+    // Only a socket of this user's: another user may have put a link there
+    // (to the X server's socket, say) before this user's agent started.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
+        if (warn) {
+            std::string message = "DPS NX: not connecting through " + path + ": " +
+                                  (S_ISSOCK(st.st_mode) ? "its agent does not run as this user."
+                                                        : "it is not a socket.");
+            DPSWarnProc(nullptr, message.c_str());
+        }
+        return -1;
+    }
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());

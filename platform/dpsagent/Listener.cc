@@ -179,6 +179,14 @@ std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& dire
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
+    // Whatever another user put in its place (a link to another socket,
+    // say) is left alone: the agent listens on TCP only then.
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0 &&
+        (!S_ISSOCK(existing.st_mode) || existing.st_uid != geteuid())) {
+        *problem = path + " is not a socket of this user's";
+        return nullptr;
+    }
     // A socket file nobody listens on is left over from an agent that died.
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe >= 0) {
@@ -189,8 +197,8 @@ std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& dire
         }
         int why = errno;
         close(probe);
-        struct stat existing;
-        if (why == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+        if (why == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 &&
+            S_ISSOCK(existing.st_mode) && existing.st_uid == geteuid())
             unlink(path.c_str());
     }
 

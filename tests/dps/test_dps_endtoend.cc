@@ -411,6 +411,48 @@ pid_t startLaunchingClient(const std::string &display, int port, int base,
     _exit(written == ssize_t(result.size()) ? 0 : 1);
 }
 
+// Sets the library up as the tests' programs have it: the build's agent,
+// logging to `log` with the `extra` arguments, launched when none is found
+// on `port` (-1: a port recommended from `base`), its socket looked for in
+// `sockets` (the machine's directory when empty).
+void useAgent(const std::string &log, int port, int base = 0, const std::string &sockets = "",
+              const std::vector<std::string> &extra = {})
+{
+    std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+    std::vector<std::string> strings = {"-log", log};
+    if (!sockets.empty())
+        strings.insert(strings.end(), {"-sockets", sockets});
+    strings.insert(strings.end(), extra.begin(), extra.end());
+    std::vector<char *> arguments;
+    for (std::string &a : strings)
+        arguments.push_back(&a[0]);
+    arguments.push_back(nullptr);
+    unsetenv("DPSNXHOST");
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, arguments.data());
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+    DPSCAPSetPortBase(base);
+    DPSCAPSetSocketDirectory(sockets.empty() ? nullptr : sockets.c_str());
+}
+
+// What a program gets from Display PostScript on the display: "sum 7" when
+// a context adds 3 and 4 through the agent, else "no context".
+std::string addThroughAgent(const std::string &display)
+{
+    Display *dpy = XOpenDisplay(display.c_str());
+    DPSContext ctx =
+        dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr, nullptr) : nullptr;
+    if (!ctx)
+        return "no context";
+    int sum = 0;
+    DPSResultRecord results[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&sum)}};
+    DPSSetResultTable(ctx, results, 1);
+    DPSPrintf(ctx, "3 4 add 0 printobject true 1 printobject flush\n");
+    DPSAwaitReturnValues(ctx);
+    return "sum " + std::to_string(sum);
+}
+
 std::string fileText(const std::string &path)
 {
     std::ifstream in(path);
@@ -483,30 +525,65 @@ TEST(Launch, AProgramOnAnotherDisplayThanItsDISPLAYGetsAnAgentForItsOwn)
     const int port = harness::freePort();
     harness::ChildResult program = harness::runForked([&] {
         setenv("DISPLAY", named.display().c_str(), 1);
-        unsetenv("DPSNXHOST");
-        Display *dpy = XOpenDisplay(own.display().c_str());
-        std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
-        std::string logOption = "-log", logPath = log;
-        char *extra[] = {&logOption[0], &logPath[0], nullptr};
-        XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
-        XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, extra);
-        XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
-        XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
-        DPSContext ctx = dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr,
-                                                       nullptr)
-                             : nullptr;
-        if (!ctx)
-            return std::string("no context");
-        int sum = 0;
-        DPSResultRecord results[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&sum)}};
-        DPSSetResultTable(ctx, results, 1);
-        DPSPrintf(ctx, "3 4 add 0 printobject true 1 printobject flush\n");
-        DPSAwaitReturnValues(ctx);
-        return "sum " + std::to_string(sum);
+        useAgent(log, port);
+        return addThroughAgent(own.display());
     });
     agenttest::endLoggedAgents(log);
     EXPECT_EQ(program.output, "sum 7");
     EXPECT_TRUE(anyLine(readLines(log), "advertised on " + own.display() + " ")) << fileText(log);
+}
+
+// ---- What another user does meanwhile ----
+
+// Another user puts a link where the user's agent's socket is to be, to the
+// X server's socket, before the agent starts. The agent listens on TCP only;
+// the user's next program, which finds it on the billboard, does not go
+// through the link but to the agent by TCP.
+TEST(OtherUsers, APlantedLinkForTheAgentsSocketIsPassedByForTCP)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::Watchdog watchdog(120000, "a planted link");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    const std::string xSocket = "/tmp/.X11-unix/X" + xvfb.display().substr(1);
+    struct stat info;
+    if (lstat(xSocket.c_str(), &info) != 0)
+        GTEST_SKIP() << "the X server has no socket file " << xSocket;
+    // A socket directory as the machine's: root's, sticky, open to all.
+    harness::ScratchDirectory scratch("dps-planted", harness::Reach::Everyone);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string sockets = scratch / "sockets", log = scratch / "agent.log";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 01777), 0);
+    const int port = harness::freePort();
+    const std::string planted = sockets + "/AGENT_" + std::to_string(port);
+    harness::ChildResult plant = harness::runForkedAs("nobody", [&] {
+        return std::string(symlink(xSocket.c_str(), planted.c_str()) == 0 ? "planted" : "not planted");
+    });
+    ASSERT_EQ(plant.output, "planted");
+    // The first program launches the agent, which stays for the next.
+    for (const char *which : {"the program that launches the agent", "the next program"}) {
+        SCOPED_TRACE(which);
+        harness::ChildResult program = harness::runForked([&] {
+            setenv("DISPLAY", xvfb.display().c_str(), 1);
+            useAgent(log, port, 0, sockets, {"-idle", "60"});
+            return addThroughAgent(xvfb.display());
+        });
+        EXPECT_EQ(program.output, "sum 7") << fileText(log);
+    }
+    agenttest::endLoggedAgents(log);
+    std::string text = fileText(log);
+    EXPECT_NE(text.find("no Unix-domain socket: " + planted + " is not a socket of this user's"),
+              std::string::npos)
+        << text;
+    // Both programs' set-ups came by TCP; the link is as it was.
+    size_t setups = 0;
+    for (const std::string &line : readLines(log))
+        setups += line.find("setup accepted") != std::string::npos;
+    EXPECT_EQ(setups, 2u) << text;
+    ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 // ---- Two users' programs on one display ----
