@@ -20,6 +20,9 @@ extern "C" {
 #define DPSCAP_DPS_VERSION 9      /* the Display PostScript protocol it asks for */
 #define DPSCAP_SOCKET_DIR "/tmp/.DPSNX-unix"
 #define DPSCAP_AGENT_EXECUTABLE "dpsnx.agent"
+/* The agent's exit status when its port was another's by the time it bound
+   it: the launch tries another port. */
+#define DPSCAP_AGENT_PORT_TAKEN 75
 /* How long an agent may take to answer the set-up, a request or a sync
    before its display is given up (milliseconds). */
 #define DPSCAP_REPLY_TIME_LIMIT 10000

@@ -29,8 +29,8 @@ std::vector<pid_t> launched;
 // looking this often whether it listens yet or has ended.
 const long launchWaitMs = 1000;
 const long launchPollMs = 2;
-// Launches tried when another agent took the port first.
-const int launchAttempts = 4;
+// Launches tried when the port was another's by the time the agent bound it.
+const int launchAttempts = 16;
 // How long a launch waits for this user's other launches to finish.
 const long launchLockWaitMs = 10000;
 
@@ -62,32 +62,39 @@ std::string launchFailure(const DPSCAPClientArgs *args)
     return "FAILED to auto-launch:\n    " + text;
 }
 
+// How a launch went.
+enum Launch { launchRunning, launchFailed, launchPortTaken };
+
 // Waits until the agent pid listens on port (none to look at: the whole
-// time), at most limitMs; 1 when it ended meanwhile (it is reaped then).
-int awaitListener(pid_t pid, int port, long limitMs)
+// time), at most limitMs; whether it ended meanwhile (it is reaped then),
+// and whether because its port was another's.
+Launch awaitListener(pid_t pid, int port, long limitMs)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) != 0)
-            return 1; // ended already (reaped now), or the question failed
+        int status = 0;
+        pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == DPSCAP_AGENT_PORT_TAKEN)
+            return launchPortTaken;
+        if (ended != 0)
+            return launchFailed; // ended already (reaped now), or the question failed
         if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
-            return 0;
+            return launchRunning;
         long waited = elapsedMs(start);
         if (waited >= limitMs)
-            return 0;
+            return launchRunning;
         pauseMs(port > 0 ? launchPollMs : limitMs - waited);
     }
 }
 
 // Starts the agent as StartXDPSNX does, for the display named (the
 // inherited DISPLAY when none).
-int startAgent(char **args, int port, const char *display)
+Launch startAgent(char **args, int port, const char *display)
 {
     DPSCAPClientArgs *a = DPSCAPGetClientArgs();
     if (!a->executable || !a->executable[0])
-        return 1;
+        return launchFailed;
     std::vector<char *> argv;
     argv.push_back(a->executable);
     for (size_t i = 0; args && args[i]; i++)
@@ -107,7 +114,7 @@ int startAgent(char **args, int port, const char *display)
 
     pid_t pid = fork();
     if (pid < 0)
-        return 1;
+        return launchFailed;
     if (pid == 0) {
         // Only async-signal-safe calls here: the warning is written directly.
         if (setsid() < 0) {
@@ -123,15 +130,14 @@ int startAgent(char **args, int port, const char *display)
     }
     // The agent is waited for only until it listens: a second at most, after
     // which one still starting is given the connector's retries.
-    if (awaitListener(pid, port, launchWaitMs) != 0)
-        return 1;
-    launched.push_back(pid);
-    return 0;
+    Launch outcome = awaitListener(pid, port, launchWaitMs);
+    if (outcome == launchRunning)
+        launched.push_back(pid);
+    return outcome;
 }
 
-// Starts an agent for the display on port; 0 when it runs, 1 when it could
-// not start.
-int launchOn(const DPSCAPClientArgs *args, int port, Display *dpy)
+// Starts an agent for the display on port.
+Launch launchOn(const DPSCAPClientArgs *args, int port, Display *dpy)
 {
     bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
     std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(port);
@@ -201,7 +207,7 @@ void DPSCAPReapAgents(void)
 
 int StartXDPSNX(char **args, int port)
 {
-    return startAgent(args, port, nullptr);
+    return startAgent(args, port, nullptr) == launchRunning ? 0 : 1;
 }
 
 XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
@@ -236,9 +242,13 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
                 }
             }
             // A port someone listens on already is not given to an agent,
-            // which could only fail on it.
-            bool taken = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE;
-            if (!taken && launchOn(args, launchPort, dpy) == 0) {
+            // which could only fail on it. One free when looked at may be
+            // another's by the time the agent binds it (another user's
+            // program chose it too): the agent says so, and another is tried.
+            Launch outcome = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE
+                                 ? launchPortTaken
+                                 : launchOn(args, launchPort, dpy);
+            if (outcome == launchRunning) {
                 // An agent slow to start still holds the others back, or
                 // its port would be recommended to them too.
                 if (oneAtATime.held() && !launched.empty() &&
@@ -246,13 +256,12 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
                     awaitListener(launched.back(), launchPort, launchLockWaitMs);
                 break;
             }
-            // An agent that another client started at the same moment took
-            // the port: use it when it serves this display, else another port.
-            if (attempt + 1 == launchAttempts ||
-                (!taken && DPSCAPPortListener(launchPort, 0) == DPSCAP_PORT_FREE)) {
+            if (outcome == launchFailed || attempt + 1 == launchAttempts) {
                 DPSWarnProc(nullptr, launchFailure(args).c_str());
                 return nullptr;
             }
+            // The port's taker may be an agent for this display that another
+            // of this user's programs started meanwhile: it is used then.
             found = XDPSNXFindNX(dpy, &host, &transport, &port);
             if (found == 2)
                 return nullptr;

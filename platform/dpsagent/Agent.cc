@@ -129,12 +129,12 @@ bool Agent::makeScratchDirectory()
     return true;
 }
 
-bool Agent::startListening()
+bool Agent::startListening(bool* inUse)
 {
     for (const auto& [transport, port] : _options.transports) {
         std::string problem;
         if (transport == "tcp") {
-            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem);
+            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem, inUse);
             if (!tcp) {
                 std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
                 return false;
@@ -142,11 +142,14 @@ bool Agent::startListening()
             _listeners.push_back(std::move(tcp));
         }
         // The Unix-domain socket of the same port serves clients on this machine.
-        std::unique_ptr<Listener> local = Listener::unixDomain(port, _options.socketDirectory, &problem);
+        bool socketInUse = false;
+        std::unique_ptr<Listener> local =
+            Listener::unixDomain(port, _options.socketDirectory, &problem, &socketInUse);
         if (local) {
             socketFiles().push_back(local->path());
             _listeners.push_back(std::move(local));
         } else if (transport == "unix") {
+            *inUse = socketInUse;
             std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
             return false;
         } else {
@@ -208,8 +211,11 @@ int Agent::run()
     else
         _log.line("no authority: %s; TCP clients are refused", problem.c_str());
     // Clients may connect from now on, whatever comes next takes.
-    if (!startListening())
-        return 1;
+    bool inUse = false;
+    if (!startListening(&inUse)) {
+        _log.line(inUse ? "its port is taken" : "not listening");
+        return inUse ? kPortTaken : 1;
+    }
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
     else

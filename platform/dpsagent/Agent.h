@@ -45,8 +45,11 @@ class Agent {
     Agent& operator=(const Agent&) = delete;
 
     // Serves until the clients have gone or a signal asks it to stop.
-    // Returns the process's exit status.
+    // Returns the process's exit status: 0, 1 when it could not start, or
+    // kPortTaken when another socket had its port (or its socket file) by
+    // the time it bound it, so that whoever launched it tries another.
     int run();
+    static const int kPortTaken = 75;
 
   private:
     // A connection refused at once: its reason is written, and what the
@@ -56,7 +59,9 @@ class Agent {
         long long until;
     };
 
-    bool startListening();
+    // False when it cannot listen as asked; *inUse tells whether because
+    // another socket had the port.
+    bool startListening(bool* inUse);
     bool makeScratchDirectory();
     void accept(Listener& listener);
     void refuse(int fd, const std::string& reason);

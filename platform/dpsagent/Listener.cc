@@ -120,8 +120,9 @@ void removeStaleSockets(const std::string& directory)
 }  // namespace
 
 std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
-                                        std::string* problem)
+                                        std::string* problem, bool* inUse)
 {
+    *inUse = false;
     std::unique_ptr<Listener> listener(new Listener);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -139,6 +140,7 @@ std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
         return nullptr;
     }
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        *inUse = errno == EADDRINUSE;
         *problem = errnoText("TCP port " + std::to_string(port));
         return nullptr;
     }
@@ -147,8 +149,9 @@ std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
 }
 
 std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& directory,
-                                               std::string* problem)
+                                               std::string* problem, bool* inUse)
 {
+    *inUse = false;
     // Made as the X server makes its socket directory: sticky and open to
     // every user, so that each user's agent can put its socket there and
     // none can take another's away.
@@ -192,6 +195,7 @@ std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& dire
     if (probe >= 0) {
         if (connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             close(probe);
+            *inUse = true;
             *problem = path + " is in use by another agent";
             return nullptr;
         }

@@ -21,9 +21,12 @@ namespace dpsagent {
 
 class Listener {
   public:
-    static std::unique_ptr<Listener> tcp(int port, const std::string& address, std::string* problem);
+    // Null with the problem when the listener cannot be made; *inUse tells
+    // whether because another socket has the port (or the socket file).
+    static std::unique_ptr<Listener> tcp(int port, const std::string& address, std::string* problem,
+                                         bool* inUse);
     static std::unique_ptr<Listener> unixDomain(int port, const std::string& directory,
-                                                std::string* problem);
+                                                std::string* problem, bool* inUse);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

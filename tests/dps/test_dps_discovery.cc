@@ -32,6 +32,7 @@
 #include "ScratchDirectory.h"
 
 using agenttest::AgentProcess;
+using agenttest::NobodysSockets;
 
 namespace {
 
@@ -73,73 +74,6 @@ double secondsToFailAStart()
         waitpid(pid, &status, 0);
     return secondsSince(start);
 }
-
-// A listener of the user nobody, a TCP port (on every interface) or a
-// Unix-domain socket, held until the object goes. Only root can make one.
-class NobodysListener {
-  public:
-    explicit NobodysListener(int port, const std::string &path = "")
-    {
-        int ready[2], hold[2];
-        if (pipe(ready) != 0 || pipe(hold) != 0)
-            return;
-        pid_t parent = getpid();
-        _pid = fork();
-        if (_pid == 0) {
-            harness::endWithParent(parent);
-            close(ready[0]);
-            close(hold[1]);
-            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-                _exit(1);
-            int fd = -1;
-            bool listening = false;
-            if (path.empty()) {
-                fd = socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in addr;
-                memset(&addr, 0, sizeof addr);
-                addr.sin_family = AF_INET;
-                addr.sin_port = htons(uint16_t(port));
-                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-                            listen(fd, 4) == 0;
-            } else {
-                fd = socket(AF_UNIX, SOCK_STREAM, 0);
-                sockaddr_un addr;
-                memset(&addr, 0, sizeof addr);
-                addr.sun_family = AF_UNIX;
-                strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-                            listen(fd, 4) == 0;
-            }
-            char c = listening ? 'r' : 'f';
-            if (write(ready[1], &c, 1) != 1 || !listening)
-                _exit(1);
-            while (read(hold[0], &c, 1) > 0) {
-            }
-            if (!path.empty())
-                unlink(path.c_str());
-            _exit(0);
-        }
-        close(ready[1]);
-        close(hold[0]);
-        _hold = hold[1];
-        char c = 0;
-        _ready = _pid > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
-        close(ready[0]);
-    }
-    ~NobodysListener()
-    {
-        if (_hold >= 0)
-            close(_hold);
-        if (_pid > 0)
-            waitpid(_pid, nullptr, 0);
-    }
-    bool ready() const { return _ready; }
-
-  private:
-    pid_t _pid = -1;
-    int _hold = -1;
-    bool _ready = false;
-};
 
 // A socket file nobody listens on, as a killed agent leaves one.
 bool leaveSocket(const std::string &path)
@@ -551,44 +485,13 @@ TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
     ASSERT_EQ(chmod(sockets.c_str(), 0777), 0);
     DPSCAPSetSocketDirectory(sockets.c_str());
     int port = harness::freePort();
-    // A listener of the user nobody, held until the test closes `hold`.
-    int ready[2], hold[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        harness::endWithParent(parent);
-        close(ready[0]);
-        close(hold[1]);
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(1);
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr;
-        memset(&addr, 0, sizeof addr);
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0)
-            _exit(1);
-        char c = 'r';
-        if (write(ready[1], &c, 1) != 1)
-            _exit(1);
-        while (read(hold[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    NobodysSockets listener({{port, true}});
+    ASSERT_TRUE(listener.ready());
     recorded::warnings.clear();
     EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
     ASSERT_EQ(recorded::warnings.size(), 2u);
     EXPECT_EQ(recorded::warnings[1], "DPS NX: not connecting to the agent on TCP port " +
                                          std::to_string(port) + ": it does not run as this user.");
-    close(hold[1]);
-    close(ready[0]);
-    waitpid(pid, nullptr, 0);
 }
 
 // Several users' agents cannot all have a socket in the one directory: a
@@ -603,7 +506,7 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
     AgentProcess agent(harness::freePort()); // TCP only
     const std::string spec = "unix:" + std::to_string(agent.port());
     const std::string socketFile = sockets + "/AGENT_" + std::to_string(agent.port());
-    std::unique_ptr<NobodysListener> squatter;
+    std::unique_ptr<NobodysSockets> squatter;
     struct Case {
         const char *what;
         std::function<bool()> make; // false: cannot be made by this user
@@ -618,7 +521,8 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
              if (geteuid() != 0 || unlink(socketFile.c_str()) != 0 ||
                  chmod(sockets.c_str(), 01777) != 0)
                  return false;
-             squatter = std::make_unique<NobodysListener>(0, socketFile);
+             squatter = std::make_unique<NobodysSockets>(std::vector<NobodysSockets::Port>{},
+                                                         socketFile);
              return squatter->ready();
          },
          {"DPS NX: not connecting through " + socketFile + ": its agent does not run as this user."}},
@@ -709,7 +613,7 @@ TEST_F(Discovery, AnotherUsersAgentOnTheBillboardIsPassedBy)
         GTEST_SKIP() << "only root can listen as another user";
     const std::string here = agenttest::hostName();
     int theirs = harness::freePort();
-    NobodysListener listener(theirs);
+    NobodysSockets listener({{theirs, true}});
     ASSERT_TRUE(listener.ready());
     char *host = nullptr;
     int transport = -1, port = -1;
@@ -808,6 +712,32 @@ TEST(Ports, AFreePortIsRecommendedFromTheBaseUp)
     EXPECT_LT(next, base + 16);
     close(fd);
     EXPECT_EQ(XDPSNXRecommendPort(DPSCAP_TRANS_DECNET), -1);
+
+    // All sixteen from the base held (by other users, say): one the system
+    // hands out, free, is recommended instead of none.
+    std::vector<int> held;
+    for (int port = base; port < base + 16; port++) {
+        int holder = socket(AF_INET, SOCK_STREAM, 0);
+        memset(&addr, 0, sizeof addr);
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        if (bind(holder, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+            listen(holder, 1) == 0)
+            held.push_back(holder);
+        else
+            close(holder);
+    }
+    if (held.size() == 16) {
+        int beyond = XDPSNXRecommendPort(DPSCAP_TRANS_TCP);
+        EXPECT_GT(beyond, 0);
+        EXPECT_TRUE(beyond < base || beyond >= base + 16) << beyond;
+        int probe = socket(AF_INET, SOCK_STREAM, 0);
+        addr.sin_port = htons(uint16_t(beyond));
+        EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        close(probe);
+    }
+    for (int holder : held)
+        close(holder);
     DPSCAPSetPortBase(0);
 }
 
