@@ -447,6 +447,7 @@ void Agent::accept(Listener& listener)
         connection->openedAt = now();
         connection->mustProve = peer.mustProve;
         connection->user = peer.user;
+        connection->program = peer.program;
         _connections[id] = std::move(connection);
         _log.line("connection conn=%d on %s", id, listener.description().c_str());
     }

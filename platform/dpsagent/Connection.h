@@ -42,6 +42,7 @@ class Connection {
     std::string refusal;        // set: the set-up is refused with this reason
     bool mustProve = false;     // the set-up must carry the user's authority
     uid_t user = uid_t(-1);     // the peer's, as the listener found it
+    pid_t program = 0;          // the peer's process, when known: its contexts are bounded
     WireOrder order;
     uint32_t clientWindow = 0;  // where ClientMessages for this client go
     DisplayLink* link = nullptr;

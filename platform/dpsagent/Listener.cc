@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -51,9 +52,9 @@ bool localAddress(in_addr address)
     return found;
 }
 
-// The owner of the local TCP socket at `peer` that is connected to `ours`,
-// from the kernel's socket table; false when it is not found.
-bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
+// The owner and inode of the local TCP socket at `peer` that is connected
+// to `ours`, from the kernel's socket table; false when it is not found.
+bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid, unsigned long* inode)
 {
     char local[32], remote[32];
     std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
@@ -66,16 +67,55 @@ bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
-        long owner = -1;
+        long owner = -1, timeout = 0;
+        unsigned long node = 0;
         if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
-              owner))
+              owner >> timeout >> node))
             continue;
         if (localField == local && remoteField == remote) {
             *uid = uid_t(owner);
+            *inode = node;
             return true;
         }
     }
     return false;
+}
+
+// The process that holds the socket of an inode: one of this user's, whose
+// descriptors the agent may see. 0 when none is found.
+pid_t holderOf(unsigned long inode)
+{
+    if (inode == 0)
+        return 0;
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return 0;
+    pid_t found = 0;
+    while (dirent* p = readdir(processes)) {
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        std::string fds = std::string("/proc/") + p->d_name + "/fd";
+        struct stat info;
+        if (stat(fds.c_str(), &info) != 0 || info.st_uid != geteuid())
+            continue;
+        DIR* d = opendir(fds.c_str());
+        if (!d)
+            continue;
+        while (dirent* e = readdir(d)) {
+            char target[64];
+            ssize_t n = readlinkat(dirfd(d), e->d_name, target, sizeof target - 1);
+            if (n > 0 && size_t(n) == wanted.size() && wanted.compare(0, wanted.size(), target, size_t(n)) == 0) {
+                found = pid_t(std::atoi(p->d_name));
+                break;
+            }
+        }
+        closedir(d);
+        if (found)
+            break;
+    }
+    closedir(processes);
+    return found;
 }
 
 // Whether nobody listens on a socket file.
@@ -247,22 +287,27 @@ int Listener::accept(Peer* peer)
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
             !allowedUser(credentials.uid))
             peer->refusal = "the agent serves only its own user";
-        else
+        else {
             peer->user = credentials.uid;
+            peer->program = credentials.pid;
+        }
         return fd;
     }
     peer->mustProve = true;
     sockaddr_in remote{}, ours{};
     socklen_t remoteSize = sizeof remote, oursSize = sizeof ours;
     uid_t owner = 0;
+    unsigned long inode = 0;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursSize) != 0 ||
         remote.sin_family != AF_INET || !localAddress(remote.sin_addr))
         peer->refusal = "the agent serves only clients on its own machine";
-    else if (!tcpOwner(remote, ours, &owner) || !allowedUser(owner))
+    else if (!tcpOwner(remote, ours, &owner, &inode) || !allowedUser(owner))
         peer->refusal = "the agent serves only its own user";
-    else
+    else {
         peer->user = owner;
+        peer->program = holderOf(inode);
+    }
     return fd;
 }
 

@@ -40,6 +40,7 @@ class Listener {
         std::string refusal;     // set: it may not use the agent, for this reason
         bool mustProve = false;  // its set-up must carry the user's authority
         uid_t user = uid_t(-1);  // as its credentials or the kernel's table say
+        pid_t program = 0;       // the process at the other end, when known
     };
     // Accepts a waiting connection (non-blocking, close-on-exec), or -1. A
     // peer that may not use the agent is still returned, so that the

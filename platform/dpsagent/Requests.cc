@@ -267,13 +267,17 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
         error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }
-    // Each context is an interpreter process of its own: one client may have
-    // only so many at once, so that it cannot take the machine from the others.
+    // Each context is an interpreter process of its own: one client program
+    // may have only so many at once, over all its connections, so that it
+    // cannot take the machine from the others.
     size_t live = 0;
     for (const auto& [id, context] : _contexts)
-        live += context.creator == &connection && !context.zombie;
+        live += !context.zombie && context.creator &&
+                (context.creator == &connection ||
+                 (connection.program > 0 && context.creator->program == connection.program));
     if (live >= kContextsPerClient) {
-        _log.line("context refused: the client has %zu contexts", live);
+        _log.line("context refused: the client program (pid %d) has %zu contexts",
+                  int(connection.program), live);
         error(connection, request, kBadAlloc, cxid);
         return Outcome::Done;
     }

@@ -82,8 +82,8 @@ class Requests {
     static const char* const kFloatFormat;
     // The font census's processes (no context has these numbers).
     static constexpr uint32_t kCensusTokens[FontCensus::kTakers] = {0, 0xFFFFFFFFu};
-    // The most contexts one client may have at once (those it created and
-    // that have not ended).
+    // The most contexts one client program may have at once over all its
+    // connections (those they created that have not ended).
     static const size_t kContextsPerClient = 16;
 
   private:
