@@ -162,7 +162,7 @@ bool AgentProcess::waitListening(int port, int ms)
 {
     long long end = nowMs() + ms;
     while (nowMs() < end && running()) {
-        int fd = WireClient::connectUnix(port);
+        int fd = WireClient::connect(port);
         if (fd >= 0) {
             close(fd);
             return true;
@@ -190,7 +190,7 @@ int WireClient::connectUnix(int port, const std::string& directory)
     std::string path = unixSocketPath(port, directory);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // The length the library gives: the path's and two more.
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(path.size() + 2)) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(path.size() + 2)) != 0) {
         close(fd);
         return -1;
     }
@@ -204,13 +204,78 @@ int WireClient::connectTcp(int port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
+}
+
+namespace {
+
+// A directory others cannot take sockets from: this user's or root's, not a
+// link, sticky when others may write in it.
+bool trustedDirectory(const std::string& directory)
+{
+    struct stat info;
+    return lstat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_uid == geteuid() || info.st_uid == 0) &&
+           (!(info.st_mode & (S_IWGRP | S_IWOTH)) || (info.st_mode & S_ISVTX));
+}
+
+// The owner the kernel's table gives the far end of a TCP connection.
+long peerOwner(int fd)
+{
+    sockaddr_in peer{}, own{};
+    socklen_t peerSize = sizeof peer, ownSize = sizeof own;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0)
+        return -1;
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
+                  unsigned(ntohs(peer.sin_port)));
+    std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(own.sin_addr.s_addr),
+                  unsigned(ntohs(own.sin_port)));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, state, queues, timer, retransmits;
+        long owner = -1;
+        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
+                owner &&
+            localField == local && remoteField == remote)
+            return owner;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int WireClient::connect(int port, const std::string& directory)
+{
+    const std::string path = unixSocketPath(port, directory);
+    struct stat info;
+    if (trustedDirectory(directory) && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+        info.st_uid == geteuid()) {
+        int fd = connectUnix(port, directory);
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+            peer.uid == geteuid())
+            return fd;
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd = connectTcp(port);
+    if (fd >= 0 && peerOwner(fd) == long(geteuid()))
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
 uint16_t WireClient::get16(const unsigned char* p) const

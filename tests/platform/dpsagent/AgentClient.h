@@ -51,7 +51,8 @@ class AgentProcess {
     AgentProcess& operator=(const AgentProcess&) = delete;
 
     pid_t pid() const { return _pid; }
-    // Waits until the Unix-domain socket of `port` accepts connections.
+    // Waits until the agent accepts connections on `port`, as
+    // WireClient::connect reaches it.
     bool waitListening(int port, int ms = 10000);
     // Waits for the agent to end by itself: its exit status, -1 on timeout.
     int waitExit(int ms);
@@ -84,6 +85,12 @@ class WireClient {
 
     static int connectUnix(int port, const std::string& directory = "/tmp/.DPSNX-unix");
     static int connectTcp(int port);
+    // Reaches the agent on port as the library does: through its socket file
+    // when the directory is one others cannot take sockets from and the file
+    // is a socket of this user's, whose peer is this user's; else by TCP on
+    // the loopback interface, when the kernel's table gives the peer to this
+    // user (the set-up then gives the user's authority). -1 when neither.
+    static int connect(int port, const std::string& directory = "/tmp/.DPSNX-unix");
 
     struct Setup {
         bool answered = false;

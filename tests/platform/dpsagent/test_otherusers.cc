@@ -279,8 +279,14 @@ TEST_F(OtherUsersTest, AnAdoptedNameGoesWithTheConnectionThatAdoptedIt)
         EXPECT_FALSE(adopted.error);
     }
     // Once the agent has seen it go.
-    for (int i = 0; i < 500 && log().find("closed conn=2") == std::string::npos; ++i)
+    std::string text = log();
+    size_t at = text.find(" seq=2 CreateContextFromID");
+    ASSERT_NE(at, std::string::npos) << text;
+    size_t start = text.rfind("conn=", at);
+    const std::string closed = "closed " + text.substr(start, at - start) + "\n";
+    for (int i = 0; i < 1000 && log().find(closed) == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(log().find(closed), std::string::npos) << log();
     MessageWindow laterWindow(display);
     WireClient later(WireClient::connectUnix(port));
     ASSERT_TRUE(later.setUp(server->display(), uint32_t(laterWindow.window())).accepted);

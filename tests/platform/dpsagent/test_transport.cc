@@ -587,6 +587,46 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
     }
 }
 
+// Where the socket directory cannot be used (another user's, or open to all
+// without being sticky), the agent listens on TCP only, and a client that
+// reaches it as the library does comes by TCP with the user's authority.
+TEST_F(TransportTest, AClientReachesTheAgentByTCPWhenTheSocketDirectoryCannotBeUsed)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;  // false: not for this user
+    } cases[] = {
+        {"open to all, not sticky",
+         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0; }},
+        {"another user's",
+         [](const std::string& d) {
+             return geteuid() == 0 && mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0 &&
+                    chown(d.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sockets = _dir->file("unusable" + std::to_string(n++));
+        if (!c.make(sockets))
+            continue;
+        int agentPort = freePort();
+        AgentProcess started({"tcp/" + std::to_string(agentPort), "-sockets", sockets, "-display",
+                              server->display(), "-log", _dir->file("unusable.log")},
+                             {}, _dir->file("unusable.out"));
+        ASSERT_TRUE(started.waitListening(agentPort)) << readFile(_dir->file("unusable.out"));
+        int fd = WireClient::connect(agentPort, sockets);
+        ASSERT_GE(fd, 0);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        EXPECT_EQ(address.ss_family, AF_INET);
+        MessageWindow window(display);
+        WireClient wire(fd);
+        EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+    }
+}
+
 TEST_F(TransportTest, TheTCPPortListensOnTheLoopbackInterfaceUnlessAskedOtherwise)
 {
     // The fixture's agent, as the library starts it: loopback only.
