@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include "SetItem.h"
 #include "ShellCommand.h"
 #include "ShellQuote.h"
+#include "UserLookup.h"
 #include "XDPSClient.h"
 #include "dpsfontpanelwraps.h"
 
@@ -157,13 +157,6 @@ class OneWait {
     DPSContext _ctx;
     int _sync;
 };
-
-std::string ownerName(uid_t uid)
-{
-    if (struct passwd* entry = getpwuid(uid))
-        return entry->pw_name;
-    return std::to_string(uid);
-}
 
 } // namespace
 
@@ -372,7 +365,7 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     snprintf(message, sizeof message, "%-18s%s\n%-18s%s\n%-18s%s\n%-18s%ldK\n%-18s%s\n", "Name:",
              _fontName.c_str(), "File on disc:", _itemPath.c_str(), "Preview copy:",
              _previewPath.c_str(), "Installed Size:", static_cast<long>((size + 512) / 1024 * 2),
-             "Owner:", ownerName(owner).c_str());
+             "Owner:", LoginNameOf(owner).c_str());
 
     // The context runs the font program while the dialog is made ready.
     // Nothing drawn here: the wraps wait for nothing but their results.

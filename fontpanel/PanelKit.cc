@@ -2,6 +2,7 @@
 #include "PanelKit.h"
 
 #include "FontSelectionBox.h"
+#include "WindowFrame.h"
 
 #include <Xm/Form.h>
 #include <Xm/List.h>
@@ -221,13 +222,6 @@ Widget _FSBLayPanelRow(Widget below, std::initializer_list<Widget> row)
 
 namespace {
 
-Widget shellOf(Widget w)
-{
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
-}
-
 // The box's window as the screen shows it: the window manager's frame
 // around it when there is one.
 bool frameOf(Widget shell, XRectangle* frame)
@@ -265,7 +259,7 @@ bool frameOf(Widget shell, XRectangle* frame)
 void _FSBPlacePanelBesideBox(Widget shell, Widget box)
 {
     XRectangle frame;
-    if (XtIsRealized(shell) || !frameOf(shellOf(box), &frame))
+    if (XtIsRealized(shell) || !frameOf(ShellOf(box), &frame))
         return;
     int width = shell->core.width, height = shell->core.height;
     CompositeWidget composite = reinterpret_cast<CompositeWidget>(shell);

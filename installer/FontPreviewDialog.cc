@@ -14,6 +14,7 @@
 #include "Readme.h"
 #include "ReplyWord.h"
 #include "ScratchFile.h"
+#include "UserLookup.h"
 #include "XDPSClient.h"
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
@@ -28,7 +29,6 @@
 #include <Xm/TextF.h>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -56,13 +56,6 @@ std::string column(const char* label)
     if (text.size() < 15)
         text.resize(15, ' ');
     return text;
-}
-
-std::string ownerOf(uid_t uid)
-{
-    if (struct passwd* entry = getpwuid(uid))
-        return entry->pw_name;
-    return std::to_string(uid);
 }
 
 // A PFB or Macintosh font takes the room of its PFA form once installed.
@@ -490,7 +483,7 @@ std::string FontInfoText(const InstallerData* record, const FontFileEntry* entry
     std::string text = column(m.font) + entry->fontName + "\n" + column(m.file) + entry->path +
                        "\n" + column(m.type) + typeName(entry->kind) + "\n" + column(m.size) +
                        std::to_string(size) + " (" + std::to_string((size + 512) / 1024) + "K)\n" +
-                       column(m.owner) + ownerOf(st.st_uid) + "\n";
+                       column(m.owner) + LoginNameOf(st.st_uid) + "\n";
     int count = 0;
     char** related = FindRelatedFiles(entry, &count);
     if (count > 0) {

@@ -22,6 +22,9 @@ namespace {
 
 const char* const kNotifyKinds[] = {"kill", "interrupt", "unfreeze"};
 
+// A replacement runs a context's input again: more than this, and there is none.
+const size_t kMaxLog = 16u << 20;
+
 const char* noteName(uint32_t note)
 {
     switch (note) {
@@ -202,20 +205,41 @@ void Requests::post(Context& context, uint8_t type, const std::string& payload, 
 
 void Requests::record(Context& context, uint8_t type, const std::string& payload)
 {
-    // A replacement runs it all again: more than this, and there is none.
-    const size_t kMaxLog = 16u << 20;
     ++context.framesPosted;
     if (!context.logged)
         return;
     context.logBytes += payload.size() + 8;
     if (context.logBytes > kMaxLog) {
-        context.log.clear();
-        context.logBytes = 0;
-        context.logged = false;
-        _log.line("context %u: too much input to run again", context.id);
+        forgetLog(context);
         return;
     }
     context.log.push_back({type, payload});
+}
+
+void Requests::forgetLog(Context& context)
+{
+    context.log.clear();
+    context.answers.clear();
+    context.answered = 0;
+    context.logBytes = 0;
+    context.logged = false;
+    _log.line("context %u: too much input to run again", context.id);
+}
+
+void Requests::giveAnswer(Context& context, const std::string& question, const std::string& argument,
+                          const std::string& answer)
+{
+    if (context.logged) {
+        Context::Answered given{question, argument, answer};
+        context.logBytes += given.bytes();
+        if (context.logBytes > kMaxLog) {
+            forgetLog(context);
+        } else {
+            context.answers.push_back(std::move(given));
+            ++context.answered;
+        }
+    }
+    post(context, kAnswer, Writer().str(answer).bytes(), nullptr);
 }
 
 void Requests::broadcast(DisplayLink* link, uint8_t type, const std::string& payload,
@@ -837,27 +861,31 @@ void Requests::handle(Context& context, const Frame& frame)
         break;
     }
     case kShareFont: {
-        // Fonts as data, each with its names; what does not read as a font
-        // is not kept.
-        uint32_t fonts = in.u32();
-        for (uint32_t f = 0; f < fonts && f < 1024 && in.ok(); ++f) {
-            uint32_t count = in.u32();
-            std::vector<std::string> names;
-            for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
-                names.push_back(in.str(4096));
-            std::string data = in.str();
-            if (!in.ok() || count > 1024)
-                break;
-            if (!fontDataValid(data)) {
-                _log.line("context %u: a shared font that is not one", context.id);
-                continue;
+        // Fonts as data, each with its names, shared all together or none
+        // (what does not read as a font, a name the registry does not take,
+        // its bound): the context waits for the verdict.
+        std::vector<SharedFontData> fonts;
+        uint32_t count = in.u32();
+        bool ok = in.ok() && count <= 1024;
+        for (uint32_t f = 0; ok && f < count; ++f) {
+            SharedFontData font;
+            uint32_t names = in.u32();
+            ok = in.ok() && names <= 1024;
+            for (uint32_t i = 0; ok && i < names; ++i) {
+                font.names.push_back(in.str(4096));
+                ok = in.ok();
             }
-            bool kept = _fonts.share(names, data);
-            for (const std::string& name : names)
-                _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
-                          name.c_str(), context.id, data.size());
+            font.data = in.str();
+            ok = ok && in.ok() && fontDataValid(font.data);
+            fonts.push_back(std::move(font));
         }
+        ok = ok && _fonts.share(fonts);
+        for (const SharedFontData& font : fonts)
+            for (const std::string& name : font.names)
+                _log.line("%s font %.200s from context %u (%zu bytes)", ok ? "shared" : "not shared",
+                          name.c_str(), context.id, font.data.size());
         _log.line("shared fonts hold %zu bytes", _fonts.bytes());
+        post(context, kAnswer, Writer().str(ok ? "ok" : "refused").bytes(), nullptr);
         break;
     }
     case kUnshareFont: {
@@ -880,20 +908,34 @@ void Requests::handle(Context& context, const Frame& frame)
 
 void Requests::answer(Context& context, const std::string& question, const std::string& argument)
 {
+    if (context.logged && context.answered < context.answers.size()) {
+        // A replacement running its predecessor's input again: the fonts
+        // shared since may not change what that input did.
+        const Context::Answered& before = context.answers[context.answered];
+        if (before.question == question && before.argument == argument) {
+            ++context.answered;
+            post(context, kAnswer, Writer().str(before.answer).bytes(), nullptr);
+            return;
+        }
+        // It went another way: what its predecessor was told holds no more.
+        while (context.answers.size() > context.answered) {
+            context.logBytes -= context.answers.back().bytes();
+            context.answers.pop_back();
+        }
+    }
     if (question == "lookup") {
-        post(context, kAnswer, Writer().str(_fonts.data(argument)).bytes(), nullptr);
+        giveAnswer(context, question, argument, _fonts.data(argument));
     } else if (question == "fonts") {
         // The census may not be taken yet: the context waits for its answer.
         uint32_t id = context.id, incarnation = context.incarnation;
-        _census.whenTaken([this, id, incarnation, argument] {
+        _census.whenTaken([this, id, incarnation, question, argument] {
             // A process that replaced the asking one asks again itself.
             Context* asking = contextById(id);
             if (asking && asking->incarnation == incarnation)
-                post(*asking, kAnswer, Writer().str(_fonts.names(argument, _census.names())).bytes(),
-                     nullptr);
+                giveAnswer(*asking, question, argument, _fonts.names(argument, _census.names()));
         });
     } else {
-        post(context, kAnswer, Writer().str("").bytes(), nullptr);
+        giveAnswer(context, question, argument, "");
     }
 }
 
@@ -946,8 +988,11 @@ void Requests::takeSpare(Context& context, const Frame& frame)
     seen |= uint64_t(in.u32()) << 32;
     uint64_t work = in.u32();
     work |= uint64_t(in.u32()) << 32;
+    uint64_t asked = in.u32();
+    asked |= uint64_t(in.u32()) << 32;
     int fd = context.channel ? context.channel->takeFd() : -1;
-    if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted) {
+    if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted ||
+        (context.logged && (asked < context.answersBase || asked - context.answersBase > context.answered))) {
         if (fd >= 0)
             close(fd);
         return;
@@ -956,6 +1001,8 @@ void Requests::takeSpare(Context& context, const Frame& frame)
         // It has seen all there is: a log begins afresh after it.
         context.logged = true;
         context.logBase = seen;
+        context.answersBase = asked;
+        context.answered = 0;
     }
     if (!context.logged) {
         close(fd);
@@ -971,6 +1018,12 @@ void Requests::takeSpare(Context& context, const Frame& frame)
         context.logBytes -= context.log.front().second.size() + 8;
         context.log.pop_front();
         ++context.logBase;
+    }
+    while (context.answersBase < asked && !context.answers.empty()) {
+        context.logBytes -= context.answers.front().bytes();
+        context.answers.pop_front();
+        ++context.answersBase;
+        --context.answered;
     }
     _log.line("context %u: a spare, pid %d, has seen %llu frames", context.id, int(pid),
               (unsigned long long)seen);
@@ -1005,6 +1058,8 @@ void Requests::replace(Context& context)
     kill(context);
     FontWatch::clear(id);
     ++context.incarnation;
+    // Its replacement asks again what it was answered since the log began.
+    context.answered = 0;
     // What it runs again holds all the work given up so far: it is given up
     // again.
     context.givenUp.push_back(giveUp);
@@ -1022,7 +1077,7 @@ void Requests::replace(Context& context)
         context.pid = 0;
     }
     // Without a spare, a new process runs all the context's input again.
-    if (!context.logged || context.logBase > 0) {
+    if (!context.logged || context.logBase > 0 || context.answersBase > 0) {
         gone(context, true);
         return;
     }

@@ -142,6 +142,16 @@ class Requests {
         uint64_t framesPosted = 0;  // numbered as its process counts them
         uint64_t logBase = 0;   // the log holds the frames numbered after this
         bool logged = true;     // ... every one of them
+        // The answers to its questions since the log began, with what they
+        // answered: a replacement that asks again is answered as its
+        // predecessor was, so that it runs the same input the same way.
+        struct Answered {
+            std::string question, argument, answer;
+            size_t bytes() const { return question.size() + argument.size() + answer.size() + 24; }
+        };
+        std::deque<Answered> answers;
+        uint64_t answersBase = 0;  // questions answered before the first of them
+        size_t answered = 0;       // of them, those its present process was given
         // A copy of its process made while it waited, which takes its place
         // and runs only the frames after those it had seen.
         struct Spare {
@@ -198,6 +208,9 @@ class Requests {
     void kill(Context& context);
     void replace(Context& context);
     void record(Context& context, uint8_t type, const std::string& payload);
+    void giveAnswer(Context& context, const std::string& question, const std::string& argument,
+                    const std::string& answer);
+    void forgetLog(Context& context);
     void takeSpare(Context& context, const Frame& frame);
     std::string takeOverPayload(const Context& context, uint64_t ran) const;
     void destroy(uint32_t id);

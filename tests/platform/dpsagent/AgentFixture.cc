@@ -172,6 +172,20 @@ Window makeWindow(Display* display, int x, int y, int width, int height, unsigne
     return window;
 }
 
+std::string AgentTest::downloadShared(uint32_t cxid, const std::string& program)
+{
+    client->giveInput(cxid, "0 setobjectformat " + kDefineDownload);
+    client->giveInput(cxid, kStartDownload);
+    // In pieces: a request carries at most 256 kilobytes.
+    for (size_t at = 0; at < program.size(); at += 16384)
+        client->giveInput(cxid, program.substr(at, 16384));
+    client->giveInput(cxid, kTrailer);
+    // As one wrap, which an error ends.
+    return outputOf(run(cxid, "{ false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only } exec "
+                              "flush\n"),
+                    cxid);
+}
+
 std::string AgentTest::pfa(const std::string& font)
 {
     std::string out = _dir->file(font + ".pfa");

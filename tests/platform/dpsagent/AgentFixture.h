@@ -48,6 +48,10 @@ class AgentTest : public ::testing::Test {
     // A URW font (NimbusSans-Bold, say) as PFA text, converted in the scratch
     // directory.
     std::string pfa(const std::string& font);
+    // Downloads a font program into shared memory through the library's
+    // procedure, as its wraps send it; what the finishing wrap printed: the
+    // success the procedure reports, or an error report.
+    std::string downloadShared(uint32_t cxid, const std::string& program);
 
     std::string log() const { return readFile(logPath()); }
     std::string logPath() const { return _dir->file("agent.log"); }
