@@ -104,6 +104,7 @@ Agent::~Agent()
 {
     // Contexts first, then their zygote, the clients, the displays they drew on.
     _requests.reset();
+    _contexts.reset();
     _incubator.reset();
     _connections.clear();
     _display.reset();
@@ -228,7 +229,8 @@ int Agent::run()
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
         _log.line("%s", problem.c_str());
-    _requests = std::make_unique<Requests>(_log, *_incubator, _fonts);
+    _contexts = std::make_unique<AgentContexts>(_log, *_incubator, _fonts);
+    _requests = std::make_unique<Requests>(_log, *_contexts);
     // The zygote is forked: from here on the X connections are the agent's.
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
@@ -245,8 +247,8 @@ int Agent::run()
     }
     _log.line("started pid=%d", int(getpid()));
 
-    auto spawned = [this](uint32_t token, pid_t pid, int fd) { _requests->spawned(token, pid, fd); };
-    auto readiness = [this] { _requests->zygoteReadiness(); };
+    auto spawned = [this](uint32_t token, pid_t pid, int fd) { _contexts->spawned(token, pid, fd); };
+    auto readiness = [this] { _contexts->zygoteReadiness(); };
     _quietSince = now();
     const std::set<int> none;
     for (;;) {
@@ -261,10 +263,10 @@ int Agent::run()
             fds.push_back({listener->fd(), POLLIN, 0});
         size_t incubatorAt = fds.size();
         fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
-        std::vector<Requests::Watch> watches;
-        _requests->watches(&watches);
+        std::vector<AgentContexts::Watch> watches;
+        _contexts->watches(&watches);
         size_t watchesAt = fds.size();
-        for (const Requests::Watch& w : watches)
+        for (const AgentContexts::Watch& w : watches)
             fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
         size_t displaysAt = fds.size();
         if (_display)
@@ -302,7 +304,7 @@ int Agent::run()
             _incubator->transmit();
         for (size_t i = 0; i < watches.size(); ++i)
             if (fds[watchesAt + i].revents)
-                _requests->service(watches[i].token, fds[watchesAt + i].revents);
+                _contexts->service(watches[i].token, fds[watchesAt + i].revents);
         for (size_t i = 0; i < _listeners.size(); ++i)
             if (fds[1 + i].revents & POLLIN)
                 accept(*_listeners[i]);
@@ -335,7 +337,7 @@ int Agent::run()
             if (fds[i].revents)
                 drainRefused(fds[i].fd, fds[i].revents);
         expire();
-        _requests->expire();
+        _contexts->expire();
     }
     _log.line("ending");
     return 0;
@@ -367,7 +369,7 @@ int Agent::pollTimeout() const
             sooner(at + left);
         }
     }
-    int work = _requests ? _requests->nextExpiry() : -1;
+    int work = _contexts ? _contexts->nextExpiry() : -1;
     if (work >= 0)
         sooner(at + work);
     // A refused connection's deadline may come first: the loop goes on then.
@@ -400,7 +402,7 @@ void Agent::drainDisplays(const std::set<int>& readable)
     // Asking Xlib for events that nobody sent costs a read of the socket.
     if (current && (readable.count(current->fd()) || XQLength(current->display()) > 0))
         current->drain([&](uint32_t cxid, uint32_t number) {
-            _requests->resumed(*current, cxid, number);
+            _contexts->resumed(*current, cxid, number);
             resumed = true;
         });
     if (!resumed)
@@ -565,7 +567,7 @@ void Agent::closeConnection(int id)
     if (it == _connections.end())
         return;
     _log.line("closed conn=%d", id);
-    _requests->closed(*it->second);
+    _contexts->closed(*it->second);
     _connections.erase(it);
     if (_connections.empty())
         _quietSince = now();

@@ -7,6 +7,7 @@
 // billboard), and ends when its clients have gone or on a signal. It never
 // runs PostScript itself, so no context can hold it up.
 
+#include "AgentContexts.h"
 #include "Authority.h"
 #include "Connection.h"
 #include "DisplayLink.h"
@@ -87,7 +88,8 @@ class Agent {
     std::unique_ptr<DisplayLink> _display;
     std::unique_ptr<Incubator> _incubator;
     FontRegistry _fonts;
-    std::unique_ptr<Requests> _requests;
+    std::unique_ptr<AgentContexts> _contexts;
+    std::unique_ptr<Requests> _requests;  // read from the connections, done by the contexts
     std::map<int, std::unique_ptr<Connection>> _connections;
     int _nextConnection = 1;
     bool _hadClient = false;
