@@ -25,8 +25,8 @@ namespace {
 
 std::vector<pid_t> launched;
 
-// The launch waits for the agent at most a second, as it always did,
-// looking this often whether it listens yet or has ended.
+// The launch waits at most a second for the agent to listen or end, looking
+// this often; one still starting then is reached by the connector's retries.
 const long launchWaitMs = 1000;
 const long launchPollMs = 2;
 // Launches tried when the port was another's by the time the agent bound it.

@@ -184,6 +184,19 @@ DisplayLink* Agent::link(std::string* problem)
 
 int Agent::run()
 {
+    int status = 0;
+    if (!start(&status))
+        return status;
+    _quietSince = now();
+    while (turn()) {
+    }
+    _log.line("ending");
+    return 0;
+}
+
+bool Agent::start(int* status)
+{
+    *status = 1;
     if (!_options.logPath.empty() && !_log.open(_options.logPath))
         std::fprintf(stderr, "dpsnx.agent: cannot open the log %s: %s\n", _options.logPath.c_str(),
                      std::strerror(errno));
@@ -198,7 +211,7 @@ int Agent::run()
     // A signal that comes from now on ends the agent as any other does,
     // taking its socket file and its private directory away with it.
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return 1;
+        return false;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -215,7 +228,8 @@ int Agent::run()
     bool inUse = false;
     if (!startListening(&inUse)) {
         _log.line(inUse ? "its port is taken" : "not listening");
-        return inUse ? kPortTaken : 1;
+        *status = inUse ? kPortTaken : 1;
+        return false;
     }
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
@@ -234,7 +248,6 @@ int Agent::run()
     // The zygote is forked: from here on the X connections are the agent's.
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
-
     if (!_options.display.empty()) {
         if (DisplayLink* own = link(&problem)) {
             const auto& [transport, port] = _options.transports.front();
@@ -246,101 +259,111 @@ int Agent::run()
         }
     }
     _log.line("started pid=%d", int(getpid()));
+    *status = 0;
+    return true;
+}
 
-    auto spawned = [this](uint32_t token, pid_t pid, int fd) { _contexts->spawned(token, pid, fd); };
-    auto readiness = [this] { _contexts->zygoteReadiness(); };
-    _quietSince = now();
-    const std::set<int> none;
-    for (;;) {
-        // A RESUME read meanwhile may free input that waited; what serving
-        // it asked of the X servers goes out before the loop sleeps.
-        drainDisplays(none);
-        if (_display)
-            _display->flush();
-        std::vector<pollfd> fds;
-        fds.push_back({signalPipe[0], POLLIN, 0});
-        for (auto& listener : _listeners)
-            fds.push_back({listener->fd(), POLLIN, 0});
-        size_t incubatorAt = fds.size();
-        fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
-        std::vector<AgentContexts::Watch> watches;
-        _contexts->watches(&watches);
-        size_t watchesAt = fds.size();
-        for (const AgentContexts::Watch& w : watches)
-            fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
-        size_t displaysAt = fds.size();
-        if (_display)
-            fds.push_back({_display->fd(), POLLIN, 0});
-        size_t connectionsAt = fds.size();
-        std::vector<int> ids;
-        for (auto& [id, connection] : _connections) {
-            short events = POLLIN;
-            if (connection->wantsWrite())
-                events |= POLLOUT;
-            fds.push_back({connection->fd(), events, 0});
-            ids.push_back(id);
-        }
-        size_t refusedAt = fds.size();
-        for (const Refused& r : _refused)
-            fds.push_back({r.fd, POLLIN, 0});
-        int timeout = pollTimeout();
-        if (timeout == 0)
-            break;
-        // Events Xlib has read already (during a flush, or with a reply)
-        // wait in its queue, not on the socket: they are taken at once.
-        if (_display && XQLength(_display->display()) > 0)
-            timeout = 0;
-        int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (fds[0].revents & POLLIN) {
-            _log.line("stopping on a signal");
-            break;
-        }
-        // What the processes said comes before what clients ask next.
-        if (fds[incubatorAt].revents & (POLLIN | POLLHUP | POLLERR))
-            _incubator->receive(spawned, readiness);
-        if (fds[incubatorAt].revents & POLLOUT)
-            _incubator->transmit();
-        for (size_t i = 0; i < watches.size(); ++i)
-            if (fds[watchesAt + i].revents)
-                _contexts->service(watches[i].token, fds[watchesAt + i].revents);
-        for (size_t i = 0; i < _listeners.size(); ++i)
-            if (fds[1 + i].revents & POLLIN)
-                accept(*_listeners[i]);
-        std::set<int> readable;
-        for (size_t i = displaysAt; i < connectionsAt; ++i)
-            if (fds[i].revents)
-                readable.insert(fds[i].fd);
-        drainDisplays(readable);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            short revents = fds[connectionsAt + i].revents;
-            auto it = _connections.find(ids[i]);
-            if (it == _connections.end())
-                continue;
-            Connection& connection = *it->second;
-            bool alive = true;
-            bool input = revents & (POLLIN | POLLHUP | POLLERR);
-            if (input)
-                alive = connection.receive();
-            // Only new input has requests to run: a connection that waits at a
-            // pause goes on when its RESUME comes (drainDisplays).
-            if (alive && input)
-                serve(connection);
-            // Replies go at once; what does not fit waits for POLLOUT.
-            if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
-                alive = connection.transmit();
-            if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
-                closeConnection(ids[i]);
-        }
-        for (size_t i = refusedAt; i < fds.size(); ++i)
-            if (fds[i].revents)
-                drainRefused(fds[i].fd, fds[i].revents);
-        expire();
-        _contexts->expire();
+void Agent::gather(Waits* waits)
+{
+    std::vector<pollfd>& fds = waits->fds;
+    fds.push_back({signalPipe[0], POLLIN, 0});
+    waits->listenersAt = fds.size();
+    for (auto& listener : _listeners)
+        fds.push_back({listener->fd(), POLLIN, 0});
+    waits->incubatorAt = fds.size();
+    fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
+    _contexts->watches(&waits->watches);
+    waits->watchesAt = fds.size();
+    for (const AgentContexts::Watch& w : waits->watches)
+        fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
+    waits->displayAt = fds.size();
+    if (_display)
+        fds.push_back({_display->fd(), POLLIN, 0});
+    waits->connectionsAt = fds.size();
+    for (auto& [id, connection] : _connections) {
+        short events = POLLIN;
+        if (connection->wantsWrite())
+            events |= POLLOUT;
+        fds.push_back({connection->fd(), events, 0});
+        waits->connections.push_back(id);
     }
-    _log.line("ending");
-    return 0;
+    waits->refusedAt = fds.size();
+    for (const Refused& r : _refused)
+        fds.push_back({r.fd, POLLIN, 0});
+}
+
+bool Agent::turn()
+{
+    // A RESUME read meanwhile may free input that waited; what serving it
+    // asked of the X server goes out before the loop sleeps.
+    drainDisplays({});
+    if (_display)
+        _display->flush();
+    Waits waits;
+    gather(&waits);
+    std::vector<pollfd>& fds = waits.fds;
+    int timeout = pollTimeout();
+    if (timeout == 0)
+        return false;
+    // Events Xlib has read already (during a flush, or with a reply) wait in
+    // its queue, not on the socket: they are taken at once.
+    if (_display && XQLength(_display->display()) > 0)
+        timeout = 0;
+    int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR)
+        return false;
+    if (fds[0].revents & POLLIN) {
+        _log.line("stopping on a signal");
+        return false;
+    }
+    // What the processes said comes before what clients ask next.
+    short incubator = fds[waits.incubatorAt].revents;
+    if (incubator & (POLLIN | POLLHUP | POLLERR))
+        _incubator->receive(
+            [this](uint32_t token, pid_t pid, int fd) { _contexts->spawned(token, pid, fd); },
+            [this] { _contexts->zygoteReadiness(); });
+    if (incubator & POLLOUT)
+        _incubator->transmit();
+    for (size_t i = 0; i < waits.watches.size(); ++i)
+        if (fds[waits.watchesAt + i].revents)
+            _contexts->service(waits.watches[i].token, fds[waits.watchesAt + i].revents);
+    for (size_t i = 0; i < _listeners.size(); ++i)
+        if (fds[waits.listenersAt + i].revents & POLLIN)
+            accept(*_listeners[i]);
+    std::set<int> readable;
+    for (size_t i = waits.displayAt; i < waits.connectionsAt; ++i)
+        if (fds[i].revents)
+            readable.insert(fds[i].fd);
+    drainDisplays(readable);
+    for (size_t i = 0; i < waits.connections.size(); ++i)
+        tend(waits.connections[i], fds[waits.connectionsAt + i].revents);
+    for (size_t i = waits.refusedAt; i < fds.size(); ++i)
+        if (fds[i].revents)
+            drainRefused(fds[i].fd, fds[i].revents);
+    expire();
+    _contexts->expire();
+    return true;
+}
+
+void Agent::tend(int id, short revents)
+{
+    auto it = _connections.find(id);
+    if (it == _connections.end())
+        return;
+    Connection& connection = *it->second;
+    bool alive = true;
+    bool input = revents & (POLLIN | POLLHUP | POLLERR);
+    if (input)
+        alive = connection.receive();
+    // Only new input has requests to run: a connection that waits at a
+    // pause goes on when its RESUME comes (drainDisplays).
+    if (alive && input)
+        serve(connection);
+    // Replies go at once; what does not fit waits for POLLOUT.
+    if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
+        alive = connection.transmit();
+    if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
+        closeConnection(id);
 }
 
 int Agent::pollTimeout() const

@@ -17,6 +17,8 @@
 #include "RequestLog.h"
 #include "Requests.h"
 
+#include <poll.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -62,6 +64,26 @@ class Agent {
 
     // False when it cannot listen as asked; *inUse tells whether because
     // another socket had the port.
+    // The descriptors one turn of the loop waits on, and where each kind's
+    // begin.
+    struct Waits {
+        std::vector<pollfd> fds;
+        size_t listenersAt = 0, incubatorAt = 0, watchesAt = 0, displayAt = 0, connectionsAt = 0,
+               refusedAt = 0;
+        std::vector<AgentContexts::Watch> watches;
+        std::vector<int> connections;  // their ids, in the order of their descriptors
+    };
+
+    // Everything before the loop: the log, the signals, the authority, the
+    // listeners, the zygote, the display. False, with the exit status, when
+    // the agent cannot start.
+    bool start(int* status);
+    // One turn of the loop: waits for what comes and serves it; false once
+    // the agent is to end.
+    bool turn();
+    void gather(Waits* waits);
+    // What came on a client's connection, and what goes back.
+    void tend(int id, short revents);
     bool startListening(bool* inUse);
     bool makeScratchDirectory();
     void accept(Listener& listener);
