@@ -126,13 +126,15 @@ Window setUp(Display *dpy, DPSCAPAgent agent, Window window, const std::string &
         return 0;
     char text[120];
     if (serverVersion < DPSCAP_DPS_VERSION) {
-        snprintf(text, sizeof text, "NX: server version %d older than expected %d, client will downgrade",
+        snprintf(text, sizeof text,
+                 "NX: server version %d older than expected %d, client will downgrade",
                  serverVersion, DPSCAP_DPS_VERSION);
         warn(text);
     }
     if (agentVersion < DPSCAP_PROTOCOL_VERSION) {
-        snprintf(text, sizeof text, "NX: agent version %d older than expected %d, client will downgrade",
-                 agentVersion, DPSCAP_PROTOCOL_VERSION);
+        snprintf(text, sizeof text,
+                 "NX: agent version %d older than expected %d, client will downgrade", agentVersion,
+                 DPSCAP_PROTOCOL_VERSION);
         warn(text);
     }
     agent->agentVersion = agentVersion;

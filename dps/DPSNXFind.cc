@@ -111,7 +111,8 @@ bool anotherUsersAgent(const Advertised &a)
         known = DPSCAPListenerOwner(a.port, &owner) == 0;
     } else if (a.transport == DPSCAP_TRANS_UNIX) {
         struct stat st;
-        std::string path = std::string(DPSCAPSocketDirectory()) + "/AGENT_" + std::to_string(a.port);
+        std::string path =
+            std::string(DPSCAPSocketDirectory()) + "/AGENT_" + std::to_string(a.port);
         known = lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
         owner = st.st_uid;
     }

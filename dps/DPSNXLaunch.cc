@@ -282,7 +282,8 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
         size_t colon = name.find(':');
         std::string displayHost = name.substr(0, colon);
         if (displayHost.empty() || displayHost == "unix" || displayHost == "localhost")
-            name = hostname + (colon == std::string::npos ? std::string(":0.0") : name.substr(colon));
+            name =
+                hostname + (colon == std::string::npos ? std::string(":0.0") : name.substr(colon));
     }
     free(host);
     if (name.size() + 1 > size)

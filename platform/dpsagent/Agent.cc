@@ -79,7 +79,8 @@ bool splitDisplay(const std::string& name, std::string* host, std::string* numbe
     if (*host == "unix")
         host->clear();
     size_t dot = name.find('.', colon);
-    *number = name.substr(colon + 1, dot == std::string::npos ? std::string::npos : dot - colon - 1);
+    *number =
+        name.substr(colon + 1, dot == std::string::npos ? std::string::npos : dot - colon - 1);
     auto digits = [](const std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     };
@@ -135,7 +136,8 @@ bool Agent::startListening(bool* inUse)
     for (const auto& [transport, port] : _options.transports) {
         std::string problem;
         if (transport == "tcp") {
-            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem, inUse);
+            std::unique_ptr<Listener> tcp =
+                Listener::tcp(port, _options.interface, &problem, inUse);
             if (!tcp) {
                 std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
                 return false;

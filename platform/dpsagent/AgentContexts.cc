@@ -65,7 +65,8 @@ SinkInfo AgentContexts::sinkOf(const Context& context) const
     return sink;
 }
 
-void AgentContexts::post(Context& context, uint8_t type, const std::string& payload, Connection* from)
+void AgentContexts::post(Context& context, uint8_t type, const std::string& payload,
+                         Connection* from)
 {
     if (context.zombie)
         return;
@@ -106,8 +107,8 @@ void AgentContexts::forgetLog(Context& context)
     _log.line("context %u: too much input to run again", context.id);
 }
 
-void AgentContexts::giveAnswer(Context& context, const std::string& question, const std::string& argument,
-                          const std::string& answer)
+void AgentContexts::giveAnswer(Context& context, const std::string& question,
+                               const std::string& argument, const std::string& answer)
 {
     if (context.logged) {
         Context::Answered given{question, argument, answer};
@@ -609,8 +610,8 @@ void AgentContexts::handle(Context& context, const Frame& frame)
         ok = ok && _fonts.share(fonts);
         for (const SharedFontData& font : fonts)
             for (const std::string& name : font.names)
-                _log.line("%s font %.200s from context %u (%zu bytes)", ok ? "shared" : "not shared",
-                          name.c_str(), context.id, font.data.size());
+                _log.line("%s font %.200s from context %u (%zu bytes)",
+                          ok ? "shared" : "not shared", name.c_str(), context.id, font.data.size());
         _log.line("shared fonts hold %zu bytes", _fonts.bytes());
         post(context, kAnswer, Writer().str(ok ? "ok" : "refused").bytes(), nullptr);
         break;
@@ -633,7 +634,8 @@ void AgentContexts::handle(Context& context, const Frame& frame)
     }
 }
 
-void AgentContexts::answer(Context& context, const std::string& question, const std::string& argument)
+void AgentContexts::answer(Context& context, const std::string& question,
+                           const std::string& argument)
 {
     if (context.logged && context.answered < context.answers.size()) {
         // A replacement running its predecessor's input again: the fonts
@@ -719,7 +721,8 @@ void AgentContexts::takeSpare(Context& context, const Frame& frame)
     asked |= uint64_t(in.u32()) << 32;
     int fd = context.channel ? context.channel->takeFd() : -1;
     if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted ||
-        (context.logged && (asked < context.answersBase || asked - context.answersBase > context.answered))) {
+        (context.logged &&
+         (asked < context.answersBase || asked - context.answersBase > context.answered))) {
         if (fd >= 0)
             close(fd);
         return;

@@ -80,14 +80,16 @@ class AgentContexts : public RequestHost {
     RequestError createContext(Connection& connection, uint32_t cxid, uint32_t sxid,
                                ContextSetup setup, uint32_t* id) override;
     RequestError createSpace(Connection& connection, uint32_t sxid) override;
-    RequestError giveInput(Connection& connection, uint32_t cxid, const std::string& input) override;
+    RequestError giveInput(Connection& connection, uint32_t cxid,
+                           const std::string& input) override;
     RequestError getStatus(Connection& connection, uint32_t cxid, int* status) override;
     RequestError destroySpace(Connection& connection, uint32_t sxid) override;
     RequestError reset(Connection& connection, uint32_t cxid) override;
     RequestError notifyContext(Connection& connection, uint32_t cxid, uint8_t kind) override;
     RequestError createContextFromID(Connection& connection, uint32_t id, uint32_t cxid,
                                      uint32_t* sxid) override;
-    void xidFromContext(Connection& connection, uint32_t id, uint32_t* cxid, uint32_t* sxid) override;
+    void xidFromContext(Connection& connection, uint32_t id, uint32_t* cxid,
+                        uint32_t* sxid) override;
     uint32_t contextFromXID(Connection& connection, uint32_t cxid) override;
     RequestError setStatusMask(Connection& connection, uint32_t cxid, uint32_t enable,
                                uint32_t disable, uint32_t next) override;

@@ -67,8 +67,8 @@ std::string writeTemporary(const std::string& path, const Authority::Secret& sec
         return "";
     }
     std::string text = Authority::text(secret);
-    bool written = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
-                   fsync(fd) == 0;
+    bool written = fchmod(fd, 0600) == 0 &&
+                   write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
     if (close(fd) != 0 || !written) {
         *problem = errnoText(name);
         unlink(name.c_str());

@@ -69,8 +69,8 @@ bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid, unsi
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
         long owner = -1, timeout = 0;
         unsigned long node = 0;
-        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
-              owner >> timeout >> node))
+        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+              retransmits >> owner >> timeout >> node))
             continue;
         if (localField == local && remoteField == remote) {
             *uid = uid_t(owner);
@@ -105,7 +105,8 @@ pid_t holderOf(unsigned long inode)
         while (dirent* e = readdir(d)) {
             char target[64];
             ssize_t n = readlinkat(dirfd(d), e->d_name, target, sizeof target - 1);
-            if (n > 0 && size_t(n) == wanted.size() && wanted.compare(0, wanted.size(), target, size_t(n)) == 0) {
+            if (n > 0 && size_t(n) == wanted.size() &&
+                wanted.compare(0, wanted.size(), target, size_t(n)) == 0) {
                 found = pid_t(std::atoi(p->d_name));
                 break;
             }
@@ -179,7 +180,8 @@ std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
         *problem = "no IPv4 address " + interface;
         return nullptr;
     }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 16) != 0) {
         *inUse = errno == EADDRINUSE;
         *problem = errnoText("TCP port " + std::to_string(port));
         return nullptr;

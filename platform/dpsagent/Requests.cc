@@ -46,7 +46,8 @@ const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
         {kDpsMajor, kDestroySpace, {"DestroySpace", 8, &Requests::destroySpace}},
         {kDpsMajor, kReset, {"Reset", 8, &Requests::reset}},
         {kDpsMajor, kNotifyContext, {"NotifyContext", 12, &Requests::notifyContext}},
-        {kDpsMajor, kCreateContextFromID, {"CreateContextFromID", 12, &Requests::createContextFromID}},
+        {kDpsMajor, kCreateContextFromID,
+         {"CreateContextFromID", 12, &Requests::createContextFromID}},
         {kDpsMajor, kXIDFromContext, {"XIDFromContext", 8, &Requests::xidFromContext}},
         {kDpsMajor, kContextFromXID, {"ContextFromXID", 8, &Requests::contextFromXID}},
         {kDpsMajor, kSetStatusMask, {"SetStatusMask", 20, &Requests::setStatusMask}},
@@ -159,10 +160,11 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
     setup.y = int16_t(request.order->get16(request.data + 22));
     // Colour cube and gray ramp, kept as setXgcdrawablecolor shows them.
     uint32_t colormap = request.word(28);
-    int32_t color[12] = {int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
-                         int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
-                         int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
-                         int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
+    int32_t color[12] = {
+        int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
+        int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
+        int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
+        int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
     std::copy(color, color + 12, setup.color);
     _log.line("request conn=%d seq=%u %s cxid=0x%x sxid=0x%x drawable=0x%x gc=0x%x x=%d y=%d "
               "colormap=0x%x",

@@ -39,7 +39,8 @@ uint32_t statusMaskBit(int status)
     return status >= kRunning && status <= kFrozen ? 1u << (status - 1) : 0;
 }
 
-const uint8_t kSetupAuthorityOffsets[16] = {2, 3, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+const uint8_t kSetupAuthorityOffsets[16] = {2,  3,  8,  9,  10, 11, 14, 15,
+                                            16, 17, 18, 19, 20, 21, 22, 23};
 
 namespace {
 

@@ -303,7 +303,8 @@ TEST_F(Discovery, DPSNXHOSTNamesTheAgentAndAMalformedOneStopsTheSearch)
             EXPECT_EQ(transport, c.transport);
             EXPECT_EQ(port, c.port);
         } else {
-            EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
+            EXPECT_EQ(recorded::warnings,
+                      (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
         }
         free(host);
     }
@@ -350,8 +351,9 @@ TEST_F(Discovery, TheBillboardIsCleanedAndTheMostWillingLaterAgentChosen)
     setBillboard({tired});
     recorded::warnings.clear();
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
-    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
-                            "Found agent(s) for display, but none willing to accept connections.\n"}));
+    EXPECT_EQ(recorded::warnings,
+              (std::vector<std::string>{
+                  "Found agent(s) for display, but none willing to accept connections.\n"}));
     setBillboard({gone});
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
     billboard(&present);
@@ -525,7 +527,8 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
                                                          socketFile);
              return squatter->ready();
          },
-         {"DPS NX: not connecting through " + socketFile + ": its agent does not run as this user."}},
+         {"DPS NX: not connecting through " + socketFile +
+          ": its agent does not run as this user."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -769,9 +772,10 @@ TEST_F(Discovery, AMissingAgentProgramFailsAsSoonAsItEndsAndLeavesNoChild)
             beyond = secondsSince(start) - failedStart;
             machine = failedStart;
         }
-        EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
-                                "Auto-launching DPS NX agent.",
-                                "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
+        EXPECT_EQ(recorded::warnings,
+                  (std::vector<std::string>{
+                      "Auto-launching DPS NX agent.",
+                      "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
         // The failed child was reaped: no zombie is left for anyone to collect.
         int status;
         EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
@@ -810,9 +814,11 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     // the machine's), so that however slowly it started does not count.
     size_t at = listening.find(" at=");
     ASSERT_NE(at, std::string::npos) << listening;
-    std::chrono::steady_clock::time_point listened{std::chrono::milliseconds(atoll(listening.c_str() + at + 4))};
+    std::chrono::steady_clock::time_point listened{
+        std::chrono::milliseconds(atoll(listening.c_str() + at + 4))};
     EXPECT_LT(std::chrono::duration<double>(connected - listened).count(), 0.6)
-        << "launched to listening: " << std::chrono::duration<double>(listened - start).count() << " s";
+        << "launched to listening: " << std::chrono::duration<double>(listened - start).count()
+        << " s";
     EXPECT_EQ(listening.rfind("Listening port=" + std::to_string(port) + " ", 0), 0u) << listening;
     EXPECT_NE(setup.find("display=" + std::string(DisplayString(dpy))), std::string::npos);
     pid_t pid = atoi(listening.substr(listening.find("pid=") + 4).c_str());

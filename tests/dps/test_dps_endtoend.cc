@@ -445,7 +445,8 @@ std::string addThroughAgent(const std::string &display)
 {
     Display *dpy = XOpenDisplay(display.c_str());
     DPSContext ctx =
-        dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr, nullptr) : nullptr;
+        dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr, nullptr)
+            : nullptr;
     if (!ctx)
         return "no context";
     int sum = 0;
@@ -562,7 +563,8 @@ TEST(OtherUsers, APlantedLinkForTheAgentsSocketIsPassedByForTCP)
     const int port = harness::freePort();
     const std::string planted = sockets + "/AGENT_" + std::to_string(port);
     harness::ChildResult plant = harness::runForkedAs("nobody", [&] {
-        return std::string(symlink(xSocket.c_str(), planted.c_str()) == 0 ? "planted" : "not planted");
+        return std::string(symlink(xSocket.c_str(), planted.c_str()) == 0 ? "planted"
+                                                                          : "not planted");
     });
     ASSERT_EQ(plant.output, "planted");
     // The first program launches the agent, which stays for the next.
@@ -697,7 +699,8 @@ std::string twoUsersSetting(const char *name)
 // file appears. The test runs it, as each user, through this filter.
 TEST(TwoUsers, DISABLED_Client)
 {
-    const std::string out = twoUsersSetting("TWO_USERS_OUT"), end = twoUsersSetting("TWO_USERS_END");
+    const std::string out = twoUsersSetting("TWO_USERS_OUT"),
+                      end = twoUsersSetting("TWO_USERS_END");
     ASSERT_FALSE(out.empty());
     Display *dpy = XOpenDisplay(twoUsersSetting("TWO_USERS_DISPLAY").c_str());
     ASSERT_NE(dpy, nullptr);

@@ -245,8 +245,8 @@ long peerOwner(int fd)
         std::istringstream fields(line);
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
         long owner = -1;
-        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
-                owner &&
+        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+                retransmits >> owner &&
             localField == local && remoteField == remote)
             return owner;
     }

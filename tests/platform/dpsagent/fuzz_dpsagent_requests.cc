@@ -73,7 +73,8 @@ class Host : public dpsagent::RequestHost {
             answer = {dpsagent::kBadValue, kind};
         return answer;
     }
-    RequestError createContextFromID(Connection&, uint32_t id, uint32_t cxid, uint32_t* sxid) override
+    RequestError createContextFromID(Connection&, uint32_t id, uint32_t cxid,
+                                     uint32_t* sxid) override
     {
         if (id == 0 || id > _contexts.size())
             return {dpsagent::kBadContext, id};
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dpsagent::SetupRequest setup;
     size_t used = 0;
     std::string problem;
-    if (dpsagent::parseSetup(message, length, &setup, &used, &problem) != dpsagent::SetupParse::Done)
+    if (dpsagent::parseSetup(message, length, &setup, &used, &problem) !=
+        dpsagent::SetupParse::Done)
         return 0;
     dpsagent::RequestLog log;
     Host host;

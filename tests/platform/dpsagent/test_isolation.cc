@@ -34,7 +34,8 @@ class IsolationTest : public AgentTest {
         Other other;
         other.window = std::make_unique<MessageWindow>(display);
         other.wire = std::make_unique<WireClient>(WireClient::connectUnix(port));
-        EXPECT_TRUE(other.wire->setUp(server->display(), uint32_t(other.window->window())).accepted);
+        EXPECT_TRUE(
+            other.wire->setUp(server->display(), uint32_t(other.window->window())).accepted);
         other.cxid = newXid(display);
         other.wire->createContext(other.cxid, newXid(display), 0, 0, 0, 0, {});
         Unit reply = other.wire->read();
@@ -138,11 +139,13 @@ TEST_F(IsolationTest, TheFontListIsAnsweredWhileTheBackgroundCensusGetsNothing)
     ASSERT_GT(census, 0) << log();
     // Held, as a machine busy with other work would hold it.
     ASSERT_EQ(kill(census, SIGSTOP), 0);
-    ASSERT_EQ(log().find("font census taken"), std::string::npos) << "it ended before it could be held";
+    ASSERT_EQ(log().find("font census taken"), std::string::npos)
+        << "it ended before it could be held";
 
     uint32_t cxid = createContext(0);
-    client->giveInput(cxid, "(%font%NimbusSans-Regul*) { print (\\n) print } 256 string filenameforall "
-                            "(|) print flush\n");
+    client->giveInput(cxid,
+                      "(%font%NimbusSans-Regul*) { print (\\n) print } 256 string filenameforall "
+                      "(|) print flush\n");
     EXPECT_EQ(messages->outputUntil(cxid, "|", 60000), "%font%NimbusSans-Regular\n|") << log();
     EXPECT_NE(log().find("asked for at once too"), std::string::npos) << log();
     // The held process is ended with the question answered.
@@ -301,7 +304,8 @@ TEST_F(IsolationTest, OneProgramsContextsAreBoundedOverAllItsConnectionsAndOther
         windows.push_back(std::make_unique<MessageWindow>(display));
         wires.push_back(std::make_unique<WireClient>(i % 2 ? WireClient::connectTcp(port)
                                                            : WireClient::connectUnix(port)));
-        ASSERT_TRUE(wires.back()->setUp(server->display(), uint32_t(windows.back()->window())).accepted);
+        ASSERT_TRUE(
+            wires.back()->setUp(server->display(), uint32_t(windows.back()->window())).accepted);
     }
     struct Made {
         WireClient* wire;

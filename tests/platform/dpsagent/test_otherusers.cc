@@ -30,7 +30,8 @@ class OtherUsersTest : public AgentTest {
     void SetUp() override
     {
         AgentTest::SetUp();
-        window = makeWindow(display, 0, 0, kSide, kSide, WhitePixel(display, DefaultScreen(display)));
+        window =
+            makeWindow(display, 0, 0, kSide, kSide, WhitePixel(display, DefaultScreen(display)));
         cxid = createContext(window);
     }
     void TearDown() override
@@ -73,8 +74,8 @@ long tableOwner(int localPort, int remotePort)
         std::istringstream fields(line);
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
         long owner = -1;
-        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
-                owner &&
+        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+                retransmits >> owner &&
             localField.size() > 5 && localField.substr(localField.size() - 5) == local &&
             remoteField.size() > 5 && remoteField.substr(remoteField.size() - 5) == remote)
             return owner;
@@ -209,7 +210,8 @@ TEST_F(OtherUsersTest, RootIsNoPassForAnotherUsersAgent)
         EXPECT_EQ(own.output, "accepted");
     }
     if (HasFailure())
-        std::fprintf(stderr, "---- the other user's agent's log\n%s----\n", readFile(theirLog).c_str());
+        std::fprintf(stderr, "---- the other user's agent's log\n%s----\n",
+                     readFile(theirLog).c_str());
 }
 
 // Another user listens where a display name of the user's display could

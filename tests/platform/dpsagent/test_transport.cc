@@ -239,7 +239,8 @@ TEST_F(TransportTest, OnlyTheAgentsUserMayConnect)
         ssize_t n = read(pipes[0], buffer, sizeof buffer - 1);
         close(pipes[0]);
         waitpid(child, nullptr, 0);
-        EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), "the agent serves only its own user\n")
+        EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)),
+                  "the agent serves only its own user\n")
             << (tcp ? "TCP" : "Unix-domain socket");
     }
 }
@@ -272,7 +273,8 @@ TEST_F(TransportTest, ATCPPeerMustGiveTheUsersAuthority)
         ASSERT_TRUE(setup.answered);
         EXPECT_EQ(setup.accepted, c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(setup.reason, "the set-up does not carry the authority of the agent's user\n");
+            EXPECT_EQ(setup.reason,
+                      "the set-up does not carry the authority of the agent's user\n");
             EXPECT_TRUE(wire.closedWithin(5000));
         }
     }
@@ -482,8 +484,9 @@ TEST_F(TransportTest, ALaunchedAgentTakesItsLogAndDisplayFromTheEnvironment)
     EXPECT_EQ(launched.waitExit(10000), 0);
     std::string text = readFile(launchedLog);
     // One line for each thing it did, in order.
-    const char* expected[] = {"listening tcp/", "advertised on :", "setup accepted conn=", "CreateContext cxid=", "SetArg arg=1 value=7",
-                              "GiveInput cxid=", "PSOUTPUT cxid=", "closed conn=", "ending"};
+    const char* expected[] = {"listening tcp/",      "advertised on :",      "setup accepted conn=",
+                              "CreateContext cxid=", "SetArg arg=1 value=7", "GiveInput cxid=",
+                              "PSOUTPUT cxid=",      "closed conn=",         "ending"};
     size_t at = 0;
     for (const char* line : expected) {
         size_t found = text.find(line, at);
@@ -540,13 +543,17 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
         std::function<bool(const std::string&)> make;  // false: not for this user
         bool used;
     } cases[] = {
-        {"this user's, closed to others", [](const std::string& d) { return mkdir(d.c_str(), 0755) == 0; },
-         true},
+        {"this user's, closed to others",
+         [](const std::string& d) { return mkdir(d.c_str(), 0755) == 0; }, true},
         {"open to all and sticky",
-         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0; },
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0;
+         },
          true},
         {"open to all, not sticky",
-         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0; },
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0;
+         },
          false},
         {"another user's",
          [](const std::string& d) {
@@ -573,8 +580,10 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
                              {}, _dir->file("dirs.out"));
         ASSERT_TRUE(waitTcp(agentPort, started)) << readFile(_dir->file("dirs.out"));
         // The socket comes just after the port, or not at all: the agent says which.
-        for (int i = 0; i < 250 && readFile(_dir->file("dirs.log")).find(
-                                       std::to_string(agentPort) + "\nprivate") == std::string::npos;
+        for (int i = 0;
+             i < 250 &&
+             readFile(_dir->file("dirs.log")).find(std::to_string(agentPort) + "\nprivate") ==
+                 std::string::npos;
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         struct stat info;
@@ -597,7 +606,9 @@ TEST_F(TransportTest, AClientReachesTheAgentByTCPWhenTheSocketDirectoryCannotBeU
         std::function<bool(const std::string&)> make;  // false: not for this user
     } cases[] = {
         {"open to all, not sticky",
-         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0; }},
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0;
+         }},
         {"another user's",
          [](const std::string& d) {
              return geteuid() == 0 && mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0 &&
