@@ -81,12 +81,17 @@ std::string writeTemporary(const std::string& path, const Authority::Secret& sec
 
 std::string Authority::defaultPath()
 {
+    // As the client library finds the home: $HOME, else the password entry
+    // of $USER, else that of the user.
     std::string home;
     if (const char* variable = std::getenv("HOME"))
         home = variable;
+    const passwd* entry = nullptr;
     if (home.empty())
-        if (const passwd* entry = getpwuid(geteuid()))
-            home = entry->pw_dir ? entry->pw_dir : "";
+        if (const char* user = std::getenv("USER"); user && *user)
+            entry = getpwnam(user);
+    if (home.empty() && (entry || (entry = getpwuid(getuid()))))
+        home = entry->pw_dir ? entry->pw_dir : "";
     return home.empty() ? "" : home + "/" + kFileName;
 }
 

@@ -21,7 +21,8 @@ class Authority {
     static const char* const kFileName;
 
     // The file in the user's home directory ($HOME, else the password entry
-    // of the effective user); empty when there is none.
+    // of $USER, else the user's, as the client library finds it); empty
+    // when there is none.
     static std::string defaultPath();
 
     // Reads the user's secret, or makes one from the kernel's random source
