@@ -142,10 +142,16 @@ int main()
     int port = agenttest::freePort();
     int status = 0;
     {
+        // The agent keeps the user's authority in its home: a scratch one
+        // here, where the wire client finds it too.
+        bench::ScratchDirectory home("bench-agent-home");
+        setenv("HOME", home.path().c_str(), 1);
         agenttest::AgentProcess agent({"tcp/" + std::to_string(port), "-display", display});
         agenttest::MessageWindow messages(dpy);
-        agenttest::WireClient client(agenttest::WireClient::connectUnix(
-            agent.waitListening(port) ? port : -1));
+        // As the library reaches it: by TCP when the socket directory is
+        // another user's.
+        agenttest::WireClient client(
+            agent.waitListening(port) ? agenttest::WireClient::connect(port) : -1);
         if (!client.setUp(display, uint32_t(messages.window())).accepted) {
             std::fprintf(stderr, "bench_dpsagent: the agent did not accept\n");
             status = 1;

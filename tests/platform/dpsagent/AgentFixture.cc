@@ -63,7 +63,7 @@ bool AgentTest::listensItself(AgentProcess& process, int agentPort)
 
 std::unique_ptr<WireClient> AgentTest::connectClient(bool tcp, bool bigEndian)
 {
-    int fd = tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port);
+    int fd = tcp ? WireClient::connectTcp(port) : WireClient::connect(port);
     EXPECT_GE(fd, 0);
     auto wire = std::make_unique<WireClient>(fd, bigEndian);
     WireClient::Setup setup = wire->setUp(server->display(), uint32_t(messages->window()));

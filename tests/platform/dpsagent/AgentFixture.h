@@ -31,7 +31,8 @@ class AgentTest : public ::testing::Test {
                                               const std::vector<std::string>& env = {}, int fileLimit = 0);
     // Whether the agent came to listen on `port` itself (false once it ended).
     bool listensItself(AgentProcess& process, int port);
-    // Connects a client (Unix-domain socket by default) and sets it up.
+    // Connects a client (as the library does by default, else by TCP) and
+    // sets it up.
     std::unique_ptr<WireClient> connectClient(bool tcp = false, bool bigEndian = false);
 
     // A context on `drawable` (0 for none) with the TrueColor cube of the

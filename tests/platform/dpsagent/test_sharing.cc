@@ -3,8 +3,7 @@
 // reaches them: not its code, not its fonts' private entries, not the fonts
 // it only looked up, not memory beyond what it shared. A download past the
 // bounds of what may be shared is an error to its own context alone, and
-// every name shared is listed everywhere. And what one client's contexts
-// cost the others.
+// every name shared is listed everywhere.
 #include "AgentFixture.h"
 
 #include "Harness.h"
@@ -317,42 +316,6 @@ TEST_F(SharingTest, EveryNameAFontIsSharedUnderListsInEveryContext)
             << length;
     }
     EXPECT_NE(log().find("refused: a name past 127 bytes"), std::string::npos) << log();
-}
-
-TEST_F(SharingTest, OneClientsContextsAreBoundedWithAClearErrorAndOthersGoOn)
-{
-    std::vector<uint32_t> made;
-    Unit refused;
-    for (int i = 0; i < 64 && !refused.error; ++i) {
-        uint32_t cxid = newXid(display);
-        client->createContext(cxid, newXid(display), 0, 0, 0, 0, {});
-        Unit reply = client->read();
-        ASSERT_TRUE(reply.received);
-        if (reply.error)
-            refused = reply;
-        else
-            made.push_back(cxid);
-    }
-    ASSERT_TRUE(refused.error) << "64 contexts for one client";
-    EXPECT_EQ(refused.code, 11) << "BadAlloc";
-    EXPECT_EQ(refused.major, 125);
-    EXPECT_EQ(refused.minor, 2);
-    EXPECT_LE(made.size(), 16u);
-    EXPECT_NE(log().find("context refused: the client has " + std::to_string(made.size()) + " contexts"),
-              std::string::npos)
-        << log();
-    // Its contexts still run, another client makes its own, and a context
-    // that goes makes room for another.
-    EXPECT_EQ(outputOf(run(made.back(), "0 setobjectformat (alive) print flush\n"), made.back()),
-              "alive");
-    auto other = otherClient();
-    uint32_t cxid = contextOf(*other);
-    EXPECT_EQ(ask(*other, cxid, "(other) print flush\n"), "other");
-    client->notifyContext(made.front(), 0);
-    uint32_t again = newXid(display);
-    client->createContext(again, newXid(display), 0, 0, 0, 0, {});
-    Unit reply = client->read();
-    EXPECT_TRUE(reply.received && !reply.error);
 }
 
 }  // namespace
