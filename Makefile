@@ -6,6 +6,7 @@
 # make fuzz  - build the libFuzzer targets with clang (build/fuzz)
 # make bench - build, then run the benchmarks and print their table of ratios
 #              ours / anchor (also written to build/bench/results.txt)
+# JOBS=N       how many jobs builds and tests run at once (default: one per core)
 
 JOBS ?= $(shell nproc)
 BUILD := build

@@ -5,8 +5,8 @@
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
-#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/TextF.h>
 
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,17 +37,36 @@
 #include "SetItem.h"
 #include "ShellCommand.h"
 #include "ShellQuote.h"
+#include "UserLookup.h"
 #include "XDPSClient.h"
+#include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
 
 namespace {
 
 const int defaultSize = 36;
 // Where the row of glyphs starts, in user space: the context puts the origin
-// 100 pixels below the drawing area's top-left corner.
+// 100 pixels below the drawing area's top-left corner, and a point is a
+// pixel. The row stands in the middle of the area's height, or at its top
+// when the area is lower than the row, which reaches this far above and
+// below its baseline, in ems, whatever the font.
 const float rowX = 4.0f;
-const float rowY = 36.0f;
 const int originOffset = 100;
+const double rowAscent = 1.0;
+const double rowDescent = 0.35;
+const int rowMargin = 4;
+// The area's first size: a row at the scroll bar's largest size fits it.
+const int firstAreaWidth = 640;
+const int firstAreaHeight = 82;
+// How long the dialog is waited for to come up while a font loads; a
+// window manager that takes longer finds it drawn once the font is in.
+const unsigned long drawnWaitMs = 3000;
+
+// The pixels a row of glyphs at size takes from top to bottom, margins included.
+int rowHeight(int size)
+{
+    return static_cast<int>((rowAscent + rowDescent) * size + 0.999) + 2 * rowMargin;
+}
 
 const char* const errorTitle = "Preview Error";
 const char* const printErrorTitle = "Print Error";
@@ -96,7 +114,7 @@ bool copyBlocks(int in, int out, off_t size)
 // be, and is read no further than its size), with the size and owner of
 // the disc's file.
 bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchFile* copy,
-                  off_t* size, uid_t* owner, std::string* reason)
+                  off_t* size, uid_t* owner, std::string* key, std::string* reason)
 {
     int in = OpenDiscFile(mountDir, path, size, reason);
     if (in < 0)
@@ -116,6 +134,9 @@ bool copyFromDisc(const std::string& mountDir, const std::string& path, ScratchF
         return false;
     }
     *owner = st.st_uid;
+    *key = path + "\n" + std::to_string(static_cast<long long>(st.st_size)) + "\n" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_nsec));
     if (!copy->made()) {
         *reason = std::string("cannot make a temporary file: ") + strerror(copy->error());
         close(in);
@@ -158,20 +179,14 @@ class OneWait {
     int _sync;
 };
 
-std::string ownerName(uid_t uid)
-{
-    if (struct passwd* entry = getpwuid(uid))
-        return entry->pw_name;
-    return std::to_string(uid);
-}
-
 } // namespace
 
 FontPreview::FontPreview(const char* name, QenApp* app)
     : UIComponent(name), _app(app), _reply(0), _sizeLabel(nullptr), _sizeField(nullptr),
-      _scrollBar(nullptr), _drawingArea(nullptr), _drawingWindow(0), _gc(nullptr),
-      _sampleLabel(nullptr), _printerChooser(nullptr), _printButton(nullptr), _context(nullptr),
-      _downloadProcedureSent(false), _macPreview(false), _macName(nullptr),
+      _scrollBar(nullptr), _sampleWindow(nullptr), _drawingArea(nullptr), _drawingWindow(0),
+      _gc(nullptr), _sampleLabel(nullptr), _printerChooser(nullptr), _printButton(nullptr),
+      _context(nullptr), _downloadProcedureSent(false), _macPreview(false), _macName(nullptr),
+      _loading(false), _exposedWhileLoading(false), _loadWaitOver(false), _areaResized(false),
       _resources{nullptr, nullptr}
 {
 }
@@ -192,11 +207,14 @@ FontPreview::~FontPreview()
 void FontPreview::initialize(Widget parent)
 {
     createDialog(parent);
-    Widget rc = XtVaCreateManagedWidget("rc", xmRowColumnWidgetClass, _w, nullptr);
+    // A form, so that the sample's area takes whatever room the dialog is
+    // given; the rows below it keep their height.
+    Widget rc = XtVaCreateManagedWidget("rc", xmFormWidgetClass, _w, nullptr);
     createSampleArea(rc);
     createSizeArea(rc);
-    XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, rc, nullptr);
+    Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, rc, nullptr);
     createPrinterArea(rc);
+    attachAreas(separator);
 
     // The dialog is not managed yet, so it is realized on its own: the
     // context needs the drawing area's window from the start.
@@ -239,14 +257,41 @@ void FontPreview::readResources()
     getResources(table, XtNumber(table));
 }
 
-// The label naming the sample, and the area the glyphs are drawn in.
+// The label naming the sample, and the area the glyphs are drawn in: in a
+// window that scrolls when the row is higher than the dialog can grow.
 void FontPreview::createSampleArea(Widget parent)
 {
-    _sampleLabel = XtVaCreateManagedWidget("fontwidget_label", xmLabelWidgetClass, parent, nullptr);
-    // Wide enough from the start for a row at the scroll bar's largest size.
-    _drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, parent,
-                                           XmNwidth, 640, XmNheight, 72, XmNborderWidth, 1,
+    _sampleLabel = XtVaCreateManagedWidget(
+        "fontwidget_label", xmLabelWidgetClass, parent, XmNalignment, XmALIGNMENT_BEGINNING,
+        XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+        XmATTACH_FORM, nullptr);
+    _sampleWindow = XtVaCreateManagedWidget(
+        "sampleWindow", xmScrolledWindowWidgetClass, parent, XmNscrollingPolicy, XmAUTOMATIC,
+        XmNscrollBarDisplayPolicy, XmAS_NEEDED, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        _sampleLabel, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+        nullptr);
+    // Wide enough from the start for a good part of the row.
+    _drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, _sampleWindow,
+                                           XmNwidth, firstAreaWidth, XmNheight, firstAreaHeight,
                                            XmNresizePolicy, XmRESIZE_NONE, nullptr);
+    XtAddEventHandler(_sampleWindow, StructureNotifyMask, False, sampleWindowResizedHandler, this);
+}
+
+// From the bottom up: the printer row, the separator, the size row; the
+// sample's window takes the rest.
+void FontPreview::attachAreas(Widget separator)
+{
+    Widget sizeForm = XtParent(_sizeField);
+    Widget printerForm = XtParent(_printButton);
+    XtVaSetValues(printerForm, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
+                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(separator, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, printerForm,
+                  XmNbottomOffset, 4, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, nullptr);
+    XtVaSetValues(sizeForm, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, separator,
+                  XmNbottomOffset, 4, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(_sampleWindow, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, sizeForm,
+                  XmNbottomOffset, 4, nullptr);
 }
 
 // "Size:", the size field and, beside it, the scroll bar that steps it.
@@ -301,11 +346,11 @@ void FontPreview::createContext()
     }
     DPSSetContext(_context);
     XtAddCallback(_drawingArea, XmNexposeCallback, redisplayCallback, this);
-    XtAddCallback(_sizeField, XmNactivateCallback, redisplayCallback, this);
+    XtAddCallback(_sizeField, XmNactivateCallback, resizedCallback, this);
     for (const char* moved : {XmNincrementCallback, XmNdecrementCallback, XmNdragCallback,
                               XmNpageIncrementCallback, XmNpageDecrementCallback,
                               XmNtoTopCallback, XmNtoBottomCallback, XmNvalueChangedCallback})
-        XtAddCallback(_scrollBar, moved, redisplayCallback, this);
+        XtAddCallback(_scrollBar, moved, resizedCallback, this);
 }
 
 // Nothing can be drawn: the user is told, and the size and print controls
@@ -343,9 +388,10 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     auto copy = std::make_unique<ScratchFile>("qen");
     off_t size = 0;
     uid_t owner = 0;
-    std::string reason;
+    std::string key, reason;
     const std::string cannotRead = format("Error obtaining information for: %s", paths.preview);
-    if (!copyFromDisc(_app->mountDirectory(), paths.preview, copy.get(), &size, &owner, &reason)) {
+    if (!copyFromDisc(_app->mountDirectory(), paths.preview, copy.get(), &size, &owner, &key,
+                      &reason)) {
         postError(errorTitle, cannotRead + "\n" + reason);
         return;
     }
@@ -365,6 +411,7 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     _itemPath = paths.item;
     _previewPath = paths.preview;
     _previewCopy = std::move(copy);
+    _copyKey = key;
     _macPreview = mac;
     _macName = macName;
 
@@ -372,17 +419,20 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     snprintf(message, sizeof message, "%-18s%s\n%-18s%s\n%-18s%s\n%-18s%ldK\n%-18s%s\n", "Name:",
              _fontName.c_str(), "File on disc:", _itemPath.c_str(), "Preview copy:",
              _previewPath.c_str(), "Installed Size:", static_cast<long>((size + 512) / 1024 * 2),
-             "Owner:", ownerName(owner).c_str());
+             "Owner:", LoginNameOf(owner).c_str());
 
-    // The context runs the font program while the dialog is made ready.
-    // Nothing drawn here: the wraps wait for nothing but their results.
+    // The context runs the font program while the dialog comes up. Nothing
+    // drawn here: the wraps wait for nothing but their results. A copy whose
+    // font did not load before is not sent again.
     DPSFontDownloadState download{};
     bool loading = false;
     std::unique_ptr<OneWait> waits;
-    if (_context) {
-        waits = std::make_unique<OneWait>(_context);
-        DPSSetContext(_context);
-        if (_loadedFontName != _fontName) {
+    if (_context && _loadedFontName != _fontName) {
+        if (_failedCopies.count(_copyKey)) {
+            postError(errorTitle, "Error loading font " + _fontName + ".");
+        } else {
+            waits = std::make_unique<OneWait>(_context);
+            DPSSetContext(_context);
             if (!_loadedFontName.empty())
                 _DPSFUndefineFont(_context, _fontName.c_str(), 0);
             loading = startLoadingFont(_context, &download);
@@ -403,20 +453,50 @@ void FontPreview::CreateMessageAndSetFont(SetItem* item)
     XtVaSetValues(_sampleLabel, XmNlabelString, label, nullptr);
     XmStringFree(label);
 
-    // A dialog coming up is drawn at its exposure, which the font is ready
-    // for by then; one already up is not exposed again, so the new font is
-    // drawn now.
+    // A dialog coming up is drawn at its exposure, once the font has come;
+    // one already up is not exposed again, so the new font is drawn now.
     const bool up = XtIsManaged(_w);
-    manage();
+    fitSampleArea(defaultSize);
+    if (loading)
+        showWhileLoading(&download);
+    else
+        manage();
     XRaiseWindow(XtDisplay(_w), XtWindow(XtParent(_w)));
-    if (_context) {
-        if (loading)
-            finishLoadingFont(_context, &download);
+    if (_context && _loadedFontName == _fontName)
         CreateFont(defaultSize, _fontName.c_str());
-    }
     waits.reset();
-    if (up)
+    if (up || _exposedWhileLoading)
         redisplay();
+    _exposedWhileLoading = false;
+}
+
+void FontPreview::showWhileLoading(DPSFontDownloadState* download)
+{
+    _loading = true;
+    _exposedWhileLoading = false;
+    busy();
+    if (!XtIsManaged(_w)) {
+        manage();
+        // Drawn before the wait for the font: the drawing area's exposure
+        // (which draws nothing yet) comes with the dialog's.
+        _loadWaitOver = false;
+        XtIntervalId timer = XtAppAddTimeOut(XtWidgetToApplicationContext(_w), drawnWaitMs,
+                                             loadWaitOver, this);
+        while (!_exposedWhileLoading && !_loadWaitOver)
+            XtAppProcessEvent(XtWidgetToApplicationContext(_w), XtIMAll);
+        if (!_loadWaitOver)
+            XtRemoveTimeOut(timer);
+        XSync(XtDisplay(_w), False);
+        XmUpdateDisplay(_w);
+    }
+    finishLoadingFont(_context, download);
+    _loading = false;
+    normal();
+}
+
+void FontPreview::loadWaitOver(XtPointer clientData, XtIntervalId*)
+{
+    static_cast<FontPreview*>(clientData)->_loadWaitOver = true;
 }
 
 void FontPreview::LoadFont(DPSContext context)
@@ -439,6 +519,7 @@ bool FontPreview::startLoadingFont(DPSContext context, DPSFontDownloadState* dow
         return false;
     }
     if (!convertPreviewCopy(pfa.path())) {
+        _failedCopies.insert(_copyKey);
         postError(errorTitle, "Error loading font " + _fontName +
                                   ".\nIts preview copy cannot be converted to PFA: " +
                                   _previewPath);
@@ -446,6 +527,7 @@ bool FontPreview::startLoadingFont(DPSContext context, DPSFontDownloadState* dow
     }
     // The PFA copy has gone to the context once this returns.
     if (!DPSBeginFontDownload(context, pfa.path().c_str(), 1, download)) {
+        _failedCopies.insert(_copyKey);
         postError(errorTitle, "Error loading font " + _fontName + ".");
         return false;
     }
@@ -455,6 +537,7 @@ bool FontPreview::startLoadingFont(DPSContext context, DPSFontDownloadState* dow
 void FontPreview::finishLoadingFont(DPSContext context, DPSFontDownloadState* download)
 {
     if (!DPSEndFontDownload(context, download)) {
+        _failedCopies.insert(_copyKey);
         postError(errorTitle, "Error loading font " + _fontName + ".");
         return;
     }
@@ -481,19 +564,42 @@ bool FontPreview::convertPreviewCopy(const std::string& pfa)
     return false;
 }
 
+int FontPreview::fieldSize() const
+{
+    char* text = XmTextFieldGetString(_sizeField);
+    int size = atoi(text);
+    XtFree(text);
+    return size < 1 ? 1 : size;
+}
+
 void FontPreview::redisplay()
 {
     if (!_context || _fontName.empty())
         return;
-    char* text = XmTextFieldGetString(_sizeField);
-    int size = atoi(text);
-    XtFree(text);
-    if (size < 1)
-        size = 1;
+    // The font is still on its way: it is drawn once it has come.
+    if (_loading) {
+        _exposedWhileLoading = true;
+        return;
+    }
+    XClearWindow(XtDisplay(_w), _drawingWindow);
+    // A font that did not load is not asked for: nothing is drawn.
+    if (_loadedFontName != _fontName)
+        return;
+    const int size = fieldSize();
+    Dimension areaHeight = 0;
+    XtVaGetValues(_drawingArea, XmNheight, &areaHeight, nullptr);
+    const double rowTop = areaHeight >= rowHeight(size) ? (areaHeight - (rowAscent + rowDescent) * size) / 2
+                                                        : rowMargin;
+    const float rowY = static_cast<float>(originOffset - (rowTop + rowAscent * size));
     DPSSetContext(_context);
+    // The context draws over the window's size when it was pointed at it:
+    // pointed at it again once it has grown or shrunk.
+    if (_areaResized) {
+        XDPSSetContextDrawable(_context, _drawingWindow, originOffset);
+        _areaResized = false;
+    }
     // The window cleared first: the context is held once, not twice, until
     // the clear has been done, and the row is waited for once.
-    XClearWindow(XtDisplay(_w), _drawingWindow);
     OneWait waits(_context);
     CreateFont(size, _fontName.c_str());
     const char* glyphs[PREVIEW_GLYPH_COUNT];
@@ -503,6 +609,81 @@ void FontPreview::redisplay()
     RenderGlyphs(rowX, rowY, glyphs, 1);
     DPSFlushContext(_context);
     waits.wait();
+}
+
+void FontPreview::sizeChanged()
+{
+    fitSampleArea(fieldSize());
+    redisplay();
+}
+
+void FontPreview::fitSampleArea(int size)
+{
+    Widget clip = nullptr;
+    XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
+    if (!clip || !XtIsRealized(clip))
+        return;
+    Dimension windowHeight = 0, shadow = 0, margin = 0;
+    XtVaGetValues(_sampleWindow, XmNheight, &windowHeight, XmNshadowThickness, &shadow,
+                  XmNscrolledWindowMarginHeight, &margin, nullptr);
+    const int clipHeight = windowHeight - 2 * (shadow + margin);
+    const int need = rowHeight(size);
+    Widget shell = XtParent(_w);
+    if (need > clipHeight && XtIsManaged(_w) && XtIsRealized(shell)) {
+        // Grown down as far as the screen has room (a little kept for the
+        // window manager's frame); the area scrolls for the rest.
+        Position x = 0, y = 0;
+        XtTranslateCoords(shell, 0, 0, &x, &y);
+        Dimension height = 0;
+        XtVaGetValues(shell, XmNheight, &height, nullptr);
+        const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
+        const int grow = std::min(need - clipHeight, room);
+        if (grow > 0)
+            XtVaSetValues(shell, XmNheight, static_cast<Dimension>(height + grow), nullptr);
+    }
+    sampleWindowResized();
+}
+
+// The area as wide and as high as the window it lies in shows, or, for a
+// row higher than that, as high as the row, with the window's vertical
+// scroll bar beside it. Worked out from the window's own size alone, so
+// that the scroll bar coming and going never moves it again.
+void FontPreview::sampleWindowResized()
+{
+    Dimension width = 0, height = 0, shadow = 0, marginWidth = 0, marginHeight = 0, spacing = 0;
+    Widget bar = nullptr;
+    XtVaGetValues(_sampleWindow, XmNwidth, &width, XmNheight, &height, XmNshadowThickness, &shadow,
+                  XmNscrolledWindowMarginWidth, &marginWidth, XmNscrolledWindowMarginHeight,
+                  &marginHeight, XmNspacing, &spacing, XmNverticalScrollBar, &bar, nullptr);
+    Dimension barWidth = 0;
+    if (bar)
+        XtVaGetValues(bar, XmNwidth, &barWidth, nullptr);
+    int shownWidth = width - 2 * (shadow + marginWidth);
+    const int shownHeight = height - 2 * (shadow + marginHeight);
+    const int need = rowHeight(fieldSize());
+    if (need > shownHeight)
+        shownWidth -= barWidth + spacing;
+    if (shownWidth < 1 || shownHeight < 1)
+        return;
+    const Dimension areaWidth = static_cast<Dimension>(shownWidth);
+    const Dimension areaHeight = static_cast<Dimension>(std::max(shownHeight, need));
+    Dimension oldWidth = 0, oldHeight = 0;
+    XtVaGetValues(_drawingArea, XmNwidth, &oldWidth, XmNheight, &oldHeight, nullptr);
+    if (oldWidth != areaWidth || oldHeight != areaHeight) {
+        XtVaSetValues(_drawingArea, XmNwidth, areaWidth, XmNheight, areaHeight, nullptr);
+        _areaResized = true;
+    }
+    // The window's layout beside its scroll bar has the last word on the
+    // width: no narrower window is scrolled across.
+    Widget clip = nullptr;
+    XtVaGetValues(_sampleWindow, XmNclipWindow, &clip, nullptr);
+    Dimension clipWidth = 0;
+    if (clip)
+        XtVaGetValues(clip, XmNwidth, &clipWidth, nullptr);
+    if (clipWidth > 0 && clipWidth < areaWidth) {
+        XtVaSetValues(_drawingArea, XmNwidth, clipWidth, nullptr);
+        _areaResized = true;
+    }
 }
 
 void FontPreview::incDec(int value)
@@ -574,6 +755,17 @@ void FontPreview::PrintSample(const char* printer, const char* pfaPath, const ch
 void FontPreview::redisplayCallback(Widget, XtPointer clientData, XtPointer)
 {
     static_cast<FontPreview*>(clientData)->redisplay();
+}
+
+void FontPreview::resizedCallback(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<FontPreview*>(clientData)->sizeChanged();
+}
+
+void FontPreview::sampleWindowResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*)
+{
+    if (event->type == ConfigureNotify)
+        static_cast<FontPreview*>(clientData)->sampleWindowResized();
 }
 
 void FontPreview::incDecCallback(Widget, XtPointer clientData, XtPointer callData)

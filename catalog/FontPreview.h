@@ -2,6 +2,7 @@
 #define FONTPREVIEW_H
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "UIComponent.h"
@@ -34,6 +35,8 @@ class FontPreview : public UIComponent {
     void LoadFont(DPSContext context);
     // Draws the row of glyphs at the size the size field holds.
     void redisplay();
+    // A new size: the area made as high as the row needs, then the row drawn.
+    void sizeChanged();
     // The scroll bar's value into the size field.
     void incDec(int value);
     // A size typed into the size field moves the scroll bar to it, so that
@@ -48,6 +51,9 @@ class FontPreview : public UIComponent {
     // The context drawing in the dialog, or null without Display PostScript.
     DPSContext context() const { return _context; }
     const std::string& fontName() const { return _fontName; }
+    // A font is being downloaded into the context: the dialog is up, with
+    // a busy pointer, and draws nothing until the font has come.
+    bool loading() const { return _loading; }
 
   private:
     void createDialog(Widget parent);
@@ -55,6 +61,7 @@ class FontPreview : public UIComponent {
     void createSampleArea(Widget parent);
     void createSizeArea(Widget parent);
     void createPrinterArea(Widget parent);
+    void attachAreas(Widget separator);
     void createContext();
     void disableDrawing();
     void postError(const char* title, const std::string& text);
@@ -65,17 +72,29 @@ class FontPreview : public UIComponent {
     // nothing was sent (and said).
     bool startLoadingFont(DPSContext context, DPSFontDownloadState* download);
     void finishLoadingFont(DPSContext context, DPSFontDownloadState* download);
-
+    // Manages the dialog and lets it be drawn, with a busy pointer, while
+    // the context runs the font program sent; then waits for its outcome.
+    void showWhileLoading(DPSFontDownloadState* download);
+    // The sample's size as the size field holds it, at least 1.
+    int fieldSize() const;
+    // The drawing area as high as the row needs at the size: the dialog
+    // grows as far as the screen lets it, the area scrolls beyond that.
+    void fitSampleArea(int size);
+    void sampleWindowResized();
     static void redisplayCallback(Widget, XtPointer clientData, XtPointer);
+    static void resizedCallback(Widget, XtPointer clientData, XtPointer);
+    static void loadWaitOver(XtPointer clientData, XtIntervalId*);
     static void incDecCallback(Widget, XtPointer clientData, XtPointer callData);
     static void sizeTypedCallback(Widget, XtPointer clientData, XtPointer);
     static void printCallback(Widget, XtPointer clientData, XtPointer);
+    static void sampleWindowResizedHandler(Widget, XtPointer clientData, XEvent* event, Boolean*);
 
     QenApp* _app;
     int _reply;
     Widget _sizeLabel;
     Widget _sizeField;
     Widget _scrollBar;
+    Widget _sampleWindow;  // the scrolled window the drawing area lies in
     Widget _drawingArea;
     Window _drawingWindow;
     GC _gc;
@@ -95,6 +114,14 @@ class FontPreview : public UIComponent {
     const char* _macName;
     // The font last downloaded into the context.
     std::string _loadedFontName;
+    // Preview copies whose font did not load, by where they lie, their size
+    // and their time: their font is not sent, nor asked for, again.
+    std::set<std::string> _failedCopies;
+    std::string _copyKey;
+    bool _loading;
+    bool _exposedWhileLoading;  // the drawing area asked to be drawn meanwhile
+    bool _loadWaitOver;
+    bool _areaResized;  // the context is pointed at the area's new size before it draws
 
     // The component's resources.
     struct Resources {

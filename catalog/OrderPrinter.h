@@ -32,9 +32,6 @@ class OrderPrinter : public UIComponent {
     // (none selected: none chosen, so the default printer).
     virtual void printer();
 
-    // The chosen printer; empty when none.
-    const std::string& chosenPrinter() const { return _chosen; }
-
   private:
     void createDialog();
     bool choosePrinter();

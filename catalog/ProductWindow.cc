@@ -58,13 +58,6 @@ Frame frameOf(Widget shell)
     return {x, y, width, height};
 }
 
-Widget shellOf(Widget w)
-{
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
-}
-
 // The frames of the program's windows on the screen (menus and the like
 // aside), but `except`.
 void shownFrames(Widget shell, Widget except, std::vector<Frame>* frames)
@@ -122,7 +115,7 @@ bool placeBeside(const Frame& parent, int width, int height, const std::vector<F
 
 void ProductWindow::position(Widget w)
 {
-    Widget parentShell = shellOf(w);
+    Widget parentShell = ShellOf(w);
     // Realized, the window knows its size.
     XtRealizeWidget(_w);
     Dimension width = 0, height = 0, parentWidth = 0, parentHeight = 0;

@@ -21,6 +21,7 @@
 #include "QenFallbacks.h"
 #include "QenWindow.h"
 #include "ReplyWord.h"
+#include "EndingSignals.h"
 #include "RunFolder.h"
 #include "ScratchFile.h"
 #include "SettingsFile.h"
@@ -206,6 +207,10 @@ void QenApp::makeRunFolder()
     else
         fprintf(stderr, "Scratch files go straight into the temporary directory: %s\n",
                 reason.c_str());
+    // Ended by a signal, the run takes its folder with it as File > Exit
+    // does; the status tells the signal, as a shell tells it.
+    if (!CatchEndingSignals(_appContext, [](int signal) { Application::exitProgram(128 + signal); }))
+        fprintf(stderr, "A signal that ends the program leaves its scratch folder: %s\n", strerror(errno));
 }
 
 void QenApp::InitializeDPS()

@@ -103,7 +103,6 @@ class QenApp : public Application {
     const char* dpsRootDefaults() const { return _dpsRootDefaults.c_str(); }
     const char* siteDefaults() const { return _siteDefaults.c_str(); }
     QenDiscLayout discLayout() const { return _discLayout; }
-    const char* discDescriptionPath() const { return _discDescription.c_str(); }
     const char* installReadme() const { return _installReadme.c_str(); }
     const char* documentReadme() const { return _documentReadme.c_str(); }
     const char* licenseHeader() const { return _licenseHeader.c_str(); }
@@ -112,9 +111,7 @@ class QenApp : public Application {
     const QenOnlySet* onlySets() const { return _onlySets; }
     int onlySetsCount() const { return _onlySetsCount; }
     char** installPaths() const { return _installPaths.paths; }
-    int installPathCount() const { return _installPaths.count; }
     char** legacyPaths() const { return _legacyPaths.paths; }
-    int legacyPathCount() const { return _legacyPaths.count; }
 
     // The main window (made during static initialisation, with the
     // application object).

@@ -75,6 +75,16 @@ Window setUp(Display *dpy, DPSCAPAgent agent, Window window, const std::string &
     put32(message + 4, DPSCAP_DPS_VERSION);
     put16(message + 12, uint16_t(displayName.size()));
     put32(message + 24, uint32_t(window));
+    // The user's authority, for this user's own agent only: one that serves
+    // by TCP proves none of its clients' users without it.
+    static const int authorityAt[DPSCAP_AUTHORITY_BYTES] = {2,  3,  8,  9,  10, 11, 14, 15,
+                                                            16, 17, 18, 19, 20, 21, 22, 23};
+    unsigned char secret[DPSCAP_AUTHORITY_BYTES];
+    if (DPSCAPOwnAgentPeer(conn->fd) && DPSCAPReadAuthority(secret) == 0) {
+        for (int i = 0; i < DPSCAP_AUTHORITY_BYTES; i++)
+            message[authorityAt[i]] = secret[i];
+        memset(secret, 0, sizeof secret);
+    }
     DPSCAPWrite(conn, reinterpret_cast<char *>(message), sizeof message, 0, 2);
     DPSCAPWrite(conn, displayName.data(), unsigned(displayName.size()), 1, 0);
     N_XFlush(conn);
@@ -116,13 +126,15 @@ Window setUp(Display *dpy, DPSCAPAgent agent, Window window, const std::string &
         return 0;
     char text[120];
     if (serverVersion < DPSCAP_DPS_VERSION) {
-        snprintf(text, sizeof text, "NX: server version %d older than expected %d, client will downgrade",
+        snprintf(text, sizeof text,
+                 "NX: server version %d older than expected %d, client will downgrade",
                  serverVersion, DPSCAP_DPS_VERSION);
         warn(text);
     }
     if (agentVersion < DPSCAP_PROTOCOL_VERSION) {
-        snprintf(text, sizeof text, "NX: agent version %d older than expected %d, client will downgrade",
-                 agentVersion, DPSCAP_PROTOCOL_VERSION);
+        snprintf(text, sizeof text,
+                 "NX: agent version %d older than expected %d, client will downgrade", agentVersion,
+                 DPSCAP_PROTOCOL_VERSION);
         warn(text);
     }
     agent->agentVersion = agentVersion;

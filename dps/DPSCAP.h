@@ -20,6 +20,9 @@ extern "C" {
 #define DPSCAP_DPS_VERSION 9      /* the Display PostScript protocol it asks for */
 #define DPSCAP_SOCKET_DIR "/tmp/.DPSNX-unix"
 #define DPSCAP_AGENT_EXECUTABLE "dpsnx.agent"
+/* The agent's exit status when its port was another's by the time it bound
+   it: the launch tries another port. */
+#define DPSCAP_AGENT_PORT_TAKEN 75
 /* How long an agent may take to answer the set-up, a request or a sync
    before its display is given up (milliseconds). */
 #define DPSCAP_REPLY_TIME_LIMIT 10000
@@ -124,6 +127,20 @@ int N_XDisconnectDisplay(int fd);
 int N_XGetHostname(char *buf, int size);
 int N_XUnknownWireEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
 int N_XUnknownNativeEvent(DPSCAPConnection agent, XEvent *event, xEvent *wire);
+
+/* ---- The user's authority ---- */
+
+/* The file in the home directory that holds the secret the user's agents
+   and programs share, and the secret's size. The set-up message carries it
+   in its otherwise unused fields: offsets 2-3, 8-11 and 14-23, in order. */
+#define DPSCAP_AUTHORITY_FILE ".DPSNXauthority"
+#define DPSCAP_AUTHORITY_BYTES 16
+/* The secret from the file, when it is this user's only: 0 read, -1 none. */
+int DPSCAPReadAuthority(unsigned char secret[DPSCAP_AUTHORITY_BYTES]);
+/* Whether the peer of an agent connection is proven to be this user's own
+   agent on this machine (its socket's credentials, or for TCP the kernel's
+   table): only such a peer is given the secret. */
+int DPSCAPOwnAgentPeer(int fd);
 
 /* ---- This machine's TCP sockets, from the kernel's tables ---- */
 

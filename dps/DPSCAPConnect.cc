@@ -3,10 +3,11 @@
 // directory is trusted as the X server's own is (a directory of this user or
 // root, sticky when others may write in it), and the agent at the other end
 // of a socket or of a TCP connection on this machine must run as this user
-// or root. A socket that is missing, left over or not this user's agent's is
-// passed by for TCP on the loopback interface, where agents listen: several
-// users' agents cannot all have the one socket directory. Both ways give a
-// starting agent a few seconds to begin listening.
+// (root's agent is another user's). A socket that is missing, left over or
+// not this user's agent's is passed by for TCP on the loopback interface,
+// where agents listen: several users' agents cannot all have the one socket
+// directory. Both ways give a starting agent a few seconds to begin
+// listening.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -74,10 +75,11 @@ int checkSocketDirectory(bool warn)
     return -1;
 }
 
-// Whether a user may be trusted as an agent's: this user or root.
+// Whether a user may be trusted as an agent's: this user only. The kernel's
+// table gives root a connection whose owner closed it.
 bool trustedOwner(uid_t uid)
 {
-    return uid == geteuid() || uid == 0;
+    return uid == geteuid();
 }
 
 // The agent at the other end of a Unix-domain connection.
@@ -88,9 +90,22 @@ bool trustedSocketPeer(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && trustedOwner(peer.uid);
 }
 
+// The agent at the other end of a TCP connection on this machine.
+bool trustedTcpPeer(int fd)
+{
+    sockaddr_in peer, ours;
+    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    uid_t owner = 0;
+    return getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
+           getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
+           peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
+           trustedOwner(owner);
+}
+
 // One try at this machine's socket of port: the connection, or -1 with
 // *passBy set when TCP may have the agent instead (no socket, a socket left
-// by an agent that ended, one of another user's, an untrusted directory).
+// by an agent that ended, one of another user's, a link or anything else
+// that is not a socket of this user's, an untrusted directory).
 int tryUnix(int port, bool warn, bool *passBy)
 {
     *passBy = true;
@@ -102,6 +117,20 @@ int tryUnix(int port, bool warn, bool *passBy)
     memset(&addr, 0, sizeof addr);
     if (path.size() >= sizeof addr.sun_path)
         return -1;
+    // Only a socket of this user's: another user may have put a link there
+    // (to the X server's socket, say) before this user's agent started.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
+        if (warn) {
+            std::string message = "DPS NX: not connecting through " + path + ": " +
+                                  (S_ISSOCK(st.st_mode) ? "its agent does not run as this user."
+                                                        : "it is not a socket.");
+            DPSWarnProc(nullptr, message.c_str());
+        }
+        return -1;
+    }
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
@@ -206,16 +235,10 @@ int connectTcp(const std::string &host, int port)
 }
 
 // The agent at the other end of a TCP connection on this machine runs as
-// this user or as root, as the socket directory would have vouched for.
+// this user, as its socket's credentials would have shown.
 bool trustedLocalPeer(int fd, int port)
 {
-    sockaddr_in peer, ours;
-    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
-    uid_t owner = 0;
-    bool trusted = getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
-                   getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursSize) == 0 &&
-                   peer.sin_family == AF_INET && DPSCAPTcpPeerOwner(&peer, &ours, &owner) == 0 &&
-                   trustedOwner(owner);
+    bool trusted = trustedTcpPeer(fd);
     if (!trusted) {
         std::string message = "DPS NX: not connecting to the agent on TCP port " +
                               std::to_string(port) + ": it does not run as this user.";
@@ -260,6 +283,22 @@ int connectLocal(int port, bool socketFirst)
 }
 
 } // namespace
+
+int DPSCAPOwnAgentPeer(int fd)
+{
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_UNIX)
+        return trustedSocketPeer(fd);
+    if (address.ss_family != AF_INET)
+        return 0;
+    sockaddr_in peer;
+    socklen_t peerSize = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 &&
+           localAddress(peer.sin_addr) && trustedTcpPeer(fd);
+}
 
 void DPSCAPSetSocketDirectory(const char *dir)
 {

@@ -111,7 +111,8 @@ bool anotherUsersAgent(const Advertised &a)
         known = DPSCAPListenerOwner(a.port, &owner) == 0;
     } else if (a.transport == DPSCAP_TRANS_UNIX) {
         struct stat st;
-        std::string path = std::string(DPSCAPSocketDirectory()) + "/AGENT_" + std::to_string(a.port);
+        std::string path =
+            std::string(DPSCAPSocketDirectory()) + "/AGENT_" + std::to_string(a.port);
         known = lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
         owner = st.st_uid;
     }
@@ -318,6 +319,7 @@ int XDPSNXRecommendPort(int transport)
     if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) < 0)
         DPSWarnProc(nullptr, "Couldn't set TCP SO_DONTLINGER while recommending port.");
     int result = -1;
+    bool allTaken = true;
     for (int port = base; port < base + 16 && port <= 65535; port++) {
         sockaddr_in addr;
         memset(&addr, 0, sizeof addr);
@@ -330,8 +332,24 @@ int XDPSNXRecommendPort(int transport)
         }
         if (errno != EADDRINUSE) {
             DPSWarnProc(nullptr, "Binding TCP socket while recommending port.\n");
+            allTaken = false;
             break;
         }
+    }
+    // Other users may hold every one of the sixteen: a port the system
+    // hands out then, which no fixed range of theirs can hold.
+    if (result < 0 && allTaken) {
+        sockaddr_in addr;
+        memset(&addr, 0, sizeof addr);
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof addr;
+        int any = socket(AF_INET, SOCK_STREAM, 0);
+        if (any >= 0 && bind(any, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+            getsockname(any, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+            result = ntohs(addr.sin_port);
+        if (any >= 0)
+            close(any);
     }
     close(fd);
     return result;

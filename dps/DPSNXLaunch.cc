@@ -1,6 +1,8 @@
 // Opening an agent connection for a display: connecting to the agent that
 // was found, or starting one on a free port when none was and the program
-// allows it; and deciding the display name the agent is to open.
+// allows it; and deciding the display name the agent is to open. An agent
+// serves one display only: one started here is told the program's display
+// through its environment, as DISPLAY.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,16 +19,18 @@
 #include "DPSCAP.h"
 #include "XDPSPrivate.h"
 
+extern char **environ;
+
 namespace {
 
 std::vector<pid_t> launched;
 
-// The launch waits for the agent at most a second, as it always did,
-// looking this often whether it listens yet or has ended.
+// The launch waits at most a second for the agent to listen or end, looking
+// this often; one still starting then is reached by the connector's retries.
 const long launchWaitMs = 1000;
 const long launchPollMs = 2;
-// Launches tried when another agent took the port first.
-const int launchAttempts = 4;
+// Launches tried when the port was another's by the time the agent bound it.
+const int launchAttempts = 16;
 // How long a launch waits for this user's other launches to finish.
 const long launchLockWaitMs = 10000;
 
@@ -58,34 +62,89 @@ std::string launchFailure(const DPSCAPClientArgs *args)
     return "FAILED to auto-launch:\n    " + text;
 }
 
-// Starts an agent on port; 0 when it runs, 1 when it could not start.
-int launchOn(const DPSCAPClientArgs *args, int port)
+// How a launch went.
+enum Launch { launchRunning, launchFailed, launchPortTaken };
+
+// Waits until the agent pid listens on port (none to look at: the whole
+// time), at most limitMs; whether it ended meanwhile (it is reaped then),
+// and whether because its port was another's.
+Launch awaitListener(pid_t pid, int port, long limitMs)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == DPSCAP_AGENT_PORT_TAKEN)
+            return launchPortTaken;
+        if (ended != 0)
+            return launchFailed; // ended already (reaped now), or the question failed
+        if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
+            return launchRunning;
+        long waited = elapsedMs(start);
+        if (waited >= limitMs)
+            return launchRunning;
+        pauseMs(port > 0 ? launchPollMs : limitMs - waited);
+    }
+}
+
+// Starts the agent as StartXDPSNX does, for the display named (the
+// inherited DISPLAY when none).
+Launch startAgent(char **args, int port, const char *display)
+{
+    DPSCAPClientArgs *a = DPSCAPGetClientArgs();
+    if (!a->executable || !a->executable[0])
+        return launchFailed;
+    std::vector<char *> argv;
+    argv.push_back(a->executable);
+    for (size_t i = 0; args && args[i]; i++)
+        argv.push_back(args[i]);
+    for (size_t i = 0; a->extraArgs && a->extraArgs[i]; i++)
+        argv.push_back(a->extraArgs[i]);
+    argv.push_back(nullptr);
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::string displayVariable = display ? std::string("DISPLAY=") + display : "";
+    std::vector<char *> envp;
+    for (char **e = environ; e && *e; e++)
+        if (!display || strncmp(*e, "DISPLAY=", 8) != 0)
+            envp.push_back(*e);
+    if (display)
+        envp.push_back(&displayVariable[0]);
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        return launchFailed;
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the warning is written directly.
+        if (setsid() < 0) {
+            static const char warning[] = "%% DPS Client Library Warning:\n   "
+                                          "Agent unable to create session.  Continuing...\n\n";
+            ssize_t ignored = write(1, warning, sizeof warning - 1);
+            (void)ignored;
+        }
+        // A name with a slash is run as it stands; a bare name is looked up
+        // on the search path. No shell is involved.
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(1);
+    }
+    // The agent is waited for only until it listens: a second at most, after
+    // which one still starting is given the connector's retries.
+    Launch outcome = awaitListener(pid, port, launchWaitMs);
+    if (outcome == launchRunning)
+        launched.push_back(pid);
+    return outcome;
+}
+
+// Starts an agent for the display on port.
+Launch launchOn(const DPSCAPClientArgs *args, int port, Display *dpy)
 {
     bool decnet = args->launchTransport == DPSCAP_TRANS_DECNET;
     std::string where = std::string(decnet ? "dec" : "tcp") + "/" + std::to_string(port);
     std::vector<char> whereArg(where.begin(), where.end());
     whereArg.push_back('\0');
     char *launchArgs[] = {whereArg.data(), nullptr};
-    return StartXDPSNX(launchArgs, decnet ? 0 : port);
-}
-
-// Waits until the agent pid listens on port (none to look at: the whole
-// time), at most limitMs; 1 when it ended meanwhile (it is reaped then).
-int awaitListener(pid_t pid, int port, long limitMs)
-{
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) != 0)
-            return 1; // ended already (reaped now), or the question failed
-        if (port > 0 && DPSCAPPortListener(port, pid) == DPSCAP_PORT_OURS)
-            return 0;
-        long waited = elapsedMs(start);
-        if (waited >= limitMs)
-            return 0;
-        pauseMs(port > 0 ? launchPollMs : limitMs - waited);
-    }
+    return startAgent(launchArgs, decnet ? 0 : port, DisplayString(dpy));
 }
 
 // This user's launches on this machine, one at a time: a port is
@@ -148,39 +207,7 @@ void DPSCAPReapAgents(void)
 
 int StartXDPSNX(char **args, int port)
 {
-    DPSCAPClientArgs *a = DPSCAPGetClientArgs();
-    if (!a->executable || !a->executable[0])
-        return 1;
-    std::vector<char *> argv;
-    argv.push_back(a->executable);
-    for (size_t i = 0; args && args[i]; i++)
-        argv.push_back(args[i]);
-    for (size_t i = 0; a->extraArgs && a->extraArgs[i]; i++)
-        argv.push_back(a->extraArgs[i]);
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid < 0)
-        return 1;
-    if (pid == 0) {
-        // Only async-signal-safe calls here: the warning is written directly.
-        if (setsid() < 0) {
-            static const char warning[] = "%% DPS Client Library Warning:\n   "
-                                          "Agent unable to create session.  Continuing...\n\n";
-            ssize_t ignored = write(1, warning, sizeof warning - 1);
-            (void)ignored;
-        }
-        // A name with a slash is run as it stands; a bare name is looked up
-        // on the search path. No shell is involved.
-        execvp(argv[0], argv.data());
-        _exit(1);
-    }
-    // The agent is waited for only until it listens: a second at most, after
-    // which one still starting is given the connector's retries.
-    if (awaitListener(pid, port, launchWaitMs) != 0)
-        return 1;
-    launched.push_back(pid);
-    return 0;
+    return startAgent(args, port, nullptr) == launchRunning ? 0 : 1;
 }
 
 XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
@@ -215,9 +242,13 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
                 }
             }
             // A port someone listens on already is not given to an agent,
-            // which could only fail on it.
-            bool taken = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE;
-            if (!taken && launchOn(args, launchPort) == 0) {
+            // which could only fail on it. One free when looked at may be
+            // another's by the time the agent binds it (another user's
+            // program chose it too): the agent says so, and another is tried.
+            Launch outcome = DPSCAPPortListener(launchPort, 0) != DPSCAP_PORT_FREE
+                                 ? launchPortTaken
+                                 : launchOn(args, launchPort, dpy);
+            if (outcome == launchRunning) {
                 // An agent slow to start still holds the others back, or
                 // its port would be recommended to them too.
                 if (oneAtATime.held() && !launched.empty() &&
@@ -225,13 +256,12 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
                     awaitListener(launched.back(), launchPort, launchLockWaitMs);
                 break;
             }
-            // An agent that another client started at the same moment took
-            // the port: use it when it serves this display, else another port.
-            if (attempt + 1 == launchAttempts ||
-                (!taken && DPSCAPPortListener(launchPort, 0) == DPSCAP_PORT_FREE)) {
+            if (outcome == launchFailed || attempt + 1 == launchAttempts) {
                 DPSWarnProc(nullptr, launchFailure(args).c_str());
                 return nullptr;
             }
+            // The port's taker may be an agent for this display that another
+            // of this user's programs started meanwhile: it is used then.
             found = XDPSNXFindNX(dpy, &host, &transport, &port);
             if (found == 2)
                 return nullptr;
@@ -252,7 +282,8 @@ XExtData *DPSCAPOpenAgent(Display *dpy, char *displayName, size_t size)
         size_t colon = name.find(':');
         std::string displayHost = name.substr(0, colon);
         if (displayHost.empty() || displayHost == "unix" || displayHost == "localhost")
-            name = hostname + (colon == std::string::npos ? std::string(":0.0") : name.substr(colon));
+            name =
+                hostname + (colon == std::string::npos ? std::string(":0.0") : name.substr(colon));
     }
     free(host);
     if (name.size() + 1 > size)

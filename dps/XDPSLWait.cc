@@ -10,7 +10,7 @@
 #include "XDPSLState.h"
 #include "XDPSPrivate.h"
 
-void XDPSLReadInput(Display *dpy)
+void XDPSLReadInput(Display *dpy, bool agentToo)
 {
     // Reading runs the converters, which queue what they found. Xlib's own
     // XEventsQueued reads nothing while its queue holds events, yet events
@@ -19,7 +19,7 @@ void XDPSLReadInput(Display *dpy)
     LockDisplay(dpy);
     _XEventsQueued(dpy, QueuedAfterFlush);
     UnlockDisplay(dpy);
-    if (DPSCAPConnection agent = XDPSLGetAgent(dpy))
+    if (DPSCAPConnection agent = agentToo ? XDPSLGetAgent(dpy) : nullptr)
         DPSCAPPollInput(agent);
     XDPSLRunDeferred(dpy);
 }

@@ -149,8 +149,9 @@ void XDPSLFlush(Display *dpy);
    here and run from the after-function or the library's next call. */
 void XDPSLRunDeferred(Display *dpy);
 /* Reads everything that has arrived (events, agent errors), then runs what
-   the converters kept. */
-void XDPSLReadInput(Display *dpy);
+   the converters kept. A caller whose own wait watches the agent's
+   connection (and reads it when it is readable) reads the X side alone. */
+void XDPSLReadInput(Display *dpy, bool agentToo = true);
 /* Blocks until the X or agent connection is readable (timeoutMs < 0: no
    limit): 1 readable, 0 timed out, -1 when waiting cannot go on (select
    failed, or the agent's connection is gone). */

@@ -35,6 +35,8 @@ static void abandonResults(DPSContext ctx)
     ctx->resultTableLength = 0;
 }
 
+static void forceEvents(Display *dpy, bool agentToo);
+
 // Blocks until an output or status event of a waiting context ends the
 // wait (0), or the connection is lost (-1). What is already queued is taken
 // before blocking, so nothing read earlier is waited for again. An agent
@@ -48,7 +50,9 @@ static int blockingWait(Display *dpy)
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(DPSCAPReplyTimeLimit());
     for (;;) {
-        XDPSForceEvents(dpy);
+        // The agent's connection is read by the wait below whenever it is
+        // readable: a look at it here would cost a call and find nothing.
+        forceEvents(dpy, false);
         if (XDPSQuitBlocking)
             return 0;
         int wait = safetyMs;
@@ -69,7 +73,7 @@ static int blockingWait(Display *dpy)
             return -1;
         if (woken == 0)
             continue;
-        XDPSForceEvents(dpy);
+        forceEvents(dpy, false);
         if (XDPSQuitBlocking)
             return 0;
         XNoOp(dpy);
@@ -78,7 +82,12 @@ static int blockingWait(Display *dpy)
 
 void XDPSForceEvents(Display *dpy)
 {
-    XDPSLReadInput(dpy);
+    forceEvents(dpy, true);
+}
+
+static void forceEvents(Display *dpy, bool agentToo)
+{
+    XDPSLReadInput(dpy, agentToo);
     XEvent event;
     // The reading left every event in the queue: an empty one needs no sweep
     // (XCheckIfEvent would read the socket twice more to find nothing).

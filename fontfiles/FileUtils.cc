@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "ReplaceFile.h"
+#include "UserLookup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -109,12 +110,6 @@ size_t variableReference(const std::string& text, size_t i, std::string* name)
     return j - i;
 }
 
-std::string homeDirectory()
-{
-    const char* home = getenv("HOME");
-    return home ? home : "";
-}
-
 // What a '$' at text[i] that names no plain variable does: 1 it stands for
 // itself; 0 it asks for more than a path needs ("${x:-y}", "$(...)", "$#"),
 // which GetPath refuses (wordexp's own handling of some of those forms is
@@ -189,7 +184,7 @@ bool quoteExpansions(const std::string& text, std::string* result)
         }
         if (c == '~' && wordStart &&
             (i + 1 == text.size() || text[i + 1] == '/' || isBlank(text[i + 1]))) {
-            out += singleQuoted(homeDirectory());
+            out += singleQuoted(HomeDirectory());
         } else if (c == '$') {
             if (!dollar(&i, singleQuoted))
                 return false;

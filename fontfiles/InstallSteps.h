@@ -30,7 +30,6 @@ public:
     bool OpenInside(const DestinationFolder& parent, const std::string& name,
                     bool* created = nullptr);
 
-    bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }

@@ -1,6 +1,7 @@
 #include "PrinterList.h"
 
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,12 @@ namespace {
 // the only one whose wording is known here.
 const char kAcceptingCommand[] = "LC_ALL=C lpstat -a 2>/dev/null";
 const char kDefaultCommand[] = "LC_ALL=C lpstat -d 2>/dev/null";
+// Asked only when the list came back empty: lpstat -a fails alike when the
+// scheduler has no printer and when it does not run.
+const char kSchedulerCommand[] = "LC_ALL=C lpstat -r 2>/dev/null";
+const char kSchedulerRunning[] = "scheduler is running";
+// The shell's status for a command it cannot find.
+const int kCommandNotFound = 127;
 const char kAccepting[] = " accepting requests";
 const char kNotAccepting[] = " not accepting requests";
 const char kDefaultPrefix[] = "system default destination: ";
@@ -27,10 +34,12 @@ struct PrinterList {
 const int kRoomStep = 16;
 
 PrinterList thePrinters;
+PrintServiceState theServiceState = PRINT_SERVICE_ANSWERED;
 
 // The command's output lines without their line ends; the child is waited
-// for. false when it could not be started.
-bool ReadCommandLines(const char* command, std::vector<std::string>* lines)
+// for, its exit status in *status when asked for (-1 when it did not exit).
+// false when it could not be started.
+bool ReadCommandLines(const char* command, std::vector<std::string>* lines, int* status = nullptr)
 {
     FILE* pipe = popen(command, "r");
     if (!pipe) {
@@ -47,8 +56,22 @@ bool ReadCommandLines(const char* command, std::vector<std::string>* lines)
         lines->push_back(text);
     }
     free(line);
-    pclose(pipe);
+    int ended = pclose(pipe);
+    if (status)
+        *status = ended != -1 && WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     return true;
+}
+
+// What a failed listing (exit status of lpstat -a) means: the command is
+// missing, or the scheduler does or does not run.
+PrintServiceState ServiceStateAfterFailure(int status)
+{
+    if (status == kCommandNotFound)
+        return PRINT_SERVICE_MISSING;
+    std::vector<std::string> lines;
+    if (!ReadCommandLines(kSchedulerCommand, &lines) || lines.empty())
+        return PRINT_SERVICE_NOT_RUNNING;
+    return lines.front() == kSchedulerRunning ? PRINT_SERVICE_ANSWERED : PRINT_SERVICE_NOT_RUNNING;
 }
 
 // "NAME accepting requests since DATE" names an accepting printer; a
@@ -103,12 +126,19 @@ void AddPrinterName(const char* name)
 void ReadAcceptingPrinters()
 {
     std::vector<std::string> lines;
-    if (!ReadCommandLines(kAcceptingCommand, &lines))
+    int status = -1;
+    if (!ReadCommandLines(kAcceptingCommand, &lines, &status))
         return;
+    theServiceState = status == 0 ? PRINT_SERVICE_ANSWERED : ServiceStateAfterFailure(status);
     std::string name;
     for (const std::string& line : lines)
         if (AcceptingPrinterName(line, &name))
             AddPrinterName(name.c_str());
+}
+
+PrintServiceState GetPrintServiceState()
+{
+    return theServiceState;
 }
 
 void SortStringArray(char** array, int count)

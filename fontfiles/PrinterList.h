@@ -5,6 +5,14 @@
 #ifndef FONTFILES_PRINTERLIST_H
 #define FONTFILES_PRINTERLIST_H
 
+// Why the list holds what it holds: what the print service answered when
+// it was last asked. An empty list reads differently for each.
+enum PrintServiceState {
+    PRINT_SERVICE_ANSWERED,    // its scheduler runs: the list holds its accepting printers
+    PRINT_SERVICE_NOT_RUNNING, // its scheduler does not run (or cannot be reached)
+    PRINT_SERVICE_MISSING,     // its commands (lpstat) are not installed
+};
+
 // The list and its count in *count. The list is the module's own: callers
 // neither free nor change it, and it stays valid until the process ends.
 char** GetPrinterNames(int* count);
@@ -12,8 +20,13 @@ char** GetPrinterNames(int* count);
 // Appends a copy of the name.
 void AddPrinterName(const char* name);
 
-// Appends every printer the print service reports as accepting requests.
+// Appends every printer the print service reports as accepting requests,
+// and notes what the service answered (GetPrintServiceState).
 void ReadAcceptingPrinters();
+
+// What the print service answered when the list was last read; answered
+// when it was never asked.
+PrintServiceState GetPrintServiceState();
 
 // Sorts in place with strcasecmp; names equal but for case keep no
 // defined order.

@@ -1,27 +1,28 @@
 #include "UserContext.h"
 
-#include <cstdlib>
 #include <memory>
-#include <pwd.h>
 #include <unistd.h>
+
+#include "UserLookup.h"
 
 namespace {
 
 std::unique_ptr<UserContext> current;
 
-std::string passwordHome(uid_t uid)
+// The effective user's password entry decides; a user the database does
+// not know is given the home the environment names.
+std::string effectiveUsersHome(uid_t uid)
 {
-    struct passwd* pw = getpwuid(uid);
-    if (pw && pw->pw_dir)
-        return pw->pw_dir;
-    const char* home = getenv("HOME");
-    return home ? home : "/";
+    std::string home = PasswordHomeDirectory(uid);
+    if (home.empty())
+        home = HomeDirectory();
+    return home.empty() ? "/" : home;
 }
 
 UserContext readContext()
 {
     uid_t id = geteuid();
-    return UserContextUnder("", id, passwordHome(id));
+    return UserContextUnder("", id, effectiveUsersHome(id));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PrinterChoosers.h"
 
 #include "DialogWidth.h"
+#include "PrinterList.h"
 
 #include <Xm/Form.h>
 #include <Xm/Label.h>
@@ -51,27 +52,53 @@ std::string textOf(XmString string)
 
 const Dimension kChooserWidth = 240;
 
-// What an empty chooser says in place of printers; a program's resources
-// may word it otherwise ("*printerform.noPrinterMessage").
-const char kNoPrinterMessage[] =
-    "No printer was found.\n"
-    "Add one to the print service (CUPS), for instance as root:\n"
-    "  lpadmin -p NAME -E -v DEVICE-URI\n"
-    "or at http://localhost:631/admin,\n"
-    "then start the program again.";
+// What an empty chooser says in place of printers, by what the print
+// service answered; a program's resources may word each otherwise
+// ("*printerform.noPrinterMessage" and the others named here).
+struct EmptyListText {
+    PrintServiceState state;
+    const char* resource;
+    const char* resourceClass;
+    const char* text;
+};
+
+const EmptyListText kEmptyListTexts[] = {
+    {PRINT_SERVICE_ANSWERED, "noPrinterMessage", "NoPrinterMessage",
+     "No printer was found.\n"
+     "Add one to the print service (CUPS), for instance as root:\n"
+     "  lpadmin -p NAME -E -v DEVICE-URI\n"
+     "or at http://localhost:631/admin,\n"
+     "then start the program again."},
+    {PRINT_SERVICE_NOT_RUNNING, "printServiceDownMessage", "PrintServiceDownMessage",
+     "The print service (CUPS) is not running,\n"
+     "so no printer can be listed.\n"
+     "Start it, for instance as root:\n"
+     "  service cups start\n"
+     "then start the program again."},
+    {PRINT_SERVICE_MISSING, "noPrintServiceMessage", "NoPrintServiceMessage",
+     "The print service's commands (lpstat, lp)\n"
+     "are not installed, so no printer can be listed.\n"
+     "Install them, for instance as root:\n"
+     "  apt-get install cups-client cups-daemon\n"
+     "then start the program again."},
+};
 
 std::string noPrinterMessage(Widget form)
 {
+    const EmptyListText* said = &kEmptyListTexts[0];
+    for (const EmptyListText& t : kEmptyListTexts)
+        if (t.state == GetPrintServiceState())
+            said = &t;
     String text = nullptr;
-    XtResource resource = {const_cast<char*>("noPrinterMessage"),
-                           const_cast<char*>("NoPrinterMessage"), XmRString, sizeof(String), 0,
-                           XmRString, const_cast<char*>(kNoPrinterMessage)};
+    XtResource resource = {const_cast<char*>(said->resource),
+                           const_cast<char*>(said->resourceClass), XmRString, sizeof(String), 0,
+                           XmRString, const_cast<char*>(said->text)};
     XtGetSubresources(form, &text, nullptr, nullptr, &resource, 1, nullptr, 0);
-    return text ? text : kNoPrinterMessage;
+    return text ? text : said->text;
 }
 
-// The label "noPrinterLabel" saying that there is no printer and how to
-// add one, made only when there is none.
+// The label "noPrinterLabel" saying that there is no printer, why, and
+// what to do, made only when there is none.
 Widget createNoPrinterLabel(Widget parent, Widget form, Arg* args, Cardinal count)
 {
     std::string text = noPrinterMessage(form);

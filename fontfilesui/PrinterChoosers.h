@@ -2,6 +2,9 @@
 // (GetPrinterNames): a scrolled list, and a combined field of a label, a
 // text field holding the chosen printer and a button that opens a list of
 // the printers. Labels and titles come from each program's resources.
+// A chooser without printers says why, by what the print service last
+// answered (GetPrintServiceState): no printer, or no scheduler running, or
+// no print service installed; and what to do about it.
 #ifndef FONTFILESUI_PRINTERCHOOSERS_H
 #define FONTFILESUI_PRINTERCHOOSERS_H
 

@@ -1,5 +1,7 @@
 #include "ReplyWord.h"
 
+#include "WindowFrame.h"
+
 #include <X11/IntrinsicP.h>
 #include <X11/ShellP.h>
 #include <Xm/Protocols.h>
@@ -42,13 +44,6 @@ void shellDestroyedCallback(Widget, XtPointer clientData, XtPointer)
     static_cast<Wait*>(clientData)->shellGone = true;
 }
 
-Widget shellOf(Widget w)
-{
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
-}
-
 bool shown(Widget dialog)
 {
     if (dialog->core.being_destroyed)
@@ -63,7 +58,7 @@ int waitForReply(Widget dialog, int* word, int cancelReply)
 {
     XtAppContext context = XtWidgetToApplicationContext(dialog);
     Display* display = XtDisplay(dialog);
-    Widget shell = shellOf(dialog);
+    Widget shell = ShellOf(dialog);
     Atom deleteWindow = XmInternAtom(display, const_cast<char*>("WM_DELETE_WINDOW"), False);
 
     Wait wait;

@@ -1,5 +1,12 @@
 #include "WindowFrame.h"
 
+Widget ShellOf(Widget widget)
+{
+    while (widget && !XtIsShell(widget))
+        widget = XtParent(widget);
+    return widget;
+}
+
 void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* width,
                           unsigned short* height)
 {

@@ -1,9 +1,13 @@
-// The window manager's frame around a top-level window. Both programs
-// place their windows by it.
+// The window manager's frame around a top-level window, and the shell a
+// widget shows in. Both programs place their windows by them.
 #ifndef FONTFILESUI_WINDOWFRAME_H
 #define FONTFILESUI_WINDOWFRAME_H
 
 #include <X11/Intrinsic.h>
+
+// The nearest shell at or above the widget (the widget itself when it is
+// one); null for a null widget.
+Widget ShellOf(Widget widget);
 
 // The window manager's frame of the widget's top-level window, in root
 // coordinates; all zero when the widget is unrealized or the window's

@@ -3,6 +3,7 @@
 // one run of a program are there in the next.
 #include "FontDatabasePrivate.h"
 #include "ReplaceFile.h"
+#include "UserLookup.h"
 
 #include <X11/Xresource.h>
 
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -50,7 +49,7 @@ bool readField(const char*& p, const char* end, std::string* field)
 
 const std::string& homeDirectory()
 {
-    static const std::string home = _FSBLookUpHomeDirectory(getenv("HOME"), getenv("USER"), getuid());
+    static const std::string home = HomeDirectory();
     return home;
 }
 
@@ -196,18 +195,6 @@ void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text)
     }
     for (FaceBlends& face : faces)
         mergeBlends(db, face);
-}
-
-std::string _FSBLookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid)
-{
-    if (homeVariable && *homeVariable)
-        return homeVariable;
-    struct passwd* pw = userVariable && *userVariable ? getpwnam(userVariable) : nullptr;
-    if (!pw || !pw->pw_dir || !*pw->pw_dir)
-        pw = getpwuid(uid);
-    if (pw && pw->pw_dir && *pw->pw_dir)
-        return pw->pw_dir;
-    return "";
 }
 
 std::vector<std::string> _FSBBlendFileCandidates(const char* dpsfontrc, const std::string& home)

@@ -191,19 +191,6 @@ void layOutSizeRow(FontSelectionBoxPart& f)
 
 }  // namespace
 
-// The button callbacks and the list and size field callbacks live with the
-// selection; their static halves are registered here.
-void _FSBOKCallback(Widget, XtPointer, XtPointer);
-void _FSBApplyCallback(Widget, XtPointer, XtPointer);
-void _FSBResetCallback(Widget, XtPointer, XtPointer);
-void _FSBCancelCallback(Widget, XtPointer, XtPointer);
-void _FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
-void _FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
-void _FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
-void _FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
-void _FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
-void _FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
-
 void _FSBCreateChildren(FSBWidget box)
 {
     FontSelectionBoxPart& f = box->fsb;

@@ -122,7 +122,6 @@ Widget createCreator(Widget shell, Widget box)
 {
     Widget creator = XtVaCreateManagedWidget("creator", fontCreatorWidgetClass, shell,
                                              XtNfontSelectionBox, box, nullptr);
-    _FSBPlacePanelBesideBox(shell, box);
     return creator;
 }
 

@@ -77,7 +77,9 @@ void _FSBCreatorWeights(const BlendDataRec *bd, const float *x, float *weights);
 /* The OpticalSize value for the size text: rounded, within min..max. */
 int _FSBOpticalSizeValue(const char *sizeText, int minDesign, int maxDesign);
 
-/* The box's entries (FSBPanelProcs) for the creator. */
+/* The box's entries (FSBPanelProcs) for the creator: one made in shell
+ * for box, the family it shows, a refresh of the box's model around it. */
+Widget _FSBCreateCreatorPanel(Widget shell, Widget box);
 void _FSBSetCreatorFamily(Widget creator, FontFamilyRec *family);
 void _FSBPrepareToRefreshCreator(Widget creator);
 void _FSBRefreshCreator(Widget creator);

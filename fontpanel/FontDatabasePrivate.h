@@ -86,10 +86,6 @@ void _FSBLoadBlendText(FSBFontDatabase db, const std::string& text);
 BlendRec* _FSBMakeBlend(FSBFontDatabase db, String blendName, String fontName, const float* values,
                         int numAxes);
 
-// The home directory as looked up from these: $HOME, else the password
-// entry of $USER, else that of uid; "" for none.
-std::string _FSBLookUpHomeDirectory(const char* homeVariable, const char* userVariable, uid_t uid);
-
 // The files to try, in order, for a DPSFONTRC value (null or "" for unset)
 // and a home directory ("" for none).
 std::vector<std::string> _FSBBlendFileCandidates(const char* dpsfontrc, const std::string& home);

@@ -228,7 +228,6 @@ Widget createSampler(Widget shell, Widget box)
 {
     Widget sampler = XtVaCreateManagedWidget("sampler", fontSamplerWidgetClass, shell,
                                              XtNfontSelectionBox, box, nullptr);
-    _FSBPlacePanelBesideBox(shell, box);
     return sampler;
 }
 

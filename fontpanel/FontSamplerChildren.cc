@@ -4,6 +4,7 @@
 #include "FontSamplerI.h"
 #include "FontSelectionBoxI.h"
 #include "PanelKit.h"
+#include "WindowFrame.h"
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
@@ -95,13 +96,6 @@ Widget button(Widget parent, const char* name, XtCallbackProc callback, FontSamp
     Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
     XtAddCallback(b, XmNactivateCallback, callback, s);
     return b;
-}
-
-Widget shellOf(Widget w)
-{
-    while (w && !XtIsShell(w))
-        w = XtParent(w);
-    return w;
 }
 
 void createChoice(FontSamplerWidget s, FontSamplerPart& p)
@@ -250,7 +244,7 @@ void _FSBSamplerCreateChildren(FontSamplerWidget s)
     // its own.
     XtVaSetValues(p.panelChild, XmNresizePolicy, XmRESIZE_NONE, nullptr);
 
-    if (Widget shell = shellOf(w))
+    if (Widget shell = ShellOf(w))
         XtAddCallback(shell, XtNpopdownCallback, shellPoppedDown, s);
 
     _FSBTakePreferredSize(w, p.panelChild);

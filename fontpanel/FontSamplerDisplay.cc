@@ -6,19 +6,25 @@
 // window. Clicks, exposures and resizes are served from the pixmap.
 #include "FontSamplerI.h"
 #include "FontSelectionBoxI.h"
+#include "PSResource.h"
 #include "PanelKit.h"
 
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
 #include "dpsops.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Boolean _FSBPlaceSample(int top, int right, float size, int* x, int* y, int* columnWidth)
 {
@@ -190,6 +196,119 @@ void edges(FontSamplerWidget s, Dimension width, Dimension height, int* top, int
     *top = bounded(uy, 0, largestPosition);
 }
 
+// ---- Fonts left out ----
+// A font that fails is taken out of the box's model, so each is said once:
+// in one information dialog of the sampler, a line per font, which grows
+// while it is up. Its texts are resources under "failedFontMessage".
+
+enum class Failure {
+    FileUnreadable,
+    ProgramStops,
+    ProgramRunsTooLong,
+    GlyphsStop,
+    GlyphsRunTooLong
+};
+
+struct FailedFontTexts {
+    String dialogTitle, leftOut, fileUnreadable, programStops, programRunsTooLong, glyphsStop,
+        glyphsRunTooLong;
+};
+
+#define FAILED_TEXT(name, value)                                                                   \
+    {                                                                                              \
+        const_cast<String>(#name), const_cast<String>("FailedFontText"), XmRString,                \
+            sizeof(String), offsetof(FailedFontTexts, name), XmRString, const_cast<String>(value)  \
+    }
+XtResource failedFontResources[] = {
+    FAILED_TEXT(dialogTitle, "Font Alert"),
+    FAILED_TEXT(leftOut, "These fonts cannot be shown and are left out:"),
+    FAILED_TEXT(fileUnreadable, "its font file cannot be found or read"),
+    FAILED_TEXT(programStops,
+                "its font program stops with an error (is the file damaged or cut short?)"),
+    FAILED_TEXT(programRunsTooLong, "its font program runs too long: the server gave it up"),
+    FAILED_TEXT(glyphsStop,
+                "its glyphs stop with an error as they are drawn (is the file damaged?)"),
+    FAILED_TEXT(glyphsRunTooLong, "its glyphs take too long to draw: the server gave them up"),
+};
+#undef FAILED_TEXT
+
+// The dialog's text so far, kept with it.
+void forgetText(Widget, XtPointer text, XtPointer)
+{
+    delete static_cast<std::string*>(text);
+}
+
+void sayFontLeftOut(FontSamplerWidget s, const std::string& fontName, Failure why)
+{
+    Widget sampler = reinterpret_cast<Widget>(s);
+    FailedFontTexts texts{};
+    XtGetSubresources(sampler, &texts, const_cast<String>("failedFontMessage"),
+                      const_cast<String>("FailedFontMessage"), failedFontResources,
+                      XtNumber(failedFontResources), nullptr, 0);
+    const String reasons[] = {texts.fileUnreadable, texts.programStops, texts.programRunsTooLong,
+                              texts.glyphsStop, texts.glyphsRunTooLong};
+    // The dialog lies in a shell of its own, named after it.
+    Widget dialog = XtNameToWidget(sampler, "failedFontMessage_popup.failedFontMessage");
+    if (!dialog) {
+        Arg args[5];
+        Cardinal n = _FSBShellLookArgs(_FSBSamplerBox(s), args);
+        XmString title = XmStringCreateLocalized(texts.dialogTitle);
+        XtSetArg(args[n], XmNdialogTitle, title); n++;
+        XtSetArg(args[n], XmNuserData, new std::string); n++;
+        dialog =
+            XmCreateInformationDialog(sampler, const_cast<char*>("failedFontMessage"), args, n);
+        XmStringFree(title);
+        XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+        XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+        XtPointer kept = nullptr;
+        XtVaGetValues(dialog, XmNuserData, &kept, nullptr);
+        XtAddCallback(dialog, XmNdestroyCallback, forgetText, kept);
+    }
+    XtPointer kept = nullptr;
+    XtVaGetValues(dialog, XmNuserData, &kept, nullptr);
+    std::string& text = *static_cast<std::string*>(kept);
+    // A dialog the user closed starts afresh.
+    if (!XtIsManaged(dialog))
+        text = texts.leftOut;
+    text += "\n" + fontName + ": " + reasons[static_cast<int>(why)];
+    XmString message = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
+                                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(dialog, XmNmessageString, message, nullptr);
+    XmStringFree(message);
+    XtManageChild(dialog);
+}
+
+// What a failed download leaves: the error name set aside before it stays
+// when the font program raised none, as when the server gave it up.
+const char* const noErrorYet = "FSBSamplerNoError";
+
+void setErrorNameAside(DPSContext ctx)
+{
+    DPSPrintf(ctx, "\n$error /errorname /%s put\n", noErrorYet);
+}
+
+Failure downloadFailure(FontSamplerWidget s, const std::string& fontName)
+{
+    FSBWidget box = _FSBSamplerBox(s);
+    String path =
+        _FSBFindResourceFile(box, const_cast<String>(fontName.c_str()), PSResFontOutline, False);
+    struct stat st;
+    int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    bool readable = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0)
+        close(fd);
+    DPSContext ctx = contextOf(s);
+    if (!readable || !ctx)
+        return Failure::FileUnreadable;
+    int none = 0;
+    DPSResultRecord table[1] = {{DPSTypeBoolean, -1, reinterpret_cast<char*>(&none)}};
+    DPSSetResultTable(ctx, table, 1);
+    DPSPrintf(ctx, "$error /errorname get /%s eq 0 printobject 0 1 printobject flush\n",
+              noErrorYet);
+    DPSAwaitReturnValues(ctx);
+    return none ? Failure::ProgramRunsTooLong : Failure::ProgramStops;
+}
+
 // ---- Drawing one font ----
 
 void addItem(FontSamplerWidget s, SamplerDisplayRec* d, const SamplePendingRec& line,
@@ -287,7 +406,17 @@ Sent drawNextSample(FontSamplerWidget s, SamplerDisplayRec* d)
         afterFace = afterFamily ? afterFamily->faces : nullptr;
     }
 
+    // A font the box has to send and that fails is said here, unless it is
+    // the one the box shows, which the box tells of itself.
+    const bool sends =
+        contextOf(s) && !face->resident && !_FSBFontDefined(_FSBSamplerBox(s), face->fontName);
+    const bool boxTells = face == _FSBSamplerBox(s)->fsb.previewFace;
+    const std::string fontName = face->fontName;
+    if (sends)
+        setErrorNameAside(contextOf(s));
     Boolean downloaded = _FSBDownloadFontIfNecessary(face, p.fontSelectionBox);
+    if (!downloaded && sends && !boxTells)
+        sayFontLeftOut(s, fontName, downloadFailure(s, fontName));
     if (!showing(s, d))
         return Sent::Ended;
     if (!downloaded) {
@@ -543,8 +672,14 @@ bool _FSBSettleSampleDisplay(FontSamplerWidget s)
             continue;
         }
         // Not tried, and no line before it failed: the answer did not come.
-        if (outcome[0] != 1)
+        if (outcome[0] != FSB_SAMPLE_FAILED && outcome[0] != FSB_SAMPLE_GIVEN_UP)
             return false;
+        FontSelectionBoxPart& f = _FSBSamplerBox(s)->fsb;
+        const bool boxTells =
+            line.blend ? line.blend == f.previewBlend : line.face == f.previewFace;
+        const std::string fontName = line.blend ? line.blend->fontName : line.face->fontName;
+        const Failure why =
+            outcome[0] == FSB_SAMPLE_GIVEN_UP ? Failure::GlyphsRunTooLong : Failure::GlyphsStop;
         // Its place goes to the face after it; the lines sent after it
         // were not drawn and are sent again from there.
         d->x = line.oldX;
@@ -559,6 +694,8 @@ bool _FSBSettleSampleDisplay(FontSamplerWidget s)
             _FSBFlushBlend(s->sampler.fontSelectionBox, line.face, line.blend);
         else
             _FSBFlushFont(s->sampler.fontSelectionBox, line.face);
+        if (!boxTells)
+            sayFontLeftOut(s, fontName, why);
         return true;
     }
     return false;

@@ -56,8 +56,16 @@ void _FSBStartSampleLines(DPSContext ctx);
 void _FSBDrawSampleLine(DPSContext ctx, int gstate, const char* text, const char* font, float size,
                         int x, int y);
 // Reads the outcomes of the count lines drawn since the last reading,
-// FSB_SAMPLE_VALUES values each: status (0 drawn, 1 failed, 2 not tried as
-// a line before it failed), advance width, left, bottom, right, top.
+// FSB_SAMPLE_VALUES values each: status (below), advance width, left,
+// bottom, right, top.
 void _FSBReadSampleLines(DPSContext ctx, int count, float* values);
+// A line's status: drawn; failed with an error; not tried, as a line
+// before it failed; given up by the server, its glyphs running too long.
+enum {
+    FSB_SAMPLE_DRAWN = 0,
+    FSB_SAMPLE_FAILED = 1,
+    FSB_SAMPLE_NOT_TRIED = 2,
+    FSB_SAMPLE_GIVEN_UP = 3
+};
 
 #endif

@@ -182,6 +182,11 @@ Boolean _FSBFontPassesFilters(const char *text, const Boolean *flags, const char
  * of the column that takes it and y is its baseline. */
 Boolean _FSBPlaceSample(int top, int right, float size, int *x, int *y, int *columnWidth);
 
+/* The box's entries for the sampler: one made in shell for box, and told
+ * that the box rebuilt its model. */
+Widget _FSBCreateSamplerPanel(Widget shell, Widget box);
+void _FSBRefreshSamplerPanel(Widget sampler);
+
 /* Forgets every reference a sampler's display holds to blend (deleted). */
 void _FSBSamplerForgetBlend(Widget sampler, BlendRec *blend);
 

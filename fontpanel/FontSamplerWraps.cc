@@ -17,7 +17,8 @@ void _FSBStartSampleLines(DPSContext ctx)
     enum { SLOTS };
     // SamplerLine (text font size x y) draws a line and keeps its outcome:
     // status, width, left, bottom, right, top; status 0 drawn, 1 failed, 2
-    // not tried (a line before it failed). The font is tried (its outline
+    // not tried (a line before it failed), 3 failed as the server gave its
+    // glyphs up (the error timeout). The font is tried (its outline
     // box) before anything is painted, so a font that fails leaves no
     // half-drawn sample; should the show itself fail after that, the box it
     // would have covered is painted white again. The width is where the show
@@ -32,14 +33,14 @@ void _FSBStartSampleLines(DPSContext ctx)
         "exch def "
         "SamplerFailed { 2 0 0 0 0 0 } { "
         "mark { SampleFont SampleSize selectfont SampleText SampleX SampleY SafeBBox } stopped "
-        "{ cleartomark 1 0 0 0 0 0 } "
-        "{ mark { SampleX SampleY moveto SampleText show currentpoint pop SampleX sub SampleSize "
-        "200 gt "
+        "{ cleartomark $error /errorname get /timeout eq { 3 } { 1 } ifelse 0 0 0 0 0 } "
+        "{ mark { SampleX SampleY moveto SampleText show currentpoint pop SampleX sub "
+        "SampleSize 200 gt "
         "{ 0 0 itransform moveto /Courier 10 selectfont 1 setgray (.) show } if } stopped "
         "{ cleartomark gsave 1 setgray 4 copy 2 index sub exch 3 index sub exch rectfill grestore "
-        "1 0 } "
+        "$error /errorname get /timeout eq { 3 } { 1 } ifelse 0 } "
         "{ exch pop 0 exch } ifelse 6 1 roll 6 1 roll 7 -1 roll pop } ifelse } ifelse "
-        "5 index 1 eq { /SamplerFailed true def } if "
+        "5 index dup 1 eq exch 3 eq or { /SamplerFailed true def } if "
         "SamplerCount 6 mul SamplerLines length lt { SamplerLines SamplerCount 6 mul 6 getinterval "
         "astore pop "
         "/SamplerCount SamplerCount 1 add def } { 6 { pop } repeat } ifelse end } def end",

@@ -97,6 +97,18 @@ void _FSBPreviewAndNotify(FSBWidget box);
 // base font of a blend instance when retry is set; in the resource
 // library's storage.
 String _FSBFindResourceFile(FSBWidget box, String fontName, const char* kind, Boolean retry);
+// The callbacks of the box's buttons, lists and size field (client data
+// the box), registered by the children's code.
+void _FSBOKCallback(Widget, XtPointer, XtPointer);
+void _FSBApplyCallback(Widget, XtPointer, XtPointer);
+void _FSBResetCallback(Widget, XtPointer, XtPointer);
+void _FSBCancelCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeValueChangedCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeModifyVerifyCallback(Widget, XtPointer, XtPointer);
+void _FSBSizeEntryCallback(Widget, XtPointer, XtPointer);
+void _FSBFamilyBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBFaceBrowseCallback(Widget, XtPointer, XtPointer);
+void _FSBListDefaultActionCallback(Widget, XtPointer, XtPointer);
 
 // ---- The sampler and the creator (FSBPanels.cc) ----
 void _FSBPopUpSampler(FSBWidget box);

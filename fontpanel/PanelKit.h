@@ -46,11 +46,6 @@ void _FSBTakePreferredSize(Widget w, Widget child);
 // is set first (its buttons grow a frame for it).
 Widget _FSBLayPanelRow(Widget below, std::initializer_list<Widget> row);
 
-// A panel's shell, not shown yet, goes beside the window of the box: on
-// its right, else on its left, below or above it, where the screen has room
-// for it; else a little down and right of the box.
-void _FSBPlacePanelBesideBox(Widget shell, Widget box);
-
 // The sizes offered when none are given, for the box, the sampler and the
 // creator alike; the 0 after them ends the list, as the converter's lists
 // end. The default count is the list's length.

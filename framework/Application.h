@@ -29,7 +29,6 @@ class Application : public UIComponent {
 
     Display* display() const { return _display; }
     XtAppContext appContext() const { return _appContext; }
-    const char* applicationClass() const { return _applicationClass.c_str(); }
 
     // exit(status), unless the process is already exiting: destructors that
     // run during exit may unregister the last window or quit again, and

@@ -14,6 +14,7 @@
 #include "Readme.h"
 #include "ReplyWord.h"
 #include "ScratchFile.h"
+#include "UserLookup.h"
 #include "XDPSClient.h"
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
@@ -24,15 +25,16 @@
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
 #include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/TextF.h>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,23 @@ const int defaultSize = 36;
 const int initialAreaHeight = 72;
 // The context's origin lies this many pixels below the drawing area's top.
 const int originOffset = 72;
+// The sample stands in the middle of the area's height, or at its top when
+// the area is lower than the sample, which reaches this far above and below
+// its baseline, in ems, whatever the font.
+const double sampleAscent = 1.0;
+const double sampleDescent = 0.35;
+const int sampleMargin = 4;
+
+// Why a font shows no sample, said where the sample would be.
+const char* const programStops =
+    "its font program does not load: it stops with an error (is the file damaged or cut short?)";
+const char* const programRunsTooLong =
+    "its font program runs too long: the server gave it up (does it loop for ever?)";
+const char* const glyphsRunTooLong = "its glyphs take too long to draw: the server gave them up";
+
+// The record whose dialog the preview context draws in (one per process),
+// for the context's error procedure.
+InstallerData* previewRecord = nullptr;
 
 // A label of the information text, in a column 15 wide.
 std::string column(const char* label)
@@ -56,13 +75,6 @@ std::string column(const char* label)
     if (text.size() < 15)
         text.resize(15, ' ');
     return text;
-}
-
-std::string ownerOf(uid_t uid)
-{
-    if (struct passwd* entry = getpwuid(uid))
-        return entry->pw_name;
-    return std::to_string(uid);
 }
 
 // A PFB or Macintosh font takes the room of its PFA form once installed.
@@ -202,6 +214,99 @@ void size_typed_cb(Widget field, XtPointer record, XtPointer)
     XtVaSetValues(scrollBar, XmNvalue, value, XmNincrement, value >= 100 ? 10 : 1, nullptr);
 }
 
+// The pixels a sample at size takes from top to bottom, margins included.
+int sampleHeight(const PreviewDialogRecord& p, int size)
+{
+    return static_cast<int>((sampleAscent + sampleDescent) * size * p.pixelsPerPoint + 0.999) +
+           2 * sampleMargin;
+}
+
+int fieldSize(const PreviewDialogRecord& p)
+{
+    char* text = XmTextFieldGetString(p.sizeField);
+    int size = std::max(atoi(text), 1);
+    XtFree(text);
+    return size;
+}
+
+// The height the sample's window shows, within its frame.
+int shownHeight(const PreviewDialogRecord& p)
+{
+    Dimension height = 0, shadow = 0, margin = 0;
+    XtVaGetValues(p.sampleWindow, XmNheight, &height, XmNshadowThickness, &shadow, XmNscrolledWindowMarginHeight,
+                  &margin, nullptr);
+    return height - 2 * (shadow + margin);
+}
+
+// The area as wide and as high as the window it lies in shows, or, for a
+// sample higher than that, as high as the sample, with the window's
+// vertical scroll bar beside it. Worked out from the window's own size
+// alone, so that the scroll bar coming and going never moves it again.
+// True when that changed the area's size (and its resize callback drew it).
+bool fitAreaToWindow(PreviewDialogRecord& p)
+{
+    Dimension width = 0, shadow = 0, margin = 0, spacing = 0;
+    Widget bar = nullptr;
+    XtVaGetValues(p.sampleWindow, XmNwidth, &width, XmNshadowThickness, &shadow, XmNscrolledWindowMarginWidth,
+                  &margin, XmNspacing, &spacing, XmNverticalScrollBar, &bar, nullptr);
+    Dimension barWidth = 0;
+    if (bar)
+        XtVaGetValues(bar, XmNwidth, &barWidth, nullptr);
+    int shownWidth = width - 2 * (shadow + margin);
+    const int height = shownHeight(p);
+    const int need = sampleHeight(p, fieldSize(p));
+    if (need > height)
+        shownWidth -= barWidth + spacing;
+    if (shownWidth < 1 || height < 1)
+        return false;
+    const Dimension areaWidth = static_cast<Dimension>(shownWidth);
+    const Dimension areaHeight = static_cast<Dimension>(std::max(height, need));
+    Dimension oldWidth = 0, oldHeight = 0;
+    XtVaGetValues(p.drawingArea, XmNwidth, &oldWidth, XmNheight, &oldHeight, nullptr);
+    if (areaWidth != oldWidth || areaHeight != oldHeight)
+        XtVaSetValues(p.drawingArea, XmNwidth, areaWidth, XmNheight, areaHeight, nullptr);
+    // The window's layout beside its scroll bar has the last word on the
+    // width: no narrower window is scrolled across.
+    Widget clip = nullptr;
+    XtVaGetValues(p.sampleWindow, XmNclipWindow, &clip, nullptr);
+    Dimension clipWidth = 0;
+    if (clip)
+        XtVaGetValues(clip, XmNwidth, &clipWidth, nullptr);
+    const bool narrower = clipWidth > 0 && clipWidth < areaWidth;
+    if (narrower)
+        XtVaSetValues(p.drawingArea, XmNwidth, clipWidth, nullptr);
+    return narrower || areaWidth != oldWidth || areaHeight != oldHeight;
+}
+
+void sample_window_resized(Widget, XtPointer record, XEvent* event, Boolean*)
+{
+    if (event->type == ConfigureNotify)
+        fitAreaToWindow(static_cast<InstallerData*>(record)->preview);
+}
+
+// A sample higher than its area: the dialog grows down as far as the
+// screen has room (a little kept for the window manager's frame), and the
+// area scrolls for the rest. True when the area's size changed.
+bool fitSampleArea(PreviewDialogRecord& p, int size)
+{
+    if (!XtIsRealized(p.sampleWindow))
+        return false;
+    const int shown = shownHeight(p);
+    const int need = sampleHeight(p, size);
+    Widget shell = XtParent(p.dialog);
+    if (need > shown && XtIsManaged(p.dialog) && XtIsRealized(shell)) {
+        Position x = 0, y = 0;
+        XtTranslateCoords(shell, 0, 0, &x, &y);
+        Dimension height = 0;
+        XtVaGetValues(shell, XmNheight, &height, nullptr);
+        const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
+        const int grow = std::min(need - shown, room);
+        if (grow > 0)
+            XtVaSetValues(shell, XmNheight, static_cast<Dimension>(height + grow), nullptr);
+    }
+    return fitAreaToWindow(p);
+}
+
 void resize_preview_cb(Widget area, XtPointer data, XtPointer)
 {
     auto* record = static_cast<InstallerData*>(data);
@@ -252,8 +357,9 @@ Widget createPrinterRow(InstallerData* record, Widget form)
     return row;
 }
 
-// The drawing area above the row of size label, size field, scroll bar and
-// sample text.
+// The drawing area, in a window that scrolls when the sample is higher than
+// the dialog can grow, above the row of size label, size field, scroll bar
+// and sample text; the area takes whatever room the dialog is given.
 Widget createSampleArea(InstallerData* record, Widget form, Widget below)
 {
     PreviewDialogRecord& p = record->preview;
@@ -261,28 +367,32 @@ Widget createSampleArea(InstallerData* record, Widget form, Widget below)
                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
                                           XmNbottomWidget, below, XmNleftAttachment, XmATTACH_FORM,
                                           XmNrightAttachment, XmATTACH_FORM, nullptr);
-    p.drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, area, XmNheight,
-                                            initialAreaHeight, XmNborderWidth, 1, XmNtopAttachment,
-                                            XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
+    p.sizeField = XtVaCreateManagedWidget("display_size_tf", xmTextFieldWidgetClass, area, XmNcolumns, 3,
+                                          XmNbottomAttachment, XmATTACH_FORM, nullptr);
     Widget label = XtVaCreateManagedWidget(
-        "size_label", xmLabelWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-        p.drawingArea, XmNtopOffset, 6, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    p.sizeField =
-        XtVaCreateManagedWidget("display_size_tf", xmTextFieldWidgetClass, area, XmNcolumns, 3,
-                                XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, p.drawingArea,
-                                XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, label, nullptr);
+        "size_label", xmLabelWidgetClass, area, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget,
+        p.sizeField, XmNtopOffset, 6, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    XtVaSetValues(p.sizeField, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, label, nullptr);
     Dimension fieldHeight = 0;
     XtVaGetValues(p.sizeField, XmNheight, &fieldHeight, nullptr);
     p.scrollBar = XtVaCreateManagedWidget(
         "scrollbar", xmScrollBarWidgetClass, area, XmNorientation, XmVERTICAL, XmNheight,
-        fieldHeight > 2 ? fieldHeight - 2 : fieldHeight, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, p.drawingArea, XmNtopOffset, 1, XmNleftAttachment, XmATTACH_WIDGET,
+        fieldHeight > 2 ? fieldHeight - 2 : fieldHeight, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
+        XmNtopWidget, p.sizeField, XmNtopOffset, 1, XmNleftAttachment, XmATTACH_WIDGET,
         XmNleftWidget, p.sizeField, nullptr);
     p.sampleField = XtVaCreateManagedWidget(
-        "display_string_tf", xmTextFieldWidgetClass, area, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, p.drawingArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.scrollBar,
+        "display_string_tf", xmTextFieldWidgetClass, area, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET,
+        XmNtopWidget, p.sizeField, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, p.scrollBar,
         XmNleftOffset, 20, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    p.sampleWindow = XtVaCreateManagedWidget(
+        "sampleWindow", xmScrolledWindowWidgetClass, area, XmNscrollingPolicy, XmAUTOMATIC,
+        XmNscrollBarDisplayPolicy, XmAS_NEEDED, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+        XmNbottomWidget, p.sizeField, XmNbottomOffset, 6, nullptr);
+    p.drawingArea = XtVaCreateManagedWidget("fontwidget", xmDrawingAreaWidgetClass, p.sampleWindow,
+                                            XmNheight, initialAreaHeight, XmNresizePolicy, XmRESIZE_NONE,
+                                            nullptr);
+    XtAddEventHandler(p.sampleWindow, StructureNotifyMask, False, sample_window_resized, record);
     XtTranslations keypad = XtParseTranslationTable(kernwright_keypad_translations);
     XtOverrideTranslations(p.sizeField, keypad);
     XtOverrideTranslations(p.sampleField, keypad);
@@ -340,6 +450,53 @@ void showLoadFailure(InstallerData* record, const char* fontName, const std::str
     XtManageChild(label);
 }
 
+// What the library's error procedure writes, kept rather than shown.
+std::string& errorText()
+{
+    static std::string text;
+    return text;
+}
+
+void keepErrorText(DPSContext, const char* text, unsigned int count)
+{
+    errorText().append(text, count);
+}
+
+void sayGlyphsGivenUp(XtPointer data, XtIntervalId*)
+{
+    auto* record = static_cast<InstallerData*>(data);
+    PreviewDialogRecord& p = record->preview;
+    if (p.dialog && p.font && p.glyphsGivenUp)
+        showLoadFailure(record, p.font, glyphsRunTooLong);
+}
+
+// The preview context's errors as the library's own procedure reports
+// them, but for the server giving up glyphs that ran too long: that is
+// said once where the sample would be, and the font is not drawn again.
+// The notice is put up from the event loop, outside the library's call.
+void previewErrorProc(DPSContext ctx, int errorCode, unsigned long arg1, unsigned long arg2)
+{
+    DPSTextProc shown = DPSGetCurrentTextBackstop();
+    errorText().clear();
+    DPSSetTextBackstop(keepErrorText);
+    DPSDefaultErrorProc(ctx, errorCode, arg1, arg2);
+    DPSSetTextBackstop(shown);
+    std::string text;
+    text.swap(errorText());
+    InstallerData* record = previewRecord;
+    if (record && ctx == record->preview.context && text.find("Error: timeout;") != std::string::npos) {
+        PreviewDialogRecord& p = record->preview;
+        if (!p.glyphsGivenUp) {
+            p.glyphsGivenUp = true;
+            p.loaded = false;
+            XtAppAddTimeOut(XtWidgetToApplicationContext(p.dialog), 0, sayGlyphsGivenUp, record);
+        }
+        return;
+    }
+    if (shown && !text.empty())
+        shown(ctx, text.data(), static_cast<unsigned int>(text.size()));
+}
+
 void createPreviewDialog(InstallerData* record, Widget parent)
 {
     PreviewDialogRecord& p = record->preview;
@@ -372,14 +529,22 @@ void createPreviewDialog(InstallerData* record, Widget parent)
     p.areaHeight = initialAreaHeight;
     p.lastSize = 0;
     p.resolution = 0;
+    p.pixelsPerPoint = 1.0f;
+    previewRecord = record;
     if (DPSPresent(record) == 1) {
         p.gc = XCreateGC(XtDisplay(p.dialog), p.window, 0, nullptr);
         p.context = XDPSCreateSimpleContext(XtDisplay(p.dialog), p.window, p.gc, 0, originOffset,
-                                            DPSDefaultTextBackstop, DPSDefaultErrorProc, nullptr);
+                                            DPSDefaultTextBackstop, previewErrorProc, nullptr);
     }
     if (p.context) {
         connectDrawing(record);
         DPSSetContext(p.context);
+        // How large a point is on the screen, as the context draws it.
+        float ctm[6] = {0}, inverse[6] = {0};
+        _DPSFGetCTM(p.context, ctm, inverse);
+        float scale = std::fabs(ctm[3]) > 0.01f ? std::fabs(ctm[3]) : std::fabs(ctm[2]);
+        if (scale > 0.1f && scale < 10.0f)
+            p.pixelsPerPoint = scale;
     } else {
         disableDrawing(record, sampleArea);
     }
@@ -411,6 +576,21 @@ void downloadFont(InstallerData* record, const char* printer, const FontFileEntr
     }
     if (!DownloadToRAM(record, printer, pfa.path, &reason))
         sayFailure(record, &InstallerMessages::unableToDownload, entry->fontName, reason);
+}
+
+// The error name a download starts with: no error yet.
+const char* const noErrorYet = "KernwrightNoError";
+
+// After a failed download: the font program raised no error, so the server
+// gave it up.
+bool ranTooLong(DPSContext context)
+{
+    int none = 0;
+    DPSResultRecord table[1] = {{DPSTypeBoolean, -1, reinterpret_cast<char*>(&none)}};
+    DPSSetResultTable(context, table, 1);
+    DPSPrintf(context, "$error /errorname get /%s eq 0 printobject 0 1 printobject flush\n", noErrorYet);
+    DPSAwaitReturnValues(context);
+    return none != 0;
 }
 
 } // namespace
@@ -490,7 +670,7 @@ std::string FontInfoText(const InstallerData* record, const FontFileEntry* entry
     std::string text = column(m.font) + entry->fontName + "\n" + column(m.file) + entry->path +
                        "\n" + column(m.type) + typeName(entry->kind) + "\n" + column(m.size) +
                        std::to_string(size) + " (" + std::to_string((size + 512) / 1024) + "K)\n" +
-                       column(m.owner) + ownerOf(st.st_uid) + "\n";
+                       column(m.owner) + LoginNameOf(st.st_uid) + "\n";
     int count = 0;
     char** related = FindRelatedFiles(entry, &count);
     if (count > 0) {
@@ -528,6 +708,7 @@ void CreateFontPreviewDialog(InstallerData* record, Widget parent, const FontFil
         createPreviewDialog(record, parent);
     p.font = entry->fontName;
     p.loaded = false;
+    p.glyphsGivenUp = false;
     if (p.context) {
         std::string reason;
         p.loaded = LoadFontIntoServer(p.context, entry, &reason);
@@ -579,15 +760,17 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
     if (record->browse.dpsState != 1 || !p.context || !p.font || !p.loaded ||
         !XtIsManaged(p.dialog))
         return;
-    char* text = XmTextFieldGetString(p.sampleField);
-    char* sizeText = XmTextFieldGetString(p.sizeField);
-    int insertion = static_cast<int>(XmTextFieldGetInsertionPosition(p.sampleField));
-    int size = std::max(atoi(sizeText), 1);
-    XtFree(sizeText);
+    int size = fieldSize(p);
 
     auto* call = static_cast<XmAnyCallbackStruct*>(callData);
     if (widget == p.sizeField && call && call->reason == XmCR_ACTIVATE)
         XtVaSetValues(p.scrollBar, XmNvalue, scrollValueFor(p.scrollBar, size), nullptr);
+    // A new size may need a higher area: one that changed its size has
+    // been drawn by its resize callback.
+    if ((widget == p.sizeField || widget == p.scrollBar) && fitSampleArea(p, size))
+        return;
+    char* text = XmTextFieldGetString(p.sampleField);
+    int insertion = static_cast<int>(XmTextFieldGetInsertionPosition(p.sampleField));
 
     DPSSetContext(p.context);
     CreateFont(size, p.font);
@@ -609,8 +792,12 @@ void RedrawFontPreview(Widget widget, XtPointer data, XtPointer callData)
         if (p.resolution <= 0)
             p.resolution = 72;
     }
-    float h = static_cast<float>(p.areaHeight);
-    float y = (originOffset - h) * 72.0f / static_cast<float>(p.resolution) + h / 5.0f;
+    // The sample's top and baseline in the area's pixels, then the baseline
+    // in user space, whose origin lies originOffset pixels down.
+    const double em = size * p.pixelsPerPoint;
+    const double top = p.areaHeight >= sampleHeight(p, size) ? (p.areaHeight - (sampleAscent + sampleDescent) * em) / 2
+                                                             : sampleMargin;
+    const float y = static_cast<float>((originOffset - (top + sampleAscent * em)) / p.pixelsPerPoint);
     RenderStringUnguarded(4.0f, y, text);
     DPSFlushContext(p.context);
     XtFree(text);
@@ -627,12 +814,16 @@ bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry, std::str
     }
     // Through the download procedure, which runs the font program inside
     // stopped and puts the allocation mode and both stacks back as they
-    // were, whether or not the program runs to its end.
+    // were, whether or not the program runs to its end. The name of the
+    // last error is set aside first: a program that stops with an error
+    // leaves its own there, one that the server gave up for running too
+    // long leaves none.
     DPSSetContext(context);
     DownloadPS();
+    DPSPrintf(context, "\n$error /errorname /%s put\n", noErrorYet);
     if (!DPSDownloadFontFile(context, pfa.path, 1)) {
         if (reason)
-            *reason = "its font program does not load (is the file damaged or cut short?)";
+            *reason = ranTooLong(context) ? programRunsTooLong : programStops;
         return false;
     }
     return true;

@@ -22,6 +22,7 @@ struct PreviewDialogRecord {
     Widget sampleField;    // "display_string_tf"
     Widget sizeField;      // "display_size_tf"
     Widget scrollBar;      // "scrollbar"
+    Widget sampleWindow;   // the scrolled window the drawing area lies in
     Widget drawingArea;    // "fontwidget"
     Window window;         // the window of the drawing area
     const char* font;      // FontName of the font shown, not owned
@@ -37,6 +38,11 @@ struct PreviewDialogRecord {
     int lastLength;
     int areaHeight; // the drawing area's height, 72 at first
     int resolution; // pixels per inch across the screen, 0 until measured
+    // Device pixels per unit of the context's user space, read from the
+    // context once it is made.
+    float pixelsPerPoint;
+    // The font's glyphs ran too long for the server, which gave them up.
+    bool glyphsGivenUp;
 };
 
 // The information and preview of the font of `list` whose FontName is the
@@ -73,8 +79,9 @@ bool PreviewNeedsClear(int size, unsigned char sum, int length, int insertion, i
 
 // Sends the font, in PFA form, through the font download procedure into
 // the context's shared memory, where every context finds it. False, with
-// *reason (when given) saying why, when it is not a readable regular file or
-// its font program does not load; the context is then as it was.
+// *reason (when given) saying why, when it is not a readable regular file,
+// its font program stops with an error or runs until the server gives it
+// up; the context is then as it was.
 bool LoadFontIntoServer(DPSContext context, const FontFileEntry* entry,
                         std::string* reason = nullptr);
 

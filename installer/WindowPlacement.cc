@@ -18,13 +18,6 @@ Cursor watchCursor(Display* display)
     return watch;
 }
 
-Widget shellOf(Widget widget)
-{
-    while (widget && !XtIsShell(widget))
-        widget = XtParent(widget);
-    return widget;
-}
-
 Widget applicationShellOf(Widget widget)
 {
     while (XtParent(widget))
@@ -85,7 +78,7 @@ void place_centred(const WmFrame& over, int width, int height, int screenWidth,
 
 void PlaceOver(Widget dialog, Widget parent)
 {
-    Widget shell = shellOf(parent);
+    Widget shell = ShellOf(parent);
     if (!isViewable(shell))
         shell = applicationShellOf(parent);
     WmFrame frame = {};

@@ -133,8 +133,6 @@ void MCCISetTimeLimit(int milliseconds) {
   sTimeLimit = milliseconds > 0 ? milliseconds : MCCI_DEFAULT_TIME_LIMIT;
 }
 
-int MCCIGetTimeLimit(void) { return sTimeLimit; }
-
 MCCIPort MCCIConnect(const char *host, int port, MCCIDisconnectProc callback, void *data) {
   if (host == NULL || host[0] == '\0' || port <= 0 || port > 65535) return NULL;
   long long deadline = NowMs() + sTimeLimit;

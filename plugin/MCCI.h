@@ -38,7 +38,6 @@ enum { MCCI_DEFAULT = 110 };
    called any number of times. */
 void MCCIInitialize(void);
 void MCCISetTimeLimit(int milliseconds);
-int MCCIGetTimeLimit(void);
 
 /* Opens a connection and reads the browser's greeting; none when the host
    is unknown, nothing answers, the greeting does not come in time or is

@@ -6,14 +6,17 @@
 // - warm: qen's previewer used before (its context made, the download
 //   procedure defined) with the agent running, against a gs process kept
 //   running and fed each row through a pipe;
-// - cold: the first Preview of a qen just started (the agent it launched at
-//   its start idle, its interpreter loaded), against a gs process started
-//   for the row.
+// - first use: the first Preview of a qen just started (the agent it
+//   launched at its start idle, its interpreter loaded and its font census
+//   taken), against the first row of a gs process started before it (its
+//   interpreter loaded, its window shown); neither back end has seen the
+//   font before.
 // qen runs in children of its own on a private Xvfb: one for the warm rounds,
-// one for each cold round; they time both sides and print one pair per line.
+// one for each first-use round; they time both sides, taking turns at going
+// first, and print one pair per line.
 //
-//   bench_catalog_preview [--rounds R] [--cold C]
-//   bench_catalog_preview --child warm R | --child cold   (the qen side)
+//   bench_catalog_preview [--rounds R] [--first F]
+//   bench_catalog_preview --child warm R | --child first ROUND WIDTH HEIGHT   (the qen side)
 #include <X11/Intrinsic.h>
 #include <Xm/List.h>
 
@@ -121,7 +124,7 @@ struct QenSide {
 
     void start(char* program)
     {
-        // The agent qen launches keeps its log here: the cold side waits
+        // The agent qen launches keeps its log here: the first-use side waits
         // until it is idle.
         setenv("DPSNX_AGENT_LOG", (scratch.path() + "/agent.log").c_str(), 1);
         // qen's run folder, with its font copies, goes with the scratch folder.
@@ -228,10 +231,8 @@ std::string secondScreen()
 }
 
 // gs's window there: the one of the drawing area's size.
-Window ghostscriptWindow(Display* dpy, Widget drawing)
+Window ghostscriptWindow(Display* dpy, int width, int height)
 {
-    Dimension width = 0, height = 0;
-    XtVaGetValues(drawing, XmNwidth, &width, XmNheight, &height, nullptr);
     Window found = None;
     bench::Clock::time_point giveUp = bench::Clock::now() + std::chrono::seconds(10);
     while (!(found = bench::TopLevelOfSize(dpy, RootWindow(dpy, 1), width, height)) &&
@@ -285,7 +286,9 @@ int runWarm(int rounds, char* program)
                 height = h;
                 gs = std::make_unique<bench::GhostscriptPipe>(secondScreen(), w, h, readable(qen));
                 gs->draw("");
-                gsWindow = ghostscriptWindow(dpy, drawing);
+                gsWindow = ghostscriptWindow(dpy, w, h);
+                // The first-use rounds start gs at this size before they time it.
+                printf("area\t%d\t%d\n", int(w), int(h));
             }
             gsSide();
         }
@@ -300,32 +303,47 @@ int runWarm(int rounds, char* program)
     _exit(0);
 }
 
-// One cold round: the first Preview of a qen just started, then a gs
-// process started for the row; prints "<ours ms>\t<anchor ms>".
-int runCold(int font, char* program)
+// One first-use round: a qen just started, its agent idle, and a gs process
+// started for the round and idle, its window of the drawing area's size;
+// then the first Preview and gs's first row of the font, in turn, `round`
+// telling which goes first; prints "<ours ms>\t<anchor ms>".
+int runFirst(int round, int width, int height, char* program)
 {
+    const int font = round % 2;
     QenSide qen;
     qen.start(program);
     qen.select(font);
     qen.waitForIdleAgent();
     Display* dpy = XtDisplay(qen.rows);
-    double ours = qen.preview(font);
-    Widget drawing = qen.area();
-    bench::Picture drawn = bench::Grab(dpy, XtWindow(drawing));
-    if (drawn.ink < kMinInk)
-        fail("qen drew " + std::to_string(drawn.ink) + " pixels");
-    Dimension width = 0, height = 0;
-    XtVaGetValues(drawing, XmNwidth, &width, XmNheight, &height, nullptr);
-    // A gs process started for the row, timed until it has drawn it.
-    bench::Clock::time_point start = bench::Clock::now();
     auto gs = std::make_unique<bench::GhostscriptPipe>(secondScreen(), width, height, readable(qen));
-    gs->draw(anchorProgram(qen.pfb(font), kFonts[font].fontName, kFonts[font].stem, height));
-    double anchor = bench::MillisecondsSince(start);
-    bench::Picture gsDrawn = bench::Grab(dpy, ghostscriptWindow(dpy, drawing));
-    if (gsDrawn.ink < kMinInk)
-        fail("gs drew " + std::to_string(gsDrawn.ink) + " pixels");
+    gs->draw("");
+    Window gsWindow = ghostscriptWindow(dpy, width, height);
+
+    auto ours = [&] {
+        double ms = qen.preview(font);
+        Widget drawing = qen.area();
+        Dimension w = 0, h = 0;
+        XtVaGetValues(drawing, XmNwidth, &w, XmNheight, &h, nullptr);
+        if (w != width || h != height)
+            fail("the previewer's drawing area is " + std::to_string(w) + "x" + std::to_string(h) +
+                 ", not " + std::to_string(width) + "x" + std::to_string(height));
+        bench::Picture drawn = bench::Grab(dpy, XtWindow(drawing));
+        if (drawn.ink < kMinInk)
+            fail("qen drew " + std::to_string(drawn.ink) + " pixels");
+        return ms;
+    };
+    auto anchor = [&] {
+        bench::Clock::time_point start = bench::Clock::now();
+        gs->draw(anchorProgram(qen.pfb(font), kFonts[font].fontName, kFonts[font].stem, height));
+        double ms = bench::MillisecondsSince(start);
+        bench::Picture drawn = bench::Grab(dpy, gsWindow);
+        if (drawn.ink < kMinInk)
+            fail("gs drew " + std::to_string(drawn.ink) + " pixels");
+        return ms;
+    };
+    auto [oursMs, anchorMs] = bench::InTurn(round, ours, anchor);
     gs.reset();
-    printf("%.3f\t%.3f\n", ours, anchor);
+    printf("%.3f\t%.3f\n", oursMs, anchorMs);
     fflush(stdout);
     bench::RemoveScratchDirectories();
     _exit(0);
@@ -354,19 +372,21 @@ void collect(const harness::ChildResult& child, bench::Comparison& comparison, i
 
 int main(int argc, char** argv)
 {
-    int rounds = 12, coldRounds = 5;
+    int rounds = 12, firstRounds = 6;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--child") == 0 && i + 1 < argc) {
             if (strcmp(argv[i + 1], "warm") == 0 && i + 2 < argc)
                 return runWarm(std::max(1, atoi(argv[i + 2])), argv[0]);
-            if (strcmp(argv[i + 1], "cold") == 0 && i + 2 < argc)
-                return runCold(atoi(argv[i + 2]) % 2, argv[0]);
-            bench::Fail("bench_catalog_preview: --child warm R or --child cold FONT");
+            if (strcmp(argv[i + 1], "first") == 0 && i + 4 < argc)
+                return runFirst(std::max(0, atoi(argv[i + 2])), atoi(argv[i + 3]),
+                                atoi(argv[i + 4]), argv[0]);
+            bench::Fail(
+                "bench_catalog_preview: --child warm R or --child first ROUND WIDTH HEIGHT");
         }
         if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(2, atoi(argv[++i]));
-        else if (strcmp(argv[i], "--cold") == 0 && i + 1 < argc)
-            coldRounds = std::max(1, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc)
+            firstRounds = std::max(1, atoi(argv[++i]));
     }
 
     harness::PrivateXvfb xvfb({"-screen", "1", "1024x768x24"});
@@ -381,21 +401,36 @@ int main(int argc, char** argv)
         "Preview of a sample-disc font, warm: the press of Preview to its glyphs drawn",
         {"qen's previewer, used before, the agent running"},
         {"gs kept running, fed the row through a pipe, an x11 window"}, 1.5);
-    collect(harness::runChild({self, "--child", "warm", std::to_string(rounds)}, env, 180), warm,
-            rounds);
+    harness::ChildResult warmChild =
+        harness::runChild({self, "--child", "warm", std::to_string(rounds)}, env, 180);
+    collect(warmChild, warm, rounds);
     warm.report("ours converts the preview copy to PFA, downloads it into the previewer's context "
                 "and draws the row when the dialog is exposed; gs reads the PFB and draws the row; "
                 "two fonts in turn, so that every Preview downloads; pixels checked on both sides");
 
-    bench::Comparison cold(
-        "Preview of a sample-disc font, cold: the press of Preview to its glyphs drawn",
-        {"the first Preview of a qen just started"},
-        {"a gs process started for the row, an x11 window"});
-    for (int r = 0; r < coldRounds; r++)
-        collect(harness::runChild({self, "--child", "cold", std::to_string(r)}, env, 180), cold,
-                1);
-    cold.report("ours: a new qen, its agent (launched at its start) idle; the dialog, the context, "
-                "the download procedure and the font are made and sent for the first time; gs: the "
-                "process starts, reads the PFB and draws the row");
+    // The size of the drawing area, which the first-use rounds give gs's window.
+    int width = 0, height = 0;
+    size_t area = warmChild.output.find("area\t");
+    if (area == std::string::npos ||
+        sscanf(warmChild.output.c_str() + area, "area\t%d\t%d", &width, &height) != 2)
+        bench::Fail(
+            "bench_catalog_preview: the warm rounds did not tell the drawing area's size\n" +
+            warmChild.output);
+
+    bench::Comparison first(
+        "Preview of a sample-disc font, first use: the press of Preview to its glyphs drawn",
+        {"the first Preview of a qen just started, its agent idle"},
+        {"the first row of a gs started before it, idle, an x11 window"});
+    for (int r = 0; r < firstRounds; r++)
+        collect(harness::runChild({self, "--child", "first", std::to_string(r),
+                                   std::to_string(width), std::to_string(height)},
+                                  env, 180),
+                first, 1);
+    first.report(
+        "both back ends running and idle before the press, neither having seen the font: "
+        "qen's agent launched at its start, its interpreter loaded and its font census "
+        "taken; gs started, its interpreter loaded and its window shown. Ours makes the "
+        "dialog, the context, the download procedure and the font and sends them for the "
+        "first time; gs reads the PFB and draws the row; the sides take turns at going first");
     return 0;
 }

@@ -134,6 +134,8 @@ int runOneSize(int items, int rounds, char* program)
     bench::ScratchDirectory scratchDirectory("requests");
     std::string scratch = scratchDirectory.path();
     makeDisc(scratch, items);
+    // qen's run folder goes with the scratch folder.
+    setenv("TMPDIR", scratch.c_str(), 1);
     StartQenForBench(scratch, scratch + "/disc", program);
     XtAppContext app = theQenApp->appContext();
 

@@ -1,4 +1,5 @@
 #include "BenchDisplay.h"
+#include "BenchKit.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +14,10 @@ PrivateDisplay::PrivateDisplay(const std::string& screen)
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    pid_t self = getpid();
     _pid = fork();
     if (_pid == 0) {
+        EndWithParent(self);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +169,13 @@ void MustRun(const std::vector<std::string>& argv, const std::string& outputPath
             line += (i ? " " : "") + argv[i];
         Fail(line + (argv.size() > 4 ? " ..." : "") + " failed");
     }
+}
+
+void EndWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
 }
 
 std::string BuiltProgram(const char* name)

@@ -12,6 +12,8 @@
 
 #include "UrwFonts.h"  // the 35 URW fonts by name
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -83,6 +85,10 @@ class Comparison {
 bool RunProgram(const std::vector<std::string>& argv, const std::string& outputPath = "");
 // The same, ending the benchmark with a message when the program fails.
 void MustRun(const std::vector<std::string>& argv, const std::string& outputPath = "");
+
+// For a child just forked from `parent`: it is ended should the benchmark
+// end first (through Fail, say), or ends at once if the benchmark already has.
+void EndWithParent(pid_t parent);
 
 // A program the build made beside the benchmarks (in <build>/bench).
 std::string BuiltProgram(const char* name);

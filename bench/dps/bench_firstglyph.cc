@@ -56,20 +56,28 @@ int main(int argc, char **argv)
     const int rounds = 9;
     bench::Comparison first("A first context, its agent launched, one glyph; a program each",
                             {"a client launching the agent"}, {"gs drawing to its x11 device"}, 2);
-    // Each round starts with no agent: the last one has left once its client
-    // did. The first round warms both up and is not counted.
+    // Each side starts with no agent: the one our client launched has left
+    // (once its client did) before the round goes on. The sides take turns
+    // at going first; the first round warms both up and is not counted.
     for (int r = -1; r < rounds; r++) {
-        std::string port = std::to_string(bench::freePort());
-        bench::Clock::time_point start = bench::Clock::now();
-        bool drawn = bench::runQuietly({self, "--draw", server.display(), port}, env);
-        double oursMs = bench::MillisecondsSince(start);
-        if (!drawn || !server.waitUntilNoAgent(10000))
-            bench::Fail("bench_dps_firstglyph: the client failed or its agent stayed");
-        start = bench::Clock::now();
-        if (!bench::runQuietly(gs, env))
-            bench::Fail("bench_dps_firstglyph: gs failed");
+        auto ours = [&] {
+            std::string port = std::to_string(bench::freePort());
+            bench::Clock::time_point start = bench::Clock::now();
+            bool drawn = bench::runQuietly({self, "--draw", server.display(), port}, env);
+            double ms = bench::MillisecondsSince(start);
+            if (!drawn || !server.waitUntilNoAgent(10000))
+                bench::Fail("bench_dps_firstglyph: the client failed or its agent stayed");
+            return ms;
+        };
+        auto anchor = [&] {
+            bench::Clock::time_point start = bench::Clock::now();
+            if (!bench::runQuietly(gs, env))
+                bench::Fail("bench_dps_firstglyph: gs failed");
+            return bench::MillisecondsSince(start);
+        };
+        auto [oursMs, anchorMs] = bench::InTurn(r, ours, anchor);
         if (r >= 0)
-            first.add(oursMs, bench::MillisecondsSince(start));
+            first.add(oursMs, anchorMs);
     }
     first.report("each program opens the display, maps a window, draws and ends; no agent runs "
                  "before ours starts");

@@ -115,20 +115,33 @@ int main()
     bench::Comparison start("qen to its main window, no agent running",
                             {"qen as make demo starts it"},
                             {"xpdf.real (the program, no wrapper) on a small PDF"}, 1.5);
-    // The first round warms both up and is not counted.
+    // The sides take turns at going first; the first round warms both up and
+    // is not counted. qen starts with no agent running, and the one it
+    // launched has left before the round goes on.
+    if (!server.waitUntilNoAgent(10000))
+        bench::Fail("bench_dps_qenstart: an agent runs before the first start");
     for (int r = -1; r < rounds; r++) {
-        if (!server.waitUntilNoAgent(10000))
-            bench::Fail("bench_dps_qenstart: the agent qen launched did not end");
-        pid_t pid = -1;
-        double oursMs = millisecondsToMap(
-            dpy, [&] { return bench::spawnQuietly(qen, qenEnv); }, isQenMain, &pid);
-        end(pid);
-        double anchorMs = millisecondsToMap(
-            dpy, [&] { return bench::spawnQuietly(xpdf, xpdfEnv); }, isXpdf, &pid);
-        end(pid);
-        if (oursMs < 0 || anchorMs < 0)
-            bench::Fail(oursMs < 0 ? "bench_dps_qenstart: qen's main window never mapped"
-                                   : "bench_dps_qenstart: xpdf's window never mapped");
+        auto ours = [&] {
+            pid_t pid = -1;
+            double ms = millisecondsToMap(
+                dpy, [&] { return bench::spawnQuietly(qen, qenEnv); }, isQenMain, &pid);
+            end(pid);
+            if (ms < 0)
+                bench::Fail("bench_dps_qenstart: qen's main window never mapped");
+            if (!server.waitUntilNoAgent(10000))
+                bench::Fail("bench_dps_qenstart: the agent qen launched did not end");
+            return ms;
+        };
+        auto anchor = [&] {
+            pid_t pid = -1;
+            double ms = millisecondsToMap(
+                dpy, [&] { return bench::spawnQuietly(xpdf, xpdfEnv); }, isXpdf, &pid);
+            end(pid);
+            if (ms < 0)
+                bench::Fail("bench_dps_qenstart: xpdf's window never mapped");
+            return ms;
+        };
+        auto [oursMs, anchorMs] = bench::InTurn(r, ours, anchor);
         if (r >= 0)
             start.add(oursMs, anchorMs);
     }

@@ -33,8 +33,10 @@ std::string startXvfb(pid_t* pid)
     int fds[2];
     if (pipe(fds) != 0)
         return "";
+    pid_t self = getpid();
     *pid = fork();
     if (*pid == 0) {
+        bench::EndWithParent(self);
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
@@ -72,8 +74,10 @@ class GhostscriptX11 {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return;
+        pid_t self = getpid();
         _pid = fork();
         if (_pid == 0) {
+            bench::EndWithParent(self);
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[1]);
@@ -138,10 +142,16 @@ int main()
     int port = agenttest::freePort();
     int status = 0;
     {
+        // The agent keeps the user's authority in its home: a scratch one
+        // here, where the wire client finds it too.
+        bench::ScratchDirectory home("bench-agent-home");
+        setenv("HOME", home.path().c_str(), 1);
         agenttest::AgentProcess agent({"tcp/" + std::to_string(port), "-display", display});
         agenttest::MessageWindow messages(dpy);
-        agenttest::WireClient client(agenttest::WireClient::connectUnix(
-            agent.waitListening(port) ? port : -1));
+        // As the library reaches it: by TCP when the socket directory is
+        // another user's.
+        agenttest::WireClient client(
+            agent.waitListening(port) ? agenttest::WireClient::connect(port) : -1);
         if (!client.setUp(display, uint32_t(messages.window())).accepted) {
             std::fprintf(stderr, "bench_dpsagent: the agent did not accept\n");
             status = 1;
@@ -163,13 +173,19 @@ int main()
             bench::Comparison roundTrips("Agent round trip returning one value",
                                          {"PostScript answering through the agent"}, {"XSync"});
             for (int i = 0; i < trips; ++i) {
-                auto start = bench::Clock::now();
-                client.giveInput(cxid, "currentgray =only flush\n");
-                messages.outputUntil(cxid, "0", 5000);
-                double ours = bench::MillisecondsSince(start);
-                start = bench::Clock::now();
-                XSync(dpy, False);
-                roundTrips.add(ours, bench::MillisecondsSince(start));
+                auto ours = [&] {
+                    auto start = bench::Clock::now();
+                    client.giveInput(cxid, "currentgray =only flush\n");
+                    messages.outputUntil(cxid, "0", 5000);
+                    return bench::MillisecondsSince(start);
+                };
+                auto sync = [&] {
+                    auto start = bench::Clock::now();
+                    XSync(dpy, False);
+                    return bench::MillisecondsSince(start);
+                };
+                auto [oursMs, anchorMs] = bench::InTurn(i, ours, sync);
+                roundTrips.add(oursMs, anchorMs);
             }
             roundTrips.report("the raw agent wire, no client library; one private Xvfb");
 
@@ -178,18 +194,28 @@ int main()
             const int rounds = 15;
             bench::Comparison drawing("100 lines of text in a running context",
                                       {"agent context"}, {"gs process on its x11 device"});
-            for (int round = 0; round < rounds; ++round) {
-                auto start = bench::Clock::now();
-                client.giveInput(cxid, lines + "(done) print flush\n");
-                messages.outputUntil(cxid, "done", 20000);
-                double ours = bench::MillisecondsSince(start);
-                start = bench::Clock::now();
-                if (!gs.draw(lines + "flushpage (done) print flush\n")) {
+            // The first round loads the font on both sides and is not counted.
+            for (int round = -1; round < rounds; ++round) {
+                auto ours = [&] {
+                    auto start = bench::Clock::now();
+                    client.giveInput(cxid, lines + "(done) print flush\n");
+                    messages.outputUntil(cxid, "done", 20000);
+                    return bench::MillisecondsSince(start);
+                };
+                bool answered = true;
+                auto anchor = [&] {
+                    auto start = bench::Clock::now();
+                    answered = gs.draw(lines + "flushpage (done) print flush\n");
+                    return bench::MillisecondsSince(start);
+                };
+                auto [oursMs, anchorMs] = bench::InTurn(round, ours, anchor);
+                if (!answered) {
                     std::fprintf(stderr, "bench_dpsagent: Ghostscript's x11 device did not answer\n");
                     status = 1;
                     break;
                 }
-                drawing.add(ours, bench::MillisecondsSince(start));
+                if (round >= 0)
+                    drawing.add(oursMs, anchorMs);
             }
             if (status == 0)
                 drawing.report("both already running, each until its output says it is done");

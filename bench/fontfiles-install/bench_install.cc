@@ -1,7 +1,9 @@
 // Installing the sample disc's 35 fonts, with fonts.dir and fonts.alias:
 // installfonts (the catalog program's install code and host as a program of
 // its own: each font item converted to PFA in a font package with its AFM
-// file, then fonts.dir and fonts.alias) against what a user does by hand
+// file, then fonts.dir and fonts.alias; without the catalog program's
+// one-second pause after the first item, its progress dialog and its run of
+// makepsres, which the rows' names say) against what a user does by hand
 // with the same fonts: cp of the 35 PFB and AFM files, then mkfontscale and
 // mkfontdir; and against the same with every file it wrote synced, as the
 // install syncs. Both start from an empty destination, made before the
@@ -52,8 +54,9 @@ int main()
         copy[destinationArgument] = theirsDir;
     };
 
-    Comparison install("Install of the sample disc's 35 fonts with fonts.dir", ours,
-                       {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
+    Comparison install("Install engine alone (no pause, progress dialog or makepsres): the sample "
+                       "disc's 35 fonts with fonts.dir",
+                       ours, {"cp, mkfontscale, mkfontdir", byHand, freshTheirs}, 0.8);
     install.run(11);
     if (LinesOf(oursDir + "/fonts.dir") != 36 || LinesOf(oursDir + "/fonts.alias") != 35)
         Fail("the install did not list the 35 fonts in fonts.dir and fonts.alias");
@@ -69,7 +72,9 @@ int main()
     std::vector<std::string> written = {"fonts.scale", "fonts.dir"};
     for (size_t i = 1; i < destinationArgument; ++i)
         written.push_back(copy[i].substr(copy[i].rfind('/') + 1));
-    Comparison durable("Install of the sample disc's 35 fonts with fonts.dir, both synced", ours,
+    Comparison durable("Install engine alone (no pause, progress dialog or makepsres): the sample "
+                       "disc's 35 fonts with fonts.dir, both synced",
+                       ours,
                        {"cp, mkfontscale, mkfontdir, sync",
                         [&] {
                             byHand();

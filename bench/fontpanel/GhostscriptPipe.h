@@ -26,8 +26,10 @@ class GhostscriptPipe {
         int in[2], out[2];
         if (pipe(in) || pipe(out))
             Fail("GhostscriptPipe: no pipe");
+        pid_t self = getpid();
         _pid = fork();
         if (_pid == 0) {
+            EndWithParent(self);
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[1]);

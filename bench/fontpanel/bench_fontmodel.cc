@@ -7,9 +7,11 @@
 // - a saved-blend file of 20,000 to 80,000 lines for one multiple-master
 //   face, in no order, loaded into a built model, against parsing the same
 //   lines.
-// The growth exponent (1.0 is linear) is the slope of log time over log
-// count from the smallest input; the ratio ours/anchor stays flat while
-// both grow alike.
+// Both anchors are this project's own functions, not a tool a user would
+// run instead: they are yardsticks of growth. The growth exponent (1.0 is
+// linear) is the slope of log time over log count from the smallest input;
+// the ratio to the yardstick stays flat while both grow alike, and the rows
+// say so in their names.
 #include "BenchKit.h"
 #include "FontDatabasePrivate.h"
 #include "PSResource.h"
@@ -127,7 +129,8 @@ void Report(const std::string& what, int count, int firstCount, First* first, be
     double median = bench::FiguresOf(scale.oursMs).median;
     double anchorMedian = bench::FiguresOf(scale.anchorMs).median;
     char task[200];
-    snprintf(task, sizeof task, "%s of %d (%.0f ms)", what.c_str(), count, median);
+    snprintf(task, sizeof task, "Growth, against our own yardstick: %s of %d (%.0f ms)",
+             what.c_str(), count, median);
     std::string name = task;
     if (count == firstCount) {
         first->ours = median;
@@ -170,7 +173,7 @@ int main()
                          FreeFontDatabase(&db);
                          FreePSResourceStorage(1);
                      }};
-        Side anchor = {"the FontFamily entries listed",
+        Side anchor = {"yardstick: our resource library listing the families",
                        [&] {
                            char** names = nullptr;
                            char** values = nullptr;
@@ -185,9 +188,11 @@ int main()
         Scale scale = Measure(ours, anchor, fonts > 50000 ? 3 : 7);
         FreeFontDatabase(&db);
         FreePSResourceStorage(1);
-        Report("Font model built from a PSres.upr", fonts, kFontCounts[0], &first, ours, anchor, scale,
-               "ours reads the families and places every font in the model (no server fonts, no labels); "
-               "the library lists the same entries");
+        Report("Font model built from a PSres.upr", fonts, kFontCounts[0], &first, ours, anchor,
+               scale,
+               "ours reads the families and places every font in the model (no server fonts, no "
+               "labels); the yardstick, our own resource library, lists the same entries: the "
+               "ratio shows growth beside it, not a comparison with a user's tool");
     }
 
     std::string mmDir = scratch.freshSubdirectory("mm");
@@ -208,7 +213,7 @@ int main()
                          BuildFontDatabase(&db);
                          face = FSBFindFontName(&db, FSBInternName("VorelMM"), nullptr);
                      }};
-        Side anchor = {"the lines parsed", [&] {
+        Side anchor = {"yardstick: our parser reading the lines", [&] {
                            FSBBlendLine line;
                            int parsed = 0;
                            for (std::size_t start = 0; start < text.size();) {
@@ -220,9 +225,11 @@ int main()
                                Fail("the lines do not parse");
                        }};
         Scale scale = Measure(ours, anchor, 5);
-        Report("Saved-blend file loaded, lines", lines, kBlendCounts[0], &first, ours, anchor, scale,
-               "ours parses the lines, finds each one's face, sorts them and links them into the face's "
-               "list; the anchor parses the same lines");
+        Report("Saved-blend file loaded, lines", lines, kBlendCounts[0], &first, ours, anchor,
+               scale,
+               "ours parses the lines, finds each one's face, sorts them and links them into the "
+               "face's list; the yardstick, our own parser, parses the same lines: the ratio shows "
+               "growth beside it, not a comparison with a user's tool");
     }
     FreeFontDatabase(&db);
     FreePSResourceStorage(1);

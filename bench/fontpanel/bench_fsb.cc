@@ -7,8 +7,9 @@
 //   pixels are read back and checked.
 // - Opening the box on a PSres.upr of 500, 1,000 and 2,000 fonts (renamed
 //   copies of the URW fonts in a private resource directory, server fonts
-//   off): creating, realizing and showing it, against listing the same .upr
-//   in a fresh process (listpsres).
+//   off): creating, realizing and showing it, against the resource library
+//   listing the same .upr's families, both in this process, the library's
+//   storage emptied before each.
 #include "BenchKit.h"
 #include "BenchPicture.h"
 #include "BenchServer.h"
@@ -153,11 +154,10 @@ std::string resourceDirectory(const bench::ScratchDirectory& scratch, int count)
 
 void opening(const bench::ScratchDirectory& scratch)
 {
-    const std::string lister = bench::BuiltProgram("listpsres");
     for (int count : {500, 1000, 2000}) {
         std::string dir = resourceDirectory(scratch, count);
         Widget shell = nullptr;
-        int families = 0;
+        int families = 0, listed = 0;
         auto close = [&] {
             if (shell) {
                 XtDestroyWidget(shell);
@@ -167,7 +167,8 @@ void opening(const bench::ScratchDirectory& scratch)
             FreePSResourceStorage(1);
         };
         bench::Comparison comparison(
-            "Font selection box opened on a PSres.upr of " + std::to_string(count) + " fonts",
+            "Font selection box opened on a PSres.upr of " + std::to_string(count) +
+                " fonts, in-process both",
             {"box created, realized and shown",
              [&] {
                  shell = XtVaCreatePopupShell("benchShell", topLevelShellWidgetClass, top, nullptr);
@@ -181,13 +182,27 @@ void opening(const bench::ScratchDirectory& scratch)
                  XtFree(reinterpret_cast<char*>(names));
              },
              close},
-            {"listpsres in a fresh process", [&] { bench::MustRun({lister, dir}); }}, 2);
+            {"the resource library listing its families",
+             [&] {
+                 char **names = nullptr, **values = nullptr;
+                 // The box's own default path, "NULL", as it hands the library.
+                 listed = ListPSResourceFiles(dir.c_str(), "NULL", PSResFontFamily, nullptr, &names,
+                                              &values);
+                 if (listed > 0) {
+                     PSResFree(names);
+                     PSResFree(values);
+                 }
+             },
+             [] { FreePSResourceStorage(1); }});
         comparison.run(9, 1);
         close();
-        if (families != count / 4)
-            bench::Fail("bench_fsb: the box lists " + std::to_string(families) + " families");
-        comparison.report("server fonts off; the box reads the FontFamily section and looks up each font's "
-                          "multiple-master entries; listpsres prints the FontOutline section");
+        if (families != count / 4 || listed != count / 4)
+            bench::Fail("bench_fsb: the box lists " + std::to_string(families) +
+                        " families, the library " + std::to_string(listed));
+        comparison.report(
+            "server fonts off; both read the .upr afresh in this process; the box reads the "
+            "FontFamily section, looks up each font's multiple-master entries and fills its "
+            "lists; the library lists the FontFamily section");
     }
 }
 

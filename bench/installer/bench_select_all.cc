@@ -10,8 +10,9 @@
 //
 // The anchor is grep reading the same FontName lines, as a process writing
 // them to a file (also checked). Select All runs in this process, so grep's
-// start-up is taken out of its figure: the least time of many runs of grep
-// over an empty directory. The growth exponent
+// start-up is taken out of its figure: the median time of grep over an empty
+// directory, run beside the timed rounds of every size, so that the start
+// taken out is a typical one on the machine as it is then. The growth exponent
 // (1.0 is linear) is the slope of log time over log count from the smallest
 // tree.
 #include "BenchDisplay.h"
@@ -275,12 +276,12 @@ int main()
         return MillisecondsSince(start);
     };
 
-    // grep's start-up: the least of many runs over the empty directory, the
-    // start without the machine's other work in it.
+    // grep's start-up: runs over the empty directory, some first, then one
+    // after each round's pair; the median of those so far is what each size
+    // takes out.
     std::vector<double> startMs;
-    for (int i = 0; i < 21; i++)
+    for (int i = 0; i < 11; i++)
         startMs.push_back(grep(empty));
-    const double startup = FiguresOf(startMs).min;
 
     double firstMedian = 0;
     int made = 0;
@@ -304,14 +305,18 @@ int main()
                     std::string lines = ReadFile(grepOutput);
                     if (std::count(lines.begin(), lines.end(), '\n') != count)
                         Fail("grep did not find the " + std::to_string(count) + " FontName lines");
-                    anchor = whole - startup;
+                    anchor = whole;
                 }
             }
+            startMs.push_back(grep(empty));
             if (r > 0) {
                 pairs.emplace_back(ours, anchor);
                 oursMs.push_back(ours);
             }
         }
+        const double startup = FiguresOf(startMs).median;
+        for (auto& pair : pairs)
+            pair.second -= startup;
         double median = FiguresOf(oursMs).median;
         char task[160];
         snprintf(task, sizeof task, "Select All over %d whole font files (%.0f ms)", count, median);
@@ -324,15 +329,18 @@ int main()
                      GrowthExponent(kSizes[0], firstMedian, count, median), kSizes[0]);
             name += growth;
         }
-        Comparison scale(name, {"Select All... clicked, then OK"}, {"grep of the FontName lines, less its start"});
+        Comparison scale(name, {"Select All... clicked, then OK"},
+                         {"grep of the FontName lines, less its median start"});
         for (const auto& [o, a] : pairs)
             scale.add(o, a);
         char note[400];
-        snprintf(note, sizeof note,
-                 "Select All reads each file's FontName, serves the X server and fills a Motif list "
-                 "(checked); grep writes the lines to a file (checked); grep's start-up, the least of 21 "
-                 "runs over an empty directory (%.2f ms), is taken out of its figure",
-                 startup);
+        snprintf(
+            note, sizeof note,
+            "Select All reads each file's FontName, serves the X server and fills a Motif list "
+            "(checked); grep writes the lines to a file (checked); grep's start-up, the median of "
+            "%zu runs over an empty directory beside the rounds (%.2f ms), is taken out of its "
+            "figure",
+            startMs.size(), startup);
         std::string text = note;
         if (count == kSizes[std::size(kSizes) - 1])
             text = "the goal: under " + std::to_string(static_cast<int>(kGoal)) +

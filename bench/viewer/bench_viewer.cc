@@ -7,11 +7,15 @@
 //
 // The documents are of the kind users open: manuals of 615 and 1,370 pages
 // made here with Ghostscript (text in three fonts, five named destinations
-// a page, an outline entry a page and a link to another page every third
-// line, as manuals made with TeX and hyperref have them), then rewritten by
-// qpdf with object streams and a cross-reference stream, as most PDF files
-// made today are. Large PDF manuals of Debian's documentation packages, when
-// some are installed, are opened too (at most two, the largest).
+// a page and a link to another page every third line, as manuals made with
+// TeX and hyperref have them), then rewritten by qpdf with object streams and
+// a cross-reference stream, as most PDF files made today are. They carry no
+// outline: xpdf builds its outline pane on open and the viewer has none, so
+// an outline would weigh on the anchor's side alone. One manual with an
+// outline entry a page is opened too, in rows of its own that say so. Large
+// PDF manuals of Debian's documentation packages, when some are installed,
+// are opened too (at most two, the largest), their rows saying whether they
+// carry an outline.
 #include "BenchDisplay.h"
 #include "BenchKit.h"
 
@@ -41,8 +45,9 @@ const int kWidth = 700, kHeight = 900;
 // A drawn page of text shows at least this many dark pixels.
 const long kTextPixels = 2000;
 
-// A manual of `pages` pages made by Ghostscript, without object streams.
-std::string MakeManual(const ScratchDirectory& scratch, int pages)
+// A manual of `pages` pages made by Ghostscript, without object streams;
+// with an outline entry a page when `outline` is set.
+std::string MakeManual(const ScratchDirectory& scratch, int pages, bool outline)
 {
     static const char* const words[] = {"font",    "type",    "face",    "serif",   "sans",
                                         "weight",  "width",   "blend",   "axis",    "glyph",
@@ -59,8 +64,9 @@ std::string MakeManual(const ScratchDirectory& scratch, int pages)
     };
     for (int page = 1; page <= pages; page++) {
         ps << "[ /Dest /page." << page << " /View [/XYZ null null null] /DEST pdfmark\n"
-           << "F2 setfont 72 740 moveto (Chapter " << page << ": on fonts and their files) show\n"
-           << "[ /Title (Chapter " << page << ") /Dest /page." << page << " /OUT pdfmark\n";
+           << "F2 setfont 72 740 moveto (Chapter " << page << ": on fonts and their files) show\n";
+        if (outline)
+            ps << "[ /Title (Chapter " << page << ") /Dest /page." << page << " /OUT pdfmark\n";
         double y = 715;
         for (int line = 0; line < 55; line++, y -= 12.5) {
             if (line % 12 == 0)
@@ -79,7 +85,7 @@ std::string MakeManual(const ScratchDirectory& scratch, int pages)
         }
         ps << "showpage\n";
     }
-    std::string name = "manual-" + std::to_string(pages);
+    std::string name = "manual-" + std::to_string(pages) + (outline ? "-outline" : "");
     std::string source = scratch.path() + "/" + name + ".ps";
     std::string pdf = scratch.path() + "/" + name + "-gs.pdf";
     WriteFile(source, ps.str());
@@ -104,6 +110,20 @@ int PageCount(const std::string& pdf)
     if (!RunProgram({"qpdf", "--show-npages", pdf}, out))
         return 0;
     return atoi(ReadFile(out).c_str());
+}
+
+// Whether the document has outline entries, as qpdf reads them.
+bool HasOutline(const std::string& pdf)
+{
+    ScratchDirectory scratch("viewer-outline");
+    std::string out = scratch.path() + "/outlines";
+    if (!RunProgram({"qpdf", "--json", "--json-key=outlines", pdf}, out))
+        return false;
+    // "outlines": [ ... ], an empty list when there is none.
+    std::string json = ReadFile(out);
+    size_t list = json.find('[', json.find("\"outlines\""));
+    size_t first = list == std::string::npos ? list : json.find_first_not_of(" \t\r\n", list + 1);
+    return first != std::string::npos && json[first] != ']';
 }
 
 // The two largest PDF files of at least 300 pages in Debian's documentation.
@@ -219,8 +239,10 @@ Run Open(const std::vector<std::string>& argv, const std::string& display, const
     if (!dpy)
         Fail("cannot open the benchmark's display " + display);
     Clock::time_point start = Clock::now();
+    pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        EndWithParent(self);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);
@@ -308,18 +330,26 @@ int main()
     ScratchDirectory scratch("viewer");
     std::vector<std::pair<std::string, std::string>> documents;
     for (int pages : {615, 1370}) {
-        std::string made = MakeManual(scratch, pages);
+        std::string made = MakeManual(scratch, pages, false);
         std::string name = "manual-" + std::to_string(pages) + ".pdf";
         documents.emplace_back(WithObjectStreams(made, name),
-                               "a " + std::to_string(pages) + "-page manual (object streams)");
+                               "a " + std::to_string(pages) +
+                                   "-page manual (object streams, no outline)");
         if (pages == 615)
             documents.emplace_back(made, "the same manual without object streams");
         else
             unlink(made.c_str());
     }
+    // Beside them, the first manual with an outline entry a page: the weight
+    // of xpdf's outline pane, which the viewer does not have.
+    std::string outlined = MakeManual(scratch, 615, true);
+    documents.emplace_back(WithObjectStreams(outlined, "manual-615-outline.pdf"),
+                           "the 615-page manual with an outline entry a page (object streams)");
+    unlink(outlined.c_str());
     for (const auto& [path, pages] : DebianManuals())
         documents.emplace_back(path, "Debian's " + path.substr(path.rfind('/') + 1) + " (" +
-                                         std::to_string(pages) + " pages)");
+                                         std::to_string(pages) + " pages, " +
+                                         (HasOutline(path) ? "with" : "no") + " outline)");
 
     std::string home = scratch.freshSubdirectory("home");
     PrivateDisplay display;

@@ -68,6 +68,35 @@ const long long kRefusedMs = 1000;
 // Refused connections kept at once; beyond that the oldest is closed.
 const size_t kRefusedAtMost = 32;
 
+// A display name's host (the Unix-domain socket's when none or "unix") and
+// display number; false when it is not host:number[.screen].
+bool splitDisplay(const std::string& name, std::string* host, std::string* number)
+{
+    size_t colon = name.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    *host = name.substr(0, colon);
+    if (*host == "unix")
+        host->clear();
+    size_t dot = name.find('.', colon);
+    *number =
+        name.substr(colon + 1, dot == std::string::npos ? std::string::npos : dot - colon - 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return digits(*number) && (dot == std::string::npos || digits(name.substr(dot + 1)));
+}
+
+// Whether two names reach the same display the same way, whatever screen
+// they name.
+bool sameDisplay(const std::string& a, const std::string& b)
+{
+    std::string hostA, numberA, hostB, numberB;
+    if (!splitDisplay(a, &hostA, &numberA) || !splitDisplay(b, &hostB, &numberB))
+        return a == b;
+    return hostA == hostB && numberA == numberB;
+}
+
 }  // namespace
 
 Agent::Agent(AgentOptions options) : _options(std::move(options)) {}
@@ -76,9 +105,10 @@ Agent::~Agent()
 {
     // Contexts first, then their zygote, the clients, the displays they drew on.
     _requests.reset();
+    _contexts.reset();
     _incubator.reset();
     _connections.clear();
-    _links.clear();
+    _display.reset();
     _listeners.clear();
     for (const Refused& r : _refused)
         close(r.fd);
@@ -101,12 +131,13 @@ bool Agent::makeScratchDirectory()
     return true;
 }
 
-bool Agent::startListening()
+bool Agent::startListening(bool* inUse)
 {
     for (const auto& [transport, port] : _options.transports) {
         std::string problem;
         if (transport == "tcp") {
-            std::unique_ptr<Listener> tcp = Listener::tcp(port, _options.interface, &problem);
+            std::unique_ptr<Listener> tcp =
+                Listener::tcp(port, _options.interface, &problem, inUse);
             if (!tcp) {
                 std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
                 return false;
@@ -114,11 +145,14 @@ bool Agent::startListening()
             _listeners.push_back(std::move(tcp));
         }
         // The Unix-domain socket of the same port serves clients on this machine.
-        std::unique_ptr<Listener> local = Listener::unixDomain(port, _options.socketDirectory, &problem);
+        bool socketInUse = false;
+        std::unique_ptr<Listener> local =
+            Listener::unixDomain(port, _options.socketDirectory, &problem, &socketInUse);
         if (local) {
             socketFiles().push_back(local->path());
             _listeners.push_back(std::move(local));
         } else if (transport == "unix") {
+            *inUse = socketInUse;
             std::fprintf(stderr, "dpsnx.agent: %s\n", problem.c_str());
             return false;
         } else {
@@ -130,27 +164,41 @@ bool Agent::startListening()
     return !_listeners.empty();
 }
 
-DisplayLink* Agent::link(const std::string& name, std::string* problem)
+DisplayLink* Agent::link(std::string* problem)
 {
-    auto it = _links.find(name);
-    if (it != _links.end())
-        return it->second.get();
-    std::unique_ptr<DisplayLink> opened = DisplayLink::open(name, problem);
-    if (!opened)
+    if (_display)
+        return _display.get();
+    if (_options.display.empty()) {
+        *problem = "the agent serves no display";
+        return nullptr;
+    }
+    _display = DisplayLink::open(_options.display, problem);
+    if (!_display)
         return nullptr;
     // The agent's own requests are messages: one to a window that has gone
     // is not answered by another.
-    opened->onError([this](const XErrorRecord& e) {
+    _display->onError([this](const XErrorRecord& e) {
         _log.line("X error code=%d major=%d minor=%d resource=0x%lx", e.code, e.major, e.minor,
                   e.resource);
     });
-    DisplayLink* result = opened.get();
-    _links[name] = std::move(opened);
-    return result;
+    return _display.get();
 }
 
 int Agent::run()
 {
+    int status = 0;
+    if (!start(&status))
+        return status;
+    _quietSince = now();
+    while (turn()) {
+    }
+    _log.line("ending");
+    return 0;
+}
+
+bool Agent::start(int* status)
+{
+    *status = 1;
     if (!_options.logPath.empty() && !_log.open(_options.logPath))
         std::fprintf(stderr, "dpsnx.agent: cannot open the log %s: %s\n", _options.logPath.c_str(),
                      std::strerror(errno));
@@ -165,16 +213,26 @@ int Agent::run()
     // A signal that comes from now on ends the agent as any other does,
     // taking its socket file and its private directory away with it.
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return 1;
+        return false;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
-    // Clients may connect from now on, whatever comes next takes.
-    if (!startListening())
-        return 1;
+    // Made before the agent listens, so that a client that finds it
+    // listening finds the secret too.
     std::string problem;
+    if (_authority.load(Authority::defaultPath(), &problem))
+        _log.line("authority in %s", Authority::kFileName);
+    else
+        _log.line("no authority: %s; TCP clients are refused", problem.c_str());
+    // Clients may connect from now on, whatever comes next takes.
+    bool inUse = false;
+    if (!startListening(&inUse)) {
+        _log.line(inUse ? "its port is taken" : "not listening");
+        *status = inUse ? kPortTaken : 1;
+        return false;
+    }
     if (makeScratchDirectory())
         _log.line("private directory %s", _scratch.c_str());
     else
@@ -187,13 +245,13 @@ int Agent::run()
     _incubator = std::make_unique<Incubator>(_log);
     if (!_incubator->start(_scratch, &problem))
         _log.line("%s", problem.c_str());
-    _requests = std::make_unique<Requests>(_log, *_incubator, _fonts);
+    _contexts = std::make_unique<AgentContexts>(_log, *_incubator, _fonts);
+    _requests = std::make_unique<Requests>(_log, *_contexts);
     // The zygote is forked: from here on the X connections are the agent's.
     XSetErrorHandler(DisplayLink::handleError);
     XSetIOErrorHandler(onIOError);
-
-    if (!_options.billboardDisplay.empty()) {
-        if (DisplayLink* own = link(_options.billboardDisplay, &problem)) {
+    if (!_options.display.empty()) {
+        if (DisplayLink* own = link(&problem)) {
             const auto& [transport, port] = _options.transports.front();
             own->advertise(transport == "tcp" ? 1 : 0, port, _options.willingness);
             _log.line("advertised on %s window=0x%lx willingness=%d", own->name().c_str(),
@@ -203,102 +261,111 @@ int Agent::run()
         }
     }
     _log.line("started pid=%d", int(getpid()));
+    *status = 0;
+    return true;
+}
 
-    auto spawned = [this](uint32_t token, pid_t pid, int fd) { _requests->spawned(token, pid, fd); };
-    auto readiness = [this] { _requests->zygoteReadiness(); };
-    _quietSince = now();
-    const std::set<int> none;
-    for (;;) {
-        // A RESUME read meanwhile may free input that waited; what serving
-        // it asked of the X servers goes out before the loop sleeps.
-        drainDisplays(none);
-        for (auto& [name, display] : _links)
-            display->flush();
-        std::vector<pollfd> fds;
-        fds.push_back({signalPipe[0], POLLIN, 0});
-        for (auto& listener : _listeners)
-            fds.push_back({listener->fd(), POLLIN, 0});
-        size_t incubatorAt = fds.size();
-        fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
-        std::vector<Requests::Watch> watches;
-        _requests->watches(&watches);
-        size_t watchesAt = fds.size();
-        for (const Requests::Watch& w : watches)
-            fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
-        size_t displaysAt = fds.size();
-        for (auto& [name, display] : _links)
-            fds.push_back({display->fd(), POLLIN, 0});
-        size_t connectionsAt = fds.size();
-        std::vector<int> ids;
-        for (auto& [id, connection] : _connections) {
-            short events = POLLIN;
-            if (connection->wantsWrite())
-                events |= POLLOUT;
-            fds.push_back({connection->fd(), events, 0});
-            ids.push_back(id);
-        }
-        size_t refusedAt = fds.size();
-        for (const Refused& r : _refused)
-            fds.push_back({r.fd, POLLIN, 0});
-        int timeout = pollTimeout();
-        if (timeout == 0)
-            break;
-        // Events Xlib has read already (during a flush, or with a reply)
-        // wait in its queue, not on the socket: they are taken at once.
-        for (auto& [name, display] : _links)
-            if (XQLength(display->display()) > 0)
-                timeout = 0;
-        int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (fds[0].revents & POLLIN) {
-            _log.line("stopping on a signal");
-            break;
-        }
-        // What the processes said comes before what clients ask next.
-        if (fds[incubatorAt].revents & (POLLIN | POLLHUP | POLLERR))
-            _incubator->receive(spawned, readiness);
-        if (fds[incubatorAt].revents & POLLOUT)
-            _incubator->transmit();
-        for (size_t i = 0; i < watches.size(); ++i)
-            if (fds[watchesAt + i].revents)
-                _requests->service(watches[i].token, fds[watchesAt + i].revents);
-        for (size_t i = 0; i < _listeners.size(); ++i)
-            if (fds[1 + i].revents & POLLIN)
-                accept(*_listeners[i]);
-        std::set<int> readable;
-        for (size_t i = displaysAt; i < connectionsAt; ++i)
-            if (fds[i].revents)
-                readable.insert(fds[i].fd);
-        drainDisplays(readable);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            short revents = fds[connectionsAt + i].revents;
-            auto it = _connections.find(ids[i]);
-            if (it == _connections.end())
-                continue;
-            Connection& connection = *it->second;
-            bool alive = true;
-            bool input = revents & (POLLIN | POLLHUP | POLLERR);
-            if (input)
-                alive = connection.receive();
-            // Only new input has requests to run: a connection that waits at a
-            // pause goes on when its RESUME comes (drainDisplays).
-            if (alive && input)
-                serve(connection);
-            // Replies go at once; what does not fit waits for POLLOUT.
-            if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
-                alive = connection.transmit();
-            if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
-                closeConnection(ids[i]);
-        }
-        for (size_t i = refusedAt; i < fds.size(); ++i)
-            if (fds[i].revents)
-                drainRefused(fds[i].fd, fds[i].revents);
-        expire();
-        _requests->expire();
+void Agent::gather(Waits* waits)
+{
+    std::vector<pollfd>& fds = waits->fds;
+    fds.push_back({signalPipe[0], POLLIN, 0});
+    waits->listenersAt = fds.size();
+    for (auto& listener : _listeners)
+        fds.push_back({listener->fd(), POLLIN, 0});
+    waits->incubatorAt = fds.size();
+    fds.push_back({_incubator->fd(), short(POLLIN | (_incubator->wantsWrite() ? POLLOUT : 0)), 0});
+    _contexts->watches(&waits->watches);
+    waits->watchesAt = fds.size();
+    for (const AgentContexts::Watch& w : waits->watches)
+        fds.push_back({w.fd, short(POLLIN | (w.write ? POLLOUT : 0)), 0});
+    waits->displayAt = fds.size();
+    if (_display)
+        fds.push_back({_display->fd(), POLLIN, 0});
+    waits->connectionsAt = fds.size();
+    for (auto& [id, connection] : _connections) {
+        short events = POLLIN;
+        if (connection->wantsWrite())
+            events |= POLLOUT;
+        fds.push_back({connection->fd(), events, 0});
+        waits->connections.push_back(id);
     }
-    _log.line("ending");
-    return 0;
+    waits->refusedAt = fds.size();
+    for (const Refused& r : _refused)
+        fds.push_back({r.fd, POLLIN, 0});
+}
+
+bool Agent::turn()
+{
+    // A RESUME read meanwhile may free input that waited; what serving it
+    // asked of the X server goes out before the loop sleeps.
+    drainDisplays({});
+    if (_display)
+        _display->flush();
+    Waits waits;
+    gather(&waits);
+    std::vector<pollfd>& fds = waits.fds;
+    int timeout = pollTimeout();
+    if (timeout == 0)
+        return false;
+    // Events Xlib has read already (during a flush, or with a reply) wait in
+    // its queue, not on the socket: they are taken at once.
+    if (_display && XQLength(_display->display()) > 0)
+        timeout = 0;
+    int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR)
+        return false;
+    if (fds[0].revents & POLLIN) {
+        _log.line("stopping on a signal");
+        return false;
+    }
+    // What the processes said comes before what clients ask next.
+    short incubator = fds[waits.incubatorAt].revents;
+    if (incubator & (POLLIN | POLLHUP | POLLERR))
+        _incubator->receive(
+            [this](uint32_t token, pid_t pid, int fd) { _contexts->spawned(token, pid, fd); },
+            [this] { _contexts->zygoteReadiness(); });
+    if (incubator & POLLOUT)
+        _incubator->transmit();
+    for (size_t i = 0; i < waits.watches.size(); ++i)
+        if (fds[waits.watchesAt + i].revents)
+            _contexts->service(waits.watches[i].token, fds[waits.watchesAt + i].revents);
+    for (size_t i = 0; i < _listeners.size(); ++i)
+        if (fds[waits.listenersAt + i].revents & POLLIN)
+            accept(*_listeners[i]);
+    std::set<int> readable;
+    for (size_t i = waits.displayAt; i < waits.connectionsAt; ++i)
+        if (fds[i].revents)
+            readable.insert(fds[i].fd);
+    drainDisplays(readable);
+    for (size_t i = 0; i < waits.connections.size(); ++i)
+        tend(waits.connections[i], fds[waits.connectionsAt + i].revents);
+    for (size_t i = waits.refusedAt; i < fds.size(); ++i)
+        if (fds[i].revents)
+            drainRefused(fds[i].fd, fds[i].revents);
+    expire();
+    _contexts->expire();
+    return true;
+}
+
+void Agent::tend(int id, short revents)
+{
+    auto it = _connections.find(id);
+    if (it == _connections.end())
+        return;
+    Connection& connection = *it->second;
+    bool alive = true;
+    bool input = revents & (POLLIN | POLLHUP | POLLERR);
+    if (input)
+        alive = connection.receive();
+    // Only new input has requests to run: a connection that waits at a
+    // pause goes on when its RESUME comes (drainDisplays).
+    if (alive && input)
+        serve(connection);
+    // Replies go at once; what does not fit waits for POLLOUT.
+    if (alive && (connection.wantsWrite() || (revents & POLLOUT)))
+        alive = connection.transmit();
+    if (!alive || (connection.state == Connection::State::Closing && connection.drained()))
+        closeConnection(id);
 }
 
 int Agent::pollTimeout() const
@@ -327,7 +394,7 @@ int Agent::pollTimeout() const
             sooner(at + left);
         }
     }
-    int work = _requests ? _requests->nextExpiry() : -1;
+    int work = _contexts ? _contexts->nextExpiry() : -1;
     if (work >= 0)
         sooner(at + work);
     // A refused connection's deadline may come first: the loop goes on then.
@@ -356,16 +423,13 @@ void Agent::expire()
 void Agent::drainDisplays(const std::set<int>& readable)
 {
     bool resumed = false;
-    for (auto& [name, display] : _links) {
-        DisplayLink* current = display.get();
-        // Asking Xlib for events that nobody sent costs a read of the socket.
-        if (!readable.count(current->fd()) && XQLength(current->display()) == 0)
-            continue;
+    DisplayLink* current = _display.get();
+    // Asking Xlib for events that nobody sent costs a read of the socket.
+    if (current && (readable.count(current->fd()) || XQLength(current->display()) > 0))
         current->drain([&](uint32_t cxid, uint32_t number) {
-            _requests->resumed(*current, cxid, number);
+            _contexts->resumed(*current, cxid, number);
             resumed = true;
         });
-    }
     if (!resumed)
         return;
     for (auto& [id, connection] : _connections)
@@ -378,8 +442,8 @@ void Agent::drainDisplays(const std::set<int>& readable)
 void Agent::accept(Listener& listener)
 {
     for (;;) {
-        std::string refusal;
-        int fd = listener.accept(&refusal);
+        Listener::Peer peer;
+        int fd = listener.accept(&peer);
         if (fd < 0) {
             if ((errno == EMFILE || errno == ENFILE) && _reserveFd >= 0) {
                 // Out of descriptors: the one in reserve lets the waiting
@@ -399,14 +463,18 @@ void Agent::accept(Listener& listener)
             }
             return;
         }
-        if (!refusal.empty()) {
-            refuse(fd, refusal);
-            _log.line("connection on %s refused: %s", listener.description().c_str(), refusal.c_str());
+        if (!peer.refusal.empty()) {
+            refuse(fd, peer.refusal);
+            _log.line("connection on %s refused: %s", listener.description().c_str(),
+                      peer.refusal.c_str());
             continue;
         }
         int id = _nextConnection++;
         auto connection = std::make_unique<Connection>(id, fd, std::string());
         connection->openedAt = now();
+        connection->mustProve = peer.mustProve;
+        connection->user = peer.user;
+        connection->program = peer.program;
         _connections[id] = std::move(connection);
         _log.line("connection conn=%d on %s", id, listener.description().c_str());
     }
@@ -474,14 +542,24 @@ void Agent::setUp(Connection& connection)
     connection.clientWindow = setup.clientWindow;
     connection.sequence = 1;  // the set-up message counts as the first request
     std::string refusal = connection.refusal;
+    // A TCP peer proves here that it is the agent's user; what it sent with
+    // its set-up is dropped with it when it does not.
+    if (refusal.empty() && connection.mustProve && !_authority.matches(setup.authority))
+        refusal = "the set-up does not carry the authority of the agent's user\n";
     if (refusal.empty() && setup.agentVersion < 3)
         refusal = "agent protocol version " + std::to_string(setup.agentVersion) +
                   " is older than 3\n";
     if (refusal.empty() && setup.displayName.empty())
         refusal = "no display named\n";
+    // Only the display it serves, opened by its own name: a name another
+    // user may answer for (localhost:N for :N, say) is never opened.
+    if (refusal.empty() && !sameDisplay(setup.displayName, _options.display))
+        refusal = _options.display.empty() ? "the agent serves no display\n"
+                                           : "the agent serves only the display " +
+                                                 _options.display + "\n";
     DisplayLink* display = nullptr;
     if (refusal.empty()) {
-        display = link(setup.displayName, &problem);
+        display = link(&problem);
         if (!display)
             refusal = problem + "\n";
     }
@@ -514,7 +592,7 @@ void Agent::closeConnection(int id)
     if (it == _connections.end())
         return;
     _log.line("closed conn=%d", id);
-    _requests->closed(*it->second);
+    _contexts->closed(*it->second);
     _connections.erase(it);
     if (_connections.empty())
         _quietSince = now();

@@ -6,6 +6,8 @@
 
 #include "Wire.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -38,12 +40,16 @@ class Connection {
 
     State state = State::AwaitingSetup;
     std::string refusal;        // set: the set-up is refused with this reason
+    bool mustProve = false;     // the set-up must carry the user's authority
+    uid_t user = uid_t(-1);     // the peer's, as the listener found it
+    pid_t program = 0;          // the peer's process, when known: its contexts are bounded
     WireOrder order;
     uint32_t clientWindow = 0;  // where ClientMessages for this client go
     DisplayLink* link = nullptr;
     uint32_t sequence = 0;      // of the last request handled (the set-up is the first)
     bool stalled = false;       // input waits for a paused context's RESUME
     std::set<uint32_t> touched; // contexts sent anything since the last sync
+    std::set<uint32_t> adopted; // its names for others' contexts (CreateContextFromID)
     long long openedAt = 0;     // milliseconds: set-ups that never come end
 
   private:

@@ -1,6 +1,7 @@
 #include "Context.h"
 
 #include "FontData.h"
+#include "FontRegistry.h"
 #include "FontWatch.h"
 #include "Wire.h"
 
@@ -391,21 +392,35 @@ std::string Context::lookupFont(const std::string& name)
     return dataAnswer(data.empty() ? data : fontDataProgram(name, data));
 }
 
-void Context::share(const std::vector<std::pair<std::string, std::string>>& defined)
+std::string Context::share(const std::vector<std::pair<std::string, std::string>>& defined)
 {
-    std::vector<SharedFontData> fonts = fontsToShare(_recording, defined);
-    if (fonts.empty())
-        return;
+    FontsToShare fonts = fontsToShare(_recording, defined);
+    std::string refused = fonts.refused;
+    for (const SharedFontData& font : fonts.fonts)
+        for (const std::string& name : font.names)
+            if (refused.empty() && !FontRegistry::acceptsName(name))
+                refused = "a name that does not list (" + std::to_string(name.size()) + " bytes)";
+    if (!refused.empty()) {
+        _log.line("context %u: download of %zu bytes refused: %s", _id, _recording.size(),
+                  refused.c_str());
+        return "refused";
+    }
+    // A context that runs its input again shares nothing again: what it
+    // shared stays, what was refused was refused above.
+    if (fonts.fonts.empty() || _replaying)
+        return "ok";
     Writer payload;
-    payload.u32(uint32_t(fonts.size()));
-    for (const SharedFontData& font : fonts) {
+    payload.u32(uint32_t(fonts.fonts.size()));
+    for (const SharedFontData& font : fonts.fonts) {
         payload.u32(uint32_t(font.names.size()));
         for (const std::string& n : font.names)
             payload.str(n);
         payload.str(font.data);
     }
-    _host.tell(kShareFont, payload.bytes());
-    _log.line("context %u: %zu shared font(s) from %zu bytes", _id, fonts.size(), _recording.size());
+    std::string verdict = _host.ask(kShareFont, payload.bytes());
+    _log.line("context %u: %zu font(s) from %zu bytes %s", _id, fonts.fonts.size(),
+              _recording.size(), verdict == "ok" ? "shared" : "refused");
+    return verdict == "ok" ? "ok" : "refused";
 }
 
 // ---- The prologue's requests, one member each ----
@@ -543,16 +558,25 @@ void Context::recordRequest(Words& words, std::string*)
         _recording += bytes;
 }
 
-void Context::publishRequest(Words& words, std::string*)
+void Context::publishRequest(Words& words, std::string* answer)
 {
-    // Each name the interpreter saw defined, with its font's FontName.
+    // Each name the interpreter saw defined, with its font's FontName; the
+    // answer says whether the download's fonts are shared.
     std::vector<std::pair<std::string, std::string>> defined;
     std::string name, fontName;
-    while (defined.size() < 1024 && !words.atEnd() && words.hex(4096, &name) &&
-           words.hex(4096, &fontName))
-        defined.push_back({name, fontName});
-    if (!defined.empty() && !_recording.empty() && !_replaying)
-        share(defined);
+    bool whole = true;
+    while (whole && !words.atEnd()) {
+        whole = defined.size() < 1024 && words.hex(4096, &name) && words.hex(4096, &fontName);
+        if (whole)
+            defined.push_back({name, fontName});
+    }
+    if (!whole) {
+        _log.line("context %u: download of %zu bytes refused: a name past 127 bytes, or more than "
+                  "1024 fonts", _id, _recording.size());
+        *answer = "refused";
+    } else if (!defined.empty() && !_recording.empty()) {
+        *answer = share(defined);
+    }
     _recording.clear();
 }
 

@@ -48,6 +48,8 @@ class Context : private Interpreter::Host {
         virtual ~Host() = default;
         // A question to the agent; waits for its answer.
         virtual std::string ask(const std::string& question, const std::string& argument) = 0;
+        // A frame the agent answers (fonts to share); waits for the answer.
+        virtual std::string ask(Message type, const std::string& payload) = 0;
         virtual void tell(Message type, const std::string& payload) = 0;
     };
 
@@ -131,7 +133,8 @@ class Context : private Interpreter::Host {
 
     std::string rebind(const Binding& binding);
     std::string lookupFont(const std::string& name);
-    void share(const std::vector<std::pair<std::string, std::string>>& defined);
+    // "ok", or "refused" when a font the download defined could not be shared.
+    std::string share(const std::vector<std::pair<std::string, std::string>>& defined);
     void setStatus(int status);
     void retarget();
     void putBack();

@@ -33,12 +33,18 @@ class ContextRunner : public Context::Host {
 
     std::string ask(const std::string& question, const std::string& argument) override
     {
-        if (!_channel.send(kAsk, Writer().str(question).str(argument).bytes()))
+        return ask(kAsk, Writer().str(question).str(argument).bytes());
+    }
+
+    std::string ask(Message type, const std::string& payload) override
+    {
+        if (!_channel.send(type, payload))
             return std::string();
         for (;;) {
             Frame frame;
             while (_channel.next(&frame)) {
                 if (frame.type == kAnswer) {
+                    ++answers;
                     Reader in(frame.payload);
                     std::string answer = in.str();
                     return in.ok() ? answer : std::string();
@@ -77,6 +83,9 @@ class ContextRunner : public Context::Host {
     // The agent's frames taken, as it numbers them (not the setup, the
     // answers and what a replacement is told first).
     uint64_t framesSeen = 0;
+    // Answers taken: a spare made now is answered as this process was
+    // from here on, should it replace this one.
+    uint64_t answers = 0;
 
     // The next frame to handle. Input that a reset behind it discards is
     // dropped here (and counted as run).
@@ -236,9 +245,10 @@ bool becomeSpare(Channel& channel, ContextRunner& runner, Context& context, Disp
     if (pid > 0) {
         *made = true;
         close(pair[1]);
-        uint64_t seen = runner.framesSeen, work = context.fontWork();
+        uint64_t seen = runner.framesSeen, work = context.fontWork(), asked = runner.answers;
         if (!channel.send(kSpare, Writer().u32(uint32_t(pid)).u32(uint32_t(seen)).u32(uint32_t(seen >> 32))
-                                      .u32(uint32_t(work)).u32(uint32_t(work >> 32)).bytes(),
+                                      .u32(uint32_t(work)).u32(uint32_t(work >> 32))
+                                      .u32(uint32_t(asked)).u32(uint32_t(asked >> 32)).bytes(),
                           pair[0]))
             _exit(0);
         close(pair[0]);

@@ -23,11 +23,25 @@ struct SharedFontData {
     std::string data;                // the font, encoded
 };
 
+struct FontsToShare {
+    std::vector<SharedFontData> fonts;
+    std::string refused;  // why none can be shared, when one passed a bound
+};
+
+// The most a download's fonts may hold as data: twice its program and a
+// megabyte (as much as the reader may take to read it), 32 MB at most. A font
+// whose parts the program refers to many times is written whole each time:
+// the bound keeps what one download makes, and the frames that carry it,
+// proportional to its program.
+const size_t kMaxFontData = 32u << 20;
+size_t fontDataBound(size_t programBytes);
+
 // The fonts to share from a download: of the names the interpreter saw
 // defined (each with the FontName of its font), those the program defined as
-// Type 1 fonts the reader can read, grouped by font, one datum per font.
-std::vector<SharedFontData> fontsToShare(
-    const std::string& program, const std::vector<std::pair<std::string, std::string>>& defined);
+// Type 1 fonts the reader can read, grouped by font, one datum per font. None
+// when their data would pass the bound, and why.
+FontsToShare fontsToShare(const std::string& program,
+                          const std::vector<std::pair<std::string, std::string>>& defined);
 
 // The value of a hexadecimal digit (either case), -1 for another character:
 // for PostScript's hex strings and the hex words of the prologue's requests.

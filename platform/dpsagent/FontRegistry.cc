@@ -6,31 +6,36 @@
 
 namespace dpsagent {
 
-bool FontRegistry::share(const std::vector<std::string>& names, const std::string& data)
+bool FontRegistry::acceptsName(const std::string& name)
 {
-    if (names.empty())
-        return true;
-    // The same font shared again (by another context, say) is kept once.
-    std::shared_ptr<const std::string> kept;
-    for (const auto& [name, existing] : _shared)
-        if (*existing == data) {
-            kept = existing;
-            break;
-        }
-    if (!kept) {
-        std::set<std::string> replaced(names.begin(), names.end());
-        // What the names held goes unless other names keep it.
-        size_t after = data.size();
-        std::set<const std::string*> counted;
-        for (const auto& [name, existing] : _shared)
-            if (!replaced.count(name) && counted.insert(existing.get()).second)
-                after += existing->size();
-        if (after > _maxBytes)
+    return !name.empty() && name.size() <= kMaxNameBytes &&
+           name.find_first_of("\n\r") == std::string::npos;
+}
+
+bool FontRegistry::share(const std::vector<SharedFontData>& fonts)
+{
+    Shared next = _shared;
+    for (const SharedFontData& font : fonts) {
+        if (!std::all_of(font.names.begin(), font.names.end(), acceptsName))
             return false;
-        kept = std::make_shared<const std::string>(data);
+        if (font.names.empty())
+            continue;
+        // The same font shared again (by another context, say) is kept once;
+        // what a name held goes unless other names keep it.
+        std::shared_ptr<const std::string> kept;
+        for (const auto& [name, existing] : next)
+            if (*existing == font.data) {
+                kept = existing;
+                break;
+            }
+        if (!kept)
+            kept = std::make_shared<const std::string>(font.data);
+        for (const std::string& name : font.names)
+            next[name] = kept;
     }
-    for (const std::string& name : names)
-        _shared[name] = kept;
+    if (bytesOf(next) > _maxBytes)
+        return false;
+    _shared.swap(next);
     return true;
 }
 
@@ -47,9 +52,14 @@ std::string FontRegistry::data(const std::string& name) const
 
 size_t FontRegistry::bytes() const
 {
+    return bytesOf(_shared);
+}
+
+size_t FontRegistry::bytesOf(const Shared& shared)
+{
     std::set<const std::string*> counted;
     size_t total = 0;
-    for (const auto& [name, data] : _shared)
+    for (const auto& [name, data] : shared)
         if (counted.insert(data.get()).second)
             total += data->size();
     return total;
@@ -62,7 +72,7 @@ std::string FontRegistry::names(const std::string& pattern, const std::vector<st
         all.insert(name);
     std::string text;
     for (const std::string& name : all)
-        if (name.find('\n') == std::string::npos && fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+        if (acceptsName(name) && fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
             text += name + "\n";
     return text;
 }

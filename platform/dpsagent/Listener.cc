@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -27,9 +28,11 @@ std::string errnoText(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+// Only the agent's own user: a root peer is no more trusted than another,
+// and the table gives a connection closed by its owner to root.
 bool allowedUser(uid_t uid)
 {
-    return uid == geteuid() || uid == 0;
+    return uid == geteuid();
 }
 
 // Whether an IPv4 address is one of this machine's.
@@ -49,9 +52,9 @@ bool localAddress(in_addr address)
     return found;
 }
 
-// The owner of the local TCP socket at `peer` that is connected to `ours`,
-// from the kernel's socket table; false when it is not found.
-bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
+// The owner and inode of the local TCP socket at `peer` that is connected
+// to `ours`, from the kernel's socket table; false when it is not found.
+bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid, unsigned long* inode)
 {
     char local[32], remote[32];
     std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
@@ -64,16 +67,56 @@ bool tcpOwner(const sockaddr_in& peer, const sockaddr_in& ours, uid_t* uid)
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
-        long owner = -1;
-        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >>
-              owner))
+        long owner = -1, timeout = 0;
+        unsigned long node = 0;
+        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+              retransmits >> owner >> timeout >> node))
             continue;
         if (localField == local && remoteField == remote) {
             *uid = uid_t(owner);
+            *inode = node;
             return true;
         }
     }
     return false;
+}
+
+// The process that holds the socket of an inode: one of this user's, whose
+// descriptors the agent may see. 0 when none is found.
+pid_t holderOf(unsigned long inode)
+{
+    if (inode == 0)
+        return 0;
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return 0;
+    pid_t found = 0;
+    while (dirent* p = readdir(processes)) {
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        std::string fds = std::string("/proc/") + p->d_name + "/fd";
+        struct stat info;
+        if (stat(fds.c_str(), &info) != 0 || info.st_uid != geteuid())
+            continue;
+        DIR* d = opendir(fds.c_str());
+        if (!d)
+            continue;
+        while (dirent* e = readdir(d)) {
+            char target[64];
+            ssize_t n = readlinkat(dirfd(d), e->d_name, target, sizeof target - 1);
+            if (n > 0 && size_t(n) == wanted.size() &&
+                wanted.compare(0, wanted.size(), target, size_t(n)) == 0) {
+                found = pid_t(std::atoi(p->d_name));
+                break;
+            }
+        }
+        closedir(d);
+        if (found)
+            break;
+    }
+    closedir(processes);
+    return found;
 }
 
 // Whether nobody listens on a socket file.
@@ -118,8 +161,9 @@ void removeStaleSockets(const std::string& directory)
 }  // namespace
 
 std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
-                                        std::string* problem)
+                                        std::string* problem, bool* inUse)
 {
+    *inUse = false;
     std::unique_ptr<Listener> listener(new Listener);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -136,7 +180,9 @@ std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
         *problem = "no IPv4 address " + interface;
         return nullptr;
     }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 16) != 0) {
+        *inUse = errno == EADDRINUSE;
         *problem = errnoText("TCP port " + std::to_string(port));
         return nullptr;
     }
@@ -145,8 +191,9 @@ std::unique_ptr<Listener> Listener::tcp(int port, const std::string& interface,
 }
 
 std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& directory,
-                                               std::string* problem)
+                                               std::string* problem, bool* inUse)
 {
+    *inUse = false;
     // Made as the X server makes its socket directory: sticky and open to
     // every user, so that each user's agent can put its socket there and
     // none can take another's away.
@@ -177,18 +224,27 @@ std::unique_ptr<Listener> Listener::unixDomain(int port, const std::string& dire
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
+    // Whatever another user put in its place (a link to another socket,
+    // say) is left alone: the agent listens on TCP only then.
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0 &&
+        (!S_ISSOCK(existing.st_mode) || existing.st_uid != geteuid())) {
+        *problem = path + " is not a socket of this user's";
+        return nullptr;
+    }
     // A socket file nobody listens on is left over from an agent that died.
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe >= 0) {
         if (connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             close(probe);
+            *inUse = true;
             *problem = path + " is in use by another agent";
             return nullptr;
         }
         int why = errno;
         close(probe);
-        struct stat existing;
-        if (why == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+        if (why == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 &&
+            S_ISSOCK(existing.st_mode) && existing.st_uid == geteuid())
             unlink(path.c_str());
     }
 
@@ -221,29 +277,39 @@ Listener::~Listener()
         unlink(_path.c_str());
 }
 
-int Listener::accept(std::string* refusal)
+int Listener::accept(Peer* peer)
 {
     int fd = accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return -1;
-    refusal->clear();
+    *peer = Peer();
     if (_unix) {
         ucred credentials{};
         socklen_t size = sizeof credentials;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
             !allowedUser(credentials.uid))
-            *refusal = "the agent serves only its own user";
+            peer->refusal = "the agent serves only its own user";
+        else {
+            peer->user = credentials.uid;
+            peer->program = credentials.pid;
+        }
         return fd;
     }
-    sockaddr_in peer{}, ours{};
-    socklen_t peerSize = sizeof peer, oursSize = sizeof ours;
+    peer->mustProve = true;
+    sockaddr_in remote{}, ours{};
+    socklen_t remoteSize = sizeof remote, oursSize = sizeof ours;
     uid_t owner = 0;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+    unsigned long inode = 0;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursSize) != 0 ||
-        peer.sin_family != AF_INET || !localAddress(peer.sin_addr))
-        *refusal = "the agent serves only clients on its own machine";
-    else if (!tcpOwner(peer, ours, &owner) || !allowedUser(owner))
-        *refusal = "the agent serves only its own user";
+        remote.sin_family != AF_INET || !localAddress(remote.sin_addr))
+        peer->refusal = "the agent serves only clients on its own machine";
+    else if (!tcpOwner(remote, ours, &owner, &inode) || !allowedUser(owner))
+        peer->refusal = "the agent serves only its own user";
+    else {
+        peer->user = owner;
+        peer->program = holderOf(inode);
+    }
     return fd;
 }
 

@@ -43,11 +43,11 @@ enum Message : uint8_t {
     kDone,              // one input or ready notice has run
     kFenced,            // token
     kDefineName,        // index, name
-    kShareFont,         // fonts: each its names (count, names) and its data
+    kShareFont,         // fonts: each its names (count, names) and its data; answered
     kUnshareFont,       // name
     kAsk,               // question word, argument
     kCensus,            // the font names, one a line
-    kSpare,             // pid, frames seen, font work; the frame carries the spare's channel
+    kSpare,             // pid, frames seen, font work, answers taken; the frame carries the spare's channel
 };
 
 // Where a context's results go: the client's window, its byte order and the

@@ -1,22 +1,11 @@
 #include "Requests.h"
 
-#include "FontData.h"
-#include "FontWatch.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
-#include <vector>
 
 namespace dpsagent {
 
 const char* const Requests::kFloatFormat = "IEEE";
-const size_t Requests::kContextsPerClient;
 
 namespace {
 
@@ -34,20 +23,11 @@ const char* noteName(uint32_t note)
 
 }  // namespace
 
+Requests::Requests(RequestLog& log, RequestHost& host) : _log(log), _host(host) {}
+
 uint32_t Requests::Request::word(size_t offset) const
 {
     return offset + 4 <= size ? order->get32(data + offset) : 0;
-}
-
-Requests::Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts)
-    : _log(log), _incubator(incubator), _fonts(fonts), _census(log)
-{
-}
-
-Requests::~Requests()
-{
-    for (auto& [id, context] : _contexts)
-        kill(context);
 }
 
 const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
@@ -66,7 +46,8 @@ const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
         {kDpsMajor, kDestroySpace, {"DestroySpace", 8, &Requests::destroySpace}},
         {kDpsMajor, kReset, {"Reset", 8, &Requests::reset}},
         {kDpsMajor, kNotifyContext, {"NotifyContext", 12, &Requests::notifyContext}},
-        {kDpsMajor, kCreateContextFromID, {"CreateContextFromID", 12, &Requests::createContextFromID}},
+        {kDpsMajor, kCreateContextFromID,
+         {"CreateContextFromID", 12, &Requests::createContextFromID}},
         {kDpsMajor, kXIDFromContext, {"XIDFromContext", 8, &Requests::xidFromContext}},
         {kDpsMajor, kContextFromXID, {"ContextFromXID", 8, &Requests::contextFromXID}},
         {kDpsMajor, kSetStatusMask, {"SetStatusMask", 20, &Requests::setStatusMask}},
@@ -87,9 +68,7 @@ const Requests::Entry* Requests::find(uint8_t major, uint8_t minor) const
 
 bool Requests::process(Connection& connection)
 {
-    // What contexts said before this client's requests came (user names
-    // defined in another context of its space, say) is known first.
-    serviceAll();
+    _host.catchUp();
     std::string& input = connection.input();
     size_t used = 0;
     bool keep = true;
@@ -151,79 +130,12 @@ void Requests::reply(Connection& connection, const Request& request, uint8_t byt
     connection.queue(replyUnit(connection.order, request.sequence, byte1, values, extra));
 }
 
-Requests::Context* Requests::contextByXid(Connection& connection, uint32_t xid)
-{
-    auto it = _contextXids.find({connection.link, xid});
-    return it == _contextXids.end() ? nullptr : contextById(it->second);
-}
 
-Requests::Context* Requests::contextById(uint32_t id)
+bool Requests::refused(Connection& connection, const Request& request, const RequestError& answer)
 {
-    auto it = _contexts.find(id);
-    return it == _contexts.end() ? nullptr : &it->second;
-}
-
-uint32_t Requests::spaceXid(DisplayLink* link, const Space& space) const
-{
-    for (const auto& [key, entry] : _spaces)
-        if (key.first == link && entry.space.get() == &space)
-            return key.second;
-    return 0;
-}
-
-SinkInfo Requests::sinkOf(const Context& context) const
-{
-    SinkInfo sink;
-    if (context.sink) {
-        sink.window = context.sink->clientWindow;
-        sink.bigEndian = context.sink->order.bigEndian;
-        sink.cxid = context.sinkXid;
-    }
-    return sink;
-}
-
-void Requests::post(Context& context, uint8_t type, const std::string& payload, Connection* from)
-{
-    if (context.zombie)
-        return;
-    if (from)
-        from->touched.insert(context.id);
-    if (type != kSetup && type != kAnswer)
-        record(context, type, payload);
-    // A GC's copy takes a change only when it next draws, for input that
-    // follows: the change need not wake the process before that input.
-    if (context.channel && (type == kGCChange || type == kGCFree))
-        context.channel->hold(type, payload);
-    else if (context.channel)
-        context.channel->post(type, payload);
-    else if (!context.replacing)
-        context.waiting.push_back({type, payload});
-}
-
-void Requests::record(Context& context, uint8_t type, const std::string& payload)
-{
-    // A replacement runs it all again: more than this, and there is none.
-    const size_t kMaxLog = 16u << 20;
-    ++context.framesPosted;
-    if (!context.logged)
-        return;
-    context.logBytes += payload.size() + 8;
-    if (context.logBytes > kMaxLog) {
-        context.log.clear();
-        context.logBytes = 0;
-        context.logged = false;
-        _log.line("context %u: too much input to run again", context.id);
-        return;
-    }
-    context.log.push_back({type, payload});
-}
-
-void Requests::broadcast(DisplayLink* link, uint8_t type, const std::string& payload,
-                         Connection* from)
-{
-    for (auto& [id, context] : _contexts)
-        if (context.link == link)
-            post(context, type, payload, from);
+    if (answer.code)
+        error(connection, request, answer.code, answer.resource);
+    return answer.code != 0;
 }
 
 // ---- Display PostScript requests ----
@@ -248,92 +160,20 @@ Requests::Outcome Requests::createContext(Connection& connection, const Request&
     setup.y = int16_t(request.order->get16(request.data + 22));
     // Colour cube and gray ramp, kept as setXgcdrawablecolor shows them.
     uint32_t colormap = request.word(28);
-    int32_t color[12] = {int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
-                         int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
-                         int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
-                         int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
+    int32_t color[12] = {
+        int32_t(request.word(60)), int32_t(request.word(64)), int32_t(request.word(68)),
+        int32_t(request.word(32)), int32_t(request.word(36)), int32_t(request.word(40)),
+        int32_t(request.word(44)), int32_t(request.word(48)), int32_t(request.word(52)),
+        int32_t(request.word(56)), int32_t(colormap),         int32_t(request.word(72))};
     std::copy(color, color + 12, setup.color);
     _log.line("request conn=%d seq=%u %s cxid=0x%x sxid=0x%x drawable=0x%x gc=0x%x x=%d y=%d "
               "colormap=0x%x",
               connection.id(), unsigned(request.sequence),
               request.minor == kCreateSecureContext ? "CreateSecureContext" : "CreateContext", cxid,
               sxid, setup.drawable, setup.gc, setup.x, setup.y, colormap);
-    DisplayLink* link = connection.link;
-    if (_contextXids.count({link, cxid})) {
-        error(connection, request, kBadIDChoice, cxid);
-        return Outcome::Done;
-    }
-    if (_incubator.failed()) {
-        error(connection, request, kBadAlloc, cxid);
-        return Outcome::Done;
-    }
-    // Each context is an interpreter process of its own: one client may have
-    // only so many at once, so that it cannot take the machine from the others.
-    size_t live = 0;
-    for (const auto& [id, context] : _contexts)
-        live += context.creator == &connection && !context.zombie;
-    if (live >= kContextsPerClient) {
-        _log.line("context refused: the client has %zu contexts", live);
-        error(connection, request, kBadAlloc, cxid);
-        return Outcome::Done;
-    }
-    // The raster covers the screen, or the drawable when it is larger.
-    Display* display = link->display();
-    int width = DisplayWidth(display, DefaultScreen(display));
-    int height = DisplayHeight(display, DefaultScreen(display));
-    if (setup.drawable) {
-        DisplayLink::Trap trap(*link);
-        Window root = 0;
-        int x = 0, y = 0;
-        unsigned int w = 0, h = 0, border = 0, depth = 0;
-        XGetGeometry(display, setup.drawable, &root, &x, &y, &w, &h, &border, &depth);
-        if (trap.failed()) {
-            error(connection, request, kBadDrawable, setup.drawable);
-            return Outcome::Done;
-        }
-        for (int s = 0; s < ScreenCount(display); ++s)
-            if (RootWindow(display, s) == root) {
-                width = DisplayWidth(display, s);
-                height = DisplayHeight(display, s);
-            }
-        width = std::max(width, int(w));
-        height = std::max(height, int(h));
-    }
-    std::shared_ptr<Space> space;
-    auto existing = _spaces.find({link, sxid});
-    if (existing != _spaces.end()) {
-        space = existing->second.space;
-    } else {
-        space = std::make_shared<Space>();
-        space->id = _nextSpaceId++;
-        _spaces[{link, sxid}] = SpaceEntry{space, &connection};
-    }
-    uint32_t id = _nextContextId++;
-    if (_nextContextId == kCensusTokens[FontCensus::kAtOnce])
-        _nextContextId = 1;
-    Context& context = _contexts[id];
-    context.id = id;
-    context.link = link;
-    context.space = space;
-    context.creator = context.sink = &connection;
-    context.creatorXid = context.sinkXid = cxid;
-    context.mask = statusMaskBit(kZombie);
-    _contextXids[{link, cxid}] = id;
-    setup.id = id;
-    setup.display = link->name();
-    setup.width = width;
-    setup.height = height;
-    setup.sink = sinkOf(context);
-    setup.statusMask = context.mask;
-    setup.names = space->userNames;
-    setup.shadows = link->shadows();
-    Writer payload;
-    payload << setup;
-    // The process starts once the zygote has forked it; what comes meanwhile waits.
-    context.setup = payload.bytes();
-    context.waiting.push_back({kSetup, payload.bytes()});
-    _incubator.spawnContext(id);
-    reply(connection, request, 0, {id});
+    uint32_t id = 0;
+    if (!refused(connection, request, _host.createContext(connection, cxid, sxid, setup, &id)))
+        reply(connection, request, 0, {id});
     return Outcome::Done;
 }
 
@@ -342,13 +182,7 @@ Requests::Outcome Requests::createSpace(Connection& connection, const Request& r
     uint32_t sxid = request.word(4);
     _log.line("request conn=%d seq=%u CreateSpace sxid=0x%x", connection.id(),
               unsigned(request.sequence), sxid);
-    if (_spaces.count({connection.link, sxid})) {
-        error(connection, request, kBadIDChoice, sxid);
-        return Outcome::Done;
-    }
-    auto space = std::make_shared<Space>();
-    space->id = _nextSpaceId++;
-    _spaces[{connection.link, sxid}] = SpaceEntry{space, &connection};
+    refused(connection, request, _host.createSpace(connection, sxid));
     return Outcome::Done;
 }
 
@@ -356,8 +190,7 @@ Requests::Outcome Requests::giveInput(Connection& connection, const Request& req
 {
     uint32_t count = request.word(4);
     uint32_t cxid = request.word(8);
-    Context* context = contextByXid(connection, cxid);
-    if (context && context->paused()) {
+    if (_host.paused(connection, cxid)) {
         if (!connection.stalled)
             _log.line("hold conn=%d seq=%u GiveInput cxid=0x%x until resumed", connection.id(),
                       unsigned(request.sequence), cxid);
@@ -369,32 +202,20 @@ Requests::Outcome Requests::giveInput(Connection& connection, const Request& req
         error(connection, request, kBadLength, cxid);
         return Outcome::Done;
     }
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    context->sink = &connection;
-    context->sinkXid = cxid;
-    Writer payload;
-    payload << sinkOf(*context);
-    payload.str(std::string(reinterpret_cast<const char*>(request.data + 12), count));
-    if (!context->zombie)
-        ++context->sent;
-    post(*context, kInput, payload.bytes(), &connection);
+    std::string input(reinterpret_cast<const char*>(request.data + 12), count);
+    refused(connection, request, _host.giveInput(connection, cxid, input));
     return Outcome::Done;
 }
 
 Requests::Outcome Requests::getStatus(Connection& connection, const Request& request)
 {
     uint32_t cxid = request.word(4);
-    Context* context = contextByXid(connection, cxid);
+    int status = 0;
+    RequestError answer = _host.getStatus(connection, cxid, &status);
     _log.line("request conn=%d seq=%u GetStatus cxid=0x%x status=%d", connection.id(),
-              unsigned(request.sequence), cxid, context ? context->status() : 0);
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    reply(connection, request, uint8_t(context->status()), {});
+              unsigned(request.sequence), cxid, status);
+    if (!refused(connection, request, answer))
+        reply(connection, request, uint8_t(status), {});
     return Outcome::Done;
 }
 
@@ -403,19 +224,7 @@ Requests::Outcome Requests::destroySpace(Connection& connection, const Request& 
     uint32_t sxid = request.word(4);
     _log.line("request conn=%d seq=%u DestroySpace sxid=0x%x", connection.id(),
               unsigned(request.sequence), sxid);
-    auto it = _spaces.find({connection.link, sxid});
-    if (it == _spaces.end()) {
-        error(connection, request, kBadSpace, sxid);
-        return Outcome::Done;
-    }
-    std::shared_ptr<Space> space = it->second.space;
-    _spaces.erase(it);
-    std::vector<uint32_t> doomed;
-    for (auto& [id, context] : _contexts)
-        if (context.space == space)
-            doomed.push_back(id);
-    for (uint32_t id : doomed)
-        destroy(id);
+    refused(connection, request, _host.destroySpace(connection, sxid));
     return Outcome::Done;
 }
 
@@ -424,12 +233,7 @@ Requests::Outcome Requests::reset(Connection& connection, const Request& request
     uint32_t cxid = request.word(4);
     _log.line("request conn=%d seq=%u Reset cxid=0x%x", connection.id(), unsigned(request.sequence),
               cxid);
-    Context* context = contextByXid(connection, cxid);
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    post(*context, kResetContext, std::string(), &connection);
+    refused(connection, request, _host.reset(connection, cxid));
     return Outcome::Done;
 }
 
@@ -439,26 +243,7 @@ Requests::Outcome Requests::notifyContext(Connection& connection, const Request&
     uint8_t kind = request.data[8];
     _log.line("request conn=%d seq=%u NotifyContext cxid=0x%x %s", connection.id(),
               unsigned(request.sequence), cxid, kind < 3 ? kNotifyKinds[kind] : "unknown");
-    Context* context = contextByXid(connection, cxid);
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    switch (kind) {
-    case 0:
-        context->sink = &connection;
-        context->sinkXid = cxid;
-        kill(*context);
-        gone(*context, true);
-        break;
-    case 1:
-        post(*context, kInterrupt, std::string(), &connection);
-        break;
-    case 2:
-        break;  // contexts here never freeze
-    default:
-        error(connection, request, kBadValue, kind);
-    }
+    refused(connection, request, _host.notifyContext(connection, cxid, kind));
     return Outcome::Done;
 }
 
@@ -468,17 +253,9 @@ Requests::Outcome Requests::createContextFromID(Connection& connection, const Re
     uint32_t cxid = request.word(8);
     _log.line("request conn=%d seq=%u CreateContextFromID id=%u cxid=0x%x", connection.id(),
               unsigned(request.sequence), id, cxid);
-    Context* context = contextById(id);
-    if (!context) {
-        error(connection, request, kBadContext, id);
-        return Outcome::Done;
-    }
-    if (_contextXids.count({connection.link, cxid})) {
-        error(connection, request, kBadIDChoice, cxid);
-        return Outcome::Done;
-    }
-    _contextXids[{connection.link, cxid}] = id;
-    reply(connection, request, 0, {spaceXid(connection.link, *context->space)});
+    uint32_t sxid = 0;
+    if (!refused(connection, request, _host.createContextFromID(connection, id, cxid, &sxid)))
+        reply(connection, request, 0, {sxid});
     return Outcome::Done;
 }
 
@@ -487,13 +264,9 @@ Requests::Outcome Requests::xidFromContext(Connection& connection, const Request
     uint32_t id = request.word(4);
     _log.line("request conn=%d seq=%u XIDFromContext id=%u", connection.id(),
               unsigned(request.sequence), id);
-    Context* context = contextById(id);
-    if (!context || !context->creator || context->creator->link != connection.link) {
-        reply(connection, request, 0, {0, 0});
-        return Outcome::Done;
-    }
-    reply(connection, request, 0,
-          {context->creatorXid, spaceXid(connection.link, *context->space)});
+    uint32_t cxid = 0, sxid = 0;
+    _host.xidFromContext(connection, id, &cxid, &sxid);
+    reply(connection, request, 0, {cxid, sxid});
     return Outcome::Done;
 }
 
@@ -502,8 +275,7 @@ Requests::Outcome Requests::contextFromXID(Connection& connection, const Request
     uint32_t cxid = request.word(4);
     _log.line("request conn=%d seq=%u ContextFromXID cxid=0x%x", connection.id(),
               unsigned(request.sequence), cxid);
-    Context* context = contextByXid(connection, cxid);
-    reply(connection, request, 0, {context ? context->id : 0});
+    reply(connection, request, 0, {_host.contextFromXID(connection, cxid)});
     return Outcome::Done;
 }
 
@@ -513,14 +285,7 @@ Requests::Outcome Requests::setStatusMask(Connection& connection, const Request&
     uint32_t enable = request.word(8), disable = request.word(12), next = request.word(16);
     _log.line("request conn=%d seq=%u SetStatusMask cxid=0x%x enable=%u disable=%u next=%u",
               connection.id(), unsigned(request.sequence), cxid, enable, disable, next);
-    Context* context = contextByXid(connection, cxid);
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    context->mask = (context->mask | enable) & ~disable;
-    context->nextMask |= next;
-    post(*context, kStatusMask, Writer().u32(enable).u32(disable).u32(next).bytes(), &connection);
+    refused(connection, request, _host.setStatusMask(connection, cxid, enable, disable, next));
     return Outcome::Done;
 }
 
@@ -528,26 +293,12 @@ Requests::Outcome Requests::notifyWhenReady(Connection& connection, const Reques
 {
     uint32_t cxid = request.word(4);
     uint32_t values[4] = {request.word(8), request.word(12), request.word(16), request.word(20)};
-    Context* context = contextByXid(connection, cxid);
-    if (context && context->paused())
+    if (_host.paused(connection, cxid))
         return Outcome::Stall;  // ready once the input before it has run
     _log.line("request conn=%d seq=%u NotifyWhenReady cxid=0x%x values=%u,%u,%u,%u",
               connection.id(), unsigned(request.sequence), cxid, values[0], values[1], values[2],
               values[3]);
-    if (!context) {
-        error(connection, request, kBadContext, cxid);
-        return Outcome::Done;
-    }
-    context->sink = &connection;
-    context->sinkXid = cxid;
-    // The context's process tells the client once the input before this has run.
-    Writer payload;
-    payload << sinkOf(*context);
-    for (uint32_t v : values)
-        payload.u32(v);
-    if (!context->zombie)
-        ++context->sent;
-    post(*context, kNotifyReady, payload.bytes(), &connection);
+    refused(connection, request, _host.notifyWhenReady(connection, cxid, values));
     return Outcome::Done;
 }
 
@@ -560,15 +311,13 @@ Requests::Outcome Requests::capNotify(Connection& connection, const Request& req
               unsigned(request.sequence), noteName(note), cxid, data);
     switch (note) {
     case kNoteGCFreed:
-        connection.link->freeGC(data);
-        broadcast(connection.link, kGCFree, Writer().u32(data).bytes(), &connection);
+        _host.gcFreed(connection, data);
         break;
     case kNoteSync:
-        startSync(connection, data);
+        _host.sync(connection, data);
         break;
     case kNotePause:
-        if (Context* context = contextByXid(connection, cxid))
-            context->pausedAt = data;
+        _host.pause(connection, cxid, data);
         break;
     default:
         error(connection, request, kBadValue, note);
@@ -615,10 +364,7 @@ Requests::Outcome Requests::changeGC(Connection& connection, const Request& requ
               connection.id(), unsigned(request.sequence), shadow.gc, mask, v[GCShadow::PlaneMask],
               int(v[GCShadow::SubwindowMode]), int32_t(v[GCShadow::ClipX]),
               int32_t(v[GCShadow::ClipY]), v[GCShadow::ClipMask], shadow.rects ? 1 : 0);
-    connection.link->changeGC(shadow);
-    Writer payload;
-    payload << shadow;
-    broadcast(connection.link, kGCChange, payload.bytes(), &connection);
+    _host.changeGC(connection, shadow);
     return Outcome::Done;
 }
 
@@ -627,482 +373,8 @@ Requests::Outcome Requests::freeGC(Connection& connection, const Request& reques
     uint32_t gc = request.word(4);
     _log.line("request conn=%d seq=%u FreeGC gc=0x%x", connection.id(), unsigned(request.sequence),
               gc);
-    connection.link->freeGC(gc);
-    broadcast(connection.link, kGCFree, Writer().u32(gc).bytes(), &connection);
+    _host.freeGC(connection, gc);
     return Outcome::Done;
-}
-
-// ---- Syncs ----
-
-void Requests::startSync(Connection& connection, uint32_t number)
-{
-    SyncWait wait;
-    wait.number = number;
-    // Every context this client sent anything to since its last sync puts
-    // it into the X server first.
-    for (uint32_t id : connection.touched) {
-        Context* context = contextById(id);
-        if (!context || context->zombie)
-            continue;
-        uint32_t token = _nextFence++;
-        _fences[token] = id;
-        wait.fences.insert(token);
-        post(*context, kFence, Writer().u32(token).bytes(), nullptr);
-    }
-    connection.touched.clear();
-    _syncs[&connection].push_back(std::move(wait));
-    finishSyncs();
-}
-
-void Requests::fenced(uint32_t token)
-{
-    _fences.erase(token);
-    for (auto& [connection, waits] : _syncs)
-        for (SyncWait& wait : waits)
-            wait.fences.erase(token);
-    finishSyncs();
-}
-
-void Requests::finishSyncs()
-{
-    for (auto& [connection, waits] : _syncs) {
-        // In the order they were asked for.
-        while (!waits.empty() && waits.front().fences.empty()) {
-            uint32_t words[5] = {waits.front().number, 0, 0, 0, 0};
-            connection->link->send(connection->clientWindow, DisplayLink::Sync, words);
-            connection->link->flush();
-            _log.line("message conn=%d SYNC data=%u", connection->id(), waits.front().number);
-            waits.pop_front();
-        }
-    }
-}
-
-// ---- The processes ----
-
-void Requests::spawned(uint32_t token, pid_t pid, int fd)
-{
-    for (int t = 0; t < FontCensus::kTakers; ++t)
-        if (token == kCensusTokens[t]) {
-            _census.spawned(FontCensus::Taker(t), pid, fd);
-            return;
-        }
-    Context* context = contextById(token);
-    if (!context || context->zombie) {
-        if (pid > 0)
-            ::kill(pid, SIGKILL);
-        if (fd >= 0)
-            close(fd);
-        return;
-    }
-    if (fd < 0) {
-        _log.line("context %u: no process", token);
-        context->replacing = false;
-        gone(*context, true);
-        return;
-    }
-    context->pid = pid;
-    context->channel = std::make_unique<Channel>(fd);
-    if (context->replacing) {
-        // It runs its predecessor's input again, up to the font work that
-        // ran too long; what came since follows, as it came.
-        context->replacing = false;
-        context->channel->post(kSetup, context->setup);
-        context->channel->post(kTakeOver, context->takeOver);
-        context->takeOver.clear();
-        for (auto& [type, payload] : context->log)
-            context->channel->post(type, payload);
-        _log.line("context %u pid=%d replaces its process, %zu frames to run again", token,
-                  int(pid), context->log.size());
-        return;
-    }
-    for (auto& [type, payload] : context->waiting)
-        context->channel->post(type, payload);
-    context->waiting.clear();
-    _log.line("context %u pid=%d", token, int(pid));
-}
-
-void Requests::zygoteReadiness()
-{
-    if (_incubator.failed()) {
-        std::vector<uint32_t> waiting;
-        for (auto& [id, context] : _contexts)
-            if (!context.channel && !context.zombie)
-                waiting.push_back(id);
-        for (uint32_t id : waiting)
-            gone(_contexts[id], true);
-    }
-    _census.start(_incubator, kCensusTokens);
-}
-
-void Requests::watches(std::vector<Watch>* out) const
-{
-    for (int t = 0; t < FontCensus::kTakers; ++t)
-        if (_census.fd(FontCensus::Taker(t)) >= 0)
-            out->push_back({_census.fd(FontCensus::Taker(t)), false, kCensusTokens[t]});
-    for (const auto& [id, context] : _contexts)
-        if (context.channel)
-            out->push_back({context.channel->fd(), context.channel->wantsWrite(), id});
-}
-
-void Requests::service(uint32_t token, short revents)
-{
-    for (int t = 0; t < FontCensus::kTakers; ++t)
-        if (token == kCensusTokens[t]) {
-            _census.service(FontCensus::Taker(t));
-            return;
-        }
-    Context* context = contextById(token);
-    if (!context || !context->channel)
-        return;
-    bool alive = true;
-    if (revents & (POLLIN | POLLHUP | POLLERR))
-        alive = context->channel->receive();
-    if (revents & POLLOUT)
-        alive = context->channel->transmit() && alive;
-    Frame frame;
-    while (context->channel && context->channel->next(&frame))
-        handle(*context, frame);
-    if (!alive && context->channel) {
-        context->channel.reset();
-        context->pid = 0;
-        gone(*context, true);
-    }
-}
-
-void Requests::serviceAll()
-{
-    std::vector<Watch> all;
-    watches(&all);
-    std::vector<pollfd> fds;
-    for (const Watch& watch : all)
-        fds.push_back({watch.fd, POLLIN, 0});
-    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
-        return;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (fds[i].revents)
-            service(all[i].token, fds[i].revents);
-}
-
-void Requests::handle(Context& context, const Frame& frame)
-{
-    Reader in(frame.payload);
-    switch (frame.type) {
-    case kStarted:
-        _log.line("context %u started", context.id);
-        break;
-    case kFailed: {
-        std::string problem = in.str(4096);
-        _log.line("context %u did not start: %s", context.id, problem.c_str());
-        kill(context);
-        gone(context, true);
-        break;
-    }
-    case kStatus:
-        // It quit, and said so itself; its process ends on its own.
-        if (in.u32() == kZombie) {
-            context.zombie = true;
-            context.pid = 0;
-            finishSyncs();
-        }
-        break;
-    case kDone:
-        ++context.done;
-        break;
-    case kSpare:
-        takeSpare(context, frame);
-        break;
-    case kFenced: {
-        uint32_t token = in.u32();
-        if (in.ok())
-            fenced(token);
-        break;
-    }
-    case kDefineName: {
-        uint32_t index = in.u32();
-        std::string name = in.str(4096);
-        if (!in.ok())
-            break;
-        context.space->userNames[index] = name;
-        for (auto& [id, other] : _contexts)
-            if (id != context.id && other.space == context.space)
-                post(other, kUserName, frame.payload, nullptr);
-        break;
-    }
-    case kShareFont: {
-        // Fonts as data, each with its names; what does not read as a font
-        // is not kept.
-        uint32_t fonts = in.u32();
-        for (uint32_t f = 0; f < fonts && f < 1024 && in.ok(); ++f) {
-            uint32_t count = in.u32();
-            std::vector<std::string> names;
-            for (uint32_t i = 0; i < count && in.ok() && i < 1024; ++i)
-                names.push_back(in.str(4096));
-            std::string data = in.str();
-            if (!in.ok() || count > 1024)
-                break;
-            if (!fontDataValid(data)) {
-                _log.line("context %u: a shared font that is not one", context.id);
-                continue;
-            }
-            bool kept = _fonts.share(names, data);
-            for (const std::string& name : names)
-                _log.line("%s font %s from context %u (%zu bytes)", kept ? "shared" : "not shared",
-                          name.c_str(), context.id, data.size());
-        }
-        _log.line("shared fonts hold %zu bytes", _fonts.bytes());
-        break;
-    }
-    case kUnshareFont: {
-        std::string name = in.str(4096);
-        if (in.ok())
-            _fonts.unshare(name);
-        break;
-    }
-    case kAsk: {
-        std::string question = in.str(64);
-        std::string argument = in.str(4096);
-        if (in.ok())
-            answer(context, question, argument);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void Requests::answer(Context& context, const std::string& question, const std::string& argument)
-{
-    if (question == "lookup") {
-        post(context, kAnswer, Writer().str(_fonts.data(argument)).bytes(), nullptr);
-    } else if (question == "fonts") {
-        // The census may not be taken yet: the context waits for its answer.
-        uint32_t id = context.id, incarnation = context.incarnation;
-        _census.whenTaken([this, id, incarnation, argument] {
-            // A process that replaced the asking one asks again itself.
-            Context* asking = contextById(id);
-            if (asking && asking->incarnation == incarnation)
-                post(*asking, kAnswer, Writer().str(_fonts.names(argument, _census.names())).bytes(),
-                     nullptr);
-        });
-    } else {
-        post(context, kAnswer, Writer().str("").bytes(), nullptr);
-    }
-}
-
-// ---- Font work that runs too long ----
-
-void Requests::expire()
-{
-    long long now = FontWatch::now();
-    std::vector<uint32_t> late;
-    for (const auto& [id, context] : _contexts) {
-        long long since = FontWatch::since(id);
-        if (context.pid > 0 && since > 0 && now - since >= kFontWorkMs)
-            late.push_back(id);
-    }
-    for (uint32_t id : late) {
-        Context& context = _contexts[id];
-        // Stopped first, so that work which ends just now is not taken for
-        // work that did not.
-        ::kill(context.pid, SIGSTOP);
-        long long since = FontWatch::since(id);
-        if (since > 0 && FontWatch::now() - since >= kFontWorkMs) {
-            replace(context);
-        } else {
-            ::kill(context.pid, SIGCONT);
-        }
-    }
-}
-
-int Requests::nextExpiry() const
-{
-    long long now = FontWatch::now(), soonest = -1;
-    for (const auto& [id, context] : _contexts) {
-        if (context.pid <= 0)
-            continue;
-        long long since = FontWatch::since(id);
-        // Work may begin at any time while a context runs: it is looked at
-        // again now and then.
-        long long at = since > 0 ? since + kFontWorkMs : context.status() == 1 ? now + 500 : -1;
-        if (at >= 0 && (soonest < 0 || at < soonest))
-            soonest = at;
-    }
-    return soonest < 0 ? -1 : int(std::max(0LL, soonest - now));
-}
-
-void Requests::takeSpare(Context& context, const Frame& frame)
-{
-    Reader in(frame.payload);
-    pid_t pid = pid_t(in.u32());
-    uint64_t seen = in.u32();
-    seen |= uint64_t(in.u32()) << 32;
-    uint64_t work = in.u32();
-    work |= uint64_t(in.u32()) << 32;
-    int fd = context.channel ? context.channel->takeFd() : -1;
-    if (!in.ok() || fd < 0 || seen < context.logBase || seen > context.framesPosted) {
-        if (fd >= 0)
-            close(fd);
-        return;
-    }
-    if (!context.logged && seen == context.framesPosted) {
-        // It has seen all there is: a log begins afresh after it.
-        context.logged = true;
-        context.logBase = seen;
-    }
-    if (!context.logged) {
-        close(fd);
-        return;
-    }
-    // The last spare goes (its channel closed, it ends): this one has seen more.
-    Context::Spare& spare = context.spare;
-    spare.channel = std::make_unique<Channel>(fd);
-    spare.pid = pid;
-    spare.framesSeen = seen;
-    spare.fontWork = work;
-    while (context.logBase < seen && !context.log.empty()) {
-        context.logBytes -= context.log.front().second.size() + 8;
-        context.log.pop_front();
-        ++context.logBase;
-    }
-    _log.line("context %u: a spare, pid %d, has seen %llu frames", context.id, int(pid),
-              (unsigned long long)seen);
-    // Work given up before it was made is not run again.
-    std::vector<uint64_t> later;
-    for (uint64_t given : context.givenUp)
-        if (given > work)
-            later.push_back(given);
-    context.givenUp.swap(later);
-}
-
-std::string Requests::takeOverPayload(const Context& context, uint64_t ran) const
-{
-    Writer out;
-    out.u32(uint32_t(ran)).u32(uint32_t(ran >> 32));
-    out.u32(uint32_t(context.logBase)).u32(uint32_t(context.logBase >> 32));
-    out.u32(uint32_t(context.log.size()));
-    out.u32(uint32_t(context.givenUp.size()));
-    for (uint64_t work : context.givenUp)
-        out.u32(uint32_t(work)).u32(uint32_t(work >> 32));
-    return out.bytes();
-}
-
-void Requests::replace(Context& context)
-{
-    uint32_t id = context.id;
-    uint64_t giveUp = FontWatch::work(id);
-    uint64_t ran = Tally::counts(id) ? Tally::ran(id) : context.done;
-    _log.line("context %u: font work %llu ran over %lld ms: its process %d is ended", id,
-              (unsigned long long)giveUp, kFontWorkMs, int(context.pid));
-    Context::Spare spare = std::move(context.spare);
-    kill(context);
-    FontWatch::clear(id);
-    ++context.incarnation;
-    // What it runs again holds all the work given up so far: it is given up
-    // again.
-    context.givenUp.push_back(giveUp);
-    if (context.logged && spare.channel && spare.framesSeen == context.logBase) {
-        context.pid = spare.pid;
-        context.channel = std::move(spare.channel);
-        bool alive = context.channel->post(kTakeOver, takeOverPayload(context, ran));
-        for (auto& [type, payload] : context.log)
-            alive = alive && context.channel->post(type, payload);
-        _log.line("context %u pid=%d: its spare takes over, %zu frames to run again", id,
-                  int(context.pid), context.log.size());
-        if (alive)
-            return;
-        context.channel.reset();
-        context.pid = 0;
-    }
-    // Without a spare, a new process runs all the context's input again.
-    if (!context.logged || context.logBase > 0) {
-        gone(context, true);
-        return;
-    }
-    context.takeOver = takeOverPayload(context, ran);
-    context.replacing = true;
-    _incubator.spawnContext(id);
-}
-
-// ---- Lifetimes ----
-
-void Requests::kill(Context& context)
-{
-    if (context.pid > 0)
-        ::kill(context.pid, SIGKILL);
-    context.pid = 0;
-    context.channel.reset();
-    // Its spare ends with its channel.
-    context.spare = Context::Spare{};
-}
-
-void Requests::gone(Context& context, bool report)
-{
-    bool wasZombie = context.zombie;
-    context.zombie = true;
-    context.waiting.clear();
-    // Its fences will never come: syncs waiting for them go on without.
-    for (auto it = _fences.begin(); it != _fences.end();) {
-        if (it->second == context.id) {
-            for (auto& [connection, waits] : _syncs)
-                for (SyncWait& wait : waits)
-                    wait.fences.erase(it->first);
-            it = _fences.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (report && !wasZombie && context.sink &&
-        ((context.mask | context.nextMask) & statusMaskBit(kZombie))) {
-        uint32_t words[5] = {uint32_t(kZombie), context.sinkXid, 0, 0, 0};
-        context.sink->link->send(context.sink->clientWindow, DisplayLink::PSStatus, words);
-        context.sink->link->flush();
-        _log.line("message conn=%d PSSTATUS cxid=0x%x status=3", context.sink->id(),
-                  context.sinkXid);
-    }
-    finishSyncs();
-}
-
-void Requests::destroy(uint32_t id)
-{
-    Context* context = contextById(id);
-    if (!context)
-        return;
-    kill(*context);
-    gone(*context, false);
-    for (auto x = _contextXids.begin(); x != _contextXids.end();)
-        x = x->second == id ? _contextXids.erase(x) : std::next(x);
-    _contexts.erase(id);
-}
-
-void Requests::resumed(DisplayLink& link, uint32_t cxid, uint32_t number)
-{
-    _log.line("message RESUME cxid=0x%x pause=%u", cxid, number);
-    auto it = _contextXids.find({&link, cxid});
-    if (it == _contextXids.end())
-        return;
-    if (Context* context = contextById(it->second))
-        context->resumedAt = number;
-}
-
-void Requests::closed(Connection& connection)
-{
-    std::vector<uint32_t> doomed;
-    for (auto& [id, context] : _contexts) {
-        if (context.creator == &connection) {
-            doomed.push_back(id);
-        } else if (context.sink == &connection) {
-            context.sink = context.creator;
-            context.sinkXid = context.creatorXid;
-            Writer payload;
-            payload << sinkOf(context);
-            post(context, kSink, payload.bytes(), nullptr);
-        }
-    }
-    for (uint32_t id : doomed)
-        destroy(id);
-    for (auto it = _spaces.begin(); it != _spaces.end();)
-        it = it->second.creator == &connection ? _spaces.erase(it) : std::next(it);
-    _syncs.erase(&connection);
 }
 
 }  // namespace dpsagent

@@ -3,43 +3,72 @@
 
 // The requests of an agent connection, once it is set up: the Display
 // PostScript requests (major opcode 125), CAPNotify and SetArg (126), and
-// the core ChangeGC and FreeGC copies. Holds the spaces and the contexts,
-// each run by a process of its own that the zygote forks: requests that
-// concern a context go to its process in order, and nothing here ever waits
-// for one. A sync is answered once every context the connection sent
-// anything to has put it into the X server.
+// the core ChangeGC and FreeGC copies. Each is framed by its length, checked
+// against the least it must hold, read, answered on the connection with its
+// reply or error in the client's byte order, and handed on as values to the
+// host, which keeps the contexts (AgentContexts). Nothing here draws, runs
+// PostScript or waits: the parsing of what any local program sends is all
+// in this one place.
 
-#include "Channel.h"
 #include "Connection.h"
-#include "DisplayLink.h"
-#include "FontCensus.h"
-#include "FontRegistry.h"
-#include "Incubator.h"
 #include "Messages.h"
 #include "RequestLog.h"
-#include "Tally.h"
 
-#include <sys/types.h>
-
-#include <deque>
-#include <map>
-#include <memory>
-#include <set>
-#include <utility>
-#include <vector>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
 
 namespace dpsagent {
 
-// Contexts of one space share its user names.
-struct Space {
-    uint32_t id = 0;
-    std::map<uint32_t, std::string> userNames;
+// The error a request is answered with: its code and the resource it
+// names; none when the code is 0.
+struct RequestError {
+    uint8_t code = 0;
+    uint32_t resource = 0;
+};
+
+// What the requests ask of the agent's contexts, by the connection that
+// asks (its display, its user, its program).
+class RequestHost {
+  public:
+    virtual ~RequestHost() = default;
+    // Before a connection's requests: what the contexts said meanwhile (user
+    // names defined in another context of a space, say) is taken in first.
+    virtual void catchUp() = 0;
+    // Whether the context waits for a RESUME (its input waits with it).
+    virtual bool paused(Connection& connection, uint32_t cxid) = 0;
+    virtual RequestError createContext(Connection& connection, uint32_t cxid, uint32_t sxid,
+                                       ContextSetup setup, uint32_t* id) = 0;
+    virtual RequestError createSpace(Connection& connection, uint32_t sxid) = 0;
+    virtual RequestError giveInput(Connection& connection, uint32_t cxid,
+                                   const std::string& input) = 0;
+    virtual RequestError getStatus(Connection& connection, uint32_t cxid, int* status) = 0;
+    virtual RequestError destroySpace(Connection& connection, uint32_t sxid) = 0;
+    virtual RequestError reset(Connection& connection, uint32_t cxid) = 0;
+    // kind: 0 kill, 1 interrupt, 2 unfreeze, another a BadValue.
+    virtual RequestError notifyContext(Connection& connection, uint32_t cxid, uint8_t kind) = 0;
+    virtual RequestError createContextFromID(Connection& connection, uint32_t id, uint32_t cxid,
+                                             uint32_t* sxid) = 0;
+    // 0 and 0 for a context the connection may not know.
+    virtual void xidFromContext(Connection& connection, uint32_t id, uint32_t* cxid,
+                                uint32_t* sxid) = 0;
+    // 0 for none.
+    virtual uint32_t contextFromXID(Connection& connection, uint32_t cxid) = 0;
+    virtual RequestError setStatusMask(Connection& connection, uint32_t cxid, uint32_t enable,
+                                       uint32_t disable, uint32_t next) = 0;
+    virtual RequestError notifyWhenReady(Connection& connection, uint32_t cxid,
+                                         const uint32_t values[4]) = 0;
+    // The notes of CAPNotify.
+    virtual void gcFreed(Connection& connection, uint32_t gc) = 0;
+    virtual void sync(Connection& connection, uint32_t number) = 0;
+    virtual void pause(Connection& connection, uint32_t cxid, uint32_t number) = 0;
+    virtual void changeGC(Connection& connection, const GCShadow& shadow) = 0;
+    virtual void freeGC(Connection& connection, uint32_t gc) = 0;
 };
 
 class Requests {
   public:
-    Requests(RequestLog& log, Incubator& incubator, FontRegistry& fonts);
-    ~Requests();
+    Requests(RequestLog& log, RequestHost& host);
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
@@ -48,43 +77,11 @@ class Requests {
     // when the connection must be closed (a request it cannot frame).
     bool process(Connection& connection);
 
-    // A client's RESUME message reached the agent's window.
-    void resumed(DisplayLink& link, uint32_t cxid, uint32_t number);
-    // The client has gone: its contexts and spaces go too.
-    void closed(Connection& connection);
-
-    // ---- The processes ----
-    // The zygote handed over a process for the context (or the census) `token`.
-    void spawned(uint32_t token, pid_t pid, int fd);
-    // The zygote is ready, or failed.
-    void zygoteReadiness();
-    // The channels to watch, and what came on one of them.
-    struct Watch {
-        int fd;
-        bool write;
-        uint32_t token;
-    };
-    void watches(std::vector<Watch>* out) const;
-    void service(uint32_t token, short revents);
-    // Replaces each context whose font work has run longer than the limit.
-    void expire();
-    // Milliseconds until expire() has something to look at, or -1.
-    int nextExpiry() const;
-    // How long font work may run before its context is replaced.
-    static const long long kFontWorkMs = 4000;
-    // Reads every channel that has something, before a client's next request.
-    void serviceAll();
-
     // What the agent announces to clients.
     static const uint32_t kDpsVersion = 9;
     static const uint32_t kAgentVersion = 3;
     static const uint32_t kNumberFormat = 128;
     static const char* const kFloatFormat;
-    // The font census's processes (no context has these numbers).
-    static constexpr uint32_t kCensusTokens[FontCensus::kTakers] = {0, 0xFFFFFFFFu};
-    // The most contexts one client may have at once (those it created and
-    // that have not ended).
-    static const size_t kContextsPerClient = 16;
 
   private:
     struct Request {
@@ -124,99 +121,13 @@ class Requests {
     Outcome freeGC(Connection&, const Request&);
 
     void error(Connection& connection, const Request& request, uint8_t code, uint32_t resource);
+    // The error the host answered with, if any; true when there was one.
+    bool refused(Connection& connection, const Request& request, const RequestError& answer);
     void reply(Connection& connection, const Request& request, uint8_t byte1,
                std::initializer_list<uint32_t> words, const std::string& extra = "");
 
-    // A context, as the agent sees it: its process and where its results go.
-    struct Context {
-        uint32_t id = 0;
-        std::unique_ptr<Channel> channel;  // once the zygote has forked it
-        std::vector<std::pair<uint8_t, std::string>> waiting;  // frames before that
-        pid_t pid = 0;
-        // What replaces its process when font work runs too long: its setup
-        // and every frame sent after it, to be run again (without the
-        // answers to its questions). Dropped when it grows too large.
-        std::string setup;
-        std::deque<std::pair<uint8_t, std::string>> log;
-        size_t logBytes = 0;
-        uint64_t framesPosted = 0;  // numbered as its process counts them
-        uint64_t logBase = 0;   // the log holds the frames numbered after this
-        bool logged = true;     // ... every one of them
-        // A copy of its process made while it waited, which takes its place
-        // and runs only the frames after those it had seen.
-        struct Spare {
-            pid_t pid = 0;
-            std::unique_ptr<Channel> channel;
-            uint64_t framesSeen = 0;
-            uint64_t fontWork = 0;
-        } spare;
-        bool replacing = false; // a new process is on its way
-        std::string takeOver;   // what it is told first
-        std::vector<uint64_t> givenUp;  // font work that ran too long, by number
-        uint32_t incarnation = 0;  // processes it had before this one
-        DisplayLink* link = nullptr;
-        std::shared_ptr<Space> space;
-        Connection* creator = nullptr;
-        uint32_t creatorXid = 0;
-        Connection* sink = nullptr;  // the client its results go to
-        uint32_t sinkXid = 0;
-        uint32_t pausedAt = 0, resumedAt = 0;
-        // Inputs and ready notices sent, and those the process said it ran
-        // (when the tally does not count them).
-        unsigned long sent = 0, done = 0;
-        bool zombie = false;
-        uint32_t mask = 0, nextMask = 0;  // the status mask, as the process keeps it
-        // Paused while the last pause note is ahead of the last resume: a
-        // resume may overtake its note, which then finds the context running.
-        bool paused() const { return int32_t(pausedAt - resumedAt) > 0; }
-        int status() const
-        {
-            unsigned long ran = Tally::counts(id) ? Tally::ran(id) : done;
-            return zombie ? 3 : sent > ran ? 1 : 2;
-        }
-    };
-    struct SpaceEntry {
-        std::shared_ptr<Space> space;
-        Connection* creator = nullptr;
-    };
-    // A sync waits for the fences of the contexts it concerns.
-    struct SyncWait {
-        uint32_t number = 0;
-        std::set<uint32_t> fences;
-    };
-    using Key = std::pair<DisplayLink*, uint32_t>;
-
-    Context* contextByXid(Connection& connection, uint32_t xid);
-    Context* contextById(uint32_t id);
-    uint32_t spaceXid(DisplayLink* link, const Space& space) const;
-    SinkInfo sinkOf(const Context& context) const;
-    void post(Context& context, uint8_t type, const std::string& payload, Connection* from);
-    void broadcast(DisplayLink* link, uint8_t type, const std::string& payload, Connection* from);
-    void handle(Context& context, const Frame& frame);
-    void answer(Context& context, const std::string& question, const std::string& argument);
-    void gone(Context& context, bool report);
-    void kill(Context& context);
-    void replace(Context& context);
-    void record(Context& context, uint8_t type, const std::string& payload);
-    void takeSpare(Context& context, const Frame& frame);
-    std::string takeOverPayload(const Context& context, uint64_t ran) const;
-    void destroy(uint32_t id);
-    void startSync(Connection& connection, uint32_t number);
-    void fenced(uint32_t token);
-    void finishSyncs();
-
     RequestLog& _log;
-    Incubator& _incubator;
-    FontRegistry& _fonts;
-    uint32_t _nextContextId = 1;
-    uint32_t _nextSpaceId = 1;
-    uint32_t _nextFence = 1;
-    std::map<uint32_t, Context> _contexts;        // by the agent's context id
-    std::map<Key, uint32_t> _contextXids;         // XID on a display -> context id
-    std::map<Key, SpaceEntry> _spaces;            // space XID on a display
-    std::map<Connection*, std::deque<SyncWait>> _syncs;
-    std::map<uint32_t, uint32_t> _fences;         // fence token -> context id
-    FontCensus _census;
+    RequestHost& _host;
 };
 
 }  // namespace dpsagent

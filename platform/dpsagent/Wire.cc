@@ -39,6 +39,9 @@ uint32_t statusMaskBit(int status)
     return status >= kRunning && status <= kFrozen ? 1u << (status - 1) : 0;
 }
 
+const uint8_t kSetupAuthorityOffsets[16] = {2,  3,  8,  9,  10, 11, 14, 15,
+                                            16, 17, 18, 19, 20, 21, 22, 23};
+
 namespace {
 
 size_t padded(size_t n)
@@ -70,6 +73,8 @@ SetupParse parseSetup(const uint8_t* data, size_t size, SetupRequest* out, size_
     out->dpsVersion = order.get32(data + 4);
     out->clientWindow = order.get32(data + 24);
     out->displayName.assign(reinterpret_cast<const char*>(data + 28), nameLength);
+    for (size_t i = 0; i < out->authority.size(); ++i)
+        out->authority[i] = data[kSetupAuthorityOffsets[i]];
     *used = total;
     return SetupParse::Done;
 }

@@ -4,6 +4,7 @@
 // Numbers on an agent connection travel in the client's byte order, which
 // the set-up message names. These read and write them at a byte position.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,13 +67,18 @@ enum ContextStatus : uint8_t { kRunning = 1, kNeedsInput = 2, kZombie = 3, kFroz
 uint32_t statusMaskBit(int status);
 
 // The connection set-up message, client to agent (28 bytes and the name).
+// Its otherwise unused fields (offsets 2-3, 8-11 and 14-23, in that order)
+// carry the user's authority, 16 bytes, which a TCP peer must give.
 struct SetupRequest {
     WireOrder order;
     int agentVersion = 0;
     uint32_t dpsVersion = 0;
     uint32_t clientWindow = 0;
     std::string displayName;
+    std::array<uint8_t, 16> authority{};
 };
+// Where the authority's bytes lie in the set-up message, in their order.
+extern const uint8_t kSetupAuthorityOffsets[16];
 
 // Outcome of reading a set-up message from the bytes received so far.
 enum class SetupParse { NeedMore, Done, Malformed };

@@ -10,7 +10,8 @@
 // -interface is the IPv4 address the TCP port listens on (0.0.0.0 for
 // every interface); -sockets the directory of the Unix-domain sockets.
 // -log (or DPSNX_AGENT_LOG) appends a line for every request to FILE.
-// -display names where to advertise (default $DISPLAY). The agent ends when
+// -display names the display it serves and advertises on (default
+// $DISPLAY); a set-up naming another is refused. The agent ends when
 // no client came within -wait seconds (60), or -idle seconds (0) after its
 // last client left; a negative value means never.
 #include "Agent.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
 {
     dpsagent::AgentOptions options;
     if (const char* display = std::getenv("DISPLAY"))
-        options.billboardDisplay = display;
+        options.display = display;
     if (const char* log = std::getenv("DPSNX_AGENT_LOG"))
         options.logPath = log;
     for (int i = 1; i < argc; ++i) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         if (arg == "-log" && hasValue) {
             options.logPath = argv[++i];
         } else if (arg == "-display" && hasValue) {
-            options.billboardDisplay = argv[++i];
+            options.display = argv[++i];
         } else if (arg == "-interface" && hasValue) {
             options.interface = argv[++i];
             in_addr address;

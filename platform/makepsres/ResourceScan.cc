@@ -346,6 +346,35 @@ struct Scan {
     std::set<std::string> blended;
 };
 
+// The font's name and file can go into the database; when they cannot, the
+// font is left out with a warning.
+bool Listable(const std::string& fontName, const std::string& relative, Scan* scan)
+{
+    const char* bad = !UprCanCarry(relative) ? "file name" : !UprCanCarry(fontName) ? "FontName" : nullptr;
+    if (!bad)
+        return true;
+    scan->set.leftOut.push_back("The font " + Printable(fontName) + " (" + Printable(relative) +
+                                ") is left out: its " + bad + " holds a control character.");
+    return false;
+}
+
+// The font's family and face can go into the database; when one of the
+// names they come from cannot, the font is listed without them, with a
+// warning.
+bool Faceable(const AfmHeader& facts, const std::string& relative, Scan* scan)
+{
+    const std::pair<const char*, const std::string*> names[] = {
+        {"FamilyName", &facts.familyName}, {"FullName", &facts.fullName}, {"Weight", &facts.weight}};
+    for (const auto& [key, value] : names) {
+        if (UprCanCarry(*value))
+            continue;
+        scan->set.leftOut.push_back("The family of " + Printable(facts.fontName) + " (" + Printable(relative) +
+                                    ") is left out: its " + key + " holds a control character.");
+        return false;
+    }
+    return true;
+}
+
 // A font program's clear text: it is listed as an outline, its FontInfo
 // gives its family and face, and its blend entries its design axes.
 bool NoteFontProgram(const std::string& text, const std::string& relative, Scan* scan)
@@ -354,16 +383,20 @@ bool NoteFontProgram(const std::string& text, const std::string& relative, Scan*
     facts.fontName = FontNameInText(text);
     if (facts.fontName.empty())
         return false;
+    if (!Listable(facts.fontName, relative, scan))
+        return true;
     scan->set.outlines.push_back({facts.fontName, relative});
     facts.familyName = StringEntry(text, "FamilyName");
     facts.fullName = StringEntry(text, "FullName");
     facts.weight = StringEntry(text, "Weight");
-    std::string family;
-    FamilyFace face = FaceOf(facts, &family);
-    scan->facedByFont.emplace_back(family, face);
+    if (Faceable(facts, relative, scan)) {
+        std::string family;
+        FamilyFace face = FaceOf(facts, &family);
+        scan->facedByFont.emplace_back(family, face);
+    }
     BlendValues blend;
     blend.fontName = facts.fontName;
-    if (ReadBlendValues(text, &blend) && scan->blended.insert(facts.fontName).second)
+    if (ReadBlendValues(text, &blend) && UprCanCarry(blend.axes) && scan->blended.insert(facts.fontName).second)
         scan->set.blends.push_back(blend);
     return true;
 }
@@ -380,11 +413,16 @@ void ScanFile(const std::string& path, const std::string& relative, Scan* scan)
     } else if (start.compare(0, 16, "StartFontMetrics") == 0) {
         AfmHeader afm = ReadAfmHeader(start);
         if (!afm.fontName.empty()) {
+            if (!Listable(afm.fontName, relative, scan))
+                return;
             scan->set.afms.push_back({afm.fontName, relative});
+            // Faced by its metrics, bad or not: the font does not take
+            // another family from its own FontInfo.
+            if (!scan->facedByAfm.insert(afm.fontName).second || !Faceable(afm, relative, scan))
+                return;
             std::string family;
             FamilyFace face = FaceOf(afm, &family);
-            if (scan->facedByAfm.insert(afm.fontName).second)
-                scan->set.families[family].push_back(face);
+            scan->set.families[family].push_back(face);
             return;
         }
     }
@@ -427,6 +465,36 @@ void ScanDirectory(const std::string& directory, const std::string& relative, Sc
 }
 
 } // namespace
+
+bool UprCanCarry(const std::string& text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char octal[8];
+            snprintf(octal, sizeof octal, "\\%03o", byte);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 ResourceSet ScanResourceDirectory(const std::string& directory)
 {

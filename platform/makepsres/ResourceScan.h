@@ -35,7 +35,18 @@ struct ResourceSet {
     std::map<std::string, std::vector<FamilyFace>> families; // FontFamily
     std::vector<BlendValues> blends;                        // FontAxes, FontBlendMap, FontBlendPositions
     std::vector<std::string> unidentified;                  // relative paths
+    // What was left out because no .upr entry can carry it (a line end or
+    // another control byte in a name), each said as one line of text.
+    std::vector<std::string> leftOut;
 };
+
+// Whether a .upr entry can carry the text: no control byte (a line end
+// above all, which would end the entry and start lines of its own).
+bool UprCanCarry(const std::string& text);
+
+// The text with its control bytes written as C escapes ("\n", "\001"), to
+// name it on one line of a warning.
+std::string Printable(const std::string& text);
 
 // Scans everything below `directory`, leaving out names that start with '.'
 // and .upr files (the tool's own output among them).

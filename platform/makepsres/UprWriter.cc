@@ -4,13 +4,25 @@
 
 namespace {
 
+// The blanks at the end of a field, which the reader would take for the
+// blanks it drops at the end of a line, unless they are escaped.
+size_t TrailingBlanksFrom(const std::string& text)
+{
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return end;
+}
+
 // The reader takes '\' as "next character literal" and '%' as a comment,
 // and splits entries at the first '='.
 std::string Escape(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '%' || c == '=')
+    const size_t blanks = TrailingBlanksFrom(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' || c == '%' || c == '=' || i >= blanks)
             out += '\\';
         out += c;
     }
@@ -23,7 +35,11 @@ std::string Escape(const std::string& text)
 std::string EscapeFamilyPart(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
+    const size_t blanks = TrailingBlanksFrom(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i >= blanks)
+            out += '\\';
         if (c == ',')
             out += "\\,";
         else if (c == '\\')
@@ -43,7 +59,10 @@ void AppendSection(std::string* out, const char* type, std::vector<ResourceEntry
     *out += type;
     *out += '\n';
     for (const ResourceEntry& e : entries)
-        *out += Escape(e.name) + "=" + Escape(e.file) + "\n";
+        // The scan leaves out what no entry can carry; nothing else ever
+        // writes a line of its own.
+        if (UprCanCarry(e.name) && UprCanCarry(e.file))
+            *out += Escape(e.name) + "=" + Escape(e.file) + "\n";
     *out += ".\n";
 }
 
@@ -53,13 +72,18 @@ std::string FormatUpr(const ResourceSet& resources, const std::string& directory
 {
     std::vector<ResourceEntry> families;
     for (const auto& [family, faces] : resources.families) {
+        if (!UprCanCarry(family))
+            continue;
         std::string value;
         for (const FamilyFace& f : faces) {
+            if (!UprCanCarry(f.face) || !UprCanCarry(f.fontName))
+                continue;
             if (!value.empty())
                 value += ',';
             value += EscapeFamilyPart(f.face) + "," + EscapeFamilyPart(f.fontName);
         }
-        families.push_back({family, value});
+        if (!value.empty())
+            families.push_back({family, value});
     }
 
     // A multiple-master font's three values, by FontName.

@@ -6,7 +6,9 @@
 
 #include <string>
 
-// The whole file text. `directory` (absolute) becomes the directory line, so
+// The whole file text. Entries holding a control byte, which no entry can
+// carry, are not written (the scan leaves them out, saying so); the
+// directory must hold none. `directory` (absolute) becomes the directory line, so
 // the file keeps naming the right files when it is copied elsewhere.
 std::string FormatUpr(const ResourceSet& resources, const std::string& directory);
 

@@ -98,10 +98,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Its name goes into the file's directory line, which ends at a line end.
+    if (!UprCanCarry(absolute)) {
+        fprintf(stderr, "%s:  %s: a directory name holding a control character cannot be listed\n",
+                gProgram.c_str(), Printable(directory).c_str());
+        return 1;
+    }
+
     ResourceSet resources = ScanResourceDirectory(directory);
     for (const std::string& file : resources.unidentified)
         fprintf(stderr, "%s:  Could not identify file %s/%s.\n", gProgram.c_str(),
-                directory.c_str(), file.c_str());
+                directory.c_str(), Printable(file).c_str());
+    for (const std::string& warning : resources.leftOut)
+        fprintf(stderr, "%s:  %s\n", gProgram.c_str(), warning.c_str());
 
     if (!WriteWhole(output, FormatUpr(resources, absolute))) {
         fprintf(stderr, "%s:  cannot write %s: %s\n", gProgram.c_str(), output.c_str(),

@@ -413,6 +413,12 @@ void QenProgram::killNow()
     _status = -1;
 }
 
+void QenProgram::sendSignal(int signal)
+{
+    if (_pid > 0)
+        kill(_pid, signal);
+}
+
 std::string QenProgram::output() const
 {
     return ReadWholeFile(_dir / "output") + ReadWholeFile(_dir / "errors");

@@ -127,6 +127,8 @@ class QenProgram {
     int waitForExit(int ms = 20000);
     // Ends it at once, as kill -9 does, and waits for it.
     void killNow();
+    // Sends it the signal, as kill does, and returns.
+    void sendSignal(int signal);
     // What it wrote: standard output, then standard error; standard error alone.
     std::string output() const;
     std::string errors() const;

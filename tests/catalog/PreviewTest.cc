@@ -7,7 +7,10 @@
 #include "CatalogFixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <Xm/List.h>
+#include <Xm/MessageB.h>
 #include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 
@@ -104,6 +107,7 @@ std::vector<DiscNode> previewCatalog()
         font(10401, "dm_op___", "NimbusSans-Italic", "Damaged", false),
         font(10402, "dm_lp___", "NimbusSans-Italic", "Looping Program", false),
         font(10403, "dm_lo___", "NimbusSans-Italic", "Looping Outline", false),
+        font(10404, "dm_la___", "NimbusSans-Italic", "Looping Again", false),
     };
     std::vector<DiscNode> nodes = {root, set};
     for (DiscNode& f : fonts) {
@@ -136,6 +140,7 @@ void writeDisc(const std::string& disc)
         const std::pair<const char*, std::string> damaged[] = {
             {"dm_op___", "/FontName /Damaged-Open def\n/x {"},
             {"dm_lp___", "/FontName /Damaged-Looping def\n{ } loop\n"},
+            {"dm_la___", "/FontName /Damaged-Looping-Again def\n{ } loop\n"},
             {"dm_lo___", "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
                          "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
                          "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
@@ -216,6 +221,9 @@ class Preview : public ::testing::Test {
         // Launched on a port no other run on the machine holds.
         XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT,
                            reinterpret_cast<void*>(intptr_t(harness::freePort())));
+        // The server's own cursors, which stand still, rather than a
+        // theme's, which may move, so that a pointer is known by its image.
+        setenv("XCURSOR_CORE", "1", 1);
         gTree = std::make_unique<UserTree>();
         // The program's temporary files (the previewed font's copy) go with the tree.
         fs::create_directory(gTree->path() + "/tmp");
@@ -372,18 +380,22 @@ TEST_F(Preview, ShowsTheFontsFactsAndDrawsItsGlyphsAtTheSizeSet)
     XtVaGetValues(child("*scrollbar"), XmNvalue, &value, nullptr);
     EXPECT_EQ(value, 36);
 
-    // The row starts 4 points right of the area's edge, on a baseline 64
-    // pixels down (36 points above the origin 100 pixels below the top).
+    // The row starts 4 points right of the area's edge, in the middle of
+    // its height, whole.
     Ink at36 = ink();
     ASSERT_GT(at36.pixels, 500);
     EXPECT_NEAR(at36.left, 4, 3);
+    Dimension areaHeight = 0;
+    XtVaGetValues(child("*fontwidget"), XmNheight, &areaHeight, nullptr);
+    EXPECT_GT(at36.top, 0);
+    EXPECT_LT(at36.bottom, areaHeight - 1);
+    EXPECT_NEAR((at36.top + at36.bottom) / 2.0, areaHeight / 2.0, 8);
     std::map<std::string, int> widths = UrwGlyphWidths("NimbusRoman-Regular");
     double advance = 0;
     for (const char* glyph : DefaultPreviewGlyphs)
         advance += widths.at(glyph) * 36 / 1000.0;
     EXPECT_NEAR(at36.right, 4 + advance, 6) << "the whole row is drawn";
-    EXPECT_LT(at36.top, 64 - 20) << "capitals reach 24 points above the baseline";
-    EXPECT_GT(at36.bottom, 64) << "g descends below it";
+    EXPECT_GT(at36.height(), 30) << "capitals reach 24 points above the baseline, g descends below it";
     Ink at18 = atSize("18");
     EXPECT_NEAR(at18.width(), at36.width() / 2.0, at36.width() / 10.0);
     EXPECT_LT(at18.height(), at36.height());
@@ -428,6 +440,83 @@ std::vector<std::string> arrowPresses(Widget bar, Widget field, const char* acti
         XtFree(text);
     }
     return sizes;
+}
+
+// The cursor the pointer shows where it is, as pixels: the server changes
+// it a moment after the pointer moved, and shows none meanwhile.
+std::vector<unsigned long> pointerImage(Display* dpy)
+{
+    std::vector<unsigned long> last;
+    for (int i = 0; i < 100; i++) {
+        XSync(dpy, False);
+        XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+        if (!image)
+            return {};
+        std::vector<unsigned long> pixels(image->pixels, image->pixels + size_t(image->width) * image->height);
+        pixels.push_back(image->width);
+        bool shown = image->cursor_serial != 0;
+        XFree(image);
+        if (shown && pixels == last)
+            return pixels;
+        last = pixels;
+        usleep(20000);
+    }
+    return last;
+}
+
+// The cursor the pointer shows over a window: it is moved into the window.
+std::vector<unsigned long> pointerImageOver(Display* dpy, Window window)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, window, &a);
+    XWarpPointer(dpy, None, window, 0, 0, 0, 0, a.width / 2, a.height / 2);
+    return pointerImage(dpy);
+}
+
+// The watch, as the server shows it.
+std::vector<unsigned long> watchImage(Display* dpy)
+{
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.cursor = XCreateFontCursor(dpy, XC_watch);
+    Window window = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 40, 40, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(dpy, window);
+    std::vector<unsigned long> image = pointerImageOver(dpy, window);
+    XDestroyWindow(dpy, window);
+    XFreeCursor(dpy, attributes.cursor);
+    return image;
+}
+
+// The cursor the pointer shows over the previewer's text, where no child
+// window of the dialog lies.
+std::vector<unsigned long> pointerOverMessage(Display* dpy)
+{
+    Widget dialog = theQenApp->fontPreview()->widget();
+    Widget message = XmMessageBoxGetChild(dialog, XmDIALOG_MESSAGE_LABEL);
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(message, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+    XWarpPointer(dpy, None, XtWindow(dialog), 0, 0, 0, 0, x + width / 2, y + height / 2);
+    return pointerImage(dpy);
+}
+
+// What a preview sees as its dialog first comes up: whether its font was
+// still loading, and the pointer over it.
+struct FirstExposure {
+    bool seen = false;
+    bool loading = false;
+    std::vector<unsigned long> pointer;
+};
+
+void noteFirstExposure(Widget area, XtPointer data, XEvent* event, Boolean*)
+{
+    auto* first = static_cast<FirstExposure*>(data);
+    if (event->type != Expose || first->seen)
+        return;
+    first->seen = true;
+    first->loading = theQenApp->fontPreview()->loading();
+    first->pointer = pointerOverMessage(XtDisplay(area));
 }
 
 // The upper arrow makes the sample larger up to 55; a size typed into the
@@ -685,6 +774,98 @@ TEST_F(Preview, AFontTheServerCannotRunIsSaidAndThePreviewerGoesOn)
         EXPECT_GT(ink().pixels, 100);
         closePreview();
     }
+}
+
+// A font whose program runs until the server gives it up: the dialog comes
+// up drawn while it loads, with the busy pointer, and says afterwards that
+// the font did not load. The font is not asked for after that (the server
+// would answer with an error on standard error each time), nor sent again
+// when it is previewed again; the previewer goes on with the next font.
+TEST_F(Preview, AFontLoadingShowsTheDialogDrawnWithABusyPointerAndAFailedOneIsNotAskedForAgain)
+{
+    if (!withAgent() || macLayout())
+        GTEST_SKIP() << "the damaged fonts are on the PFB layout's disc, drawn by the agent";
+    preview("Roman");
+    closePreview();
+    Display* dpy = XtDisplay(theQenApp->fontPreview()->widget());
+    const std::vector<unsigned long> watch = watchImage(dpy);
+    ASSERT_GT(watch.size(), 1u);
+    ASSERT_FALSE(watch.empty()) << "the server shows the pointer's cursor";
+    Widget area = child("*fontwidget");
+    gStderr.clear();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round ? "previewed again" : "first preview");
+        FirstExposure first;
+        XtAddEventHandler(area, ExposureMask, False, noteFirstExposure, &first);
+        preview("Looping Again");
+        XtRemoveEventHandler(area, ExposureMask, False, noteFirstExposure, &first);
+        EXPECT_TRUE(first.seen);
+        EXPECT_EQ(first.loading, round == 0) << "drawn while the font loads, not after";
+        if (round == 0) {
+            EXPECT_EQ(first.pointer, watch) << "the busy pointer over the dialog";
+        }
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Preview Error: Error loading font Damaged-Looping-Again.");
+        EXPECT_NE(pointerOverMessage(dpy), watch)
+            << "the usual pointer once it has loaded";
+        // Redrawn at another size: nothing is asked of the font.
+        EXPECT_EQ(atSize("24").pixels, 0);
+        closePreview();
+    }
+    preview("Damaged");
+    EXPECT_EQ(TakeShownDialog("ErrorDialog"), "Preview Error: Error loading font Damaged-Open.");
+    closePreview();
+    preview("Sans");
+    EXPECT_GT(ink().pixels, 100);
+    closePreview();
+    harness::processPending(App());
+    EXPECT_EQ(WithoutLibraryWarnings(gStderr), "") << "nothing on standard error";
+}
+
+// Large samples are shown whole: the dialog grows for a row higher than
+// its area, and the area takes the room the dialog is given.
+TEST_F(Preview, LargeSamplesAreShownWholeInAnAreaThatTakesTheDialogsRoom)
+{
+    if (!withAgent())
+        GTEST_SKIP() << "without an agent nothing is drawn";
+    preview("Sans");
+    Widget area = child("*fontwidget");
+    Ink at36 = ink();
+    ASSERT_GT(at36.pixels, 500);
+    for (const char* size : {"55", "200", "36"}) {
+        SCOPED_TRACE(size);
+        Ink drawn = atSize(size);
+        Dimension height = 0;
+        XtVaGetValues(area, XmNheight, &height, nullptr);
+        EXPECT_GT(drawn.top, 0) << "the tops of the letters are inside the area";
+        EXPECT_LT(drawn.bottom, height - 1) << "and their feet";
+        // The row's first glyphs (the ampersand and the figures) are as high
+        // as two thirds of the size at least.
+        EXPECT_GT(drawn.height(), atoi(size) * 2 / 3);
+        // Seen on the screen: the area is no higher than its window shows.
+        Widget clip = nullptr;
+        XtVaGetValues(child("*sampleWindow"), XmNclipWindow, &clip, nullptr);
+        Dimension shownHeight = 0;
+        XtVaGetValues(clip, XmNheight, &shownHeight, nullptr);
+        EXPECT_GE(shownHeight, drawn.bottom + 1) << "no scrolling needed on this screen";
+        Dimension shownWidth = 0, areaWidth = 0;
+        XtVaGetValues(clip, XmNwidth, &shownWidth, nullptr);
+        XtVaGetValues(area, XmNwidth, &areaWidth, nullptr);
+        EXPECT_EQ(shownWidth, areaWidth) << "the area is as wide as its window shows: nothing to scroll across";
+    }
+
+    Dimension before = 0, after = 0, shellHeight = 0;
+    XtVaGetValues(area, XmNheight, &before, nullptr);
+    Widget shell = harness::shellOf(area);
+    XtVaGetValues(shell, XmNheight, &shellHeight, nullptr);
+    XtVaSetValues(shell, XmNheight, static_cast<Dimension>(shellHeight + 200), nullptr);
+    harness::processPending(App());
+    XtVaGetValues(area, XmNheight, &after, nullptr);
+    EXPECT_GE(after, before + 190) << "the area takes the room the dialog is given";
+    Ink larger = ink();
+    EXPECT_NEAR((larger.top + larger.bottom) / 2.0, after / 2.0, 20) << "the row stands in its middle";
+    XtVaSetValues(shell, XmNheight, shellHeight, nullptr);
+    harness::processPending(App());
 }
 
 // A preview copy far larger than a font can be is refused before it is

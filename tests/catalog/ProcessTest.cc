@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -326,6 +328,30 @@ TEST_F(QenProcess, TheRunsScratchFolderGoesWhenItEndsOrAtTheNextStart)
     EXPECT_TRUE(qen.answer(kMainWindow, fileExit));
     EXPECT_EQ(qen.waitForExit(), 0) << qen.output();
     EXPECT_TRUE(runFolders(tmp.path()).empty());
+}
+
+// Ended by a signal that asks a program to end (kill, a closed terminal,
+// Ctrl-C), a run removes its folder as File > Exit does, says nothing, and
+// its status tells the signal as a shell tells it.
+TEST_F(QenProcess, TheRunsScratchFolderGoesWhenASignalEndsIt)
+{
+    UserTree tree;
+    installedHome(tree, "*installedVersion: 4.1\n");
+    TempDir tmp("qen-tmp");
+    std::vector<std::string> env = tree.environment(1000);
+    env.push_back("TMPDIR=" + tmp.path());
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        QenProgram qen(server->display(), discArgs(SampleDisc(), SampleDisc()), env);
+        ASSERT_TRUE(qen.waitForWindow(kMainWindow)) << qen.output();
+        std::vector<std::string> folders = runFolders(tmp.path());
+        ASSERT_EQ(1u, folders.size());
+        WriteWholeFile(folders[0] + "/qenXXXXXX", "a preview copy the run never removed");
+        qen.sendSignal(signal);
+        EXPECT_EQ(qen.waitForExit(), 128 + signal) << qen.output();
+        EXPECT_TRUE(runFolders(tmp.path()).empty());
+        EXPECT_EQ(WithoutLibraryWarnings(qen.errors()), "") << qen.errors();
+    }
 }
 
 // A start on a stock X server (its own fonts only) and File > Exit: the

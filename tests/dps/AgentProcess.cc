@@ -1,7 +1,10 @@
 #include "AgentProcess.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +144,62 @@ void endLoggedAgents(const std::string &logPath)
         if (isAgent(pid))
             ::kill(pid, SIGKILL);
     }
+}
+
+NobodysSockets::NobodysSockets(const std::vector<Port> &ports, const std::string &path)
+{
+    harness::UserIds nobody;
+    int ready[2], hold[2];
+    if (!harness::lookUpUser("nobody", &nobody) || pipe(ready) != 0 || pipe(hold) != 0)
+        return;
+    pid_t parent = getpid();
+    _pid = fork();
+    if (_pid == 0) {
+        harness::endWithParent(parent);
+        close(ready[0]);
+        close(hold[1]);
+        bool made = harness::becomeUser(nobody);
+        for (const Port &p : ports) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr;
+            memset(&addr, 0, sizeof addr);
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(uint16_t(p.port));
+            made = made && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                   (!p.listening || listen(fd, 4) == 0);
+        }
+        if (!path.empty()) {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr;
+            memset(&addr, 0, sizeof addr);
+            addr.sun_family = AF_UNIX;
+            strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            made = made && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                   listen(fd, 4) == 0;
+        }
+        char c = made ? 'r' : 'f';
+        if (write(ready[1], &c, 1) != 1 || !made)
+            _exit(1);
+        while (read(hold[0], &c, 1) > 0) {
+        }
+        if (!path.empty())
+            unlink(path.c_str());
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    _hold = hold[1];
+    char c = 0;
+    _ready = _pid > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
+    close(ready[0]);
+}
+
+NobodysSockets::~NobodysSockets()
+{
+    if (_hold >= 0)
+        close(_hold);
+    if (_pid > 0)
+        waitpid(_pid, nullptr, 0);
 }
 
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,

@@ -49,6 +49,29 @@ class AgentProcess {
 // still names an agent are signalled.
 void endLoggedAgents(const std::string &logPath);
 
+// Sockets of another user, nobody, held until the object goes: TCP ports
+// (of every interface) listened on, or only bound (invisible in the
+// kernel's table of listeners, as a port is while its taker starts), and a
+// Unix-domain socket listened on. Only root can make them.
+class NobodysSockets {
+  public:
+    struct Port {
+        int port;
+        bool listening;
+    };
+    explicit NobodysSockets(const std::vector<Port> &ports, const std::string &path = "");
+    ~NobodysSockets();
+    NobodysSockets(const NobodysSockets &) = delete;
+    NobodysSockets &operator=(const NobodysSockets &) = delete;
+    // Whether every one was made.
+    bool ready() const { return _ready; }
+
+  private:
+    pid_t _pid = -1;
+    int _hold = -1;
+    bool _ready = false;
+};
+
 // The lines that start with prefix.
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,
                                        const std::string &prefix);

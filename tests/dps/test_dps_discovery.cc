@@ -32,6 +32,7 @@
 #include "ScratchDirectory.h"
 
 using agenttest::AgentProcess;
+using agenttest::NobodysSockets;
 
 namespace {
 
@@ -73,73 +74,6 @@ double secondsToFailAStart()
         waitpid(pid, &status, 0);
     return secondsSince(start);
 }
-
-// A listener of the user nobody, a TCP port (on every interface) or a
-// Unix-domain socket, held until the object goes. Only root can make one.
-class NobodysListener {
-  public:
-    explicit NobodysListener(int port, const std::string &path = "")
-    {
-        int ready[2], hold[2];
-        if (pipe(ready) != 0 || pipe(hold) != 0)
-            return;
-        pid_t parent = getpid();
-        _pid = fork();
-        if (_pid == 0) {
-            harness::endWithParent(parent);
-            close(ready[0]);
-            close(hold[1]);
-            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-                _exit(1);
-            int fd = -1;
-            bool listening = false;
-            if (path.empty()) {
-                fd = socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in addr;
-                memset(&addr, 0, sizeof addr);
-                addr.sin_family = AF_INET;
-                addr.sin_port = htons(uint16_t(port));
-                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-                            listen(fd, 4) == 0;
-            } else {
-                fd = socket(AF_UNIX, SOCK_STREAM, 0);
-                sockaddr_un addr;
-                memset(&addr, 0, sizeof addr);
-                addr.sun_family = AF_UNIX;
-                strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-                listening = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-                            listen(fd, 4) == 0;
-            }
-            char c = listening ? 'r' : 'f';
-            if (write(ready[1], &c, 1) != 1 || !listening)
-                _exit(1);
-            while (read(hold[0], &c, 1) > 0) {
-            }
-            if (!path.empty())
-                unlink(path.c_str());
-            _exit(0);
-        }
-        close(ready[1]);
-        close(hold[0]);
-        _hold = hold[1];
-        char c = 0;
-        _ready = _pid > 0 && read(ready[0], &c, 1) == 1 && c == 'r';
-        close(ready[0]);
-    }
-    ~NobodysListener()
-    {
-        if (_hold >= 0)
-            close(_hold);
-        if (_pid > 0)
-            waitpid(_pid, nullptr, 0);
-    }
-    bool ready() const { return _ready; }
-
-  private:
-    pid_t _pid = -1;
-    int _hold = -1;
-    bool _ready = false;
-};
 
 // A socket file nobody listens on, as a killed agent leaves one.
 bool leaveSocket(const std::string &path)
@@ -369,7 +303,8 @@ TEST_F(Discovery, DPSNXHOSTNamesTheAgentAndAMalformedOneStopsTheSearch)
             EXPECT_EQ(transport, c.transport);
             EXPECT_EQ(port, c.port);
         } else {
-            EXPECT_EQ(recorded::warnings, (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
+            EXPECT_EQ(recorded::warnings,
+                      (std::vector<std::string>{"Illegal syntax for DPSNXHOST"}));
         }
         free(host);
     }
@@ -416,8 +351,9 @@ TEST_F(Discovery, TheBillboardIsCleanedAndTheMostWillingLaterAgentChosen)
     setBillboard({tired});
     recorded::warnings.clear();
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
-    EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
-                            "Found agent(s) for display, but none willing to accept connections.\n"}));
+    EXPECT_EQ(recorded::warnings,
+              (std::vector<std::string>{
+                  "Found agent(s) for display, but none willing to accept connections.\n"}));
     setBillboard({gone});
     EXPECT_EQ(XDPSNXFindNX(dpy, &host, &transport, &port), 1);
     billboard(&present);
@@ -551,44 +487,13 @@ TEST_F(Discovery, ATCPAgentOfAnotherUserIsNotUsedInPlaceOfTheSocket)
     ASSERT_EQ(chmod(sockets.c_str(), 0777), 0);
     DPSCAPSetSocketDirectory(sockets.c_str());
     int port = harness::freePort();
-    // A listener of the user nobody, held until the test closes `hold`.
-    int ready[2], hold[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        harness::endWithParent(parent);
-        close(ready[0]);
-        close(hold[1]);
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(1);
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr;
-        memset(&addr, 0, sizeof addr);
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0)
-            _exit(1);
-        char c = 'r';
-        if (write(ready[1], &c, 1) != 1)
-            _exit(1);
-        while (read(hold[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    NobodysSockets listener({{port, true}});
+    ASSERT_TRUE(listener.ready());
     recorded::warnings.clear();
     EXPECT_EQ(DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr), -1);
     ASSERT_EQ(recorded::warnings.size(), 2u);
     EXPECT_EQ(recorded::warnings[1], "DPS NX: not connecting to the agent on TCP port " +
                                          std::to_string(port) + ": it does not run as this user.");
-    close(hold[1]);
-    close(ready[0]);
-    waitpid(pid, nullptr, 0);
 }
 
 // Several users' agents cannot all have a socket in the one directory: a
@@ -603,7 +508,7 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
     AgentProcess agent(harness::freePort()); // TCP only
     const std::string spec = "unix:" + std::to_string(agent.port());
     const std::string socketFile = sockets + "/AGENT_" + std::to_string(agent.port());
-    std::unique_ptr<NobodysListener> squatter;
+    std::unique_ptr<NobodysSockets> squatter;
     struct Case {
         const char *what;
         std::function<bool()> make; // false: cannot be made by this user
@@ -618,10 +523,12 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
              if (geteuid() != 0 || unlink(socketFile.c_str()) != 0 ||
                  chmod(sockets.c_str(), 01777) != 0)
                  return false;
-             squatter = std::make_unique<NobodysListener>(0, socketFile);
+             squatter = std::make_unique<NobodysSockets>(std::vector<NobodysSockets::Port>{},
+                                                         socketFile);
              return squatter->ready();
          },
-         {"DPS NX: not connecting through " + socketFile + ": its agent does not run as this user."}},
+         {"DPS NX: not connecting through " + socketFile +
+          ": its agent does not run as this user."}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -637,6 +544,53 @@ TEST_F(Discovery, AMissingLeftOverOrOtherUsersSocketIsPassedByForTCP)
         close(fd);
         free(full);
     }
+}
+
+// For a program of another user, root's agent (or whatever root listens on)
+// is another user's: neither its socket nor its TCP port is used, though
+// the kernel's table gives root connections whose owners closed them.
+TEST_F(Discovery, RootsListenersAreAnotherUsersForAProgramOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::ScratchDirectory dir("dps-root-listener", harness::Reach::Everyone);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string sockets = dir / "sockets";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 01777), 0);
+    const int port = harness::freePort();
+    const std::string socketFile = sockets + "/AGENT_" + std::to_string(port);
+    int tcp = socket(AF_INET, SOCK_STREAM, 0), local = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_in loopback;
+    memset(&loopback, 0, sizeof loopback);
+    loopback.sin_family = AF_INET;
+    loopback.sin_port = htons(uint16_t(port));
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(tcp, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback), 0);
+    sockaddr_un file;
+    memset(&file, 0, sizeof file);
+    file.sun_family = AF_UNIX;
+    strncpy(file.sun_path, socketFile.c_str(), sizeof file.sun_path - 1);
+    ASSERT_EQ(bind(local, reinterpret_cast<sockaddr *>(&file), sizeof file), 0);
+    ASSERT_EQ(chmod(socketFile.c_str(), 0777), 0);
+    ASSERT_EQ(listen(tcp, 4), 0);
+    ASSERT_EQ(listen(local, 4), 0);
+    harness::ChildResult program = harness::runForkedAs("nobody", [&] {
+        DPSCAPSetSocketDirectory(sockets.c_str());
+        recorded::warnings.clear();
+        int fd = DPSCAPConnect(("unix:" + std::to_string(port)).c_str(), nullptr, nullptr);
+        std::string said = fd >= 0 ? "connected" : "not connected";
+        for (const std::string &warning : recorded::warnings)
+            said += "\n" + warning;
+        return said;
+    });
+    EXPECT_EQ(program.output,
+              "not connected\nDPS NX: not connecting through " + socketFile +
+                  ": its agent does not run as this user.\nDPS NX: not connecting to the agent "
+                  "on TCP port " +
+                  std::to_string(port) + ": it does not run as this user.");
+    close(tcp);
+    close(local);
 }
 
 // As the X server's own socket directory: open to every user and sticky.
@@ -662,7 +616,7 @@ TEST_F(Discovery, AnotherUsersAgentOnTheBillboardIsPassedBy)
         GTEST_SKIP() << "only root can listen as another user";
     const std::string here = agenttest::hostName();
     int theirs = harness::freePort();
-    NobodysListener listener(theirs);
+    NobodysSockets listener({{theirs, true}});
     ASSERT_TRUE(listener.ready());
     char *host = nullptr;
     int transport = -1, port = -1;
@@ -761,6 +715,32 @@ TEST(Ports, AFreePortIsRecommendedFromTheBaseUp)
     EXPECT_LT(next, base + 16);
     close(fd);
     EXPECT_EQ(XDPSNXRecommendPort(DPSCAP_TRANS_DECNET), -1);
+
+    // All sixteen from the base held (by other users, say): one the system
+    // hands out, free, is recommended instead of none.
+    std::vector<int> held;
+    for (int port = base; port < base + 16; port++) {
+        int holder = socket(AF_INET, SOCK_STREAM, 0);
+        memset(&addr, 0, sizeof addr);
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        if (bind(holder, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+            listen(holder, 1) == 0)
+            held.push_back(holder);
+        else
+            close(holder);
+    }
+    if (held.size() == 16) {
+        int beyond = XDPSNXRecommendPort(DPSCAP_TRANS_TCP);
+        EXPECT_GT(beyond, 0);
+        EXPECT_TRUE(beyond < base || beyond >= base + 16) << beyond;
+        int probe = socket(AF_INET, SOCK_STREAM, 0);
+        addr.sin_port = htons(uint16_t(beyond));
+        EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        close(probe);
+    }
+    for (int holder : held)
+        close(holder);
     DPSCAPSetPortBase(0);
 }
 
@@ -792,9 +772,10 @@ TEST_F(Discovery, AMissingAgentProgramFailsAsSoonAsItEndsAndLeavesNoChild)
             beyond = secondsSince(start) - failedStart;
             machine = failedStart;
         }
-        EXPECT_EQ(recorded::warnings, (std::vector<std::string>{
-                                "Auto-launching DPS NX agent.",
-                                "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
+        EXPECT_EQ(recorded::warnings,
+                  (std::vector<std::string>{
+                      "Auto-launching DPS NX agent.",
+                      "FAILED to auto-launch:\n    /nonexistent/dpsnx.agent --first ..."}));
         // The failed child was reaped: no zombie is left for anyone to collect.
         int status;
         EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
@@ -833,9 +814,11 @@ TEST_F(Discovery, TheAgentProgramIsStartedWhenNoneIsFound)
     // the machine's), so that however slowly it started does not count.
     size_t at = listening.find(" at=");
     ASSERT_NE(at, std::string::npos) << listening;
-    std::chrono::steady_clock::time_point listened{std::chrono::milliseconds(atoll(listening.c_str() + at + 4))};
+    std::chrono::steady_clock::time_point listened{
+        std::chrono::milliseconds(atoll(listening.c_str() + at + 4))};
     EXPECT_LT(std::chrono::duration<double>(connected - listened).count(), 0.6)
-        << "launched to listening: " << std::chrono::duration<double>(listened - start).count() << " s";
+        << "launched to listening: " << std::chrono::duration<double>(listened - start).count()
+        << " s";
     EXPECT_EQ(listening.rfind("Listening port=" + std::to_string(port) + " ", 0), 0u) << listening;
     EXPECT_NE(setup.find("display=" + std::string(DisplayString(dpy))), std::string::npos);
     pid_t pid = atoi(listening.substr(listening.find("pid=") + 4).c_str());

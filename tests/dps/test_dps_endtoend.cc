@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -411,6 +414,49 @@ pid_t startLaunchingClient(const std::string &display, int port, int base,
     _exit(written == ssize_t(result.size()) ? 0 : 1);
 }
 
+// Sets the library up as the tests' programs have it: the build's agent,
+// logging to `log` with the `extra` arguments, launched when none is found
+// on `port` (-1: a port recommended from `base`), its socket looked for in
+// `sockets` (the machine's directory when empty).
+void useAgent(const std::string &log, int port, int base = 0, const std::string &sockets = "",
+              const std::vector<std::string> &extra = {})
+{
+    std::string agent = getenv("DPS_AGENT") ? getenv("DPS_AGENT") : "";
+    std::vector<std::string> strings = {"-log", log};
+    if (!sockets.empty())
+        strings.insert(strings.end(), {"-sockets", sockets});
+    strings.insert(strings.end(), extra.begin(), extra.end());
+    std::vector<char *> arguments;
+    for (std::string &a : strings)
+        arguments.push_back(&a[0]);
+    arguments.push_back(nullptr);
+    unsetenv("DPSNXHOST");
+    XDPSNXSetClientArg(XDPSNX_ARG_EXECUTABLE, &agent[0]);
+    XDPSNXSetClientArg(XDPSNX_ARG_EXTRA_ARGS, arguments.data());
+    XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
+    XDPSNXSetClientArg(XDPSNX_ARG_LAUNCH_PORT, reinterpret_cast<void *>(intptr_t(port)));
+    DPSCAPSetPortBase(base);
+    DPSCAPSetSocketDirectory(sockets.empty() ? nullptr : sockets.c_str());
+}
+
+// What a program gets from Display PostScript on the display: "sum 7" when
+// a context adds 3 and 4 through the agent, else "no context".
+std::string addThroughAgent(const std::string &display)
+{
+    Display *dpy = XOpenDisplay(display.c_str());
+    DPSContext ctx =
+        dpy ? XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, nullptr, nullptr, nullptr)
+            : nullptr;
+    if (!ctx)
+        return "no context";
+    int sum = 0;
+    DPSResultRecord results[] = {{DPSTypeInt, -1, reinterpret_cast<char *>(&sum)}};
+    DPSSetResultTable(ctx, results, 1);
+    DPSPrintf(ctx, "3 4 add 0 printobject true 1 printobject flush\n");
+    DPSAwaitReturnValues(ctx);
+    return "sum " + std::to_string(sum);
+}
+
 std::string fileText(const std::string &path)
 {
     std::ifstream in(path);
@@ -471,6 +517,173 @@ TEST(Launch, ClientsStartingTogetherAllGetContextsAndNoAgentClashes)
     }
 }
 
+// An agent serves one display, the one it was started for: a program on a
+// display other than the one its DISPLAY names starts an agent for its own.
+TEST(Launch, AProgramOnAnotherDisplayThanItsDISPLAYGetsAnAgentForItsOwn)
+{
+    harness::Watchdog watchdog(120000, "launching for another display");
+    harness::PrivateXvfb own, named;
+    ASSERT_TRUE(own.started() && named.started());
+    harness::ScratchDirectory scratch("dps-launch-display");
+    const std::string log = scratch / "agent.log";
+    const int port = harness::freePort();
+    harness::ChildResult program = harness::runForked([&] {
+        setenv("DISPLAY", named.display().c_str(), 1);
+        useAgent(log, port);
+        return addThroughAgent(own.display());
+    });
+    agenttest::endLoggedAgents(log);
+    EXPECT_EQ(program.output, "sum 7");
+    EXPECT_TRUE(anyLine(readLines(log), "advertised on " + own.display() + " ")) << fileText(log);
+}
+
+// ---- What another user does meanwhile ----
+
+// Another user puts a link where the user's agent's socket is to be, to the
+// X server's socket, before the agent starts. The agent listens on TCP only;
+// the user's next program, which finds it on the billboard, does not go
+// through the link but to the agent by TCP.
+TEST(OtherUsers, APlantedLinkForTheAgentsSocketIsPassedByForTCP)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::Watchdog watchdog(120000, "a planted link");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    const std::string xSocket = "/tmp/.X11-unix/X" + xvfb.display().substr(1);
+    struct stat info;
+    if (lstat(xSocket.c_str(), &info) != 0)
+        GTEST_SKIP() << "the X server has no socket file " << xSocket;
+    // A socket directory as the machine's: root's, sticky, open to all.
+    harness::ScratchDirectory scratch("dps-planted", harness::Reach::Everyone);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    const std::string sockets = scratch / "sockets", log = scratch / "agent.log";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0), 0);
+    ASSERT_EQ(chmod(sockets.c_str(), 01777), 0);
+    const int port = harness::freePort();
+    const std::string planted = sockets + "/AGENT_" + std::to_string(port);
+    harness::ChildResult plant = harness::runForkedAs("nobody", [&] {
+        return std::string(symlink(xSocket.c_str(), planted.c_str()) == 0 ? "planted"
+                                                                          : "not planted");
+    });
+    ASSERT_EQ(plant.output, "planted");
+    // The first program launches the agent, which stays for the next.
+    for (const char *which : {"the program that launches the agent", "the next program"}) {
+        SCOPED_TRACE(which);
+        harness::ChildResult program = harness::runForked([&] {
+            setenv("DISPLAY", xvfb.display().c_str(), 1);
+            useAgent(log, port, 0, sockets, {"-idle", "60"});
+            return addThroughAgent(xvfb.display());
+        });
+        EXPECT_EQ(program.output, "sum 7") << fileText(log);
+    }
+    agenttest::endLoggedAgents(log);
+    std::string text = fileText(log);
+    EXPECT_NE(text.find("no Unix-domain socket: " + planted + " is not a socket of this user's"),
+              std::string::npos)
+        << text;
+    // Both programs' set-ups came by TCP; the link is as it was.
+    size_t setups = 0;
+    for (const std::string &line : readLines(log))
+        setups += line.find("setup accepted") != std::string::npos;
+    EXPECT_EQ(setups, 2u) << text;
+    ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// Sixteen TCP ports from a base that the system handed out just now, all
+// free; -1 when no such run was found.
+int freeRunOfSixteen()
+{
+    for (int attempt = 0; attempt < 50; attempt++) {
+        int base = harness::freePort();
+        if (base < 0 || base + 16 > 65535)
+            continue;
+        bool free = true;
+        for (int port = base; port < base + 16 && free; port++) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr;
+            memset(&addr, 0, sizeof addr);
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(uint16_t(port));
+            free = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+            close(fd);
+        }
+        if (free)
+            return base;
+    }
+    return -1;
+}
+
+// The port an agent's log says it listens on, or 0.
+int listeningPort(const std::string &log)
+{
+    int port = 0;
+    for (const std::string &line : readLines(log))
+        if (line.rfind("listening tcp/", 0) == 0)
+            port = atoi(line.c_str() + 14);
+    return port;
+}
+
+// Another user listens on every one of the sixteen ports a launch looks at
+// first: the program's launch goes on to a port the system hands out.
+TEST(OtherUsers, PortsAnotherUserHoldsDoNotKeepTheUsersAgentFromStarting)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::Watchdog watchdog(120000, "held ports");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    const int base = freeRunOfSixteen();
+    ASSERT_GT(base, 0);
+    std::vector<agenttest::NobodysSockets::Port> ports;
+    for (int port = base; port < base + 16; port++)
+        ports.push_back({port, true});
+    agenttest::NobodysSockets held(ports);
+    ASSERT_TRUE(held.ready());
+    harness::ScratchDirectory scratch("dps-held-ports");
+    const std::string log = scratch / "agent.log";
+    harness::ChildResult program = harness::runForked([&] {
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        useAgent(log, -1, base);
+        return addThroughAgent(xvfb.display());
+    });
+    agenttest::endLoggedAgents(log);
+    EXPECT_EQ(program.output, "sum 7");
+    const int port = listeningPort(log);
+    EXPECT_TRUE(port > 0 && (port < base || port >= base + 16)) << fileText(log);
+}
+
+// A port free when the launch looks at it is another user's by the time
+// the agent binds it (that user's program chose it at the same moment, and
+// its agent has bound it but not yet listens): the agent says so, and the
+// launch tries another port.
+TEST(OtherUsers, APortTakenBeforeTheAgentBindsItIsTriedNoFurther)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a program as another user";
+    harness::Watchdog watchdog(120000, "a port taken meanwhile");
+    harness::PrivateXvfb xvfb;
+    ASSERT_TRUE(xvfb.started());
+    const int taken = harness::freePort(), base = freeRunOfSixteen();
+    ASSERT_GT(base, 0);
+    agenttest::NobodysSockets bound({{taken, false}});
+    ASSERT_TRUE(bound.ready());
+    harness::ScratchDirectory scratch("dps-port-race");
+    const std::string log = scratch / "agent.log";
+    harness::ChildResult program = harness::runForked([&] {
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        useAgent(log, taken, base);
+        return addThroughAgent(xvfb.display());
+    });
+    agenttest::endLoggedAgents(log);
+    EXPECT_EQ(program.output, "sum 7") << fileText(log);
+    std::string text = fileText(log);
+    EXPECT_NE(text.find("its port is taken"), std::string::npos) << text;
+    const int port = listeningPort(log);
+    EXPECT_TRUE(port >= base && port < base + 16) << text;
+}
+
 // ---- Two users' programs on one display ----
 
 // What a two-user client is told, through its environment.
@@ -486,7 +699,8 @@ std::string twoUsersSetting(const char *name)
 // file appears. The test runs it, as each user, through this filter.
 TEST(TwoUsers, DISABLED_Client)
 {
-    const std::string out = twoUsersSetting("TWO_USERS_OUT"), end = twoUsersSetting("TWO_USERS_END");
+    const std::string out = twoUsersSetting("TWO_USERS_OUT"),
+                      end = twoUsersSetting("TWO_USERS_END");
     ASSERT_FALSE(out.empty());
     Display *dpy = XOpenDisplay(twoUsersSetting("TWO_USERS_DISPLAY").c_str());
     ASSERT_NE(dpy, nullptr);
@@ -502,6 +716,10 @@ TEST(TwoUsers, DISABLED_Client)
     XDPSNXSetClientArg(XDPSNX_ARG_AUTO_LAUNCH, reinterpret_cast<void *>(intptr_t(1)));
     DPSCAPSetSocketDirectory(sockets.c_str());
     DPSCAPSetPortBase(atoi(twoUsersSetting("TWO_USERS_PORTBASE").c_str()));
+    // Started with the other user's program, both wait for the word to go.
+    const std::string go = twoUsersSetting("TWO_USERS_GO");
+    for (int i = 0; i < 1200 && !go.empty() && access(go.c_str(), F_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     const int width = 300, height = 80;
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, 0, white);
@@ -533,8 +751,9 @@ TEST(TwoUsers, DISABLED_Client)
 }
 
 // Two users' programs on one display, each after the other has started and
-// while it still runs: each gets Display PostScript through an agent of its
-// own user, whoever came first and made the socket directory.
+// while it still runs, and both at the same moment looking at the same
+// ports: each gets Display PostScript through an agent of its own user,
+// whoever came first and made the socket directory, every time.
 TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
 {
     if (geteuid() != 0)
@@ -573,6 +792,7 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
     ASSERT_TRUE(harness::runChild({"cp", program, theirs + "/client"}).exitCode == 0);
     ASSERT_TRUE(harness::runChild({"cp", agent, theirs + "/dpsnx.agent"}).exitCode == 0);
+    ASSERT_EQ(mkdir((theirs + "/home").c_str(), 0700), 0);
     ASSERT_TRUE(harness::runChild({"chown", "-R", "nobody:nogroup", theirs}).exitCode == 0);
 
     struct User {
@@ -580,27 +800,49 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
     };
     const User root = {"root", program, agent};
     const User nobody = {"nobody", theirs + "/client", theirs + "/dpsnx.agent"};
-    for (const auto &order : {std::vector<User>{root, nobody}, std::vector<User>{nobody, root}}) {
-        const std::string round = shared + "/" + order[0].name + "-first";
-        SCOPED_TRACE(order[0].name + " first");
+    struct Round {
+        std::string name;
+        std::vector<User> order;
+        bool together;
+    } rounds[] = {
+        {"root first", {root, nobody}, false},
+        {"nobody first", {nobody, root}, false},
+        {"together 1", {root, nobody}, true},
+        {"together 2", {nobody, root}, true},
+        {"together 3", {root, nobody}, true},
+    };
+    int n = 0;
+    for (const Round &r : rounds) {
+        const std::vector<User> &order = r.order;
+        const std::string round = shared + "/round" + std::to_string(n++);
+        SCOPED_TRACE(r.name);
         ASSERT_EQ(mkdir(round.c_str(), 0), 0);
         ASSERT_EQ(chmod(round.c_str(), 01777), 0);
-        const std::string sockets = round + "/sockets", end = round + "/end";
+        const std::string sockets = round + "/sockets", end = round + "/end", go = round + "/go";
+        // Together, they look at the same ports first.
+        const int sharedBase = r.together ? freeRunOfSixteen() : 0;
         std::vector<pid_t> clients;
         std::vector<std::string> outs, logs;
         for (const User &user : order) {
             const std::string out = round + "/" + user.name + ".out";
             const std::string log = round + "/" + user.name + ".log";
+            // Each user's home, where its agents keep the authority its
+            // programs prove themselves with.
+            const std::string home = user.name == "root" ? twoUsersSetting("HOME")
+                                                         : theirs + "/home";
             std::vector<std::string> argv;
             if (user.name != "root")
                 argv = {"runuser", "-u", user.name, "--"};
             argv.push_back("env");
             argv.push_back("-i");
             for (const std::string &v : harness::childEnvironment(
-                     {"TWO_USERS_OUT=" + out, "TWO_USERS_END=" + end, "TWO_USERS_LOG=" + log,
+                     {"HOME=" + home, "TWO_USERS_OUT=" + out, "TWO_USERS_END=" + end,
+                      "TWO_USERS_LOG=" + log,
                       "TWO_USERS_DISPLAY=" + xvfb.display(), "DISPLAY=" + xvfb.display(),
                       "TWO_USERS_AGENT=" + user.agent, "TWO_USERS_SOCKETS=" + sockets,
-                      "TWO_USERS_PORTBASE=" + std::to_string(harness::freePort()), "DPSNXHOST"}))
+                      "TWO_USERS_PORTBASE=" +
+                          std::to_string(r.together ? sharedBase : harness::freePort()),
+                      r.together ? "TWO_USERS_GO=" + go : "TWO_USERS_GO", "DPSNXHOST"}))
                 argv.push_back(v);
             argv.push_back(user.program);
             argv.push_back("--gtest_also_run_disabled_tests");
@@ -609,10 +851,18 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
             outs.push_back(out);
             logs.push_back(log);
             // The first is under way, its agent running, when the second starts.
-            for (int i = 0; i < 1200 && fileText(out).empty() &&
+            for (int i = 0; i < 1200 && !r.together && fileText(out).empty() &&
                             waitpid(clients.back(), nullptr, WNOHANG) == 0;
                  i++)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (r.together) {
+            std::ofstream(go) << "go\n";
+            for (size_t i = 0; i < outs.size(); i++)
+                for (int wait = 0; wait < 1200 && fileText(outs[i]).empty() &&
+                                   waitpid(clients[i], nullptr, WNOHANG) == 0;
+                     wait++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         std::ofstream(end) << "end\n";
         for (pid_t pid : clients)
@@ -630,7 +880,9 @@ TEST(TwoUsers, BothUsersProgramsOnOneDisplayDrawPreviews)
         struct stat info;
         ASSERT_EQ(lstat(sockets.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 01777u);
-        EXPECT_EQ(info.st_uid, order[0].name == "root" ? 0u : 65534u);
+        if (!r.together) {
+            EXPECT_EQ(info.st_uid, order[0].name == "root" ? 0u : 65534u);
+        }
     }
 }
 

@@ -136,6 +136,48 @@ TEST(PrinterList, AnEmptyListIsAskedForAgain)
     EXPECT_EQ(outcome, "[] [lw,Alpha]");
 }
 
+// An empty list tells why it is empty: lpstat -a fails alike for a
+// scheduler without printers and for none at all.
+TEST(PrinterList, TellsAStoppedSchedulerFromOneWithoutPrinters)
+{
+    struct Case {
+        const char* what;
+        std::vector<PrinterSpec> printers;
+        enum { running, stopped, noClient } service;
+        std::string said;
+    } cases[] = {
+        {"printers", {{"lw", true, true}}, Case::running, "lw: answered"},
+        {"no printers", {}, Case::running, ": answered"},
+        {"only a printer that rejects requests", {{"lw", false}}, Case::running, ": answered"},
+        {"a scheduler that stopped", {{"lw", true, true}}, Case::stopped, ": not running"},
+        {"no lpstat on the search path", {{"lw", true, true}}, Case::noClient, ": missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateCups cups(c.printers);
+        ASSERT_TRUE(cups.started()) << cups.error();
+        cups.useForThisProcess();
+        if (c.service == Case::stopped)
+            cups.stop();
+        std::string said = inFreshProcess([&c] {
+            if (c.service == Case::noClient)
+                setenv("PATH", "/nonexistent", 1);
+            speakGerman();
+            std::string listed = listedPrinters();
+            switch (GetPrintServiceState()) {
+            case PRINT_SERVICE_ANSWERED:
+                return listed + ": answered";
+            case PRINT_SERVICE_NOT_RUNNING:
+                return listed + ": not running";
+            case PRINT_SERVICE_MISSING:
+                return listed + ": missing";
+            }
+            return listed + ": ?";
+        });
+        EXPECT_EQ(said, c.said);
+    }
+}
+
 TEST(PrinterList, KeepsCopiesOfAddedNamesBeyondTheFirstRoom)
 {
     std::string outcome = inFreshProcess([] {

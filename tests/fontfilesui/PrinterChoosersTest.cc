@@ -9,6 +9,7 @@
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,61 @@ TEST_F(PrinterChoosers, WithoutPrintersBothChoosersSayHowToAddOne)
             EXPECT_GE(noticeY, listY + static_cast<Position>(listHeight));
         }
         XtUnmanageChild(dialog);
+    }
+}
+
+// An empty chooser says why it is empty as the print service answered:
+// a scheduler without printers, or none running; each with what to do.
+TEST_F(PrinterChoosers, WithoutPrintersSayWhetherThePrintServiceRuns)
+{
+    struct Case {
+        const char* what;
+        bool stopped;
+        const char* says;
+        const char* remedy;
+    } cases[] = {
+        {"a scheduler without printers", false, "No printer was found.\n",
+         "lpadmin -p NAME -E -v DEVICE-URI"},
+        {"a scheduler that does not run", true, "The print service (CUPS) is not running,\n",
+         "service cups start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::PrivateCups cups({});
+        ASSERT_TRUE(cups.started()) << cups.error();
+        cups.useForThisProcess();
+        if (c.stopped)
+            cups.stop();
+        // The list is the process's own: it is read afresh in a child, with
+        // a toolkit of its own.
+        harness::ChildResult child = harness::runForked([] {
+            XtAppContext app;
+            Widget top = harness::openToolkit("PrinterChoosersTest", &app);
+            Widget box = XtVaCreateManagedWidget("box", xmRowColumnWidgetClass, top, nullptr);
+            int count = -1;
+            char** names = GetPrinterNames(&count);
+            Widget list = CreatePrinterScrolledList(box, names, count);
+            Widget combo = CreatePrinterComboBox(box, names, count);
+            Widget listNotice = XtNameToWidget(XtParent(XtParent(list)), "noPrinterLabel");
+            Widget dialogNotice =
+                XtNameToWidget(harness::findWidget(combo, "*selectionDialog"), "noPrinterLabel");
+            // The count, then each notice's text, apart by form feeds.
+            std::string said = std::to_string(count);
+            for (Widget notice : {listNotice, dialogNotice})
+                said += "\f" + (notice ? labelText(notice) : std::string("(no notice)"));
+            return said;
+        });
+        ASSERT_TRUE(child.exited && child.exitCode == 0) << child.output;
+        std::vector<std::string> said;
+        std::istringstream parts(child.output);
+        for (std::string part; std::getline(parts, part, '\f');)
+            said.push_back(part);
+        ASSERT_EQ(said.size(), 3u) << child.output;
+        EXPECT_EQ(said[0], "0");
+        for (size_t i = 1; i < said.size(); i++) {
+            EXPECT_EQ(said[i].find(c.says), 0u) << said[i];
+            EXPECT_NE(said[i].find(c.remedy), std::string::npos) << said[i];
+        }
     }
 }
 

@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <cmath>
-#include <pwd.h>
 
 namespace {
 
@@ -345,23 +344,6 @@ TEST(BlendFilePlaces, DPSFONTRCThenTheHomeFileAndNothingWithoutAHome)
     EXPECT_EQ(_FSBBlendFileCandidates("", "/home/u"), (Files{"/home/u/.dpsfontrc"}));
     EXPECT_EQ(_FSBBlendFileCandidates("/tmp/x/rc", ""), (Files{"/tmp/x/rc"}));
     EXPECT_THAT(_FSBBlendFileCandidates(nullptr, ""), IsEmpty());
-}
-
-TEST(BlendFilePlaces, HomeIsHOMEThenUSERThenTheRealUser)
-{
-    struct passwd* root = getpwuid(0);
-    ASSERT_NE(root, nullptr);
-    std::string rootHome = root->pw_dir, rootName = root->pw_name;
-    // A user id that no password entry has.
-    uid_t nobody = 4000000;
-    while (getpwuid(nobody))
-        nobody++;
-
-    EXPECT_EQ(_FSBLookUpHomeDirectory("/h", rootName.c_str(), 0), "/h");
-    EXPECT_EQ(_FSBLookUpHomeDirectory("", rootName.c_str(), nobody), rootHome);
-    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, "no-such-user-here", 0), rootHome);
-    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, nullptr, 0), rootHome);
-    EXPECT_EQ(_FSBLookUpHomeDirectory(nullptr, "no-such-user-here", nobody), "");
 }
 
 }  // namespace

@@ -1035,6 +1035,9 @@ void panelsOutliveTheBox(Host& h)
     h.check(Host::dark(samplerPixels(ownSampler)) > 100, "the sampler draws the box's fonts");
     h.settle();
     h.check(Host::dark(Host::pixels(preview)) > 100, "the creator draws the box's face");
+    // The sampler's word on the fonts it left out would lie over its area.
+    if (Widget alert = XtNameToWidget(ownSampler, "failedFontMessage_popup.failedFontMessage"))
+        XtUnmanageChild(alert);
 
     XtDestroyWidget(h.shell);
     h.box = nullptr;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -210,6 +211,42 @@ ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds
     }
     exchange(pid, fds[0], -1, "", timeoutSeconds, &result);
     return result;
+}
+
+bool lookUpUser(const std::string& user, UserIds* ids)
+{
+    struct passwd* entry = getpwnam(user.c_str());
+    if (!entry)
+        return false;
+    ids->uid = entry->pw_uid;
+    ids->gid = entry->pw_gid;
+    return true;
+}
+
+bool becomeUser(const UserIds& ids)
+{
+    return setgroups(0, nullptr) == 0 && setresgid(ids.gid, ids.gid, ids.gid) == 0 &&
+           setresuid(ids.uid, ids.uid, ids.uid) == 0;
+}
+
+ChildResult runForkedAs(const std::string& user, const std::function<std::string()>& fn,
+                        int timeoutSeconds)
+{
+    // Looked up here: the copy may not call what takes the locks of threads
+    // it does not have.
+    UserIds ids;
+    if (!lookUpUser(user, &ids)) {
+        ChildResult failed;
+        failed.output = "runForkedAs: no user " + user;
+        return failed;
+    }
+    return runForked(
+        [&]() -> std::string {
+            if (!becomeUser(ids))
+                return "runForkedAs: cannot become " + user + ": " + std::strerror(errno);
+            return fn();
+        },
+        timeoutSeconds);
 }
 
 namespace {

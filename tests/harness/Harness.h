@@ -247,6 +247,25 @@ void endWithParent(pid_t parent);
 // destructors of static objects. Killed after timeoutSeconds.
 ChildResult runForked(const std::function<std::string()>& fn, int timeoutSeconds = 60);
 
+// ---- Another local user -----------------------------------------------------
+
+// The ids of a user of this machine (nobody, say); false when there is none.
+struct UserIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+bool lookUpUser(const std::string& user, UserIds* ids);
+
+// In a child just forked: becomes that user for good (its user and group
+// ids, no other groups). Only root can; false otherwise.
+bool becomeUser(const UserIds& ids);
+
+// Runs fn as runForked does, in a copy of this process that has become
+// `user`: what another local user's program does meanwhile, with that
+// user's rights only. The output says why when it could not become the user.
+ChildResult runForkedAs(const std::string& user, const std::function<std::string()>& fn,
+                        int timeoutSeconds = 60);
+
 }  // namespace harness
 
 #endif

@@ -66,10 +66,13 @@ class PrivateCups {
     // The scheduler's error log.
     std::string log() const;
 
+    // Stops the scheduler, as on a machine whose print service is down: its
+    // clients, still pointed here, find no scheduler. Its files stay.
+    void stop();
+
   private:
     bool prepare(const std::vector<PrinterSpec>& printers);
     bool start();
-    void stop();
 
     std::string _directory;
     std::string _socket;

@@ -346,6 +346,38 @@ TEST(BrowseWithoutDisplayPostScript, NoFontsSaysSoThenTheListShowsTheInstalledFo
 
 // ---- With the agent ------------------------------------------------------------
 
+// Browse and the preview dialog with the agent beside this program, whatever
+// a test before left: a plain list or a preview dialog made without Display
+// PostScript goes, and Display PostScript is tested afresh.
+void UseTheAgent()
+{
+    if (Record()->browse.dpsState != 1)
+        ForgetPlainList();
+    PreviewDialogRecord& p = Record()->preview;
+    if (p.dialog && !p.context) {
+        XtDestroyWidget(XtParent(p.dialog));
+        p = PreviewDialogRecord{};
+        harness::processPending(App());
+    }
+    ASSERT_EQ(1, DPSPresent(Record())) << "the agent beside the test program";
+}
+
+// The fonts in the destination, each installed once: a test installs those
+// that no test before it did.
+void HaveInstalled(const std::vector<std::string>& fonts)
+{
+    std::vector<std::string> missing;
+    for (const std::string& font : fonts)
+        if (!Exists(Destination() + "/fonts/" + font + ".font"))
+            missing.push_back(font);
+    if (!missing.empty())
+        InstallFonts(missing);
+}
+
+// The preview dialog, with the agent drawing in it, up for a font while
+// `inside` runs; closed with Cancel afterwards.
+void WithPreviewDialog(std::function<void()> inside);
+
 Widget Box()
 {
     return Record()->browse.fontBox;
@@ -467,8 +499,8 @@ TEST(BrowseWithoutDisplayPostScript, ThePreviewDialogSaysWhyItDrawsNothingAndSti
 
 TEST(BrowseWithTheAgent, TheInstalledFontsAreBrowsedInTheAdaptedBox)
 {
-    ForgetPlainList();
-    ASSERT_EQ(1, DPSPresent(Record())) << "the agent beside the test program";
+    UseTheAgent();
+    HaveInstalled({"NimbusSans-Regular", "URWBookman-Light"});
     browsefonts(Record());
     Widget shell = Record()->browse.panel;
     ASSERT_NE(nullptr, shell);
@@ -637,6 +669,8 @@ void ShowPanelBelowPreview()
 
 TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
 {
+    UseTheAgent();
+    HaveInstalled({"NimbusSans-Regular"});
     browsefonts(Record());
     FSBSetFontName(Box(), const_cast<String>("NimbusSans-Regular"), False);
     harness::processPending(App());
@@ -681,6 +715,15 @@ TEST(BrowseWithTheAgent, ThePreviewDrawsTheChosenFontAndAScreenshotIsSaved)
     harness::processPending(App());
 }
 
+void WithPreviewDialog(std::function<void()> inside)
+{
+    UseTheAgent();
+    const std::string pfb = Sources() + "/NimbusSans-Regular.pfb";
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Regular", FONTFILE_PFB);
+    WhilePreviewShows([&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Regular"); },
+                      inside, "Cancel");
+}
+
 // The sizes the size field shows after each press of the scroll bar's
 // upper or lower arrow key, as a user presses them on the slider.
 std::vector<std::string> ArrowPresses(Widget scrollBar, Widget sizeField, const char* action,
@@ -705,28 +748,30 @@ std::vector<std::string> ArrowPresses(Widget scrollBar, Widget sizeField, const 
 // previewer; from 100 on it steps by ten.
 TEST(BrowseWithTheAgent, TheScrollBarStepsByOneThenByTen)
 {
-    PreviewDialogRecord& p = Record()->preview;
-    ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
-    XtVaSetValues(p.scrollBar, XmNvalue, 98, XmNincrement, 1, nullptr);
-    EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 3));
-    XtVaSetValues(p.scrollBar, XmNvalue, 37, XmNincrement, 1, nullptr);
-    EXPECT_EQ((std::vector<std::string>{"36", "35"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 2));
+    WithPreviewDialog([] {
+        PreviewDialogRecord& p = Record()->preview;
+        XtVaSetValues(p.scrollBar, XmNvalue, 98, XmNincrement, 1, nullptr);
+        EXPECT_EQ((std::vector<std::string>{"99", "100", "110"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 3));
+        XtVaSetValues(p.scrollBar, XmNvalue, 37, XmNincrement, 1, nullptr);
+        EXPECT_EQ((std::vector<std::string>{"36", "35"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 2));
+    });
 }
 
 // A size typed into the field is where the arrows step on from.
 TEST(BrowseWithTheAgent, TheArrowsStepOnFromATypedSize)
 {
-    PreviewDialogRecord& p = Record()->preview;
-    ASSERT_NE(nullptr, p.scrollBar) << "made by an earlier preview";
-    XtVaSetValues(p.scrollBar, XmNvalue, 36, XmNincrement, 1, nullptr);
-    XmTextFieldSetString(p.sizeField, const_cast<char*>("12"));
-    EXPECT_EQ((std::vector<std::string>{"13", "14"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 2));
-    XmTextFieldSetString(p.sizeField, const_cast<char*>("200"));
-    EXPECT_EQ((std::vector<std::string>{"190"}),
-              ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
+    WithPreviewDialog([] {
+        PreviewDialogRecord& p = Record()->preview;
+        XtVaSetValues(p.scrollBar, XmNvalue, 36, XmNincrement, 1, nullptr);
+        XmTextFieldSetString(p.sizeField, const_cast<char*>("12"));
+        EXPECT_EQ((std::vector<std::string>{"13", "14"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementUpOrLeft", 2));
+        XmTextFieldSetString(p.sizeField, const_cast<char*>("200"));
+        EXPECT_EQ((std::vector<std::string>{"190"}),
+                  ArrowPresses(p.scrollBar, p.sizeField, "IncrementDownOrRight", 1));
+    });
 }
 
 // The rightmost column of the drawing area that holds a dark pixel, -1 for none.
@@ -967,25 +1012,27 @@ TEST(BrowseWithTheAgent, PrintFontSampleReachesThePrintService)
     EXPECT_TRUE(cups.jobFiles("lw").empty());
 }
 
-// A font whose program the server cannot run (it ends inside a procedure,
-// or loops for ever) is said where the sample would be; one whose glyphs
-// never end draws nothing; and each time the next font's preview draws.
+// A font whose program the server cannot run (it ends inside a procedure),
+// one whose program runs until the server gives it up, and one whose
+// glyphs do: each is said once where the sample would be, in its own
+// words, nothing is drawn for it and nothing printed; and each time the
+// next font's preview draws.
 TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
 {
     Scratch dir("damaged");
     const struct {
         const char* fontName;
         std::string program;
-        bool said;
+        const char* reason;
     } cases[] = {
-        {"Damaged-Open", "/x {", true},
-        {"Damaged-Looping", "{ } loop\n", true},
+        {"Damaged-Open", "/x {", "its font program does not load: it stops with an error"},
+        {"Damaged-Looping", "{ } loop\n", "its font program runs too long"},
         {"Damaged-Outline",
          "10 dict begin /FontName /Damaged-Outline def /FontType 3 def\n"
          "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
          "/Encoding StandardEncoding def /BuildChar { pop pop { } loop } bind def\n"
          "currentdict end dup /FontName get exch definefont pop\n",
-         false},
+         "its glyphs take too long to draw"},
     };
     const std::string goodPath = Sources() + "/NimbusSans-Bold.pfb";
     FontFileEntry good = Entry(goodPath, "NimbusSans-Bold", FONTFILE_PFB);
@@ -1000,29 +1047,40 @@ TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
         WriteFile(path, pfb + text + "\x80\x03");
         FontFileEntry damaged = Entry(path, c.fontName, FONTFILE_PFB);
         Answers answers(std::map<std::string, std::string>{{"errordialog", "OK"}});
-        int dark = -1;
-        bool noticed = false;
-        std::string label;
+        int dark = -1, shownDark = -2;
+        std::string label, printed;
         WhilePreviewShows(
             [&] { displayFontInfo(Record(), Record()->toplevel, &damaged, ("x/" + std::string(c.fontName)).c_str()); },
             [&] {
+                StdoutCapture capture(dir / "stdout");
                 answers.settle();
+                // The server gives glyphs up after a while: the notice comes then.
+                harness::runUntil(
+                    App(),
+                    [] {
+                        Widget notice = XtNameToWidget(Record()->preview.drawingArea, "load_failed_label");
+                        return notice && XtIsManaged(notice);
+                    },
+                    30000);
                 Widget notice = XtNameToWidget(Record()->preview.drawingArea, "load_failed_label");
-                noticed = notice && XtIsManaged(notice);
-                if (noticed)
+                if (notice && XtIsManaged(notice))
                     label = harness::labelText(notice);
+                shownDark = SettledDarkPixels();
+                // Redrawn at another size: nothing more is said or drawn.
+                XmTextFieldSetString(Record()->preview.sizeField, const_cast<char*>("48"));
+                XtCallActionProc(Record()->preview.sizeField, "activate", nullptr, nullptr, 0);
                 dark = SettledDarkPixels();
+                DPSWaitContext(Record()->preview.context);
+                harness::processPending(App());
+                printed = capture.restore();
             },
             "Cancel");
         // Said where the sample would be, not in a dialog of its own.
         EXPECT_TRUE(answers.textsOf("errordialog").empty());
-        EXPECT_EQ(c.said, noticed);
-        if (c.said) {
-            EXPECT_EQ(std::string(c.fontName) + " cannot be shown:\n", label.substr(0, label.find('\n') + 1));
-            EXPECT_NE(std::string::npos, label.find("its font program does not load")) << label;
-        } else {
-            EXPECT_EQ(0, dark) << "nothing drawn in a font whose glyphs never end";
-        }
+        EXPECT_EQ(std::string(c.fontName) + " cannot be shown:\n", label.substr(0, label.find('\n') + 1));
+        EXPECT_NE(std::string::npos, label.find(c.reason)) << label;
+        EXPECT_EQ(shownDark, dark) << "nothing drawn for it but the notice";
+        EXPECT_EQ("", printed) << "nothing printed";
 
         WhilePreviewShows(
             [&] { displayFontInfo(Record(), Record()->toplevel, &good, "x/NimbusSans-Bold"); },
@@ -1030,6 +1088,100 @@ TEST(BrowseWithTheAgent, AFontTheServerCannotRunIsSaidAndTheNextOneDraws)
         EXPECT_GT(dark, 300);
         EXPECT_TRUE(answers.textsOf("errordialog").empty());
     }
+}
+
+// The bounds of the dark pixels of the preview dialog's drawing area.
+struct InkBounds {
+    int top = 1 << 30, bottom = -1;
+    int height() const { return bottom < top ? 0 : bottom - top + 1; }
+};
+
+InkBounds SettledInk()
+{
+    SettledDarkPixels();
+    InkBounds ink;
+    ForEachDarkPixel([&](int, int y) {
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+    });
+    return ink;
+}
+
+// Large samples are shown whole: the dialog grows for a sample higher than
+// its area, and the area takes the room the dialog is given.
+TEST(BrowseWithTheAgent, LargeSamplesAreShownWholeInAnAreaThatTakesTheDialogsRoom)
+{
+    UseTheAgent();
+    const std::string pfb = Sources() + "/NimbusSans-Bold.pfb";
+    PutPfb("NimbusSans-Bold", Sources(), nullptr);
+    FontFileEntry entry = Entry(pfb, "NimbusSans-Bold", FONTFILE_PFB);
+    WhilePreviewShows(
+        [&] { displayFontInfo(Record(), Record()->toplevel, &entry, "NimbusSans-Bold"); },
+        [&] {
+            PreviewDialogRecord& p = Record()->preview;
+            // At the top of the screen, where it has room to grow.
+            XtVaSetValues(XtParent(p.dialog), XmNy, 0, nullptr);
+            harness::processPending(App());
+            XmTextFieldSetString(p.sampleField, const_cast<char*>("Hxg"));
+            for (const char* size : {"120", "200", "36"}) {
+                SCOPED_TRACE(size);
+                XmTextFieldSetString(p.sizeField, const_cast<char*>(size));
+                XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+                harness::processPending(App());
+                InkBounds ink = SettledInk();
+                XWindowAttributes area;
+                XGetWindowAttributes(TheDisplay(), p.window, &area);
+                EXPECT_GT(ink.top, 0) << "the tops of the letters are inside the area";
+                EXPECT_LT(ink.bottom, area.height - 1) << "and the foot of the g";
+                EXPECT_GT(ink.height(), atoi(size) * p.pixelsPerPoint * 0.8) << "H and g whole";
+                // Seen on the screen: no higher than the window it lies in shows.
+                Widget clip = nullptr;
+                XtVaGetValues(p.sampleWindow, XmNclipWindow, &clip, nullptr);
+                Dimension shown = 0; 
+                XtVaGetValues(clip, XmNheight, &shown, nullptr);
+                EXPECT_GE(shown, ink.bottom + 1) << "no scrolling needed on this screen";
+                Dimension shownWidth = 0;
+                XtVaGetValues(clip, XmNwidth, &shownWidth, nullptr);
+                EXPECT_EQ(shownWidth, area.width) << "the area is as wide as its window shows: nothing to scroll across";
+            }
+            Widget shell = XtParent(p.dialog);
+            Dimension before = 0, after = 0, shellHeight = 0;
+            XtVaGetValues(p.drawingArea, XmNheight, &before, nullptr);
+            XtVaGetValues(shell, XmNheight, &shellHeight, nullptr);
+            XtVaSetValues(shell, XmNheight, static_cast<Dimension>(shellHeight + 200), nullptr);
+            harness::processPending(App());
+            XtVaGetValues(p.drawingArea, XmNheight, &after, nullptr);
+            EXPECT_GE(after, before + 190) << "the area takes the room the dialog is given";
+            InkBounds ink = SettledInk();
+            EXPECT_NEAR((ink.top + ink.bottom) / 2.0, after / 2.0, 20) << "the sample stands in its middle";
+
+            // A sample higher than the screen: the area is as high as it,
+            // and its window scrolls down to it.
+            XmTextFieldSetString(p.sizeField, const_cast<char*>("900"));
+            XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+            harness::processPending(App());
+            Widget clip = nullptr, down = nullptr;
+            XtVaGetValues(p.sampleWindow, XmNclipWindow, &clip, XmNverticalScrollBar, &down, nullptr);
+            Dimension areaHeight = 0, shownHeight = 0;
+            XtVaGetValues(p.drawingArea, XmNheight, &areaHeight, nullptr);
+            XtVaGetValues(clip, XmNheight, &shownHeight, nullptr);
+            EXPECT_GT(areaHeight, 900 * 1.3 * p.pixelsPerPoint) << "the sample's whole height";
+            EXPECT_LT(shownHeight, areaHeight);
+            EXPECT_TRUE(down && harness::isShown(down)) << "a scroll bar reaches the rest";
+            SettledDarkPixels();
+            EXPECT_FALSE(p.glyphsGivenUp);
+            XmTextFieldSetString(p.sizeField, const_cast<char*>("36"));
+            XtCallActionProc(p.sizeField, "activate", nullptr, nullptr, 0);
+            harness::processPending(App());
+            // Back at a small size, the area is the window's height again and
+            // the sample in its middle.
+            InkBounds back = SettledInk();
+            XtVaGetValues(p.drawingArea, XmNheight, &areaHeight, nullptr);
+            XtVaGetValues(clip, XmNheight, &shownHeight, nullptr);
+            EXPECT_EQ(shownHeight, areaHeight);
+            EXPECT_NEAR((back.top + back.bottom) / 2.0, areaHeight / 2.0, 20);
+        },
+        "Cancel");
 }
 
 TEST(BrowseWithTheAgent, AFontInstalledWhileThePanelIsOpenAppears)

@@ -91,9 +91,12 @@ std::string readFile(const std::string& path)
 
 AgentProcess::AgentProcess(const std::vector<std::string>& args,
                            const std::vector<std::string>& env, const std::string& outputFile,
-                           int fileLimit)
+                           int fileLimit, const std::string& user, const std::string& program)
 {
-    std::vector<std::string> argv = {agentProgram()};
+    harness::UserIds ids;
+    if (!user.empty() && !harness::lookUpUser(user, &ids))
+        return;
+    std::vector<std::string> argv = {program.empty() ? agentProgram() : program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment = harness::childEnvironment(env);
     std::vector<char*> argp, envp;
@@ -116,6 +119,8 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args,
             rlimit files = {rlim_t(fileLimit), rlim_t(fileLimit)};
             setrlimit(RLIMIT_NOFILE, &files);
         }
+        if (!user.empty() && !harness::becomeUser(ids))
+            _exit(126);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -157,7 +162,7 @@ bool AgentProcess::waitListening(int port, int ms)
 {
     long long end = nowMs() + ms;
     while (nowMs() < end && running()) {
-        int fd = WireClient::connectUnix(port);
+        int fd = WireClient::connect(port);
         if (fd >= 0) {
             close(fd);
             return true;
@@ -185,7 +190,7 @@ int WireClient::connectUnix(int port, const std::string& directory)
     std::string path = unixSocketPath(port, directory);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // The length the library gives: the path's and two more.
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(path.size() + 2)) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(path.size() + 2)) != 0) {
         close(fd);
         return -1;
     }
@@ -199,13 +204,78 @@ int WireClient::connectTcp(int port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
+}
+
+namespace {
+
+// A directory others cannot take sockets from: this user's or root's, not a
+// link, sticky when others may write in it.
+bool trustedDirectory(const std::string& directory)
+{
+    struct stat info;
+    return lstat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_uid == geteuid() || info.st_uid == 0) &&
+           (!(info.st_mode & (S_IWGRP | S_IWOTH)) || (info.st_mode & S_ISVTX));
+}
+
+// The owner the kernel's table gives the far end of a TCP connection.
+long peerOwner(int fd)
+{
+    sockaddr_in peer{}, own{};
+    socklen_t peerSize = sizeof peer, ownSize = sizeof own;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0)
+        return -1;
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
+                  unsigned(ntohs(peer.sin_port)));
+    std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(own.sin_addr.s_addr),
+                  unsigned(ntohs(own.sin_port)));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, state, queues, timer, retransmits;
+        long owner = -1;
+        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+                retransmits >> owner &&
+            localField == local && remoteField == remote)
+            return owner;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int WireClient::connect(int port, const std::string& directory)
+{
+    const std::string path = unixSocketPath(port, directory);
+    struct stat info;
+    if (trustedDirectory(directory) && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+        info.st_uid == geteuid()) {
+        int fd = connectUnix(port, directory);
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+            peer.uid == geteuid())
+            return fd;
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd = connectTcp(port);
+    if (fd >= 0 && peerOwner(fd) == long(geteuid()))
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
 uint16_t WireClient::get16(const unsigned char* p) const
@@ -281,22 +351,51 @@ bool WireClient::closedWithin(int ms)
     return false;
 }
 
-WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientWindow,
-                                    int agentVersion)
+std::string WireClient::userAuthority(const std::string& home)
 {
+    const char* variable = std::getenv("HOME");
+    std::string folder = !home.empty() ? home : variable ? variable : "";
+    if (folder.empty())
+        return "";
+    // As the library reads it: the user's own file, 32 hex digits and a newline.
+    int fd = open((folder + "/.DPSNXauthority").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char text[40];
+    ssize_t n = ::read(fd, text, sizeof text);
+    close(fd);
+    if (n != 33)
+        return "";
+    std::string bytes;
+    for (int i = 0; i < 16; ++i)
+        bytes += char(std::stoi(std::string(text + 2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string WireClient::setupBytes(const std::string& display, uint32_t clientWindow,
+                                   int agentVersion)
+{
+    std::string authority = _offered ? _authority : userAuthority();
+    authority.resize(16, '\0');
     std::string message;
     message += _big ? 'B' : 'l';
     message += char(agentVersion);
-    message += std::string(2, '\0');
+    message += authority.substr(0, 2);
     store32(message, 9);
-    message += std::string(4, '\0');
+    message += authority.substr(2, 4);
     message += char(_big ? display.size() >> 8 : display.size() & 0xff);
     message += char(_big ? display.size() & 0xff : display.size() >> 8);
-    message += std::string(10, '\0');
+    message += authority.substr(6, 10);
     store32(message, clientWindow);
     message += display;
     message += std::string((4 - display.size() % 4) % 4, '\0');
-    send(message);
+    return message;
+}
+
+WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientWindow,
+                                    int agentVersion)
+{
+    send(setupBytes(display, clientWindow, agentVersion));
     _sequence = 1;
 
     Setup setup;
@@ -329,8 +428,9 @@ WireClient::Setup WireClient::setUp(const std::string& display, uint32_t clientW
     return setup;
 }
 
-uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
-                             const std::string& tail)
+std::string WireClient::requestBytes(uint8_t major, uint8_t minor,
+                                     const std::vector<uint32_t>& words,
+                                     const std::string& tail) const
 {
     std::string body;
     for (uint32_t w : words)
@@ -343,7 +443,13 @@ uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uin
     message += char(minor);
     message += char(_big ? units >> 8 : units & 0xff);
     message += char(_big ? units & 0xff : units >> 8);
-    send(message + body);
+    return message + body;
+}
+
+uint16_t WireClient::request(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
+                             const std::string& tail)
+{
+    send(requestBytes(major, minor, words, tail));
     return ++_sequence;
 }
 

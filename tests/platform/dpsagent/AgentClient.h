@@ -40,15 +40,19 @@ class AgentProcess {
     // Starts the agent with `args`; `env` changes its environment as
     // harness::runChild does ("NAME=value" sets, "NAME" removes). Its
     // standard output and error go to `outputFile` when given; a positive
-    // `fileLimit` is the most descriptors it may have open.
+    // `fileLimit` is the most descriptors it may have open. With a `user`
+    // (root only), it runs as that user, from `program` when given (a copy
+    // that user may run).
     AgentProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 const std::string& outputFile = "", int fileLimit = 0);
+                 const std::string& outputFile = "", int fileLimit = 0,
+                 const std::string& user = "", const std::string& program = "");
     ~AgentProcess();
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;
 
     pid_t pid() const { return _pid; }
-    // Waits until the Unix-domain socket of `port` accepts connections.
+    // Waits until the agent accepts connections on `port`, as
+    // WireClient::connect reaches it.
     bool waitListening(int port, int ms = 10000);
     // Waits for the agent to end by itself: its exit status, -1 on timeout.
     int waitExit(int ms);
@@ -81,6 +85,12 @@ class WireClient {
 
     static int connectUnix(int port, const std::string& directory = "/tmp/.DPSNX-unix");
     static int connectTcp(int port);
+    // Reaches the agent on port as the library does: through its socket file
+    // when the directory is one others cannot take sockets from and the file
+    // is a socket of this user's, whose peer is this user's; else by TCP on
+    // the loopback interface, when the kernel's table gives the peer to this
+    // user (the set-up then gives the user's authority). -1 when neither.
+    static int connect(int port, const std::string& directory = "/tmp/.DPSNX-unix");
 
     struct Setup {
         bool answered = false;
@@ -89,12 +99,23 @@ class WireClient {
         uint32_t dpsVersion = 0, agentVersion = 0, numberFormat = 0, agentWindow = 0;
         std::string floatFormat;
     };
+    // Sends the set-up with the user's authority, as the library does (from
+    // ~/.DPSNXauthority, none when it cannot be read), or with the 16 bytes
+    // offerAuthority gave; reads the answer.
     Setup setUp(const std::string& display, uint32_t clientWindow, int agentVersion = 3);
+    void offerAuthority(const std::string& bytes) { _authority = bytes; _offered = true; }
+    // The user's authority as the file in `home` ($HOME) holds it, 16
+    // bytes, or empty.
+    static std::string userAuthority(const std::string& home = "");
 
     // A request of 32-bit words after the 4-byte header, then `tail` padded.
     // Returns its sequence number.
     uint16_t request(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
                      const std::string& tail = "");
+    // The bytes of a set-up and of a request, to be sent together with raw().
+    std::string setupBytes(const std::string& display, uint32_t clientWindow, int agentVersion = 3);
+    std::string requestBytes(uint8_t major, uint8_t minor, const std::vector<uint32_t>& words,
+                             const std::string& tail = "") const;
     // Bytes as they are, for malformed requests.
     void raw(const std::string& bytes);
 
@@ -130,6 +151,8 @@ class WireClient {
     int _fd;
     bool _big;
     uint16_t _sequence = 0;
+    std::string _authority;
+    bool _offered = false;
 };
 
 // The client's own X side: the 1x1 window named in the set-up, where the

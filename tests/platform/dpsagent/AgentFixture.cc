@@ -63,7 +63,7 @@ bool AgentTest::listensItself(AgentProcess& process, int agentPort)
 
 std::unique_ptr<WireClient> AgentTest::connectClient(bool tcp, bool bigEndian)
 {
-    int fd = tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port);
+    int fd = tcp ? WireClient::connectTcp(port) : WireClient::connect(port);
     EXPECT_GE(fd, 0);
     auto wire = std::make_unique<WireClient>(fd, bigEndian);
     WireClient::Setup setup = wire->setUp(server->display(), uint32_t(messages->window()));
@@ -170,6 +170,20 @@ Window makeWindow(Display* display, int x, int y, int width, int height, unsigne
     XClearWindow(display, window);
     XSync(display, False);
     return window;
+}
+
+std::string AgentTest::downloadShared(uint32_t cxid, const std::string& program)
+{
+    client->giveInput(cxid, "0 setobjectformat " + kDefineDownload);
+    client->giveInput(cxid, kStartDownload);
+    // In pieces: a request carries at most 256 kilobytes.
+    for (size_t at = 0; at < program.size(); at += 16384)
+        client->giveInput(cxid, program.substr(at, 16384));
+    client->giveInput(cxid, kTrailer);
+    // As one wrap, which an error ends.
+    return outputOf(run(cxid, "{ false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get =only } exec "
+                              "flush\n"),
+                    cxid);
 }
 
 std::string AgentTest::pfa(const std::string& font)

@@ -31,7 +31,8 @@ class AgentTest : public ::testing::Test {
                                               const std::vector<std::string>& env = {}, int fileLimit = 0);
     // Whether the agent came to listen on `port` itself (false once it ended).
     bool listensItself(AgentProcess& process, int port);
-    // Connects a client (Unix-domain socket by default) and sets it up.
+    // Connects a client (as the library does by default, else by TCP) and
+    // sets it up.
     std::unique_ptr<WireClient> connectClient(bool tcp = false, bool bigEndian = false);
 
     // A context on `drawable` (0 for none) with the TrueColor cube of the
@@ -47,6 +48,10 @@ class AgentTest : public ::testing::Test {
     // A URW font (NimbusSans-Bold, say) as PFA text, converted in the scratch
     // directory.
     std::string pfa(const std::string& font);
+    // Downloads a font program into shared memory through the library's
+    // procedure, as its wraps send it; what the finishing wrap printed: the
+    // success the procedure reports, or an error report.
+    std::string downloadShared(uint32_t cxid, const std::string& program);
 
     std::string log() const { return readFile(logPath()); }
     std::string logPath() const { return _dir->file("agent.log"); }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 16))
         return 0;
     std::string input(reinterpret_cast<const char*>(data), size);
-    for (const auto& font : dpsagent::fontsToShare(input, {{"F", "F"}}))
+    for (const auto& font : dpsagent::fontsToShare(input, {{"F", "F"}}).fonts)
         dpsagent::fontDataProgram("F", font.data);
     if (dpsagent::fontDataValid(input))
         dpsagent::fontDataProgram("F", input);

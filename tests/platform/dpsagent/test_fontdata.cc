@@ -1,14 +1,19 @@
 // Shared fonts as data: what the reader takes from a download (the fonts a
 // Type 1 font file defines, and nothing from the code around them), the
 // PostScript another context makes the font from (literals and nothing that
-// runs), bounds on what a hostile program can make it spend, and the
+// runs, whatever the data says: a real interpreter with the agent's prologue
+// defines it), bounds on what a hostile program can make it spend, and the
 // registry's one copy per font.
 #include <gtest/gtest.h>
 
 #include "FontData.h"
 #include "FontRegistry.h"
+#include "Harness.h"
+#include "Interpreter.h"
+#include "ScratchDirectory.h"
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -144,7 +149,7 @@ TEST(FontData, AURWFontIsReadWholeFromItsFileEncryptedInBinaryOrHex)
     std::string binary = pfbProgram("NimbusSans-Bold.pfb");
     ASSERT_FALSE(binary.empty());
     for (const std::string& program : {binary, asPfa(binary)}) {
-        auto fonts = fontsToShare(program, {{"NimbusSans-Bold", "NimbusSans-Bold"}});
+        auto fonts = fontsToShare(program, {{"NimbusSans-Bold", "NimbusSans-Bold"}}).fonts;
         ASSERT_EQ(fonts.size(), 1u);
         EXPECT_EQ(fonts[0].names, std::vector<std::string>{"NimbusSans-Bold"});
         EXPECT_TRUE(fontDataValid(fonts[0].data));
@@ -179,7 +184,7 @@ TEST(FontData, OnlyNamesTheDownloadDefinedWithTheirOwnFontAreShared)
          {"AgentSmall"}},
     };
     for (const Case& c : cases) {
-        auto fonts = fontsToShare(program, c.defined);
+        auto fonts = fontsToShare(program, c.defined).fonts;
         std::vector<std::string> shared;
         for (const auto& font : fonts)
             shared.insert(shared.end(), font.names.begin(), font.names.end());
@@ -199,7 +204,7 @@ TEST(FontData, AHundredNamesOfOneFontAreOneDatumAndTheRegistryKeepsItOnce)
         program += "/" + alias + " /NimbusSans-Regular findfont definefont pop\n";
         defined.push_back({alias, "NimbusSans-Regular"});
     }
-    auto fonts = fontsToShare(program, defined);
+    auto fonts = fontsToShare(program, defined).fonts;
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].names.size(), 100u);
 
@@ -254,7 +259,7 @@ TEST(FontData, CodeInAFontProgramNeverReachesTheFontsItShares)
          smallFont("F", "/Encoding [ /A cvx ] def"), false},
     };
     for (const Case& c : cases) {
-        auto fonts = fontsToShare(c.program, {{"F", "F"}});
+        auto fonts = fontsToShare(c.program, {{"F", "F"}}).fonts;
         ASSERT_EQ(fonts.size(), c.shared ? 1u : 0u) << c.name;
         if (!c.shared)
             continue;
@@ -291,18 +296,104 @@ TEST(FontData, AHostileProgramEndsTheReaderWithinItsBounds)
         "<4142 not hex>",
     };
     for (const std::string& program : cases) {
-        auto fonts = fontsToShare(program, {{"F", "F"}});
+        auto fonts = fontsToShare(program, {{"F", "F"}}).fonts;
         for (const auto& font : fonts)
             EXPECT_LT(font.data.size(), 2 * program.size() + (1u << 20));
     }
     // A font defined before the hostile part is still read.
-    auto fonts = fontsToShare(smallFont("F") + "{ } loop", {{"F", "F"}});
+    auto fonts = fontsToShare(smallFont("F") + "{ } loop", {{"F", "F"}}).fonts;
     EXPECT_EQ(fonts.size(), 1u);
+}
+
+// A program that refers to one part of its font many times: each reference
+// is written whole in the font's data, which stays within twice the program
+// and a megabyte or is refused.
+std::string manyReferences(int strings, int arrays)
+{
+    const std::string last = std::to_string(strings - 1), lastArray = std::to_string(arrays - 1);
+    std::string refer = "userdict begin /s 65535 string def /g " + std::to_string(strings) +
+                        " array def 0 1 " + last + " { g exch s put } for ";
+    if (arrays > 0)
+        refer += "/h " + std::to_string(arrays) + " array def 0 1 " + lastArray +
+                 " { h exch g put } for /g h def ";
+    return smallFont("F", refer + "end /Junk g def");
+}
+
+TEST(FontData, AFontWhoseDataPassesItsBoundIsRefusedWholeWhateverItsSize)
+{
+    std::string urw = pfbProgram("NimbusSans-Regular.pfb");
+    std::vector<std::pair<std::string, std::string>> defined = {
+        {"F", "F"}, {"NimbusSans-Regular", "NimbusSans-Regular"}};
+    for (int i = 1; i <= 30; ++i)
+        defined.push_back({"AgentCopy" + std::to_string(i), "AgentCopy" + std::to_string(i)});
+    auto copies = [&](int count) {
+        std::string program = urw;
+        for (int i = 1; i <= count; ++i) {
+            std::string copy = "AgentCopy" + std::to_string(i);
+            program += "/" + copy + " /NimbusSans-Regular findfont dup length dict copy dup /FontName /" +
+                       copy + " put definefont pop\n";
+        }
+        return program;
+    };
+    struct Case {
+        const char* what;
+        std::string program;
+        size_t fonts;  // shared; none when refused
+    } cases[] = {
+        {"a 64 KB string ten times", manyReferences(10, 0), 1},
+        {"a 64 KB string a thousand times", manyReferences(1000, 0), 0},
+        {"sixteen arrays of a thousand of them", manyReferences(1000, 16), 0},
+        // Fonts the download makes of its own font are data of their own.
+        {"a URW font and two copies", copies(2), 3},
+        {"a URW font and thirty copies", copies(30), 0},
+    };
+    for (const Case& c : cases) {
+        auto shared = fontsToShare(c.program, defined);
+        ASSERT_EQ(shared.fonts.size(), c.fonts) << c.what << ": " << shared.refused;
+        EXPECT_EQ(shared.refused.empty(), c.fonts > 0) << c.what << ": " << shared.refused;
+        size_t bytes = 0;
+        for (const auto& font : shared.fonts)
+            bytes += font.data.size();
+        EXPECT_LE(bytes, fontDataBound(c.program.size())) << c.what;
+    }
+    EXPECT_LT(manyReferences(1000, 0).size(), 600u);
+    EXPECT_EQ(fontDataBound(1u << 30), kMaxFontData);
+}
+
+TEST(FontData, TheRegistryTakesOnlyNamesEveryContextCanListAndSharesAllOrNone)
+{
+    const std::string longest(FontRegistry::kMaxNameBytes, 'N');
+    struct Case {
+        const char* what;
+        std::string name;
+        bool taken;
+    } cases[] = {
+        {"the longest", longest, true},
+        {"with blanks and pattern characters", "Agent Font*?[\\", true},
+        {"one byte too long", longest + "N", false},
+        {"three hundred bytes", std::string(300, 'L'), false},
+        {"empty", "", false},
+        {"with a newline", "Agent\nFont", false},
+        {"with a carriage return", "Agent\rFont", false},
+    };
+    for (const Case& c : cases) {
+        FontRegistry registry;
+        // A font under a good name and the name of the case go together.
+        EXPECT_EQ(registry.share({{{"AgentGood"}, "1"}, {{c.name}, "2"}}), c.taken) << c.what;
+        EXPECT_EQ(registry.data("AgentGood"), c.taken ? "1" : "") << c.what;
+        // Names of others (the census's) that it would not take are not listed.
+        EXPECT_EQ(FontRegistry().names("*", {c.name}), c.taken ? c.name + "\n" : "") << c.what;
+    }
+    // Past its bound, the fonts shared together are refused together.
+    FontRegistry small(1000);
+    EXPECT_FALSE(small.share({{{"One"}, std::string(600, '1')}, {{"Two"}, std::string(600, '2')}}));
+    EXPECT_EQ(small.bytes(), 0u);
+    EXPECT_EQ(small.data("One"), "");
 }
 
 TEST(FontData, DataThatDoesNotReadAsAFontMakesNoProgram)
 {
-    auto fonts = fontsToShare(smallFont("F"), {{"F", "F"}});
+    auto fonts = fontsToShare(smallFont("F"), {{"F", "F"}}).fonts;
     ASSERT_EQ(fonts.size(), 1u);
     const std::string good = fonts[0].data;
     ASSERT_TRUE(fontDataValid(good));
@@ -323,6 +414,125 @@ TEST(FontData, DataThatDoesNotReadAsAFontMakesNoProgram)
         EXPECT_EQ(fontDataProgram("F", c.data), "") << c.name;
     }
     EXPECT_EQ(fontDataProgram("", good), "");
+}
+
+// Font data written byte by byte, as a process of the agent's might forge it.
+class ForgedData {
+  public:
+    ForgedData& dict(size_t entries) { return tag('d').u32(uint32_t(entries)); }
+    ForgedData& key(const std::string& text) { return str(text); }
+    ForgedData& integer(int32_t v) { return tag('i').u32(uint32_t(v)); }
+    ForgedData& name(const std::string& text) { return tag('n').str(text); }
+    ForgedData& string(const std::string& bytes) { return tag('s').str(bytes); }
+    ForgedData& array(size_t items) { return tag('a').u32(uint32_t(items)); }
+    ForgedData& procedure(size_t items) { return tag('p').u32(uint32_t(items)); }
+    ForgedData& standardEncoding() { return tag('E'); }
+    const std::string& bytes() const { return _bytes; }
+
+  private:
+    ForgedData& tag(char t)
+    {
+        _bytes += t;
+        return *this;
+    }
+    ForgedData& u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            _bytes += char(v >> (8 * i));
+        return *this;
+    }
+    ForgedData& str(const std::string& text)
+    {
+        u32(uint32_t(text.size()));
+        _bytes += text;
+        return *this;
+    }
+    std::string _bytes;
+};
+
+// The agent's prologue in a real interpreter, whose requests are answered as
+// a context's are: a lookup of `name` gets the PostScript made from `data`,
+// as the registry would give it. What `postscript` printed.
+std::string runWithSharedFont(const std::string& name, const std::string& data,
+                              const std::string& postscript)
+{
+    class Host : public Interpreter::Host {
+      public:
+        Host(const std::string& name, const std::string& data) : _name(name), _data(data) {}
+        void output(const char* bytes, size_t size) override { text.append(bytes, size); }
+        void message(const std::string&) override {}
+        void request(const std::string& line, std::string* answer) override
+        {
+            std::string shared;
+            if (line == "lookup " + hexOf(_name))
+                shared = fontDataProgram(_name, _data);
+            bool data = line.compare(0, 7, "lookup ") == 0 || line.compare(0, 6, "fonts ") == 0;
+            *answer = data ? std::to_string(shared.size()) + "\n" + shared : "ok";
+        }
+        void painted(int, int, int, int) override {}
+        void rasterChanging() override {}
+        void rasterChanged() override {}
+        std::string text;
+
+      private:
+        static std::string hexOf(const std::string& bytes)
+        {
+            static const char digits[] = "0123456789abcdef";
+            std::string hex;
+            for (unsigned char c : bytes)
+                hex += std::string{digits[c >> 4], digits[c & 15]};
+            return hex;
+        }
+        std::string _name, _data;
+    };
+    harness::ScratchDirectory dir("dpsagent-fontdata");
+    std::string prologue = readFile(std::string(std::getenv("QEN_SOURCE_DIR")) +
+                                    "/platform/dpsagent/prologue.ps");
+    harness::ChildResult result = harness::runForked([&] {
+        Host host(name, data);
+        std::string problem;
+        auto interpreter = Interpreter::start(host, prologue, dir.path(), &problem);
+        if (!interpreter)
+            return "no interpreter: " + problem;
+        static const char setup[] = "1 0 0 0 0 { 0 0 0 0 0 0 0 0 0 0 0 0 } 200 200\n";
+        interpreter->feed(setup, sizeof setup - 1);
+        host.text.clear();
+        interpreter->give(postscript.data(), postscript.size());
+        return host.text;
+    });
+    return result.output;
+}
+
+TEST(FontData, AForgedShareOfAFontWithCodeRunsNothingWhereItIsLookedUp)
+{
+    // A font of type 3 whose BuildChar, run, would leave its marks on the
+    // stack of whoever shows a glyph; the glyphs of a Type 1 font beside it.
+    ForgedData forged;
+    forged.dict(9)
+        .key("FontName").name("AgentForged")
+        .key("FontType").integer(3)
+        .key("FontMatrix").array(6).integer(1).integer(0).integer(0).integer(1).integer(0).integer(0)
+        .key("FontBBox").array(4).integer(0).integer(0).integer(1000).integer(1000)
+        .key("Encoding").standardEncoding()
+        .key("BuildChar").procedure(2).name("pwned").string("marker")
+        .key("BuildGlyph").procedure(2).name("pwned").string("marker")
+        .key("Private").dict(1).key("lenIV").integer(-1)
+        // .notdef: 0 0 hsbw endchar; A: a square, 0 1000 hsbw 0 0 rmoveto
+        // 500 0 rlineto 0 500 rlineto -500 0 rlineto closepath endchar.
+        .key("CharStrings").dict(2)
+        .key(".notdef").string("\x8b\x8b\x0d\x0e")
+        .key("A").string("\x8b\xfa\x7c\x0d\x8b\x8b\x15\xf8\x88\x8b\x05\x8b\xf8\x88\x05\xfc\x88\x8b\x05\x09\x0e");
+    // The agent takes it as font data: its shape is right.
+    ASSERT_TRUE(fontDataValid(forged.bytes()));
+    FontRegistry registry;
+    ASSERT_TRUE(registry.share({"AgentForged"}, forged.bytes()));
+    std::string said = runWithSharedFont(
+        "AgentForged", registry.data("AgentForged"),
+        "/AgentForged findfont dup /FontType get =only ( ) print 0.02 scalefont setfont "
+        "count 10 10 moveto (AA) show count exch sub 1 sub =only ( ) print "
+        "(AA) stringwidth pop 0 gt =only flush\n");
+    // A Type 1 font, drawn from its charstrings: nothing of BuildChar ran.
+    EXPECT_EQ(said, "1 0 true");
 }
 
 }  // namespace

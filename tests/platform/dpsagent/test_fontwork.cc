@@ -206,6 +206,57 @@ TEST_F(FontWorkTest, LoopingGlyphsGiveUpWithATimeoutErrorAndTheContextGoesOn)
     EXPECT_EQ(statusOnceRun(cxid), 2);
 }
 
+// What a replacement runs again is run quietly, whatever the agent's shared
+// fonts were then and are now: a font the context asked for before it was
+// shared, then downloaded into shared memory, is found shared when its input
+// runs again. Each wrap's results come once, in order, and nothing drawn
+// before is drawn again, however often the context is replaced.
+TEST_F(FontWorkTest, WhatAReplacementRunsAgainSaysNothingTwice)
+{
+    Window window = makeWindow(display, 0, 100, 60, 60, 0xFFFFFF);
+    uint32_t cxid = createContext(window, 0, 0, 60);
+    run(cxid, "0 setobjectformat\n" + kDefineDownload + kSquareGlyphs +
+                  "/SquareGlyphs 20 selectfont 0 0 moveto (a) show\n");
+    std::string sans = pfa("NimbusSans-Regular");
+    size_t name = sans.find("/FontName /NimbusSans-Regular");
+    ASSERT_NE(name, std::string::npos);
+    const int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(waitForSpare()) << log();
+        std::string font = "ReplayShared" + std::to_string(round);
+        std::string program = sans;
+        program.replace(name, 29, "/FontName /" + font);
+        // The wraps go one after another with no wait between them, as a
+        // client's wraps in flight do: asked for before it is there, the
+        // font, downloaded into shared memory, then a program that loops.
+        client->giveInput(cxid, "mark { /" + font + " findfont } stopped cleartomark "
+                                "(asked" + std::to_string(round) + ") print flush\n");
+        client->giveInput(cxid, kStartDownload);
+        client->giveInput(cxid, program + kTrailer);
+        client->giveInput(cxid, kFinishDownload + "clear 0 setgray 0 0 20 20 rectfill "
+                                "(loaded" + std::to_string(round) + ") print flush\n");
+        client->giveInput(cxid, kStartDownload);
+        client->giveInput(cxid, "%!PS-AdobeFont-1.0: Looping 001\n{ } loop\n" + kTrailer);
+        std::string done = "done" + std::to_string(round);
+        client->giveInput(cxid, kFinishDownload + "clear (" + done + ") print flush\n");
+        std::string loaded = "loaded" + std::to_string(round);
+        std::string text = messages->outputUntil(cxid, loaded, kAnswerMs);
+        // Drawn once, in a window cleared while the program loops: drawn
+        // again, it shows.
+        XClearWindow(display, window);
+        XSync(display, False);
+        text += messages->outputUntil(cxid, done, kAnswerMs);
+        EXPECT_EQ(text, "asked" + std::to_string(round) + "true 3 0 " + loaded + "false 3 0 " + done);
+        EXPECT_EQ(count(log(), "is ended"), size_t(round + 1)) << log();
+        // The square was drawn before the window was cleared, not after.
+        run(cxid, "\n");
+        EXPECT_EQ(capture(display, window, 60, 60).at(10, 50) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(outputOf(run(cxid, "/" + font + " findfont /FontName get =only flush\n"), cxid), font);
+    }
+    XDestroyWindow(display, window);
+}
+
 // PostScript that loops, drawing with the interpreter's own fonts or with
 // none, is no font work: it loops on, as before, until it is killed.
 TEST_F(FontWorkTest, ALoopOutsideFontWorkIsLeftToLoop)

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -33,7 +34,8 @@ class IsolationTest : public AgentTest {
         Other other;
         other.window = std::make_unique<MessageWindow>(display);
         other.wire = std::make_unique<WireClient>(WireClient::connectUnix(port));
-        EXPECT_TRUE(other.wire->setUp(server->display(), uint32_t(other.window->window())).accepted);
+        EXPECT_TRUE(
+            other.wire->setUp(server->display(), uint32_t(other.window->window())).accepted);
         other.cxid = newXid(display);
         other.wire->createContext(other.cxid, newXid(display), 0, 0, 0, 0, {});
         Unit reply = other.wire->read();
@@ -137,11 +139,13 @@ TEST_F(IsolationTest, TheFontListIsAnsweredWhileTheBackgroundCensusGetsNothing)
     ASSERT_GT(census, 0) << log();
     // Held, as a machine busy with other work would hold it.
     ASSERT_EQ(kill(census, SIGSTOP), 0);
-    ASSERT_EQ(log().find("font census taken"), std::string::npos) << "it ended before it could be held";
+    ASSERT_EQ(log().find("font census taken"), std::string::npos)
+        << "it ended before it could be held";
 
     uint32_t cxid = createContext(0);
-    client->giveInput(cxid, "(%font%NimbusSans-Regul*) { print (\\n) print } 256 string filenameforall "
-                            "(|) print flush\n");
+    client->giveInput(cxid,
+                      "(%font%NimbusSans-Regul*) { print (\\n) print } 256 string filenameforall "
+                      "(|) print flush\n");
     EXPECT_EQ(messages->outputUntil(cxid, "|", 60000), "%font%NimbusSans-Regular\n|") << log();
     EXPECT_NE(log().find("asked for at once too"), std::string::npos) << log();
     // The held process is ended with the question answered.
@@ -286,6 +290,78 @@ TEST_F(IsolationTest, DescriptorsRunningOutNeverSpinTheAgent)
     MessageWindow window(display);
     WireClient wire(WireClient::connectUnix(limitedPort));
     EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+}
+
+// Each context is an interpreter process: one program may have sixteen at
+// once, over however many connections it opens (by either socket), and is
+// told so clearly past that; its contexts still run, another program makes
+// its own, and a context that goes makes room for another.
+TEST_F(IsolationTest, OneProgramsContextsAreBoundedOverAllItsConnectionsAndOthersGoOn)
+{
+    std::vector<std::unique_ptr<WireClient>> wires;
+    std::vector<std::unique_ptr<MessageWindow>> windows;
+    for (int i = 0; i < 6; ++i) {
+        windows.push_back(std::make_unique<MessageWindow>(display));
+        wires.push_back(std::make_unique<WireClient>(i % 2 ? WireClient::connectTcp(port)
+                                                           : WireClient::connectUnix(port)));
+        ASSERT_TRUE(
+            wires.back()->setUp(server->display(), uint32_t(windows.back()->window())).accepted);
+    }
+    struct Made {
+        WireClient* wire;
+        uint32_t cxid;
+    };
+    std::vector<Made> made;
+    Unit refused;
+    for (int i = 0; i < 6 * 17 && !refused.error; ++i) {
+        WireClient& wire = *wires[size_t(i) % wires.size()];
+        uint32_t cxid = newXid(display);
+        wire.createContext(cxid, newXid(display), 0, 0, 0, 0, {});
+        Unit reply = wire.read();
+        ASSERT_TRUE(reply.received);
+        if (reply.error)
+            refused = reply;
+        else
+            made.push_back({&wire, cxid});
+    }
+    ASSERT_TRUE(refused.error) << made.size() << " contexts for one program";
+    EXPECT_EQ(refused.code, 11) << "BadAlloc";
+    EXPECT_EQ(refused.major, 125);
+    EXPECT_EQ(refused.minor, 2);
+    EXPECT_EQ(made.size(), 16u);
+    EXPECT_NE(log().find("context refused: the client program (pid " + std::to_string(getpid()) +
+                         ") has 16 contexts"),
+              std::string::npos)
+        << log();
+    // Its contexts still run.
+    WireClient& last = *made.back().wire;
+    last.giveInput(made.back().cxid, "(alive) print flush\n");
+    size_t at = size_t(std::find_if(wires.begin(), wires.end(),
+                                    [&](const auto& w) { return w.get() == &last; }) -
+                       wires.begin());
+    EXPECT_EQ(windows[at]->outputUntil(made.back().cxid, "alive", 60000), "alive");
+    // Another program makes its own.
+    const std::string name = server->display();
+    const int agentPort = port;
+    harness::ChildResult other = harness::runForked([&] {
+        Display* own = XOpenDisplay(name.c_str());
+        if (!own)
+            return std::string("no display");
+        MessageWindow window(own);
+        WireClient wire(WireClient::connectUnix(agentPort));
+        if (!wire.setUp(name, uint32_t(window.window())).accepted)
+            return std::string("not set up");
+        wire.createContext(newXid(own), newXid(own), 0, 0, 0, 0, {});
+        Unit reply = wire.read();
+        return std::string(reply.received && !reply.error ? "made" : "refused");
+    });
+    EXPECT_EQ(other.output, "made");
+    // One of its contexts goes: room for another.
+    made.front().wire->notifyContext(made.front().cxid, 0);
+    uint32_t again = newXid(display);
+    made.front().wire->createContext(again, newXid(display), 0, 0, 0, 0, {});
+    Unit reply = made.front().wire->read();
+    EXPECT_TRUE(reply.received && !reply.error);
 }
 
 TEST_F(IsolationTest, AnotherUsersConnectionsAreClosedAtOnce)

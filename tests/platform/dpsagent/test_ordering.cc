@@ -2,6 +2,8 @@
 // resume, the sync exchange, and GC copies reaching the agent.
 #include "AgentFixture.h"
 
+#include <X11/Xproto.h>
+
 #include <chrono>
 #include <thread>
 
@@ -105,6 +107,44 @@ TEST_F(OrderingTest, TheSyncExchangeAnswersWithItsNumber)
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back().l[0], number);
     }
+}
+
+// A program that syncs to see whether its drawing failed finds the X error
+// in before the sync returns, not later, where it would be blamed on other
+// code: here the context goes on to loop after the sync, so that an error
+// it had not sent by then would never come.
+TEST_F(OrderingTest, AnErrorOfTheContextsDrawingIsInBeforeTheSyncAfterIt)
+{
+    Window window = makeWindow(display, 480, 10, 50, 50, kWhite);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSync(display, False);
+    uint32_t gcid = uint32_t(XGContextFromGC(gc));
+    uint32_t cxid = createContext(window, gcid, 0, 50);
+    run(cxid, "0 setgray 0 0 5 5 rectfill\n");  // the agent's copy of the GC exists now
+    const uint32_t bogus = 0x7fffff0;
+    client->changeGC(gcid, 0x4E8002, {0xffffffff, 0, 0, 0, bogus, 0});
+    // The drawing, the sync and what loops after it reach the context
+    // together: it counts a while after drawing.
+    client->giveInput(cxid, "0 0 5 5 rectfill flush 0 1 3000000 { pop } for\n");
+    uint32_t number = nextSync++;
+    client->capNotify(0, 3, number);
+    client->giveInput(cxid, "{ } loop\n");
+    auto got = messages->until(
+        [number](const MessageWindow::Message& m) { return m.type == "SYNC" && m.l[0] == number; },
+        20000);
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.back().type, "SYNC");
+    size_t errors = 0;
+    for (const auto& m : got)
+        if (m.type == "XERROR") {
+            ++errors;
+            EXPECT_EQ(m.l[0], uint32_t(BadPixmap));
+            EXPECT_EQ(m.l[1], uint32_t(X_ChangeGC)) << "major opcode";
+        }
+    EXPECT_EQ(errors, 1u) << "the error came after the sync, or not at all";
+    client->notifyContext(cxid, 0);
+    sync();
+    XFreeGC(display, gc);
 }
 
 TEST_F(OrderingTest, GCChangesAndFreesReachTheAgent)

@@ -1,7 +1,9 @@
 // What one program's download into shared memory does to the others: the
 // fonts it defined are theirs too, as their data, and nothing else of it
-// reaches them: not its code, not the fonts it only looked up, not memory
-// beyond what it shared. And what one client's contexts cost the others.
+// reaches them: not its code, not its fonts' private entries, not the fonts
+// it only looked up, not memory beyond what it shared. A download past the
+// bounds of what may be shared is an error to its own context alone, and
+// every name shared is listed everywhere.
 #include "AgentFixture.h"
 
 #include "Harness.h"
@@ -79,20 +81,6 @@ class SharingTest : public AgentTest {
         return readFile(again);
     }
 
-    // Downloads a program into shared memory through the font download
-    // procedure, as the library does; its success as the procedure says.
-    std::string download(uint32_t cxid, const std::string& program)
-    {
-        client->giveInput(cxid, "0 setobjectformat " + kDefineDownload);
-        client->giveInput(cxid, kStartDownload);
-        for (size_t at = 0; at < program.size(); at += 2000)
-            client->giveInput(cxid, program.substr(at, 2000));
-        client->giveInput(cxid, kTrailer);
-        return outputOf(run(cxid, "false setshared $Vorel$DPS$Lib$Dict /downloadSuccess get "
-                                  "=only flush\n"),
-                        cxid);
-    }
-
     void SetUp() override
     {
         // Memory the agent frees is given back at once, even when the
@@ -141,7 +129,7 @@ TEST_F(SharingTest, ACopyOfAFontWithCodeAddedIsSharedAsAFontAndItsCodeRunsNowher
     const std::string original = ask(*other, own, measure);
     for (const Case& c : cases) {
         uint32_t loader = createContext(0);
-        EXPECT_EQ(download(loader, c.program), "true") << c.where;
+        EXPECT_EQ(downloadShared(loader, c.program), "true") << c.where;
         // The downloading context ran its own program, code and all.
         EXPECT_EQ(outputOf(run(loader, "userdict /pwned known =only flush\n"), loader), "true")
             << c.where;
@@ -166,7 +154,7 @@ TEST_F(SharingTest, ADownloadThatLooksAFontUpLeavesThatFontAsItIsForEveryone)
         "/NimbusMonoPS-Regular findfont dup length dict copy begin /FontName /AgentDerivedMono def "
         "currentdict end /AgentDerivedMono exch definefont pop\n";
     uint32_t loader = createContext(0);
-    EXPECT_EQ(download(loader, derived), "true");
+    EXPECT_EQ(downloadShared(loader, derived), "true");
     EXPECT_EQ(outputOf(run(loader, "/AgentDerivedMono findfont /FontName get =only flush\n"), loader),
               "AgentDerivedMono");
     auto other = otherClient();
@@ -198,7 +186,7 @@ TEST_F(SharingTest, TheAgentsMemoryGrowsWithTheFontsSharedNotWithTheirNamesTimes
     uint32_t loader = createContext(0);
     run(loader, "(ready) print flush\n");
     long before = residentKb();
-    EXPECT_EQ(download(loader, program), "true");
+    EXPECT_EQ(downloadShared(loader, program), "true");
     auto other = otherClient();
     uint32_t cxid = contextOf(*other);
     EXPECT_EQ(ask(*other, cxid, "/AgentCopy17-3 findfont /FontName get =only ( ) print "
@@ -216,40 +204,118 @@ TEST_F(SharingTest, TheAgentsMemoryGrowsWithTheFontsSharedNotWithTheirNamesTimes
     std::fprintf(stderr, "agent memory: %ld kB before the download, %ld kB after\n", before, after);
 }
 
-TEST_F(SharingTest, OneClientsContextsAreBoundedWithAClearErrorAndOthersGoOn)
+TEST_F(SharingTest, AnotherClientDrawsASharedFontButCannotReadItsPrivateEntries)
 {
-    std::vector<uint32_t> made;
-    Unit refused;
-    for (int i = 0; i < 64 && !refused.error; ++i) {
-        uint32_t cxid = newXid(display);
-        client->createContext(cxid, newXid(display), 0, 0, 0, 0, {});
-        Unit reply = client->read();
-        ASSERT_TRUE(reply.received);
-        if (reply.error)
-            refused = reply;
-        else
-            made.push_back(cxid);
-    }
-    ASSERT_TRUE(refused.error) << "64 contexts for one client";
-    EXPECT_EQ(refused.code, 11) << "BadAlloc";
-    EXPECT_EQ(refused.major, 125);
-    EXPECT_EQ(refused.minor, 2);
-    EXPECT_LE(made.size(), 16u);
-    EXPECT_NE(log().find("context refused: the client has " + std::to_string(made.size()) + " contexts"),
-              std::string::npos)
-        << log();
-    // Its contexts still run, another client makes its own, and a context
-    // that goes makes room for another.
-    EXPECT_EQ(outputOf(run(made.back(), "0 setobjectformat (alive) print flush\n"), made.back()),
-              "alive");
+    // The font program keeps its private entries (hints, Subrs) from its
+    // users; the copy another client's context defines keeps them too.
+    uint32_t loader = createContext(0);
+    ASSERT_EQ(downloadShared(loader, pfa("NimbusSans-Italic")), "true");
     auto other = otherClient();
     uint32_t cxid = contextOf(*other);
-    EXPECT_EQ(ask(*other, cxid, "(other) print flush\n"), "other");
-    client->notifyContext(made.front(), 0);
-    uint32_t again = newXid(display);
-    client->createContext(again, newXid(display), 0, 0, 0, 0, {});
-    Unit reply = client->read();
-    EXPECT_TRUE(reply.received && !reply.error);
+    EXPECT_EQ(ask(*other, cxid, "/NimbusSans-Italic 20 selectfont (Hamburg) stringwidth pop 0 gt "
+                                "=only flush\n"),
+              "true");
+    const std::string reads[] = {
+        "/Private get /Subrs get length",
+        "/Private get /BlueValues get",
+        "/Private get length",
+        "/Private get { } forall",
+        "/Private get dup length dict copy",
+    };
+    for (const std::string& read : reads)
+        EXPECT_EQ(ask(*other, cxid,
+                      "/NimbusSans-Italic findfont { " + read + " } stopped "
+                      "{ $error /errorname get =only } { (read) print } ifelse clear flush\n"),
+                  "invalidaccess")
+            << read;
+}
+
+// A small Type 1 font in clear text whose one glyph is a square, with more
+// entries in its dictionary.
+std::string smallFont(const std::string& name, const std::string& extra = "")
+{
+    return "/" + name + " 12 dict begin /FontName /" + name +
+           " def /FontType 1 def /PaintType 0 def /FontMatrix [0.001 0 0 0.001 0 0] def "
+           "/FontBBox {0 0 500 700} def /Encoding StandardEncoding def /Private 8 dict dup begin "
+           "/lenIV -1 def /Subrs 1 array dup 0 <0b> put def end def /CharStrings 2 dict dup begin "
+           "/.notdef <8b8b0d0e> def /A <8bf88a0d8bf88a15f7ba06fa3c07fbba060e> def end def " +
+           extra + " currentdict end definefont pop\n";
+}
+
+// What the finishing wrap of a refused download says.
+const std::string kRefused = "%%[ Error: limitcheck; OffendingCommand: setshared ]%%\n";
+
+// How many fonts a context lists on the %font% device, as the font panels
+// count them; or the error that stopped it.
+const std::string kCountFonts =
+    "0 (%font%*) { pop 1 add } 1024 string { filenameforall } stopped "
+    "{ pop pop pop pop $error /errorname get } if =only flush\n";
+
+TEST_F(SharingTest, ADownloadWhoseFontsPassTheirBoundIsAnErrorToItsContextAlone)
+{
+    // Programs of some hundred bytes whose font refers to one 64 KB string
+    // a thousand times (65 MB of data), and sixteen times that (1 GB).
+    const std::string thousand =
+        "userdict begin /s 65535 string def /g 1000 array def 0 1 999 { g exch s put } for end ";
+    const struct {
+        const char* what;
+        std::string program;
+    } cases[] = {
+        {"65 MB", smallFont("AgentHuge", thousand + "/Junk g def")},
+        {"1 GB", smallFont("AgentHuge", thousand + "/h 16 array def 0 1 15 { h exch g put } for "
+                                                   "/Junk h def")},
+    };
+    auto other = otherClient();
+    uint32_t watcher = contextOf(*other);
+    const std::string listed = ask(*other, watcher, kCountFonts);
+    ASSERT_GT(std::atoi(listed.c_str()), 30) << listed;
+    for (const auto& c : cases) {
+        ASSERT_LT(c.program.size(), 700u);
+        uint32_t loader = createContext(0);
+        run(loader, "(ready) print flush\n");
+        long before = residentKb();
+        EXPECT_EQ(downloadShared(loader, c.program), kRefused)
+            << c.what;
+        // The context goes on, without the font, which nobody else has either.
+        EXPECT_EQ(outputOf(run(loader, "(alive) print { /AgentHuge findfont } stopped =only flush\n"),
+                           loader),
+                  "alivetrue")
+            << c.what;
+        EXPECT_EQ(ask(*other, watcher, "{ /AgentHuge findfont } stopped =only flush\n"), "true")
+            << c.what;
+        EXPECT_EQ(ask(*other, watcher, kCountFonts), listed) << c.what;
+        long after = residentKb();
+        EXPECT_LT(after - before, 16 * 1024) << c.what << ": from " << before << " kB to " << after;
+    }
+    EXPECT_NE(log().find("refused: its fonts as data pass"), std::string::npos) << log();
+    EXPECT_EQ(log().find("shared font AgentHuge"), std::string::npos);
+}
+
+TEST_F(SharingTest, EveryNameAFontIsSharedUnderListsInEveryContext)
+{
+    auto other = otherClient();
+    uint32_t watcher = contextOf(*other);
+    const std::string listed = ask(*other, watcher, kCountFonts);
+    ASSERT_GT(std::atoi(listed.c_str()), 30) << listed;
+    // The longest name the agent takes is shared and listed, also into a
+    // scratch string of 256 bytes.
+    const std::string longest(127, 'L');
+    uint32_t loader = createContext(0);
+    EXPECT_EQ(downloadShared(loader, smallFont(longest)), "true");
+    EXPECT_EQ(ask(*other, watcher, "(%font%LLL*) { print } 256 string filenameforall flush\n"),
+              "%font%" + longest);
+    EXPECT_EQ(ask(*other, watcher, kCountFonts), std::to_string(std::atoi(listed.c_str()) + 1));
+    // A longer one is refused, and the others are listed as before.
+    for (size_t length : {128, 300}) {
+        const std::string name(length, 'M');
+        uint32_t refused = createContext(0);
+        EXPECT_EQ(downloadShared(refused, smallFont(name)), kRefused)
+            << length;
+        EXPECT_EQ(outputOf(run(refused, "(alive) print flush\n"), refused), "alive") << length;
+        EXPECT_EQ(ask(*other, watcher, kCountFonts), std::to_string(std::atoi(listed.c_str()) + 1))
+            << length;
+    }
+    EXPECT_NE(log().find("refused: a name past 127 bytes"), std::string::npos) << log();
 }
 
 }  // namespace

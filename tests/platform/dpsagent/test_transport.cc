@@ -166,23 +166,45 @@ TEST_F(TransportTest, SetUpIsAcceptedOverBothSocketsAndByteOrders)
 
 TEST_F(TransportTest, SetUpsAreRefusedWithAReason)
 {
+    // It serves the display it was started for, named in any way that
+    // reaches it as that name does, and no other.
+    const std::string own = server->display(), number = own.substr(own.find(':') + 1);
+    const std::string onlyOwn = "the agent serves only the display " + own + "\n";
     struct Case {
         std::string display;
         int version;
-        std::string reason;
+        std::string reason;  // empty: accepted
     } cases[] = {
-        {server->display(), 2, "agent protocol version 2 is older than 3\n"},
-        {":97", 3, "cannot open display \":97\"\n"},
+        {own, 2, "agent protocol version 2 is older than 3\n"},
+        {":97", 3, onlyOwn},
+        {"localhost:" + number, 3, onlyOwn},
+        {"elsewhere:" + number, 3, onlyOwn},
+        {own + "x", 3, onlyOwn},
         {"", 3, "no display named\n"},
+        {own + ".0", 3, ""},
+        {"unix:" + number, 3, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
         WireClient wire(WireClient::connectUnix(port));
         WireClient::Setup setup = wire.setUp(c.display, uint32_t(messages->window()), c.version);
         ASSERT_TRUE(setup.answered);
-        EXPECT_FALSE(setup.accepted);
+        EXPECT_EQ(setup.accepted, c.reason.empty());
         EXPECT_EQ(setup.reason, c.reason);
-        EXPECT_TRUE(wire.closedWithin(5000));
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(wire.closedWithin(5000));
+        }
     }
+    // An agent started for no display serves none.
+    int displaylessPort = freePort();
+    std::vector<std::string> args = {"tcp/" + std::to_string(displaylessPort), "-log",
+                                     _dir->file("displayless.log"), "-wait", "30"};
+    AgentProcess none(args, {"DISPLAY"}, _dir->file("displayless.out"));
+    ASSERT_TRUE(none.waitListening(displaylessPort));
+    WireClient refused(WireClient::connectUnix(displaylessPort));
+    WireClient::Setup setup = refused.setUp(own, uint32_t(messages->window()));
+    EXPECT_FALSE(setup.accepted);
+    EXPECT_EQ(setup.reason, "the agent serves no display\n");
     // A byte order the agent does not know: it hangs up without a word.
     WireClient garbage(WireClient::connectUnix(port));
     garbage.raw(std::string("x\3\0\0", 4) + std::string(28, '\0'));
@@ -217,9 +239,53 @@ TEST_F(TransportTest, OnlyTheAgentsUserMayConnect)
         ssize_t n = read(pipes[0], buffer, sizeof buffer - 1);
         close(pipes[0]);
         waitpid(child, nullptr, 0);
-        EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), "the agent serves only its own user\n")
+        EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)),
+                  "the agent serves only its own user\n")
             << (tcp ? "TCP" : "Unix-domain socket");
     }
+}
+
+// By TCP a peer proves with the user's authority that it is the agent's
+// user; through the socket file its credentials say so. The secret is
+// never written to the log.
+TEST_F(TransportTest, ATCPPeerMustGiveTheUsersAuthority)
+{
+    const std::string own = WireClient::userAuthority();
+    ASSERT_EQ(own.size(), 16u) << "the agent made none in $HOME";
+    std::string wrong = own;
+    wrong[7] = char(wrong[7] ^ 0x40);
+    struct Case {
+        const char* what;
+        bool tcp;
+        std::string authority;
+        bool accepted;
+    } cases[] = {
+        {"TCP with the user's authority", true, own, true},
+        {"TCP with none", true, std::string(16, '\0'), false},
+        {"TCP with one differing in a bit", true, wrong, false},
+        {"the socket file with none", false, std::string(16, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WireClient wire(c.tcp ? WireClient::connectTcp(port) : WireClient::connectUnix(port));
+        wire.offerAuthority(c.authority);
+        WireClient::Setup setup = wire.setUp(server->display(), uint32_t(messages->window()));
+        ASSERT_TRUE(setup.answered);
+        EXPECT_EQ(setup.accepted, c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(setup.reason,
+                      "the set-up does not carry the authority of the agent's user\n");
+            EXPECT_TRUE(wire.closedWithin(5000));
+        }
+    }
+    std::string hex;
+    for (char byte : own) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(byte)));
+        hex += two;
+    }
+    EXPECT_EQ(log().find(hex), std::string::npos);
+    EXPECT_EQ(readFile(_dir->file("agent.out")).find(hex), std::string::npos);
 }
 
 TEST_F(TransportTest, BadRequestsGetErrorsWithTheirSequenceNumbers)
@@ -418,8 +484,9 @@ TEST_F(TransportTest, ALaunchedAgentTakesItsLogAndDisplayFromTheEnvironment)
     EXPECT_EQ(launched.waitExit(10000), 0);
     std::string text = readFile(launchedLog);
     // One line for each thing it did, in order.
-    const char* expected[] = {"listening tcp/", "advertised on :", "setup accepted conn=", "CreateContext cxid=", "SetArg arg=1 value=7",
-                              "GiveInput cxid=", "PSOUTPUT cxid=", "closed conn=", "ending"};
+    const char* expected[] = {"listening tcp/",      "advertised on :",      "setup accepted conn=",
+                              "CreateContext cxid=", "SetArg arg=1 value=7", "GiveInput cxid=",
+                              "PSOUTPUT cxid=",      "closed conn=",         "ending"};
     size_t at = 0;
     for (const char* line : expected) {
         size_t found = text.find(line, at);
@@ -476,13 +543,17 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
         std::function<bool(const std::string&)> make;  // false: not for this user
         bool used;
     } cases[] = {
-        {"this user's, closed to others", [](const std::string& d) { return mkdir(d.c_str(), 0755) == 0; },
-         true},
+        {"this user's, closed to others",
+         [](const std::string& d) { return mkdir(d.c_str(), 0755) == 0; }, true},
         {"open to all and sticky",
-         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0; },
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0;
+         },
          true},
         {"open to all, not sticky",
-         [](const std::string& d) { return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0; },
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0;
+         },
          false},
         {"another user's",
          [](const std::string& d) {
@@ -509,8 +580,10 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
                              {}, _dir->file("dirs.out"));
         ASSERT_TRUE(waitTcp(agentPort, started)) << readFile(_dir->file("dirs.out"));
         // The socket comes just after the port, or not at all: the agent says which.
-        for (int i = 0; i < 250 && readFile(_dir->file("dirs.log")).find(
-                                       std::to_string(agentPort) + "\nprivate") == std::string::npos;
+        for (int i = 0;
+             i < 250 &&
+             readFile(_dir->file("dirs.log")).find(std::to_string(agentPort) + "\nprivate") ==
+                 std::string::npos;
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         struct stat info;
@@ -519,6 +592,48 @@ TEST_F(TransportTest, AnExistingSocketDirectoryIsUsedOnlyWhenNoOtherUserCanTakeS
         // Either way it serves its user, by TCP at least.
         MessageWindow window(display);
         WireClient wire(WireClient::connectTcp(agentPort));
+        EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
+    }
+}
+
+// Where the socket directory cannot be used (another user's, or open to all
+// without being sticky), the agent listens on TCP only, and a client that
+// reaches it as the library does comes by TCP with the user's authority.
+TEST_F(TransportTest, AClientReachesTheAgentByTCPWhenTheSocketDirectoryCannotBeUsed)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;  // false: not for this user
+    } cases[] = {
+        {"open to all, not sticky",
+         [](const std::string& d) {
+             return mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 0777) == 0;
+         }},
+        {"another user's",
+         [](const std::string& d) {
+             return geteuid() == 0 && mkdir(d.c_str(), 0) == 0 && chmod(d.c_str(), 01777) == 0 &&
+                    chown(d.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sockets = _dir->file("unusable" + std::to_string(n++));
+        if (!c.make(sockets))
+            continue;
+        int agentPort = freePort();
+        AgentProcess started({"tcp/" + std::to_string(agentPort), "-sockets", sockets, "-display",
+                              server->display(), "-log", _dir->file("unusable.log")},
+                             {}, _dir->file("unusable.out"));
+        ASSERT_TRUE(started.waitListening(agentPort)) << readFile(_dir->file("unusable.out"));
+        int fd = WireClient::connect(agentPort, sockets);
+        ASSERT_GE(fd, 0);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        EXPECT_EQ(address.ss_family, AF_INET);
+        MessageWindow window(display);
+        WireClient wire(fd);
         EXPECT_TRUE(wire.setUp(server->display(), uint32_t(window.window())).accepted);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -248,3 +249,116 @@ TEST(MakepsresFamilies, TheFontInfoIsReadAsPostScriptAndHostileBlendDataIsLeftOu
 }
 
 } // namespace
+
+// What a font says of itself can hold line ends (written "\n", "\012" or as
+// a raw newline inside its string) and other control bytes, which no entry
+// of a .upr file can carry: such an entry is left out with a warning, and
+// the rest of the directory's database is as it would be without the font.
+TEST(MakepsresHostileFonts, ALineEndInAFontsNamesAddsNothingToTheDatabase)
+{
+    // A line that would end the family section and start one of its own,
+    // pointing another font's outline at a path of the writer's choosing.
+    const std::string injected = "FontOutline\nNimbusSans-Bold=/tmp/anywhere\n.\nFontFamily\nX";
+    struct Case {
+        const char* what;
+        std::string fontInfo;
+        const char* field;  // named by the warning
+    };
+    const Case cases[] = {
+        {"escaped newline in FamilyName", "/FamilyName (Evil\\nFontOutline\\nNimbusSans-Bold=/tmp/anywhere) def\n",
+         "FamilyName"},
+        {"octal newline in FullName",
+         "/FamilyName (Evil) def /FullName (Evil \\012FontOutline\\012NimbusSans-Bold=/tmp/anywhere) def\n",
+         "FullName"},
+        {"raw newline in Weight", "/FamilyName (Evil) def /FullName (Evil) def /Weight (" + injected + ") def\n",
+         "Weight"},
+        {"carriage return in FamilyName", "/FamilyName (Evil\\rFontOutline) def\n", "FamilyName"},
+        {"NUL in FullName", "/FamilyName (Evil) def /FullName (Evil \\000Bold) def\n", "FullName"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::ScratchDirectory dir("makepsres");
+        const std::string fonts = dir / "fonts";
+        mkdir(fonts.c_str(), 0755);
+        Copy(kType1 + "NimbusSans-Bold.pfb", fonts + "/NimbusSans-Bold.pfb");
+        Copy(kAfm + "NimbusSans-Bold.afm", fonts + "/NimbusSans-Bold.afm");
+        Copy(kType1 + "C059-Roman.pfb", fonts + "/C059-Roman.pfb");
+        WriteText(fonts + "/Evil-Font.pfa", FontProgram("Evil-Font", c.fontInfo));
+        std::string warning = Makepsres(dir.path());
+        EXPECT_NE(std::string::npos, warning.find("Evil-Font")) << warning;
+        EXPECT_NE(std::string::npos, warning.find(c.field)) << warning;
+        EXPECT_EQ(std::string::npos, warning.find("/tmp/anywhere")) << "said in words, not copied: " << warning;
+        EXPECT_EQ(1, std::count(warning.begin(), warning.end(), '\n')) << "one line: " << warning;
+
+        // Every outline points at its own file; the font itself is still listed.
+        std::map<std::string, std::string> outlines = Entries(dir.path(), "FontOutline");
+        EXPECT_EQ((std::map<std::string, std::string>{{"C059-Roman", fonts + "/C059-Roman.pfb"},
+                                                       {"Evil-Font", fonts + "/Evil-Font.pfa"},
+                                                       {"NimbusSans-Bold", fonts + "/NimbusSans-Bold.pfb"}}),
+                  outlines);
+        // The other families are all there; the evil font's face is left out.
+        std::map<std::string, std::string> families = Entries(dir.path(), "FontFamily");
+        EXPECT_EQ((std::map<std::string, std::string>{{"C059", "Roman,C059-Roman"},
+                                                       {"Nimbus Sans", "Bold,NimbusSans-Bold"}}),
+                  families);
+        // The file holds the sections the tool writes, each once, and
+        // nothing of the font's text.
+        std::string text = ReadText(dir / "PSres.upr");
+        EXPECT_EQ(std::string::npos, text.find("anywhere")) << text;
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "FontOutline")) << text;
+        EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "FontFamily")) << text;
+        for (const std::string& line : lines)
+            for (char ch : line)
+                EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << text;
+    }
+}
+
+// Names that the format can carry are written so that they read back as
+// they are: a blank at the end of a file name (the reader drops blanks at
+// the end of a line), '%', '=', '\\' and ',' in family and face names; a
+// carriage return inside an AFM file's value is a control byte, and its
+// face is left out with a warning.
+TEST(MakepsresHostileFonts, NamesTheFormatCanCarryReadBackAsTheyAre)
+{
+    harness::ScratchDirectory dir("makepsres");
+    WriteText(dir / "Odd.pfa ",
+              FontProgram("Odd-Font", "/FamilyName (Odd %=\\\\ Family) def /FullName (Odd %=\\\\ Family Light, Wide) def\n"));
+    Copy(kType1 + "C059-Roman.pfb", dir / "Odd.pfa");
+    EXPECT_EQ("", Makepsres(dir.path()));
+    std::map<std::string, std::string> outlines = Entries(dir.path(), "FontOutline");
+    EXPECT_EQ(dir / "Odd.pfa ", outlines["Odd-Font"]);
+    EXPECT_EQ(dir / "Odd.pfa", outlines["C059-Roman"]);
+    FontModel model(dir.path());
+    EXPECT_EQ((std::vector<std::string>{"Light, Wide=Odd-Font"}), model.faces("Odd %=\\ Family"));
+
+    harness::ScratchDirectory afmDir("makepsres");
+    std::string afm = ReadText(kAfm + "NimbusSans-Bold.afm");
+    size_t at = afm.find("FamilyName ");
+    ASSERT_NE(std::string::npos, at);
+    afm.insert(at + 11, "Bad\r");
+    WriteText(afmDir / "NimbusSans-Bold.afm", afm);
+    std::string warning = Makepsres(afmDir.path());
+    EXPECT_NE(std::string::npos, warning.find("NimbusSans-Bold")) << warning;
+    EXPECT_TRUE(Entries(afmDir.path(), "FontFamily").empty());
+    EXPECT_EQ(1u, Entries(afmDir.path(), "FontAFM").size());
+}
+
+// A file whose name holds a line end cannot be listed: it is left out
+// with a warning, and the other files are listed as they are.
+TEST(MakepsresHostileFonts, AFileNameWithALineEndIsLeftOut)
+{
+    harness::ScratchDirectory dir("makepsres");
+    Copy(kType1 + "C059-Roman.pfb", dir / "C059-Roman.pfb");
+    Copy(kType1 + "NimbusSans-Bold.pfb", dir / "Nimbus\nFontOutline\nC059-Roman=\\=anywhere.pfb");
+    std::string warning = Makepsres(dir.path());
+    EXPECT_NE(std::string::npos, warning.find("NimbusSans-Bold")) << warning;
+    EXPECT_EQ((std::map<std::string, std::string>{{"C059-Roman", dir / "C059-Roman.pfb"}}),
+              Entries(dir.path(), "FontOutline"));
+    EXPECT_EQ((std::map<std::string, std::string>{{"C059", "Roman,C059-Roman"}}),
+              Entries(dir.path(), "FontFamily"));
+    EXPECT_EQ(std::string::npos, ReadText(dir / "PSres.upr").find("anywhere"));
+}
