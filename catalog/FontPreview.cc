@@ -38,6 +38,7 @@
 #include "ShellCommand.h"
 #include "ShellQuote.h"
 #include "UserLookup.h"
+#include "WindowFrame.h"
 #include "XDPSClient.h"
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
@@ -629,18 +630,10 @@ void FontPreview::fitSampleArea(int size)
     const int clipHeight = windowHeight - 2 * (shadow + margin);
     const int need = rowHeight(size);
     Widget shell = XtParent(_w);
-    if (need > clipHeight && XtIsManaged(_w) && XtIsRealized(shell)) {
-        // Grown down as far as the screen has room (a little kept for the
-        // window manager's frame); the area scrolls for the rest.
-        Position x = 0, y = 0;
-        XtTranslateCoords(shell, 0, 0, &x, &y);
-        Dimension height = 0;
-        XtVaGetValues(shell, XmNheight, &height, nullptr);
-        const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
-        const int grow = std::min(need - clipHeight, room);
-        if (grow > 0)
-            XtVaSetValues(shell, XmNheight, static_cast<Dimension>(height + grow), nullptr);
-    }
+    // The dialog grows down as far as the screen has room; the area
+    // scrolls for the rest.
+    if (XtIsManaged(_w))
+        GrowShellDown(shell, need - clipHeight);
     sampleWindowResized();
 }
 

@@ -1,5 +1,9 @@
 #include "WindowFrame.h"
 
+#include <X11/StringDefs.h>
+
+#include <algorithm>
+
 Widget ShellOf(Widget widget)
 {
     while (widget && !XtIsShell(widget))
@@ -40,4 +44,18 @@ void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* wid
     *y = static_cast<short>(rootY);
     *width = static_cast<unsigned short>(attributes.width);
     *height = static_cast<unsigned short>(attributes.height);
+}
+
+void GrowShellDown(Widget shell, int more)
+{
+    if (more <= 0 || !XtIsRealized(shell))
+        return;
+    Position x = 0, y = 0;
+    XtTranslateCoords(shell, 0, 0, &x, &y);
+    Dimension height = 0;
+    XtVaGetValues(shell, XtNheight, &height, nullptr);
+    const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
+    const int grow = std::min(more, room);
+    if (grow > 0)
+        XtVaSetValues(shell, XtNheight, static_cast<Dimension>(height + grow), nullptr);
 }

@@ -15,4 +15,8 @@ Widget ShellOf(Widget widget);
 void get_attributes_of_wm(Widget widget, short* x, short* y, unsigned short* width,
                           unsigned short* height);
 
+// Makes a realized shell up to `more` pixels higher, as far down as the
+// screen has room (a little kept for the window manager's frame).
+void GrowShellDown(Widget shell, int more);
+
 #endif

@@ -15,6 +15,7 @@
 #include "ReplyWord.h"
 #include "ScratchFile.h"
 #include "UserLookup.h"
+#include "WindowFrame.h"
 #include "XDPSClient.h"
 #include "XDPSShare.h"
 #include "dpsfontpanelwraps.h"
@@ -294,16 +295,8 @@ bool fitSampleArea(PreviewDialogRecord& p, int size)
     const int shown = shownHeight(p);
     const int need = sampleHeight(p, size);
     Widget shell = XtParent(p.dialog);
-    if (need > shown && XtIsManaged(p.dialog) && XtIsRealized(shell)) {
-        Position x = 0, y = 0;
-        XtTranslateCoords(shell, 0, 0, &x, &y);
-        Dimension height = 0;
-        XtVaGetValues(shell, XmNheight, &height, nullptr);
-        const int room = HeightOfScreen(XtScreen(shell)) - (y + height) - 8;
-        const int grow = std::min(need - shown, room);
-        if (grow > 0)
-            XtVaSetValues(shell, XmNheight, static_cast<Dimension>(height + grow), nullptr);
-    }
+    if (XtIsManaged(p.dialog))
+        GrowShellDown(shell, need - shown);
     return fitAreaToWindow(p);
 }
 
