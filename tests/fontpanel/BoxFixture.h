@@ -129,6 +129,29 @@ inline std::string uprText(const std::vector<Family>& families,
     return text + ".\n" + extraSections;
 }
 
+// Stand-ins for two multiple-master faces, enough for the box's lists and
+// the creator's axes: VorelMM-Regular of two axes and VorelMM-Bold of four.
+const char* const stubMMTypes = "FontAxes\nFontBlendMap\nFontBlendPositions\n";
+const char* const stubMMSections =
+    "FontAxes\nVorelMM-Regular=/Weight /Width\nVorelMM-Bold=/Weight /Width /OpticalSize /Slant\n.\n"
+    "FontBlendMap\nVorelMM-Regular=[[100 0][900 1]] [[300 0][700 1]]\n"
+    "VorelMM-Bold=[[100 0][900 1]] [[300 0][700 1]] [[6 0][72 1]] [[0 0][12 1]]\n.\n"
+    "FontBlendPositions\nVorelMM-Regular=[0 0] [1 0] [0 1] [1 1]\n"
+    "VorelMM-Bold=[0 0 0 0] [1 0 0 0] [0 1 0 0] [0 0 1 0] [0 0 0 1]\n.\n";
+
+// Writes the stand-in faces' files and a PSres.upr of the families with
+// their axes.
+inline void writeStubMMTree(const TempTree& tree, const std::vector<Family>& families)
+{
+    std::vector<std::pair<std::string, std::string>> outlines;
+    for (const char* name : {"VorelMM-Regular", "VorelMM-Bold"}) {
+        std::string file = std::string("fonts/") + name + ".pfa";
+        tree.write(file, std::string("%!PS-AdobeFont-1.0: ") + name + "\n");
+        outlines.push_back({name, tree.path(file)});
+    }
+    tree.write("PSres.upr", uprText(families, outlines, stubMMSections, stubMMTypes));
+}
+
 // The callbacks of a box written down one line each:
 // "REASON family/face/blend size name [afm]" with "*" for multiple and "-"
 // for none.

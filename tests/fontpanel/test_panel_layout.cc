@@ -28,13 +28,6 @@ const std::vector<Family> families = {
     {"Nimbus Roman", {{"Regular", "NimbusRoman-Regular"}, {"Bold", "NimbusRoman-Bold"}}},
 };
 
-const char* const mmTypes = "FontAxes\nFontBlendMap\nFontBlendPositions\n";
-const char* const mmSections =
-    "FontAxes\nVorelMM-Regular=/Weight /Width\nVorelMM-Bold=/Weight /Width /OpticalSize /Slant\n.\n"
-    "FontBlendMap\nVorelMM-Regular=[[100 0][900 1]] [[300 0][700 1]]\n"
-    "VorelMM-Bold=[[100 0][900 1]] [[300 0][700 1]] [[6 0][72 1]] [[0 0][12 1]]\n.\n"
-    "FontBlendPositions\nVorelMM-Regular=[0 0] [1 0] [0 1] [1 1]\n"
-    "VorelMM-Bold=[0 0 0 0] [1 0 0 0] [0 1 0 0] [0 0 1 0] [0 0 0 1]\n.\n";
 
 struct Rect {
     std::string name;
@@ -116,13 +109,7 @@ protected:
 
     void SetUp() override
     {
-        std::vector<std::pair<std::string, std::string>> outlines;
-        for (const char* name : {"VorelMM-Regular", "VorelMM-Bold"}) {
-            std::string file = std::string("fonts/") + name + ".pfa";
-            tree.write(file, std::string("%!PS-AdobeFont-1.0: ") + name + "\n");
-            outlines.push_back({name, tree.path(file)});
-        }
-        tree.write("PSres.upr", boxtest::uprText(families, outlines, mmSections, mmTypes));
+        boxtest::writeStubMMTree(tree, families);
         context = TextCapture::make();
         shell = XtVaCreatePopupShell("boxShell", topLevelShellWidgetClass, top, XtNx, 20, XtNy, 20, nullptr);
         box = XtVaCreateManagedWidget("fontPanel", fontSelectionBoxWidgetClass, shell, XtNcontext, context,

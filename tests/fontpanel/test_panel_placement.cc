@@ -92,13 +92,6 @@ const std::vector<Family> families = {
     {"Vorel MM", {{"Regular", "VorelMM-Regular"}, {"Bold", "VorelMM-Bold"}}},
     {"Nimbus Roman", {{"Regular", "NimbusRoman-Regular"}}},
 };
-const char* const mmTypes = "FontAxes\nFontBlendMap\nFontBlendPositions\n";
-const char* const mmSections =
-    "FontAxes\nVorelMM-Regular=/Weight /Width\nVorelMM-Bold=/Weight /Width /OpticalSize /Slant\n.\n"
-    "FontBlendMap\nVorelMM-Regular=[[100 0][900 1]] [[300 0][700 1]]\n"
-    "VorelMM-Bold=[[100 0][900 1]] [[300 0][700 1]] [[6 0][72 1]] [[0 0][12 1]]\n.\n"
-    "FontBlendPositions\nVorelMM-Regular=[0 0] [1 0] [0 1] [1 1]\n"
-    "VorelMM-Bold=[0 0 0 0] [1 0 0 0] [0 1 0 0] [0 0 1 0] [0 0 0 1]\n.\n";
 
 class Placement : public ::testing::Test {
 protected:
@@ -121,13 +114,7 @@ protected:
 
     void SetUp() override
     {
-        std::vector<std::pair<std::string, std::string>> outlines;
-        for (const char* name : {"VorelMM-Regular", "VorelMM-Bold"}) {
-            std::string file = std::string("fonts/") + name + ".pfa";
-            tree.write(file, std::string("%!PS-AdobeFont-1.0: ") + name + "\n");
-            outlines.push_back({name, tree.path(file)});
-        }
-        tree.write("PSres.upr", boxtest::uprText(families, outlines, mmSections, mmTypes));
+        boxtest::writeStubMMTree(tree, families);
         context = TextCapture::make();
     }
 
