@@ -621,14 +621,7 @@ TEST_F(Sampler, AColumnOfMoreLinesThanTheOutcomesKeptIsDrawnWhole)
         fontNames.push_back(name);
     }
     tree.write("PSres.upr", boxtest::uprText(families, outlines));
-    // A context of its own: so many fonts are sent through it that the
-    // other tests' context is left as it was.
-    Display* dpy = XtDisplay(top);
-    DPSContext context = XDPSCreateSimpleContext(dpy, None, nullptr, 0, 0, DPSDefaultTextBackstop,
-                                                 DPSDefaultErrorProc, nullptr);
-    ASSERT_NE(context, nullptr);
-    ownContext.reset(context);
-    openBox("squaresTestShell", "VorelSquare100", nullptr, false, context);
+    openBox("squaresTestShell", "VorelSquare100", nullptr, false, nullptr);
     openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
     mode(part().allToggleChild);
     display("4");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -330,6 +331,50 @@ TEST_F(DrawingTest, AGoneDrawableEndsQuietlyAndOtherErrorsAreReported)
     EXPECT_EQ(errors[0].l[1], uint32_t(X_ChangeGC)) << "major opcode";
     EXPECT_EQ(errors[0].l[2], 0u) << "minor opcode";
     XFreeGC(display, gc);
+}
+
+// A glyph whose procedure fails after setcachedevice, however it is met,
+// leaves every later glyph drawable: Ghostscript kept a half-made cache
+// entry for it, which failed every glyph of any font (unregistered) once
+// the glyph cache was full. Two hundred fonts of 52 glyphs each fill it.
+TEST_F(DrawingTest, AGlyphThatFailsLeavesLaterGlyphsDrawableWhenTheGlyphCacheIsFull)
+{
+    const std::string fonts =
+        "/typethree { % name buildchar -> ; a Type 3 font of that name\n"
+        "  11 dict begin /BuildChar exch def /FontName 1 index def /FontType 3 def\n"
+        "  /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 600 700] def\n"
+        "  /Encoding StandardEncoding def currentdict end definefont pop } def\n"
+        "/Failing { pop pop 600 0 0 0 600 700 setcachedevice noSuchOperator } typethree\n"
+        "/Calling { pop pop 600 0 0 0 500 500 setcachedevice 0 0 500 500 rectfill\n"
+        "  { /Failing 12 selectfont 0 0 moveto (A) show } stopped pop } typethree\n";
+    const std::string fill =
+        "/failed 0 def /nm (Square000) def\n"
+        "100 1 299 { nm exch 3 string cvs 6 exch putinterval\n"
+        "  nm cvn { pop pop 600 0 0 0 500 500 setcachedevice 0 0 500 500 rectfill } typethree\n"
+        "  { nm cvn 30 selectfont 10 40 moveto\n"
+        "    (ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz) show } stopped\n"
+        "  { /failed failed 1 add def } if } for\n"
+        "failed =only ( ) print cachestatus 7 array astore 5 get =only flush\n";
+    struct Case {
+        const char* how;
+        const char* meet;
+    } cases[] = {
+        {"show", "{ /Failing 12 selectfont 10 10 moveto (A) show } stopped pop\n"},
+        {"kshow", "{ /Failing 12 selectfont 10 10 moveto { pop pop } (AB) kshow } stopped pop\n"},
+        {"in a glyph of another font, which goes on",
+         "/Calling 12 selectfont 10 10 moveto (A) show\n"},
+    };
+    Window window = makeWindow(display, 0, 0, 200, 100, kWhite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        uint32_t cxid = createContext(window, 0, 0, 100);
+        std::string output = outputOf(run(cxid, fonts + c.meet + fill), cxid);
+        std::istringstream words(output);
+        int failed = -1, cachedAtMost = 0;
+        words >> failed >> cachedAtMost;
+        EXPECT_EQ(failed, 0) << output;
+        EXPECT_GT(200 * 52, cachedAtMost) << "the glyphs shown did not fill the cache";
+    }
 }
 
 // The two-master font the build makes (a URW font and a wider, slanted copy)
