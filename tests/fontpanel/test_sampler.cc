@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(haveDPS) << "no Display PostScript agent on " << xvfb->display();
         tree.write("PSres.upr", boxtest::uprText({}));
         openBox("samplerTestShell", "NimbusRoman-Regular");
-        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+        ASSERT_NO_FATAL_FAILURE(openPanel(XtNsamplerButtonChild, "*sampler", &sampler));
     }
 
     // A box on the tree's resource files, shown with that font current;
@@ -99,7 +99,6 @@ protected:
         if (shell)
             XtDestroyWidget(shell);
         harness::processPending(app);
-        ownContext.reset();
     }
 
     FontSamplerPart& part() { return reinterpret_cast<FontSamplerWidget>(sampler)->sampler; }
@@ -202,7 +201,7 @@ protected:
         }
         tree.write("PSres.upr", boxtest::uprText({family}, outlines));
         openBox("familyTestShell", "VorelSample0");
-        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+        ASSERT_NO_FATAL_FAILURE(openPanel(XtNsamplerButtonChild, "*sampler", &sampler));
     }
 
     // The items' fonts, in the order they were drawn.
@@ -228,11 +227,6 @@ protected:
 
     TempTree tree;
     Widget shell = nullptr, box = nullptr, sampler = nullptr;
-    // A context a test made for its box, destroyed with its space after the box.
-    struct DestroyContext {
-        void operator()(DPSContext ctx) const { XDPSDestroySharedContext(ctx); }
-    };
-    std::unique_ptr<std::remove_pointer<DPSContext>::type, DestroyContext> ownContext;
     harness::Watchdog watchdog{120000, "font sampler"};
 };
 
@@ -622,7 +616,7 @@ TEST_F(Sampler, AColumnOfMoreLinesThanTheOutcomesKeptIsDrawnWhole)
     }
     tree.write("PSres.upr", boxtest::uprText(families, outlines));
     openBox("squaresTestShell", "VorelSquare100", nullptr, false, nullptr);
-    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    ASSERT_NO_FATAL_FAILURE(openPanel(XtNsamplerButtonChild, "*sampler", &sampler));
     mode(part().allToggleChild);
     display("4");
     std::vector<SampleItemRec*> drawn = items();
@@ -654,7 +648,7 @@ TEST_F(Sampler, ASizeFromTheResourcesIsHeldToTheSizesAFieldKeeps)
         std::string line = std::string("*sizeTestShell*sampler*sizeTextField.value: ") + c.value;
         XrmPutLineResource(&db, line.c_str());
         openBox("sizeTestShell", "NimbusRoman-Regular");
-        openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+        ASSERT_NO_FATAL_FAILURE(openPanel(XtNsamplerButtonChild, "*sampler", &sampler));
         mode(part().selectedToggleChild);
         ASSERT_TRUE(harness::pressButton(part().displayButtonChild));
         ASSERT_TRUE(harness::runUntil(app, [&] { return part().workProc == 0; }, 60000));
@@ -734,7 +728,7 @@ TEST_F(Sampler, EachMessageShowsUnderTheArea)
     closePlain();
 
     // The box's own sampler, with the resource file's text.
-    openPanel(XtNsamplerButtonChild, "*sampler", &sampler);
+    ASSERT_NO_FATAL_FAILURE(openPanel(XtNsamplerButtonChild, "*sampler", &sampler));
     show(part().filterToggleChild, {"No Such Font", "12", "No matching fonts"});
 }
 
@@ -822,7 +816,7 @@ TEST_F(Sampler, TheCreatorShowsTheTwoMasterFontsAxisAndDrawsTheBlendTheSliderSet
                                 "FontAxes\nFontBlendMap\nFontBlendPositions\n"));
     openBox("creatorTestShell", "VorelMM", "Hamburgefonstiv");
     Widget creator = nullptr;
-    openPanel(XtNmultipleMasterButtonChild, "*creator", &creator);
+    ASSERT_NO_FATAL_FAILURE(openPanel(XtNmultipleMasterButtonChild, "*creator", &creator));
     EXPECT_EQ(harness::labelText(harness::findWidget(creator, "*axisLabel1")), "Width");
     EXPECT_FALSE(XtIsManaged(harness::findWidget(creator, "*axisLabel2")));
 
