@@ -54,6 +54,12 @@ uint32_t AgentContexts::spaceXid(DisplayLink* link, const Space& space) const
     return 0;
 }
 
+void AgentContexts::answerTo(Context& context, Connection& connection, uint32_t xid)
+{
+    context.sink = &connection;
+    context.sinkXid = xid;
+}
+
 SinkInfo AgentContexts::sinkOf(const Context& context) const
 {
     SinkInfo sink;
@@ -234,8 +240,7 @@ RequestError AgentContexts::giveInput(Connection& connection, uint32_t cxid,
     Context* context = contextByXid(connection, cxid);
     if (!context)
         return {kBadContext, cxid};
-    context->sink = &connection;
-    context->sinkXid = cxid;
+    answerTo(*context, connection, cxid);
     Writer payload;
     payload << sinkOf(*context);
     payload.str(input);
@@ -286,8 +291,7 @@ RequestError AgentContexts::notifyContext(Connection& connection, uint32_t cxid,
         return {kBadContext, cxid};
     switch (kind) {
     case 0:
-        context->sink = &connection;
-        context->sinkXid = cxid;
+        answerTo(*context, connection, cxid);
         kill(*context);
         gone(*context, true);
         return {};
@@ -354,8 +358,7 @@ RequestError AgentContexts::notifyWhenReady(Connection& connection, uint32_t cxi
     Context* context = contextByXid(connection, cxid);
     if (!context)
         return {kBadContext, cxid};
-    context->sink = &connection;
-    context->sinkXid = cxid;
+    answerTo(*context, connection, cxid);
     // The context's process tells the client once the input before this has run.
     Writer payload;
     payload << sinkOf(*context);

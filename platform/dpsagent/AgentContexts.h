@@ -175,6 +175,9 @@ class AgentContexts : public RequestHost {
     Context* contextById(uint32_t id);
     uint32_t spaceXid(DisplayLink* link, const Space& space) const;
     SinkInfo sinkOf(const Context& context) const;
+    // The context's results go from now on to the connection that spoke to
+    // it, under the name it used.
+    static void answerTo(Context& context, Connection& connection, uint32_t xid);
     void post(Context& context, uint8_t type, const std::string& payload, Connection* from);
     void broadcast(DisplayLink* link, uint8_t type, const std::string& payload, Connection* from);
     void handle(Context& context, const Frame& frame);

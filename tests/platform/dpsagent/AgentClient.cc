@@ -225,6 +225,29 @@ bool trustedDirectory(const std::string& directory)
            (!(info.st_mode & (S_IWGRP | S_IWOTH)) || (info.st_mode & S_ISVTX));
 }
 
+// The owner the kernel's table gives the TCP socket at `local` connected to
+// `remote`, or -1 when it lists none.
+long tableOwner(const sockaddr_in& local, const sockaddr_in& remote)
+{
+    char localField[32], remoteField[32];
+    std::snprintf(localField, sizeof localField, "%08X:%04X", unsigned(local.sin_addr.s_addr),
+                  unsigned(ntohs(local.sin_port)));
+    std::snprintf(remoteField, sizeof remoteField, "%08X:%04X", unsigned(remote.sin_addr.s_addr),
+                  unsigned(ntohs(remote.sin_port)));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, at, to, state, queues, timer, retransmits;
+        long owner = -1;
+        if (fields >> slot >> at >> to >> state >> queues >> timer >> retransmits >> owner &&
+            at == localField && to == remoteField)
+            return owner;
+    }
+    return -1;
+}
+
 // The owner the kernel's table gives the far end of a TCP connection.
 long peerOwner(int fd)
 {
@@ -233,27 +256,20 @@ long peerOwner(int fd)
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0)
         return -1;
-    char local[32], remote[32];
-    std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr),
-                  unsigned(ntohs(peer.sin_port)));
-    std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(own.sin_addr.s_addr),
-                  unsigned(ntohs(own.sin_port)));
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, localField, remoteField, state, queues, timer, retransmits;
-        long owner = -1;
-        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
-                retransmits >> owner &&
-            localField == local && remoteField == remote)
-            return owner;
-    }
-    return -1;
+    return tableOwner(peer, own);
 }
 
 }  // namespace
+
+long loopbackOwner(int localPort, int remotePort)
+{
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    local.sin_addr.s_addr = remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(uint16_t(localPort));
+    remote.sin_port = htons(uint16_t(remotePort));
+    return tableOwner(local, remote);
+}
 
 int WireClient::connect(int port, const std::string& directory)
 {

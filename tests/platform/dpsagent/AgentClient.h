@@ -23,6 +23,10 @@ int freePort();
 // The socket file of an agent on port, in the machine's socket directory or another.
 std::string unixSocketPath(int port, const std::string& directory = "/tmp/.DPSNX-unix");
 
+// The owner the kernel's table gives the loopback TCP socket on localPort
+// connected to remotePort, or -1 when it lists none.
+long loopbackOwner(int localPort, int remotePort);
+
 // The agent program the build made ($DPS_AGENT, else the one beside qen).
 std::string agentProgram();
 

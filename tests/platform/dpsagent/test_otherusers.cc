@@ -60,29 +60,6 @@ class OtherUsersTest : public AgentTest {
     uint32_t cxid = 0;
 };
 
-// The owner the kernel's table gives the TCP socket on this machine's
-// `localPort` connected to `remotePort`, or -1 when it lists none.
-long tableOwner(int localPort, int remotePort)
-{
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char local[8], remote[8];
-    std::snprintf(local, sizeof local, ":%04X", unsigned(localPort));
-    std::snprintf(remote, sizeof remote, ":%04X", unsigned(remotePort));
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, localField, remoteField, state, queues, timer, retransmits;
-        long owner = -1;
-        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
-                retransmits >> owner &&
-            localField.size() > 5 && localField.substr(localField.size() - 5) == local &&
-            remoteField.size() > 5 && remoteField.substr(remoteField.size() - 5) == remote)
-            return owner;
-    }
-    return -1;
-}
-
 // What another user's program writes at once: a set-up for the user's
 // display, the adoption of the first eight context numbers under names of
 // its own, and for each PostScript that paints its drawable black.
@@ -124,9 +101,9 @@ TEST_F(OtherUsersTest, AnotherUserReachesNoneOfTheUsersContextsWhateverItsSocket
          // owner has closed it and the kernel's table gives it to root.
          [&] { kill(agent->pid(), SIGSTOP); },
          [&] {
-             for (int i = 0; i < 1000 && tableOwner(closedPort, agentPort) > 0; ++i)
+             for (int i = 0; i < 1000 && loopbackOwner(closedPort, agentPort) > 0; ++i)
                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-             EXPECT_EQ(tableOwner(closedPort, agentPort), 0);
+             EXPECT_EQ(loopbackOwner(closedPort, agentPort), 0);
              kill(agent->pid(), SIGCONT);
          }},
         {"by TCP, with a guessed authority",
